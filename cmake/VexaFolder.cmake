@@ -1,0 +1,60 @@
+# One static library per source folder.
+#
+#   vexa_folder(<name> [DEPS <folders...>] [QT <components...>])
+#
+# builds vexa_<name> from <name>/*.cpp (the headless core: Qt Core/Gui/Network only) and, when
+# <name>/ui/ holds sources, vexa_<name>_ui from <name>/ui/*.cpp (windows and dialogs, Qt Widgets).
+# DEPS names the lower folders this one may use; their ui libraries are linked into ours.
+set(VEXA_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
+
+function(vexa_folder name)
+  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
+  file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB ui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+
+  set(core vexa_${name})
+  add_library(${core} STATIC ${core_sources})
+  target_include_directories(${core} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${core} PRIVATE ${VEXA_WARNINGS})
+  target_link_libraries(${core} PUBLIC Qt6::Core Qt6::Gui)
+  foreach(qt ${ARG_QT})
+    target_link_libraries(${core} PUBLIC Qt6::${qt})
+  endforeach()
+  foreach(dep ${ARG_DEPS})
+    target_link_libraries(${core} PUBLIC vexa_${dep})
+  endforeach()
+
+  if(ui_sources)
+    set(ui vexa_${name}_ui)
+    add_library(${ui} STATIC ${ui_sources})
+    target_compile_options(${ui} PRIVATE ${VEXA_WARNINGS})
+    target_link_libraries(${ui} PUBLIC ${core} Qt6::Widgets)
+    foreach(dep ${ARG_DEPS})
+      if(TARGET vexa_${dep}_ui)
+        target_link_libraries(${ui} PUBLIC vexa_${dep}_ui)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# Tests of one folder: tests/<name>/*.cpp form test_<name> (headless, also run under the
+# sanitizers); tests/<name>/ui/*.cpp form test_<name>_ui (offscreen widgets).
+function(vexa_folder_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.cpp)
+  if(core_tests)
+    add_executable(test_${name} ${core_tests})
+    target_compile_options(test_${name} PRIVATE ${VEXA_WARNINGS})
+    target_link_libraries(test_${name} PRIVATE vexa_${name} vexa_test_support ${ARG_LIBS})
+    gtest_discover_tests(test_${name} PROPERTIES LABELS "headless;${name}"
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+  endif()
+  if(ui_tests)
+    add_executable(test_${name}_ui ${ui_tests})
+    target_compile_options(test_${name}_ui PRIVATE ${VEXA_WARNINGS})
+    target_link_libraries(test_${name}_ui PRIVATE vexa_${name}_ui vexa_test_support_ui ${ARG_LIBS})
+    gtest_discover_tests(test_${name}_ui PROPERTIES LABELS "ui;${name}"
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,43 @@
+#include "model/ui/window_utils.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QVariant>
+
+#include <algorithm>
+
+int ToolBarTag(const QToolBar* bar) { return bar->property("tag").toInt(); }
+void SetToolBarTag(QToolBar* bar, int tag) { bar->setProperty("tag", tag); }
+
+void FitToolBarWidth(QToolBar* bar) {
+    int width = 0;
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible()) continue;
+        if (QWidget* button = bar->widgetForAction(action)) width += button->sizeHint().width();
+    }
+    bar->setFixedWidth(width + 2);
+}
+
+void ArrangeToolBars(QWidget* host) {
+    QList<QToolBar*> bars = host->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (bars.isEmpty()) return;
+    for (QToolBar* bar : bars) bar->setFixedWidth(0);
+    std::stable_sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
+        return (ToolBarTag(a) & 0xFFFF) < (ToolBarTag(b) & 0xFFFF);
+    });
+    int top = 0, left = 0;
+    int previousRow = -1;
+    int previousHeight = 0;
+    for (QToolBar* bar : bars) {
+        const int row = (ToolBarTag(bar) >> 8) & 0xFF;
+        if (previousRow >= 0 && row != previousRow) {
+            top += previousHeight;
+            left = 0;
+        }
+        bar->move(left, top);
+        FitToolBarWidth(bar);
+        left += bar->width() + 1;
+        previousRow = row;
+        previousHeight = bar->height();
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class QToolBar;
+class QWidget;
+
+// A tool bar's tag (row in bits 8-15, position in bits 0-7) is kept in its "tag" property.
+int ToolBarTag(const QToolBar* bar);
+void SetToolBarTag(QToolBar* bar, int tag);
+
+// Sets the bar's width to the sum of its buttons' widths + 2.
+void FitToolBarWidth(QToolBar* bar);
+// Lays the host's tool bars out in rows and positions taken from their tags, one pixel apart.
+void ArrangeToolBars(QWidget* host);
+
+// The first child window whose content is a T (or derives from it), nullptr when none.
+template <typename T>
+T* FindMDIChild(QMdiArea* frame) {
+    if (!frame) return nullptr;
+    for (QMdiSubWindow* sub : frame->subWindowList())
+        if (T* w = qobject_cast<T*>(sub->widget())) return w;
+    return nullptr;
+}

@@ -1,0 +1,13 @@
+// Test entry for widget tests: a QApplication on the offscreen platform.
+#include "tests/support/test_environment.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    PrepareTestEnvironment();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
