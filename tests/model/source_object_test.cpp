@@ -15,14 +15,6 @@ namespace {
 
 const bool g_registered = (RegisterTestClasses(), true);
 
-QByteArray Save(TZkSourceObject& root, std::int32_t version = kZkSourceVersion) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(SaveSourceTree(root, buffer, version));
-    return data;
-}
-
 TEST(Guid, WindowsLayoutFromQUuid) {
     const QUuid uuid(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
     const TGUID guid = TGUID::FromUuid(uuid);

@@ -41,20 +41,6 @@ struct Reader {
     TZkSourceStream stream;
 };
 
-QByteArray Save(TZkSourceObject& root, std::int32_t version = kZkSourceVersion) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(SaveSourceTree(root, buffer, version));
-    return data;
-}
-
-bool Load(TZkSourceObject& root, QByteArray data, std::int32_t version = kZkSourceVersion) {
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    return LoadSourceTree(root, buffer, version);
-}
-
 void ExpectReadError(const std::function<void(TZkSourceStream&)>& read, const QByteArray& data) {
     Reader r(data);
     try {

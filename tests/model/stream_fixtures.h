@@ -6,14 +6,18 @@
 // hand-written byte builders that follow the format, independent of the stream code.
 
 #include "model/class_registry.h"
+#include "model/source_tree.h"
 #include "model/source_stream.h"
 #include "model/zk_list.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <initializer_list>
+
+#include <gtest/gtest.h>
 
 // A control-like element: identity on write, a value, a name, an embedded blob, references to
 // other nodes (inline) and owned sub-nodes (a tagged list).
@@ -197,6 +201,21 @@ inline void RegisterTestClasses() {
     TZkClassRegistry::Register<TTestText>();
     TZkClassRegistry::Register<TTestSlot>();
     TZkClassRegistry::Register<TTestGated>();
+}
+
+// The bytes of a whole-tree save (which must succeed).
+inline QByteArray Save(TZkSourceObject& root, std::int32_t version = kZkSourceVersion) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(SaveSourceTree(root, buffer, version));
+    return data;
+}
+
+inline bool Load(TZkSourceObject& root, QByteArray data, std::int32_t version = kZkSourceVersion) {
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadSourceTree(root, buffer, version);
 }
 
 // Byte builders, written from the format description.
