@@ -136,8 +136,8 @@ public:
     QByteArray ReadData();
 
     // The object tag: class name (max 64) and GUID. ReadTag takes the GUID and, when it is
-    // not null, registers the object for reference resolution (the first object read with a
-    // GUID is the one references to it find).
+    // not null, registers the object for reference resolution (references to a GUID find the
+    // first object read with it that is still alive).
     void WriteTag(const TZkSourceObject& object);
     void ReadTag(TZkSourceObject& object);
 

@@ -270,8 +270,11 @@ TEST(References, UnresolvedPlaceholdersNeverDereference) {
     EXPECT_TRUE(a->Links.Entry(0).IsPending());
     EXPECT_EQ(a->Links.Entry(0).TargetGUID(), gC);
     EXPECT_EQ(a->Links.GetItem(1), nullptr);
-    // A later stream's references never match these placeholders.
-    EXPECT_FALSE(Load(tree, data));
+    // Only the very reference read fills a placeholder, not another one with the same GUID.
+    TTestNode other;
+    const TGUIDReference sameGuid{gC, &a->Links, 0xFFFFFFFFu};
+    EXPECT_FALSE(a->Links.ResolveReference(sameGuid, other));
+    EXPECT_TRUE(a->Links.Entry(0).IsPending());
 }
 
 TEST(References, ObjectsFreedDuringALoadLeaveTheStream) {
