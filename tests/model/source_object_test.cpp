@@ -1,0 +1,185 @@
+#include "model/source_object.h"
+#include "model/source_tree.h"
+#include "model/zk_list.h"
+#include "tests/model/stream_fixtures.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+const bool g_registered = (RegisterTestClasses(), true);
+
+TEST(Guid, WindowsLayoutFromQUuid) {
+    const QUuid uuid(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+    const TGUID guid = TGUID::FromUuid(uuid);
+    EXPECT_EQ(bytes::raw(guid), bytes::hex("33221100" "5544" "7766" "8899aabbccddeeff"));
+    EXPECT_EQ(guid.ToUuid(), uuid);
+    EXPECT_FALSE(guid.IsNull());
+    EXPECT_TRUE(IsNullGUID(TGUID{}));
+
+    const TGUID a = TGUID::Create(), b = TGUID::Create();
+    EXPECT_FALSE(a.IsNull());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(TGUID::FromUuid(a.ToUuid()), a);
+}
+
+TEST(Identity, GivenOnFirstWriteAndKept) {
+    TTestRoot root;
+    TTestNode* a = root.Add();
+    TTestNode* b = root.Add();
+    TTestNode* c = b->AddChild();
+    EXPECT_TRUE(a->GUID().IsNull());
+    EXPECT_TRUE(b->GUID().IsNull());
+    EXPECT_TRUE(c->GUID().IsNull());
+
+    const QByteArray first = Save(root);
+    const std::set<QByteArray> ids = {bytes::raw(a->GUID()), bytes::raw(b->GUID()), bytes::raw(c->GUID())};
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids.count(bytes::zeros(16)), 0u);
+    // Lists and the root are not elements: they take no identity.
+    EXPECT_TRUE(root.GUID().IsNull());
+    EXPECT_TRUE(root.Children.GUID().IsNull());
+    EXPECT_TRUE(b->Children.GUID().IsNull());
+
+    const TGUID keptA = a->GUID(), keptC = c->GUID();
+    EXPECT_EQ(Save(root), first);
+    EXPECT_EQ(a->GUID(), keptA);
+    EXPECT_EQ(c->GUID(), keptC);
+
+    // ClearGUID reaches everything owned; the next write gives fresh identities.
+    root.ClearGUID();
+    EXPECT_TRUE(a->GUID().IsNull());
+    EXPECT_TRUE(c->GUID().IsNull());
+    Save(root);
+    EXPECT_NE(a->GUID(), keptA);
+    EXPECT_NE(c->GUID(), keptC);
+}
+
+TEST(Identity, ReferenceWrittenBeforeItsTargetGivesTheSameGuid) {
+    TTestRoot root;
+    TTestNode* a = root.Add();
+    TTestNode* b = root.Add();
+    a->Links.Add(b); // b is written after a, but a's reference gives it its identity first
+    const QByteArray data = Save(root);
+    ASSERT_FALSE(b->GUID().IsNull());
+    EXPECT_EQ(data.count(bytes::raw(b->GUID())), 2); // a's reference and b's tag
+}
+
+// Counts live instances, and the order in which they are freed.
+struct Tracked : TZkComponent {
+    ZK_SOURCE_CLASS("TTracked")
+    Tracked(int id, std::vector<int>& freed) : id(id), freed(freed) {}
+    ~Tracked() override { freed.push_back(id); }
+    int id;
+    std::vector<int>& freed;
+};
+
+TEST(ZkList, OwnershipOfItems) {
+    std::vector<int> freed;
+    auto list = std::make_unique<TZkList>();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->Add(std::make_unique<Tracked>(i, freed)), i);
+    TZkSourceObject* second = list->GetItem(1);
+    EXPECT_EQ(list->GetItem(4), nullptr);
+    EXPECT_EQ(list->GetItem(-1), nullptr);
+    EXPECT_EQ(list->IndexOf(second), 1);
+
+    // Taking out never frees: the caller holds the item.
+    std::unique_ptr<TZkSourceObject> taken = list->Remove(second);
+    EXPECT_EQ(taken.get(), second);
+    EXPECT_EQ(list->Remove(second), nullptr); // absent: nothing
+    EXPECT_EQ(list->Delete(7), nullptr);       // out of range: ignored
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_TRUE(freed.empty());
+
+    list->Insert(0, std::move(taken));
+    EXPECT_EQ(list->IndexOf(second), 0);
+    EXPECT_THROW(list->Insert(5, std::make_unique<Tracked>(9, freed)), std::out_of_range);
+    EXPECT_THROW(list->Add(nullptr), std::invalid_argument);
+    freed.clear(); // the refused item was freed with its unique_ptr
+
+    std::vector<std::unique_ptr<TZkSourceObject>> all = list->ClearNoFree();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_TRUE(freed.empty());
+    for (auto& item : all) list->Add(std::move(item));
+
+    list.reset(); // destroying the list frees the items, first to last
+    EXPECT_EQ(freed, (std::vector<int>{1, 0, 2, 3}));
+}
+
+TEST(ZkList, TypedListTakesOnlyItsClass) {
+    TZkListOf<TTestNode> nodes;
+    nodes.Add(std::make_unique<TTestNode>());
+    EXPECT_NE(nodes.Get(0), nullptr);
+    EXPECT_EQ(nodes.Get(1), nullptr);
+    EXPECT_THROW(nodes.Add(std::make_unique<TTestHook>()), std::invalid_argument);
+    EXPECT_EQ(nodes.Count(), 1);
+}
+
+TEST(ZkRefList, RefersWithoutOwning) {
+    auto a = std::make_unique<TTestNode>();
+    auto b = std::make_unique<TTestNode>();
+    {
+        TZkRefList refs;
+        EXPECT_EQ(refs.Add(a.get()), 0);
+        EXPECT_EQ(refs.Add(b.get()), 1);
+        EXPECT_EQ(refs.Add(a.get()), 2); // no presence test
+        refs.Remove(a.get());            // the first entry only
+        EXPECT_EQ(refs.GetItem(0), b.get());
+        EXPECT_EQ(refs.GetItem(1), a.get());
+        EXPECT_EQ(refs.GetItem(2), nullptr);
+        refs.Delete(5);
+        refs.Clear();
+        EXPECT_EQ(refs.Count(), 0);
+        refs.Add(a.get());
+    } // destroying the list leaves the objects alone (ASan would report a double free)
+    a->Value = 1;
+}
+
+struct OrderCase {
+    const char* name;
+    std::vector<int> adds; // keys added in this order (ids are the positions)
+    int removeId;          // -1: none
+    std::vector<int> expectedIds;
+    int lastAddIndex;      // index Add returned for the last item
+};
+
+TEST(ZkControlList, SortedByKindStably) {
+    const std::vector<OrderCase> cases = {
+        {"hook goes first", {1, 1, 0, -1}, -1, {3, 2, 0, 1}, 0},
+        {"text box goes last", {2, 1, 0, 1}, -1, {2, 1, 3, 0}, 2},
+        {"equal keys keep their order", {1, 2, 1, 1, -1, 1}, -1, {4, 0, 2, 3, 5, 1}, 4},
+        {"remove keeps the rest sorted", {0, 1, -1, 2, 1}, 2, {0, 1, 4, 3}, 3},
+    };
+    for (const OrderCase& c : cases) {
+        TZkControlList list;
+        std::vector<TZkSourceObject*> byId;
+        int lastIndex = -1;
+        for (int key : c.adds) {
+            std::unique_ptr<TZkSourceObject> item;
+            if (key == -1) item = std::make_unique<TTestHook>();
+            if (key == 0) item = std::make_unique<TTestConduit>();
+            if (key == 1) item = std::make_unique<TTestNode>();
+            if (key == 2) item = std::make_unique<TTestText>();
+            byId.push_back(item.get());
+            lastIndex = list.Add(std::move(item));
+        }
+        EXPECT_EQ(lastIndex, c.lastAddIndex) << c.name;
+        if (c.removeId >= 0) {
+            std::unique_ptr<TZkSourceObject> removed = list.Remove(byId[std::size_t(c.removeId)]);
+            EXPECT_NE(removed, nullptr) << c.name;
+        }
+        std::vector<int> ids;
+        for (int i = 0; i < list.Count(); ++i)
+            ids.push_back(int(std::find(byId.begin(), byId.end(), list.GetItem(i)) - byId.begin()));
+        EXPECT_EQ(ids, c.expectedIds) << c.name;
+    }
+}
+
+} // namespace
