@@ -69,6 +69,7 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     tbarDevice = new QToolBar(ctBarTop);
     tbarDevice->setObjectName(QStringLiteral("tbarDevice"));
     SetToolBarTag(tbarDevice, 256);
+    tbarDevice->setMovable(false);
     auto* zlk = new QLabel(QStringLiteral(" Zlk "));
     tbarDevice->addWidget(zlk);
     cboDevice = new QComboBox;
@@ -314,8 +315,12 @@ void TFormMain::FormShow() {
     mnQuorin->menuAction()->setVisible(false);
     ArrangeToolBars(ctBarTop);
     int bottom = 0;
-    for (QToolBar* bar : ctBarTop->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QToolBar* bar : ctBarTop->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The buttons' widths leave out the bar's own margins: never hide a button behind the
+        // overflow mark.
+        if (bar->width() < bar->sizeHint().width()) bar->setFixedWidth(bar->sizeHint().width());
         bottom = std::max(bottom, bar->y() + bar->sizeHint().height());
+    }
     ctBarTop->setFixedHeight(bottom);
     setCursor(Qt::ArrowCursor);
     if (m_config) {
