@@ -1,18 +1,27 @@
+// The program entry: the application, the main window and its start; the message loop runs
+// only after a complete start.
 #include "model/ui/qt_prompter.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/vexa_application.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TVexaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexa - Editor"));
     InstallPrompter(std::make_unique<QtPrompter>());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vexa - Editor"));
-    window.setCentralWidget(new QMdiArea);
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    ShellFactory factory;
+    auto* form = new TFormMain(factory);
+    int result = 1;
+    if (form->StartUp()) {
+        form->show();
+        result = app.exec();
+    } else {
+        // A start that ends early says why instead of vanishing.
+        std::fprintf(stderr, "Vexa - Editor: a inicialização foi interrompida: %s\n",
+                     form->StartUpFailure().toLocal8Bit().constData());
+    }
+    delete form;
+    return result;
 }

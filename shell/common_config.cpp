@@ -1,0 +1,194 @@
+#include "shell/common_config.h"
+
+#include "model/message_boxes.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kMainForm = QStringLiteral("MainForm");
+
+// Keeps the accessor pointer set for the life of a load or save.
+struct AccessorScope {
+    SettingsKey*& slot;
+    AccessorScope(SettingsKey*& s, SettingsKey* key) : slot(s) { slot = key; }
+    ~AccessorScope() { slot = nullptr; }
+};
+
+} // namespace
+
+QString PasswordNotRememberedText() {
+    return QStringLiteral("A senha de programação não pode ser lembrada: não há um cofre de senhas disponível "
+                          "neste computador.\r\nA senha foi usada nesta sessão, mas não foi gravada.");
+}
+
+QString ExpandProgramRelative(const QString& programFolder, const QString& relative, bool trailingSeparator) {
+    QString path = QDir::cleanPath(QDir(programFolder).absoluteFilePath(relative));
+    if (trailingSeparator && !path.endsWith(u'/')) path += u'/';
+    return path;
+}
+
+TCommonConfig::TCommonConfig(QString name) : LinkSettings(kLinkSettingsSize, '\0'), m_name(std::move(name)) {}
+
+TCommonConfig::~TCommonConfig() = default;
+
+SettingsStore& TCommonConfig::store() const { return Store ? *Store : CurrentSettingsStore(); }
+
+bool TCommonConfig::SetDefaults() {
+    LinkSettings = DefaultLinkSettings();
+    Params.CheckNewVersion = 1;
+    Params.DefaultModel = 2;
+    Params.WarnDeviceChange = 1;
+    Params.ShowPreCompileProgress = 1;
+    ErrorCode = 0;
+    if (OnSetDefaults) OnSetDefaults(*this, ErrorCode);
+    return ErrorCode == 0;
+}
+
+bool TCommonConfig::LoadFromRegistry() {
+    ProgramFolder = ::ProgramFolder();
+    LibPath = ExpandProgramRelative(ProgramFolder, QStringLiteral("../Lib"), false);
+    MacroPath = ExpandProgramRelative(ProgramFolder, QStringLiteral("../Macros"), false);
+    if (!SetDefaults()) return false;
+
+    bool result = false;
+    ErrorCode = -1;
+    try {
+        if (store().keyExists(m_name)) {
+            ErrorCode = -2;
+            SettingsKey key;
+            if (store().readKey(m_name, key)) {
+                AccessorScope scope(m_accessor, &key);
+                if (const auto lib = key.string(QStringLiteral("LibPath"))) LibPath = *lib;
+                ErrorCode = -3;
+                if (const auto macro = key.string(QStringLiteral("MacroPath"))) MacroPath = *macro;
+                ErrorCode = 0;
+                result = ReadValues(key);
+            }
+        }
+    } catch (...) {
+        result = false;
+    }
+    return result;
+}
+
+bool TCommonConfig::ReadValues(const SettingsKey& key) {
+    if (MainWindow && !LoadFormBounds(key, kMainForm, *MainWindow)) return false;
+
+    ErrorCode = 1;
+    Preferences.clear();
+    if (const auto text = key.string(QStringLiteral("Preferences"))) {
+        Preferences = text->split(QStringLiteral("\r\n"));
+        if (!Preferences.isEmpty() && Preferences.last().isEmpty()) Preferences.removeLast();
+    }
+
+    const QString params = QStringLiteral("Params");
+    if (key.hasValue(params)) {
+        const auto bytes = key.binary(params);
+        if (!bytes || bytes->size() > TConfigParams::Size || bytes->isEmpty()) return false;
+        Params.assignPrefix(*bytes);
+    }
+
+    const QString comunic = QStringLiteral("Comunic");
+    if (key.hasValue(comunic)) {
+        const auto bytes = key.binary(comunic);
+        if (!bytes || bytes->size() > kLinkSettingsSize) return false;
+        if (bytes->size() == kLinkSettingsSize) {
+            LinkSettings = *bytes;
+        } else {
+            AskWarning(QStringLiteral("As configurações de comunicação existentes são incompatíveis com esta "
+                                      "versão.\r\nNovas configurações, padrão, serão utilizadas."),
+                       0, true);
+        }
+    }
+
+    ErrorCode = 0;
+    if (OnLoadValues) OnLoadValues(*this, ErrorCode);
+    return ErrorCode == 0;
+}
+
+bool TCommonConfig::SaveToRegistry() {
+    bool result = false;
+    ErrorCode = -3;
+    try {
+        SettingsKey key;
+        AccessorScope scope(m_accessor, &key);
+        key.setString(QStringLiteral("LibPath"), LibPath);
+        key.setString(QStringLiteral("MacroPath"), MacroPath);
+        ErrorCode = 0;
+        // Nothing reaches the store unless every value was written.
+        result = WriteValues(key) && store().writeKey(m_name, key);
+    } catch (...) {
+        result = false;
+    }
+    return result;
+}
+
+bool TCommonConfig::WriteValues(SettingsKey& key) {
+    if (MainWindow && !SaveFormBounds(key, kMainForm, *MainWindow)) return false;
+
+    ErrorCode = 1;
+    if (!Preferences.isEmpty()) key.setString(QStringLiteral("Preferences"), Preferences.join(QStringLiteral("\r\n")));
+
+    // The remembered password is never written in the clear: its bytes stay zero in the record.
+    TConfigParams stored = Params;
+    if (stored.hasPassword()) {
+        stored.Password.fill(0);
+        ShowInfo(PasswordNotRememberedText());
+    }
+    key.setBinary(QStringLiteral("Params"), stored.toBytes());
+    key.setBinary(QStringLiteral("Comunic"), LinkSettings);
+
+    ErrorCode = 0;
+    if (OnSaveValues) OnSaveValues(*this, ErrorCode);
+    if (ErrorCode != 0) return false;
+
+    if (DockHandler) DockHandler->saveLayout(key);
+    return true;
+}
+
+void TCommonConfig::DeleteKey() { store().deleteKey(m_name); }
+
+bool TCommonConfig::SaveFormBounds(SettingsKey& key, const QString& prefix, const WindowBounds& window) {
+    key.setInteger(prefix + QStringLiteral("_Top"), window.boundsTop());
+    key.setInteger(prefix + QStringLiteral("_Left"), window.boundsLeft());
+    key.setInteger(prefix + QStringLiteral("_Width"), window.boundsWidth());
+    key.setInteger(prefix + QStringLiteral("_Height"), window.boundsHeight());
+    return true;
+}
+
+bool TCommonConfig::LoadFormBounds(const SettingsKey& key, const QString& prefix, WindowBounds& window) {
+    // Each value is applied as soon as it is read, in this order.
+    const auto top = key.integer(prefix + QStringLiteral("_Top"));
+    if (!top) return false;
+    window.setBoundsTop(*top);
+    const auto left = key.integer(prefix + QStringLiteral("_Left"));
+    if (!left) return false;
+    window.setBoundsLeft(*left);
+    const auto width = key.integer(prefix + QStringLiteral("_Width"));
+    if (!width) return false;
+    window.setBoundsWidth(*width);
+    const auto height = key.integer(prefix + QStringLiteral("_Height"));
+    if (!height) return false;
+    window.setBoundsHeight(*height);
+    return true;
+}
+
+void TCommonConfig::LoadDockLayout() {
+    try {
+        if (!store().keyExists(m_name)) return;
+        bool restored = false;
+        SettingsKey key;
+        if (store().readKey(m_name, key) && DockHandler) restored = DockHandler->loadLayout(key);
+        if (restored) {
+            if (OnPlaceFloatingForm)
+                for (QObject* form : DockHandler->restoredForms()) OnPlaceFloatingForm(form);
+        } else if (OnResetLayout) {
+            OnResetLayout();
+        }
+    } catch (...) {
+        // A layout that cannot be restored leaves the windows where they are.
+    }
+}

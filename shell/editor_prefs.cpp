@@ -1,0 +1,61 @@
+#include "shell/editor_prefs.h"
+
+#include "platform/settings_store.h"
+#include "shell/common_config.h"
+
+namespace {
+const QString kEditorPrefs = QStringLiteral("EditorPrefs");
+}
+
+int ReadEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs) {
+    try {
+        const SettingsKey* key = config.Accessor();
+        if (!key) return 1;
+        if (!key->hasValue(kEditorPrefs)) {
+            SetDefaultEditorPrefs(config, prefs);
+            return 0;
+        }
+        const auto bytes = key->binary(kEditorPrefs);
+        if (!bytes || bytes->size() > TEditorPrefs::Size) return 1;
+        prefs.assignPrefix(*bytes);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int WriteEditorPrefs(TCommonConfig& config, const TEditorPrefs& prefs) {
+    try {
+        SettingsKey* key = config.Accessor();
+        if (!key) return 1;
+        key->setBinary(kEditorPrefs, prefs.toBytes());
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+void SetDefaultEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs) {
+    prefs = TEditorPrefs();
+    prefs.PageFormat.PaperKind = 0;
+    prefs.PageFormat.Orientation = 1;
+    UpdatePageFormat(prefs.PageFormat);
+    prefs.Zoom = 10;
+    prefs.GridVisible = 1;
+    prefs.TitleBlockVisible = 0;
+    config.LibPath = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Lib"), true);
+    config.MacroPath = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Macros"), true);
+    // The record keeps 128 bytes; the writer cuts the text there.
+    prefs.ProjectsFolder = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Projetos"), true);
+
+    TConfigParams& p = config.Params;
+    p.AutoOpenRS232 = 1;
+    p.AutoMonitor = 1;
+    p.AutoStatusAfterPassword = 1;
+    p.AutoSendPassword = 1;
+    p.SuccessSendMessage = 1;
+    p.WarnBeforeProgram = 1;
+    p.CheckNewVersion = 1;
+    p.Password.fill(0);
+    p.ShowInternalVars = 0;
+}

@@ -1,0 +1,391 @@
+#include "model/errors.h"
+#include "platform/program_folder.h"
+#include "platform/pump_wait.h"
+#include "platform/settings_store.h"
+#include "platform/win_message.h"
+#include "shell/main_messages.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/splash.h"
+#include "shell/ui/vexa_application.h"
+#include "tests/support/fake_language.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kKey = QStringLiteral("VEXA_EDITOR");
+const QString kListMissing = QStringLiteral("O arquivo de lista de bibliotecas de componentes não foi encontrado!");
+
+// What the fakes saw, shared by the factory and the test.
+struct Journal {
+    QStringList calls;
+    int paletteResult = 0;
+    bool paletteThrows = false;
+    bool projectAgrees = true;
+    bool tickNotAgain = false;
+    int languageWarnings = 0;
+    int linkDriveKind = 0;
+    QByteArray linkSettings;
+};
+
+struct FakePalette final : PaletteWindow {
+    Journal& j;
+    explicit FakePalette(Journal& j) : j(j) {}
+    int loadModelLibraries(TZkModel model) override {
+        if (j.paletteThrows) throw std::runtime_error("falha da paleta");
+        j.calls << QStringLiteral("palette.load %1").arg(model);
+        return j.paletteResult;
+    }
+    bool refreshMacroList(const QString&) override {
+        j.calls << QStringLiteral("palette.macros");
+        return true;
+    }
+    void closeWindow() override { j.calls << QStringLiteral("palette.close"); }
+};
+
+struct FakeTree final : ProjectTreeWindow {
+    Journal& j;
+    explicit FakeTree(Journal& j) : j(j) {}
+    bool closeProjectQuery() override {
+        j.calls << QStringLiteral("tree.query");
+        return j.projectAgrees;
+    }
+    void closeWindow() override { j.calls << QStringLiteral("tree.close"); }
+};
+
+struct FakeMessages final : CompileMessagesWindow {
+    Journal& j;
+    explicit FakeMessages(Journal& j) : j(j) {}
+    void closeWindow() override { j.calls << QStringLiteral("messages.close"); }
+};
+
+struct FakeLink final : LinkObject {
+    Journal& j;
+    explicit FakeLink(Journal& j) : j(j) {}
+    void setSettings(const QByteArray& s) override { j.linkSettings = s; }
+    void setDriveKind(int kind) override { j.linkDriveKind = kind; }
+    void setModel(TZkModel model) override { j.calls << QStringLiteral("link.model %1").arg(model); }
+    void setTraceHandler(std::function<void(const QString&)>) override {}
+};
+
+// Restores a layout whenever the key holds one.
+struct FakeDock final : DockLayout {
+    bool loadLayout(const SettingsKey& key) override { return key.hasValue(QStringLiteral("dockData")); }
+    void saveLayout(SettingsKey& key) override { key.setString(QStringLiteral("dockData"), QStringLiteral("Version=1")); }
+    QList<QObject*> restoredForms() const override { return {}; }
+};
+
+class FakeFactory final : public ShellFactory {
+public:
+    DockLayout* dockHandler(TFormMain&) override { return &m_dock; }
+    FakeFactory(Journal& j, QStringList args) : m_j(j), m_args(std::move(args)) {}
+    std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return std::make_unique<FakePalette>(m_j); }
+    std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) override {
+        return std::make_unique<FakeTree>(m_j);
+    }
+    std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) override {
+        return std::make_unique<FakeMessages>(m_j);
+    }
+    std::unique_ptr<LinkObject> createLinkObject(TFormMain&) override { return std::make_unique<FakeLink>(m_j); }
+    QStringList commandLine() const override { return m_args; }
+    bool showLanguageWarning(TFormMain&) override {
+        ++m_j.languageWarnings;
+        return m_j.tickNotAgain;
+    }
+
+private:
+    Journal& m_j;
+    QStringList m_args;
+    FakeDock m_dock;
+};
+
+// Counts the private messages a window posts itself.
+class MessageCounter : public QObject {
+public:
+    QList<std::uint32_t> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == WinMessage::eventType()) seen << static_cast<WinMessage*>(e)->msg;
+        return false;
+    }
+    int count(std::uint32_t msg) const { return int(seen.count(msg)); }
+};
+
+// A program folder that may hold a library list, a settings file of its own, a fixed language
+// and the scripted prompter.
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+        OverrideProgramFolder(m_dir.filePath(QStringLiteral("bin")));
+        m_ini = m_dir.filePath(QStringLiteral("settings.ini"));
+        m_previousStore = InstallSettingsStore(std::make_unique<QSettingsStore>(m_ini));
+        WriteLibraryList();
+    }
+    void TearDown() override {
+        InstallSettingsStore(std::move(m_previousStore));
+        OverrideProgramFolder({});
+    }
+
+    void WriteLibraryList() {
+        QFile f(m_dir.filePath(QStringLiteral("bin/zkstdpk.dld")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x06\x89\x21\xDF\x01\x01\x00\x00\x00\x00", 10));
+    }
+    void RemoveLibraryList() { QFile::remove(m_dir.filePath(QStringLiteral("bin/zkstdpk.dld"))); }
+
+    struct Run {
+        bool started = false;
+        MessageCounter messages;
+        std::unique_ptr<TFormMain> form;
+    };
+
+    // Creates the main window and runs the start, then lets posted messages arrive.
+    std::unique_ptr<Run> Start(QStringList switches = {}) {
+        auto run = std::make_unique<Run>();
+        m_factory = std::make_unique<FakeFactory>(m_journal, QStringList{QStringLiteral("vexa")} + switches);
+        run->form = std::make_unique<TFormMain>(*m_factory);
+        run->form->installEventFilter(&run->messages);
+        run->started = run->form->StartUp();
+        QCoreApplication::processEvents();
+        return run;
+    }
+    // Closes the window the way the user does.
+    bool Close(Run& run) { return run.form->close(); }
+
+    bool KeyStored() { return QSettingsStore(m_ini).keyExists(kKey); }
+
+    QTemporaryDir m_dir;
+    QString m_ini;
+    std::unique_ptr<SettingsStore> m_previousStore;
+    Journal m_journal;
+    std::unique_ptr<FakeFactory> m_factory;
+    ScopedPrompter m_prompter;
+    ScopedSystemLanguage m_language{1046};
+};
+
+TEST_F(StartTest, StartTable) {
+    struct Row {
+        const char* name;
+        bool previousRun;       // a complete start and close happened before
+        bool damagedKey;        // "Params" of 25 bytes in the stored key
+        bool libraryList;
+        QStringList switches;
+        bool started;
+        QStringList boxes;
+        int resets;             // WM_MAIN_RESETDESKTOP posted during the start
+        bool commandLine;       // WM_MAIN_COMMANDLINE posted
+        bool savedOnClose;
+    } rows[] = {
+        {"first run", false, false, true, {}, true, {}, 2, true, true},
+        {"normal run", true, false, true, {}, true, {}, 0, true, true},
+        {"-noconfig over a damaged key", true, true, true, {QStringLiteral("-noconfig")}, true, {}, 2, true, true},
+        {"damaged key", true, true, true, {}, false,
+         {QStringLiteral("Erro ao carregar configurações do programa.")}, 0, false, false},
+        {"no library list", false, false, false, {}, false, {kListMissing}, 2, false, false},
+        {"no library list, -newpack", false, false, false, {QStringLiteral("-newpack")}, true, {kListMissing}, 2,
+         false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QFile::remove(m_ini);
+        if (r.previousRun) {
+            auto first = Start();
+            ASSERT_TRUE(first->started);
+            Close(*first);
+            ASSERT_TRUE(KeyStored());
+        }
+        if (r.damagedKey) QSettings(m_ini, QSettings::IniFormat).setValue(kKey + QStringLiteral("/Params"), QByteArray(25, 0));
+        if (r.libraryList) WriteLibraryList();
+        else RemoveLibraryList();
+        m_prompter->boxes.clear();
+
+        auto run = Start(r.switches);
+        EXPECT_EQ(run->started, r.started);
+        EXPECT_EQ(m_prompter->texts(), r.boxes);
+        if (r.name == std::string("damaged key")) {
+            EXPECT_EQ(m_prompter->boxes[0].box.help, 25020);
+        }
+        EXPECT_EQ(run->messages.count(WM_MAIN_RESETDESKTOP), r.resets);
+        EXPECT_EQ(run->messages.count(WM_MAIN_COMMANDLINE), r.commandLine ? 1 : 0);
+        EXPECT_EQ(run->form->StartUpDone, r.started ? 1 : 0);
+        EXPECT_EQ(run->form->Splash(), nullptr);
+        if (!r.started) {
+            EXPECT_FALSE(run->form->StartUpFailure().isEmpty());
+        }
+
+        // Closing writes the configuration only after a complete start.
+        if (!r.previousRun) {
+            Close(*run);
+            EXPECT_EQ(KeyStored(), r.savedOnClose);
+        }
+    }
+}
+
+TEST_F(StartTest, ACompleteStartRunsItsStepsInOrder) {
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    // Default model 2: selected in the palette, the link and the model box; macros refreshed twice.
+    EXPECT_EQ(m_journal.calls, (QStringList{QStringLiteral("palette.load 2"), QStringLiteral("palette.macros"),
+                                            QStringLiteral("link.model 2"), QStringLiteral("palette.macros")}));
+    EXPECT_EQ(run->form->TargetModel, 2);
+    EXPECT_EQ(run->form->cboDevice->currentData().toInt(), 2);
+    EXPECT_EQ(m_journal.linkDriveKind, 1);
+    EXPECT_EQ(m_journal.linkSettings, DefaultLinkSettings());
+    EXPECT_EQ(run->form->windowTitle(), QStringLiteral("Quorin Vexa - Editor - Série 200"));
+
+    m_journal.calls.clear();
+    EXPECT_TRUE(Close(*run));
+    EXPECT_EQ(m_journal.calls, (QStringList{QStringLiteral("tree.query"), QStringLiteral("tree.close"),
+                                            QStringLiteral("palette.close"), QStringLiteral("messages.close")}));
+}
+
+TEST_F(StartTest, ARefusedProjectCloseKeepsTheWindowOpenAndUnsaved) {
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    m_journal.projectAgrees = false;
+    EXPECT_FALSE(Close(*run));
+    EXPECT_FALSE(KeyStored());
+    m_journal.projectAgrees = true;
+    EXPECT_TRUE(Close(*run));
+    EXPECT_TRUE(KeyStored());
+}
+
+TEST_F(StartTest, WindowBoundsComeBackOnTheNextStart) {
+    auto first = Start();
+    first->form->setGeometry(120, 130, 800, 600);
+    Close(*first);
+    auto second = Start();
+    ASSERT_TRUE(second->started);
+    EXPECT_EQ(second->form->geometry(), QRect(120, 130, 800, 600));
+}
+
+TEST_F(StartTest, TheLanguageWarningShowsUntilTickedOnce) {
+    for (int id : {1046, 2070}) {
+        ScopedSystemLanguage language(id);
+        auto run = Start();
+        EXPECT_EQ(m_journal.languageWarnings, 0) << id;
+    }
+    ScopedSystemLanguage english(1033);
+    auto run = Start();
+    EXPECT_EQ(m_journal.languageWarnings, 1);
+    Close(*run);
+    run = Start(); // not ticked: shown again
+    EXPECT_EQ(m_journal.languageWarnings, 2);
+    Close(*run);
+    m_journal.tickNotAgain = true;
+    run = Start();
+    EXPECT_EQ(m_journal.languageWarnings, 3);
+    EXPECT_EQ(run->form->Config()->Params.NoLanguageWarning, 1);
+    Close(*run);
+    run = Start();
+    EXPECT_EQ(m_journal.languageWarnings, 3);
+}
+
+TEST_F(StartTest, AnUnknownTransportByteFallsBackToRS232) {
+    auto first = Start();
+    Close(*first);
+    QSettings s(m_ini, QSettings::IniFormat);
+    QByteArray link = s.value(kKey + QStringLiteral("/Comunic")).toByteArray();
+    link[0] = 7;
+    s.setValue(kKey + QStringLiteral("/Comunic"), link);
+    s.sync();
+
+    m_prompter->boxes.clear();
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    ASSERT_EQ(m_prompter->boxes.size(), 1u);
+    EXPECT_TRUE(m_prompter->boxes[0].box.text.startsWith(QStringLiteral("Drive de comunicação desconhecido")));
+    EXPECT_EQ(m_journal.linkDriveKind, 1);
+    EXPECT_EQ(m_journal.linkSettings[0], 0);
+}
+
+TEST_F(StartTest, PaletteResultsDecideWhetherTheStartGoesOn) {
+    m_journal.paletteResult = 1;
+    auto missing = Start();
+    EXPECT_TRUE(missing->started);
+    EXPECT_EQ(m_prompter->texts(), QStringList(QStringLiteral(
+                                       "Uma ou mais bibliotecas de componentes não foi encontrada.\r\n"
+                                       "Verifique as configurações e arquivos instalados.")));
+    Close(*missing);
+
+    m_prompter->boxes.clear();
+    m_journal.paletteResult = 2;
+    auto fatal = Start();
+    EXPECT_FALSE(fatal->started);
+    EXPECT_EQ(fatal->form->StartUpDone, 0);
+    EXPECT_EQ(m_prompter->texts(),
+              QStringList(QStringLiteral("Erro ao carregar bibliotecas para o dispositivo.\r\n(Zlk Série 201)\r\n"
+                                         "O Vexa não poderá continuar dessa forma.\r\n"
+                                         "Verifique os arquivos de biblioteca instalados.")));
+    EXPECT_EQ(fatal->messages.count(WM_MAIN_COMMANDLINE), 0);
+}
+
+TEST_F(StartTest, AnExceptionEndsTheStartWithItsReason) {
+    m_journal.paletteThrows = true;
+    auto run = Start();
+    EXPECT_FALSE(run->started);
+    EXPECT_TRUE(run->form->StartUpFailure().contains(QStringLiteral("falha da paleta")));
+    EXPECT_TRUE(m_prompter->boxes.empty());
+    Close(*run);
+    EXPECT_FALSE(KeyStored());
+}
+
+TEST_F(StartTest, ShowingTheWindowHidesTheMakersMenuAndAsksForTheVersionCheck) {
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    run->form->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(run->form->mnQuorin->menuAction()->isVisible());
+    EXPECT_EQ(run->messages.count(WM_MAIN_CHECKVERSION), 1);
+    // First run without a docking framework: the default desktop again at show.
+    EXPECT_EQ(run->messages.count(WM_MAIN_RESETDESKTOP), 2);
+    run->form->hide();
+    run->form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(run->messages.count(WM_MAIN_CHECKVERSION), 1);
+}
+
+TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
+    auto run = Start();
+    run->form->AppHint(QStringLiteral("Abrir|Abre um projeto existente"));
+    EXPECT_EQ(run->form->StatBarPanels[1]->text(), QStringLiteral("Abre um projeto existente"));
+}
+
+TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
+    TFormSplash splash;
+    EXPECT_EQ(splash.MinTimeReached, 0);
+    EXPECT_TRUE(splash.lbCompilerVersion->text() == QStringLiteral("Versão Compilador: 2.43"));
+    EXPECT_TRUE(splash.lbVersion->text().startsWith(QStringLiteral("Versão Vexa: ")));
+    splash.lbNotice[0]->hide(); // the first tick shows the notices, the second ends the wait
+    splash.show();
+    EXPECT_TRUE(PumpUntil([&] { return splash.MinTimeReached != 0; }, 2000));
+    EXPECT_FALSE(splash.lbNotice[0]->isHidden());
+}
+
+TEST(AppExceptions, NoExceptionLeavesADelivery) {
+    QStringList handled;
+    SetAppExceptionHandler([&](std::exception_ptr e) {
+        handled << ExceptionText(e);
+        throw std::runtime_error("the handler fails too");
+    });
+    EXPECT_FALSE(DeliverGuarded([]() -> bool { throw EZkError(QStringLiteral("Erro interno 0001")); }));
+    EXPECT_FALSE(DeliverGuarded([]() -> bool { throw 42; }));
+    EXPECT_TRUE(DeliverGuarded([] { return true; }));
+    SetAppExceptionHandler(nullptr);
+    EXPECT_EQ(handled, (QStringList{QStringLiteral("Erro interno 0001"),
+                                    QStringLiteral("Erro interno: exceção desconhecida")}));
+}
+
+} // namespace
