@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/data_types.h"
+#include "model/library_list.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -75,14 +76,13 @@ public:
     virtual ~PreCompiler() = default;
 };
 
-// The library list used until the real one is plugged in: it opens the file and checks its
-// header (magic 0xDF218906, version up to 0x0101) with the list's own messages; it reads no
-// entries, so the palette has no libraries to load from it.
-class HeaderCheckingLibraryList final : public LibraryList {
+// The library list of the program: the list file read through TDLDPackage.
+class PackageLibraryList final : public LibraryList {
 public:
-    void setFileName(const QString& fileName) override { m_fileName = fileName; }
-    bool loadFromFile() override;
+    void setFileName(const QString& fileName) override { m_package.FileName = fileName; }
+    bool loadFromFile() override { return m_package.LoadFromFile(); }
+    TDLDPackage& package() { return m_package; }
 
 private:
-    QString m_fileName;
+    TDLDPackage m_package;
 };

@@ -29,7 +29,7 @@ public:
     virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) { return nullptr; }
-    virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<HeaderCheckingLibraryList>(); }
+    virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<PackageLibraryList>(); }
     virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain&) { return nullptr; }
     virtual DockLayout* dockHandler(TFormMain&) { return nullptr; }
     // The program's arguments, the program itself first.
