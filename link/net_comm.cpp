@@ -290,7 +290,10 @@ void TZkNetComm::ReplyTimerExpired() {
     m_quiet = true;
     SetStatErrorComm(nsTimeout, true);
     m_quiet = quiet;
-    m_current.Clear();
+    // A time-out ends the item as a reply would.
+    const std::uint64_t generation = m_sendGeneration;
+    if (!m_keepReply && OnReply) OnReply(this, m_current);
+    if (generation == m_sendGeneration && !m_keepReply) m_current.Clear();
     PostMonitorStep();
 }
 

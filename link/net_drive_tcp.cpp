@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstring>
 
 TZkNetDriveTCP::TZkNetDriveTCP(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owner), m_socket(new QTcpSocket(this)) {
     const TZkLinkSettings settings = owner->GetSettings();
@@ -23,7 +24,20 @@ TZkNetDriveTCP::TZkNetDriveTCP(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owne
         SetError(nsConnectionFailed);
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        const qint64 waiting = m_socket->bytesAvailable();
+        if (m_socket->bytesAvailable() == 0) {
+            // Readable with nothing waiting: the peer closed the connection, which an unbuffered
+            // socket learns only by reading.
+            char probe;
+            const qint64 got = m_socket->read(&probe, 1);
+            if (got == 1) m_early.append(probe); // data came after all: keep it for Read
+            if (got < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
+                m_early.clear();
+                m_socket->abort();
+                SetState(dsClosed);
+                return;
+            }
+        }
+        const qint64 waiting = m_early.size() + m_socket->bytesAvailable();
         if (waiting > 0) Owner()->DriveDataReceived(int(std::min<qint64>(waiting, 1 << 20)));
     });
     connect(m_socket, &QTcpSocket::connected, this, [this] {
@@ -56,10 +70,18 @@ bool TZkNetDriveTCP::Write(const std::uint8_t* data, int count) {
 }
 
 bool TZkNetDriveTCP::Read(std::uint8_t* data, int count) {
-    return m_socket->read(reinterpret_cast<char*>(data), count) == count;
+    int taken = 0;
+    if (!m_early.isEmpty() && count > 0) {
+        taken = int(std::min<qsizetype>(count, m_early.size()));
+        std::memcpy(data, m_early.constData(), std::size_t(taken));
+        m_early.remove(0, taken);
+    }
+    if (taken == count) return true;
+    return m_socket->read(reinterpret_cast<char*>(data) + taken, count - taken) == count - taken;
 }
 
 void TZkNetDriveTCP::ClearReceive() {
+    m_early.clear();
     char discard[512];
     while (m_socket->bytesAvailable() > 0)
         if (m_socket->read(discard, sizeof discard) <= 0) break;
@@ -77,7 +99,9 @@ void TZkNetDriveTCP::Open() {
         return;
     }
     m_connectTimer.start();
-    m_socket->connectToHost(m_address, quint16(m_port));
+    // Unbuffered: reads and the clearing of the receive side reach the system's queue itself,
+    // so a late reply waiting there is thrown away with the rest.
+    m_socket->connectToHost(m_address, quint16(m_port), QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TZkNetDriveTCP::Close() {

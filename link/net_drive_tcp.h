@@ -34,6 +34,7 @@ private:
 
     QTcpSocket* m_socket;
     QTimer m_connectTimer;
+    QByteArray m_early; // bytes read while probing for a closed connection
     QString m_address;
     int m_port = 0;
     int m_remoteSpeed = 0;

@@ -64,7 +64,9 @@ public:
     }
 
     void closeAll() {
-        for (auto& [socket, buffer] : m_buffers) socket->disconnectFromHost();
+        std::vector<QTcpSocket*> sockets;
+        for (auto& [socket, buffer] : m_buffers) sockets.push_back(socket);
+        for (QTcpSocket* socket : sockets) socket->disconnectFromHost(); // may erase from m_buffers
     }
 
     void shutdown() {
