@@ -62,7 +62,7 @@ TZkNetComm::TZkNetComm(QObject* owner, const QString& rememberedPassword)
       m_idleTimer(new QTimer(m_window)) {
     m_password = rememberedPassword.isEmpty() ? DefaultAccessPassword() : rememberedPassword;
     m_replyTimer->setSingleShot(true);
-    m_replyTimer->setTimerType(Qt::PreciseTimer);
+    m_replyTimer->setTimerType(Qt::PreciseTimer); // never earlier than the reply time
     connect(m_replyTimer, &QTimer::timeout, m_window, [this] { ReplyTimerExpired(); });
     m_idleTimer->setInterval(kIdleIntervalMs);
     connect(m_idleTimer, &QTimer::timeout, m_window, [this] { IdleCheck(); });
@@ -200,7 +200,6 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
 
     SetStatErrorComm(nsExecuting, true);
 
-    m_replyTimer->stop();
     const int n = request.ReplyLength + int(frame.size()) + 1;
     int time = m_driver->GetReplyTime(n);
     if (request.Command == 8) time = std::max(time, 150);
@@ -210,7 +209,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     request.Status = std::uint16_t(m_status);
     m_current = request;
     ++m_sendGeneration;
-    m_replyTimer->start(time);
+    m_replyTimer->start(time); // restarts a timer still running
 
     m_outsideSend = false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
