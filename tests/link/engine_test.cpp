@@ -12,17 +12,6 @@
 
 namespace {
 
-TZkNetRequest Req(std::uint8_t command, std::vector<std::uint8_t> params = {}, std::uint8_t tag = 0,
-                  std::uint8_t subTag = 0) {
-    TZkNetRequest r;
-    r.Command = command;
-    r.ParamCount = std::uint8_t(params.size());
-    std::copy(params.begin(), params.end(), r.Params.begin());
-    r.Tag = tag;
-    r.SubTag = subTag;
-    return r;
-}
-
 QByteArray Ack(const QByteArray& frame) { return ReplyFrame(std::uint8_t(frame[1]), QByteArray(1, char(6))); }
 
 class EngineTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 // An in-process driver: records every write and delivers the bytes a test hands it.
@@ -76,6 +77,18 @@ protected:
         return drive;
     }
 };
+
+// A zeroed request record with its command, parameters, tag and sub-tag.
+inline TZkNetRequest Req(std::uint8_t command, std::vector<std::uint8_t> params = {}, std::uint8_t tag = 0,
+                  std::uint8_t subTag = 0) {
+    TZkNetRequest r;
+    r.Command = command;
+    r.ParamCount = std::uint8_t(params.size());
+    std::copy(params.begin(), params.end(), r.Params.begin());
+    r.Tag = tag;
+    r.SubTag = subTag;
+    return r;
+}
 
 // A reply frame with a sound CRC.
 inline QByteArray ReplyFrame(std::uint8_t sequence, const QByteArray& payload) {

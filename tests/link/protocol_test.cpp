@@ -1,4 +1,5 @@
 #include "link/net_request.h"
+#include "tests/link/fake_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +76,6 @@ TEST(ExpectedReplyLength, ByCommandAndFirstParameter) {
         EXPECT_EQ(ExpectedReplyLength(Request(c.command, {c.p1}, 1)), c.length) << int(c.command) << "/" << int(c.p1);
 }
 
-QByteArray Reply(std::uint8_t sequence, const QByteArray& payload) {
-    QByteArray out;
-    out.append(char(0x02));
-    out.append(char(sequence));
-    out.append(char(payload.size() + 2));
-    out.append(payload);
-    const std::uint16_t crc = Crc16(payload);
-    out.append(char(crc & 0xFF));
-    out.append(char(crc >> 8));
-    return out;
-}
-
 TZkNetStatus Check(TZkNetRequest& r, const QByteArray& reply) {
     return CheckReply(r, reinterpret_cast<const std::uint8_t*>(reply.constData()), std::size_t(reply.size()));
 }
@@ -96,7 +85,7 @@ TEST(CheckReply, SoundReplyFillsThePayload) {
     r.ReplyLength = 6;
     const QByteArray golden = QByteArray::fromHex("0202"
                                                   "03063f42");
-    ASSERT_EQ(golden, Reply(2, QByteArray(1, char(6))));
+    ASSERT_EQ(golden, ReplyFrame(2, QByteArray(1, char(6))));
     EXPECT_EQ(Check(r, golden), nsOk);
     EXPECT_EQ(r.ReplyCount, 1);
     EXPECT_EQ(r.Reply[0], 6);
@@ -106,7 +95,7 @@ TEST(CheckReply, SoundReplyFillsThePayload) {
 TEST(CheckReply, MutationTable) {
     QByteArray payload(37, 0);
     for (int i = 0; i < 37; ++i) payload[i] = char(i * 7 + 1);
-    const QByteArray sound = Reply(5, payload);
+    const QByteArray sound = ReplyFrame(5, payload);
     for (int byte = 1; byte < sound.size(); ++byte) {
         for (int bit = 0; bit < 8; ++bit) {
             QByteArray mutated = sound;
@@ -126,7 +115,7 @@ TEST(CheckReply, MutationTable) {
     EXPECT_EQ(Check(r, start), nsOk);
 
     // The CRC is tested before the sequence.
-    QByteArray both = Reply(6, payload);
+    QByteArray both = ReplyFrame(6, payload);
     both[10] = char(both[10] ^ 1);
     EXPECT_EQ(Check(r, both), nsBadCrc);
 }
@@ -135,21 +124,21 @@ TEST(CheckReply, LengthMustMatchExactly) {
     TZkNetRequest r = Request(17, {}, 1);
     r.ReplyLength = 42;
     // A sound frame with a shorter payload, padded with bytes to the expected count.
-    QByteArray shorter = Reply(1, QByteArray(36, 1));
+    QByteArray shorter = ReplyFrame(1, QByteArray(36, 1));
     shorter.append('\0');
     EXPECT_EQ(Check(r, shorter), nsBadLength);
     // Not enough bytes yet.
-    EXPECT_EQ(Check(r, Reply(1, QByteArray(36, 1))), nsBadLength);
+    EXPECT_EQ(Check(r, ReplyFrame(1, QByteArray(36, 1))), nsBadLength);
     // An expected length below 5.
     r.ReplyLength = 4;
     EXPECT_EQ(Check(r, QByteArray(10, 0)), nsBadLength);
     // A payload longer than the record can hold, even when announced as expected.
     TZkNetRequest big = Request(3, {67}, 1); // 67 words: 134 bytes fit
     big.ReplyLength = ExpectedReplyLength(big);
-    EXPECT_EQ(Check(big, Reply(1, QByteArray(134, 2))), nsOk);
+    EXPECT_EQ(Check(big, ReplyFrame(1, QByteArray(134, 2))), nsOk);
     TZkNetRequest bigger = Request(3, {68}, 1); // 136 bytes do not
     bigger.ReplyLength = ExpectedReplyLength(bigger);
-    EXPECT_EQ(Check(bigger, Reply(1, QByteArray(136, 2))), nsBadLength);
+    EXPECT_EQ(Check(bigger, ReplyFrame(1, QByteArray(136, 2))), nsBadLength);
 }
 
 TEST(StatusText, BothWordingsAndUnknownCodes) {

@@ -1,5 +1,6 @@
 // The link against the simulated controller on loopback TCP.
 #include "link/net_comm_vexa.h"
+#include "tests/link/fake_drive.h"
 #include "platform/pump_wait.h"
 #include "tests/support/simctl/sim_controller.h"
 
@@ -16,17 +17,6 @@ namespace {
 using simctl::Fault;
 using simctl::FaultKind;
 using simctl::SimController;
-
-TZkNetRequest Req(std::uint8_t command, std::vector<std::uint8_t> params = {}, std::uint8_t tag = 0,
-                  std::uint8_t subTag = 0) {
-    TZkNetRequest r;
-    r.Command = command;
-    r.ParamCount = std::uint8_t(params.size());
-    std::copy(params.begin(), params.end(), r.Params.begin());
-    r.Tag = tag;
-    r.SubTag = subTag;
-    return r;
-}
 
 TZkLinkSettings LoopbackSettings(quint16 port) {
     TZkLinkSettings s = TZkLinkSettings::Defaults();
