@@ -1,0 +1,22 @@
+#include "link/access_password.h"
+
+#include "model/text_codec.h"
+
+#include <QSettings>
+
+QString BuiltInAccessPassword() { return QStringLiteral("#qRT517"); }
+
+QString DefaultAccessPassword() {
+    QSettings settings(QStringLiteral("Quorin"), QStringLiteral("Vexa"));
+    const QString stored = settings.value(QStringLiteral("VEXA_EDITOR/DefaultAccessPassword")).toString();
+    const QByteArray bytes = ToAnsi(stored);
+    bool valid = bytes.size() == 7;
+    for (char c : bytes) valid = valid && static_cast<unsigned char>(c) >= 33 && static_cast<unsigned char>(c) <= 127;
+    return valid ? stored : BuiltInAccessPassword();
+}
+
+QByteArray PasswordBytes(const QString& password) {
+    QByteArray bytes = ToAnsi(password).left(7);
+    bytes.append(7 - bytes.size(), ' ');
+    return bytes;
+}

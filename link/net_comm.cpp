@@ -1,0 +1,626 @@
+#include "link/net_comm.h"
+
+#include "link/access_password.h"
+#include "link/net_drive_tcp.h"
+#include "model/byte_io.h"
+#include "model/text_codec.h"
+#include "platform/clock.h"
+#include "platform/pump_wait.h"
+#include "platform/win_message.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+// The hidden window of the communicator: receives its timers and private messages.
+class TZkNetCommWindow final : public QObject {
+public:
+    explicit TZkNetCommWindow(TZkNetComm* comm) : QObject(comm), m_comm(comm) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != WinMessage::eventType()) return QObject::event(e);
+        auto* message = static_cast<WinMessage*>(e);
+        switch (message->msg) {
+        case TZkNetComm::WM_NETCOMM_STEP: m_comm->MonitorStep(message->wParam); break;
+        case TZkNetComm::WM_NETCOMM_REQUEST:
+            if (const auto* request = std::any_cast<TZkNetRequest>(&message->lParam))
+                m_comm->PostedRequest(*request, int(message->wParam));
+            break;
+        default: return QObject::event(e);
+        }
+        return true;
+    }
+
+private:
+    TZkNetComm* m_comm;
+};
+
+namespace {
+
+// Restores a Boolean guard on every way out of a scope.
+class GuardFlag {
+public:
+    explicit GuardFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~GuardFlag() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
+
+bool CopyIntoArea(std::uint8_t* area, int areaSize, int offset, const std::uint8_t* source, int count) {
+    if (offset < 0 || count < 0 || offset + count > areaSize) return false;
+    std::memcpy(area + offset, source, std::size_t(count));
+    return true;
+}
+
+} // namespace
+
+TZkNetComm::TZkNetComm(QObject* owner, const QString& rememberedPassword)
+    : QObject(owner), m_window(new TZkNetCommWindow(this)), m_replyTimer(new QTimer(m_window)),
+      m_idleTimer(new QTimer(m_window)) {
+    m_password = rememberedPassword.isEmpty() ? DefaultAccessPassword() : rememberedPassword;
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer); // never earlier than the reply time
+    connect(m_replyTimer, &QTimer::timeout, m_window, [this] { ReplyTimerExpired(); });
+    m_idleTimer->setInterval(kIdleIntervalMs);
+    connect(m_idleTimer, &QTimer::timeout, m_window, [this] { IdleCheck(); });
+    ClearControllerStatus();
+    ClearControllerData();
+    ClearMonitorList();
+}
+
+TZkNetComm::~TZkNetComm() {
+    m_replyTimer->stop();
+    m_idleTimer->stop();
+    OnTrace = nullptr;
+    OnReply = nullptr;
+    OnStatus = nullptr;
+    OnControllerInfo = nullptr;
+    OnRamImage = nullptr;
+    OnIHMCursor = nullptr;
+    OnLinkStateChange = nullptr;
+    OnBlockRead = nullptr;
+    OnDataRead = nullptr;
+    OnProgress = nullptr;
+    Stop();
+    if (m_driver) {
+        m_driver->OnError = nullptr;
+        m_driver->OnStateChange = nullptr;
+        m_driver.reset();
+    }
+}
+
+// ---- driver ----
+
+std::unique_ptr<TZkNetCustomDrive> TZkNetComm::CreateDriver(TZkDriveKind kind) {
+    if (kind == dkTCP) return std::make_unique<TZkNetDriveTCP>(this);
+    return nullptr;
+}
+
+void TZkNetComm::HandleMemoryCardReply(TZkNetRequest&, TZkNetStatus&) {}
+
+void TZkNetComm::SetDriveKind(TZkDriveKind kind) {
+    if (m_driver) {
+        m_driver->OnError = nullptr;
+        m_driver->OnStateChange = nullptr;
+        m_driver.reset();
+    }
+    m_driveKind = kind;
+    m_driver = CreateDriver(kind);
+    HookDriver();
+    UpdateLinkState();
+}
+
+void TZkNetComm::HookDriver() {
+    if (!m_driver) return;
+    m_driver->OnError = [this](TZkNetCustomDrive*, TZkNetStatus code) { SetStatErrorComm(code, true); };
+    m_driver->OnStateChange = [this](TZkNetCustomDrive*, TZkDriveState) { UpdateLinkState(); };
+}
+
+bool TZkNetComm::IsOpen() const { return m_driver && m_driver->State() == dsOpen; }
+
+void TZkNetComm::SetActive(bool open) {
+    if (IsOpen() == open) return;
+    m_status = nsOk;
+    m_idleTimer->stop();
+    Stop();
+    if (m_driver) {
+        if (!open) m_statusTime = QDateTime();
+        if (open) m_driver->Open();
+        else m_driver->Close();
+    } else {
+        SetStatErrorComm(nsNoDriver, false);
+    }
+}
+
+bool TZkNetComm::PulseRTS(int milliseconds) { return m_driver && m_driver->PulseRTS(milliseconds); }
+
+bool TZkNetComm::ClearRTS() { return m_driver && m_driver->ClearRTS(); }
+
+// ---- sending ----
+
+bool TZkNetComm::SendRequest(const TZkNetRequest& request, int minReplyTime) {
+    m_outsideSend = true;
+    return DoSendRequest(request, minReplyTime, SendMode::Normal, false);
+}
+
+bool TZkNetComm::SendRequestQuiet(const TZkNetRequest& request, int minReplyTime) {
+    m_outsideSend = true;
+    return DoSendRequest(request, minReplyTime, SendMode::Quiet, false);
+}
+
+bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) {
+    m_outsideSend = true;
+    // A request that was never written has not succeeded, whatever the status held before.
+    if (!DoSendRequest(request, minReplyTime, SendMode::Execute, false)) return false;
+    PumpUntil([this] { return m_status != nsExecuting && m_status != nsRetrying; }, -1);
+    return m_status == nsOk;
+}
+
+bool TZkNetComm::PostRequest(const TZkNetRequest& request, int minReplyTime) {
+    if (!m_window) return false;
+    PostWinMessage(m_window, WM_NETCOMM_REQUEST, minReplyTime, request);
+    return true;
+}
+
+void TZkNetComm::PostedRequest(const TZkNetRequest& request, int minReplyTime) {
+    if (!SendRequest(request, minReplyTime)) SetStatErrorComm(nsSendError, false);
+}
+
+void TZkNetComm::Pause(int ms) { QThread::msleep(ulong(ms)); }
+
+bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode mode, bool fromCycle) {
+    if (m_sendGuard) {
+        if (!fromCycle) m_outsideSend = false;
+        return false;
+    }
+    GuardFlag guard(m_sendGuard);
+    if (!IsOpen()) {
+        m_outsideSend = false;
+        SetStatErrorComm(nsNoDriver, false);
+        return false;
+    }
+    m_discard = false;
+    if (m_status == nsRetrying) {
+        m_current.Clear();
+    } else if (m_status == nsExecuting) {
+        PumpUntil([this] { return m_status != nsExecuting; }, std::max(kBusyWaitMs, minReplyTime));
+    }
+    // The flags belong to this request: set them only once the one in flight is done with.
+    m_quiet = mode != SendMode::Normal;
+    m_keepReply = mode == SendMode::Execute;
+    ClearReceiveSide();
+
+    request.Sequence = m_nextSequence;
+    m_nextSequence = m_nextSequence == 255 ? 1 : std::uint8_t(m_nextSequence + 1);
+    const QByteArray frame = BuildFrame(request, m_netAddress);
+    if (request.Tag != tagOwnReplyLength) request.ReplyLength = ExpectedReplyLength(request);
+
+    SetStatErrorComm(nsExecuting, true);
+
+    const int n = request.ReplyLength + int(frame.size()) + 1;
+    int time = m_driver->GetReplyTime(n);
+    if (request.Command == 8) time = std::max(time, 150);
+    time = std::max(time, int(m_settings.MinReplyTime));
+    time = std::max(time, minReplyTime);
+    request.SendCount = std::uint16_t(request.SendCount + 1);
+    request.Status = std::uint16_t(m_status);
+    m_current = request;
+    ++m_sendGeneration;
+    m_replyTimer->start(time); // restarts a timer still running
+
+    m_outsideSend = false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
+    // Frames that carry a password show it masked.
+    int maskFrom = -1;
+    int maskTo = -1;
+    if (request.Command == 16 && request.P(1) == 5) {
+        maskFrom = 7;
+        maskTo = 13;
+    } else if (request.Command == 27 || request.Command == 29) {
+        maskFrom = 9;
+        maskTo = 15;
+    }
+    TraceBytes("Write", bytes, int(frame.size()), maskFrom, maskTo);
+    bool written = false;
+    try {
+        written = m_driver->Write(bytes, int(frame.size()));
+    } catch (...) {
+        written = false;
+    }
+    if (!written) SetStatErrorComm(nsSendError, false);
+    return written;
+}
+
+bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
+    if (!IsOpen()) {
+        SetStatErrorComm(nsNoDriver, false);
+        return false;
+    }
+    m_discard = false;
+    m_replyTimer->stop(); // nothing is in flight any more: no repetition may follow
+    m_current.Clear();
+    m_quiet = false;
+    m_keepReply = false;
+    SetStatErrorComm(nsExecuting, false);
+    ClearReceiveSide();
+    m_driver->ClearTransmit();
+    QByteArray bytes(1, char(codeByte));
+    bytes.append(PasswordBytes(m_password));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    TraceBytes("Write", data, int(bytes.size()), 1, 7);
+    bool written = false;
+    try {
+        written = m_driver->Write(data, int(bytes.size()));
+    } catch (...) {
+        written = false;
+    }
+    if (written) Pause(350);
+    SetStatErrorComm(nsOk, false);
+    return written;
+}
+
+void TZkNetComm::RetryRequest() {
+    // A request that was stopped meanwhile is not repeated.
+    if (m_current.Command == 0) return;
+    if (m_current.SendCount >= kMaxWrites) {
+        SetStatErrorComm(nsTimeout, true);
+        m_current.Clear();
+        return;
+    }
+    Pause(m_driveKind == dkRS232 ? 60 : 240);
+    m_current.Reply.fill(0);
+    m_current.ReplyCount = 0;
+    SetStatErrorComm(nsRetrying, true);
+    const TZkNetRequest again = m_current;
+    const SendMode mode = m_keepReply ? SendMode::Execute : (m_quiet ? SendMode::Quiet : SendMode::Normal);
+    DoSendRequest(again, 0, mode, true);
+}
+
+void TZkNetComm::ReplyTimerExpired() {
+    m_replyTimer->stop();
+    if (!m_monitoring) {
+        RetryRequest();
+        return;
+    }
+    const bool quiet = m_quiet;
+    m_quiet = true;
+    SetStatErrorComm(nsTimeout, true);
+    m_quiet = quiet;
+    // A time-out ends the item as a reply would.
+    const std::uint64_t generation = m_sendGeneration;
+    if (!m_keepReply && OnReply) OnReply(this, m_current);
+    if (generation == m_sendGeneration && !m_keepReply) m_current.Clear();
+    PostMonitorStep();
+}
+
+// ---- receiving ----
+
+void TZkNetComm::ClearReceiveSide() {
+    if (m_driver) m_driver->ClearReceive();
+    m_received = 0;
+}
+
+void TZkNetComm::DriveDataReceived(int count) {
+    m_lastDataTick = SystemClockInUse().tickCount();
+    if (!m_driver) return;
+    if (m_discard) {
+        m_discard = false;
+        ClearReceiveSide();
+        return;
+    }
+    const int n = std::min(count, kReplyBufferSize - m_received);
+    if (n > 0) {
+        if (!m_driver->Read(m_replyBuffer.data() + m_received, n)) {
+            SetStatErrorComm(nsReceiveError, false);
+            return;
+        }
+        TraceBytes("Read", m_replyBuffer.data() + m_received, n);
+        m_received += n;
+    }
+    CheckReceived();
+}
+
+void TZkNetComm::CheckReceived() {
+    if (m_checkGuard) return;
+    if (m_received < m_current.ReplyLength) return;
+    GuardFlag guard(m_checkGuard);
+    m_replyTimer->stop();
+    if (m_current.ReplyLength == 0) return;
+
+    TZkNetStatus result = CheckReply(m_current, m_replyBuffer.data(), std::size_t(m_received));
+    if (result == nsOk && !m_keepReply && m_current.SubTag != subTagNoDispatch) Dispatch(result);
+
+    const std::uint64_t generation = m_sendGeneration;
+    if (m_monitoring) {
+        const bool quiet = m_quiet;
+        m_quiet = true;
+        SetStatErrorComm(result, true);
+        m_quiet = quiet;
+        if (!m_keepReply && OnReply) OnReply(this, m_current);
+        // A handler may have sent the next request already; that one stays.
+        if (generation == m_sendGeneration) {
+            if (!m_keepReply) m_current.Clear();
+            ClearReceiveSide();
+        }
+        PostMonitorStep();
+        return;
+    }
+    if (result != nsOk) {
+        m_current.Status = std::uint16_t(result);
+        ++m_counters[std::size_t(result)];
+        RetryRequest();
+        return;
+    }
+    SetStatErrorComm(nsOk, true);
+    if (!m_keepReply && OnReply) OnReply(this, m_current);
+    if (generation == m_sendGeneration) {
+        if (!m_keepReply) m_current.Clear();
+        ClearReceiveSide();
+    }
+}
+
+void TZkNetComm::Dispatch(TZkNetStatus& result) {
+    TZkNetRequest& r = m_current;
+    const int p1 = r.P(1);
+    switch (r.Command) {
+    case 1: {
+        if (r.Tag != tagReadData || r.SubTag < 1 || r.SubTag > 8) break;
+        const int count = (p1 & 15) * 2 + 2;
+        const int sub = r.SubTag;
+        if (sub <= 4) {
+            if (r.ReplyCount < 2) {
+                result = nsBadLength;
+                return;
+            }
+            CopyIntoArea(m_areas32[std::size_t(sub - 1)].data(), 32, 0, r.Reply.data(), count);
+        } else if (sub <= 6) {
+            CopyIntoArea(m_areas4[std::size_t(sub - 5)].data(), 4, 0, r.Reply.data(), 4);
+        } else {
+            const int offset = (int(r.Address()) - 2) * 2;
+            if (offset < 0 || offset + (p1 & 15) * 2 >= 250 ||
+                !CopyIntoArea(m_areas252[std::size_t(sub - 7)].data(), 252, offset, r.Reply.data(), count)) {
+                result = nsInvalidReply;
+                return;
+            }
+        }
+        if (OnDataRead) OnDataRead(this, sub);
+        break;
+    }
+    case 2:
+    case 4:
+    case 7:
+    case 16:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+        if (r.ReplyCount == 0 || r.Reply[0] != 6) result = nsControllerRefused;
+        break;
+    case 3: {
+        if (r.Tag == tagRefused) {
+            result = nsUnsupportedReply;
+            break;
+        }
+        const int count = p1 * 2;
+        if (r.ReplyCount < 32 || r.ReplyCount < count) {
+            result = nsBadLength;
+            break;
+        }
+        const int offset = int(r.Address()) * 2;
+        if (offset + count > kBlockAreaSize) {
+            result = nsInvalidReply;
+            break;
+        }
+        if ((r.SubTag & subTagBlockFirst) == subTagBlockFirst) m_blockArea.fill(0);
+        CopyIntoArea(m_blockArea.data(), kBlockAreaSize, offset, r.Reply.data(), count);
+        if ((r.SubTag & subTagBlockLast) == subTagBlockLast && OnBlockRead) OnBlockRead(this);
+        break;
+    }
+    case 6:
+        if (r.Tag == tagDisplayWalk) {
+            const int count = p1 * 2;
+            if (r.ReplyCount < count) {
+                result = nsControllerRefused;
+                break;
+            }
+            const int address = r.Address();
+            // The base follows the controller status; a request outside the image is refused.
+            if (!CopyIntoArea(m_displayImage.data(), kDisplayImageSize, address - m_displayBase, r.Reply.data(), count)) {
+                result = nsInvalidReply;
+                break;
+            }
+            if (address + count < m_displayBase + kDisplayImageSize) {
+                if (m_monitoring && m_monitorIndex > 0) --m_monitorIndex;
+            } else if (OnRamImage) {
+                OnRamImage(this);
+            }
+        } else if (r.Tag == tagDisplayCursor) {
+            m_displayCursor[0] = std::int16_t(GetU16LE(r.Reply.data()));
+            m_displayCursor[1] = std::int16_t(GetU16LE(r.Reply.data() + 2));
+            if (OnIHMCursor) OnIHMCursor(this, result);
+        } else if (r.ReplyCount == 3 && r.Reply[0] != 6) {
+            result = nsControllerRefused;
+        }
+        break;
+    case 8: HandleMemoryCardReply(r, result); break;
+    case 17:
+        if (r.ReplyCount >= kControllerStatusSize) {
+            std::copy_n(r.Reply.begin(), kControllerStatusSize, m_ctlStatus.begin());
+            const std::uint8_t b34 = m_ctlStatus[csExpansion];
+            m_displayExpansion = b34 & csxDisplayPresent;
+            m_displayLowered = b34 & csxDisplayLowered;
+            m_displayBase = DisplayBaseAddress(m_model, m_displayLowered);
+            m_ctlStatus[csExpansion] = std::uint8_t(b34 & 0x3F);
+            m_statusTime = SystemClockInUse().now();
+            if (OnControllerInfo) OnControllerInfo(this);
+        } else if (r.ReplyCount == 3 && r.Reply[0] != 6) {
+            result = nsControllerRefused;
+        }
+        break;
+    case 21: result = nsUnsupportedReply; break;
+    default: break;
+    }
+}
+
+// ---- status and link state ----
+
+void TZkNetComm::SetStatErrorComm(TZkNetStatus code, bool counted) {
+    m_current.Status = std::uint16_t(code);
+    if (counted) {
+        if (code < 0 || code >= kZkNetStatusCount) throw EZkError(QStringLiteral("Erro interno - SetStatErrorComm"));
+        ++m_counters[std::size_t(code)];
+    }
+    const TZkNetStatus old = m_status;
+    if (code == old && code != nsRetrying) return;
+    m_status = code;
+    UpdateLinkState(0, old == nsRetrying);
+    if (m_quiet) return;
+    if ((code == nsOk || code == nsExecuting) && old != nsRetrying) return;
+    if (OnStatus) OnStatus(this, code);
+}
+
+void TZkNetComm::UpdateLinkState(TZkLinkState forced, bool notify) {
+    const TZkLinkState old = m_linkState;
+    TZkLinkState state;
+    if (m_driveKind == dkNone || !m_driver) {
+        state = lsNoDriver;
+    } else if (forced != 0) {
+        state = forced;
+    } else {
+        switch (m_driver->State()) {
+        case dsClosed: state = lsClosed; break;
+        case dsOpen:
+            if (m_monitoring) state = lsMonitoring;
+            else if (m_status == nsOk) state = lsIdle;
+            else if (m_status == nsExecuting || m_status == nsRetrying) state = lsBusy;
+            else state = lsError;
+            break;
+        case dsConnecting: state = lsConnecting; break;
+        default: state = lsError; break;
+        }
+    }
+    if (old == lsLongOperation && (state == lsIdle || state == lsBusy)) state = lsLongOperation;
+    m_linkState = state;
+    if (state == lsIdle && old != lsIdle && IsOpen()) m_idleTimer->start();
+    if (state == lsClosed && old != lsClosed) m_statusTime = QDateTime();
+    if ((state != old || m_status == nsRetrying || notify) && OnLinkStateChange) OnLinkStateChange(this);
+}
+
+void TZkNetComm::BeginLongOperation() { UpdateLinkState(lsLongOperation); }
+
+void TZkNetComm::EndLongOperation() {
+    m_linkState = 0;
+    UpdateLinkState();
+}
+
+TZkStateText TZkNetComm::GetLinkStateText() const {
+    static const QColor yellow(255, 255, 0), grey(128, 128, 128), darkGreen(0, 128, 0), orange(255, 128, 0),
+        green(0, 255, 0), red(255, 0, 0);
+    switch (m_linkState) {
+    case lsNoDriver: return {QStringLiteral("Sem drive de comunicação"), yellow};
+    case lsClosed: {
+        QString via;
+        if (m_driveKind == dkRS232) via = QStringLiteral("Via RS-232 - ");
+        else if (m_driveKind == dkTCP) via = QStringLiteral("Via TCP/IP - ");
+        else if (m_driveKind == dkModem) via = QStringLiteral("Via Modem - ");
+        return {via + QStringLiteral("Comunicador parado (fechado)"), grey};
+    }
+    case lsConnecting: return {QStringLiteral("Conectando ao dispositivo..."), yellow};
+    case lsIdle: return {QStringLiteral("Ok"), darkGreen};
+    case lsBusy:
+    case lsLongOperation: return {QStringLiteral("Comunicando..."), orange};
+    case lsMonitoring: return {QStringLiteral("Monitorando..."), green};
+    default: {
+        QString text = StatusText(m_status, false);
+        if (m_status == nsTimeout && !m_statusTime.isValid()) text += QStringLiteral(" (envie a senha)");
+        return {text, red};
+    }
+    }
+}
+
+TZkStateText TZkNetComm::GetControllerStateText() const {
+    if (!IsOpen() || !m_statusTime.isValid()) return {QString(), QColor(128, 128, 128)};
+    return ControllerStateText(m_ctlStatus);
+}
+
+void TZkNetComm::GetErrorStatistics(std::span<std::uint32_t> counters) const {
+    if (counters.size() < std::size_t(kZkNetStatusCount))
+        throw EZkError(QStringLiteral("Erro interno - GetErrorStatistics"));
+    std::copy(m_counters.begin(), m_counters.end(), counters.begin());
+}
+
+// ---- controller data ----
+
+void TZkNetComm::SetNetAddress(std::uint16_t address) {
+    if (address == m_netAddress) return;
+    m_netAddress = address;
+    ResetControllerInfo(true);
+}
+
+void TZkNetComm::SetModel(int model) {
+    if (model >= 1 && model <= 3) m_model = model;
+}
+
+void TZkNetComm::ResetControllerInfo(bool notify) {
+    ClearControllerStatus();
+    ClearControllerData();
+    if (notify && OnControllerInfo) OnControllerInfo(this);
+}
+
+void TZkNetComm::ClearControllerStatus() {
+    m_ctlStatus.fill(0);
+    m_displayImage.fill(0);
+    m_displayCursor.fill(0);
+    m_displayBase = DisplayBaseAddress(m_model, false);
+    m_statusTime = QDateTime();
+    if (OnControllerInfo) OnControllerInfo(this);
+}
+
+void TZkNetComm::ClearControllerData() {
+    for (auto& a : m_areas32) a.fill(0);
+    for (auto& a : m_areas4) a.fill(0);
+    for (auto& a : m_areas252) a.fill(0);
+    m_blockArea.fill(0);
+}
+
+std::span<const std::uint8_t> TZkNetComm::ReadDataArea(int subTag) const {
+    if (subTag >= 1 && subTag <= 4) return m_areas32[std::size_t(subTag - 1)];
+    if (subTag == 5 || subTag == 6) return m_areas4[std::size_t(subTag - 5)];
+    if (subTag == 7 || subTag == 8) return m_areas252[std::size_t(subTag - 7)];
+    return {};
+}
+
+// ---- idle check and trace ----
+
+void TZkNetComm::IdleCheck() {
+    if (!m_lastDataTick) return;
+    const std::uint32_t silence = SystemClockInUse().tickCount() - *m_lastDataTick;
+    if (silence <= std::uint32_t(kIdleSilenceMs)) return;
+    if (!m_statusTime.isValid() || !(m_ctlStatus[csFlags] & csfRunning)) return;
+    m_lastDataTick.reset();
+    Stop();
+    ClearControllerStatus();
+}
+
+void TZkNetComm::TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom, int maskTo) {
+    if (!m_trace || !OnTrace) return;
+    QString line;
+    if (std::strcmp(direction, "Read") == 0) line = QStringLiteral("Read  (");
+    else if (std::strcmp(direction, "Write") == 0) line = QStringLiteral("Write (");
+    else line = QStringLiteral("????  (");
+    line += QStringLiteral("%1): ").arg(count, 3, 10, QLatin1Char('0'));
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) line += QStringLiteral(", ");
+        if (i >= maskFrom && i <= maskTo) {
+            line += QStringLiteral("[**] *");
+            continue;
+        }
+        const std::uint8_t b = data[i];
+        line += QLatin1Char('[') + ByteToHex(b) + QStringLiteral("] ");
+        line += b < 32 ? QChar(u'.') : FromAnsiChar(char(b));
+    }
+    OnTrace(this, line);
+}

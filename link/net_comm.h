@@ -1,0 +1,231 @@
+#pragma once
+
+#include "link/link_settings.h"
+#include "link/net_drive.h"
+#include "link/net_request.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+// Link states shown in the status bar.
+using TZkLinkState = int;
+enum : TZkLinkState {
+    lsNoDriver = 1,
+    lsClosed = 2,
+    lsConnecting = 3,
+    lsIdle = 4,
+    lsBusy = 5,
+    lsLongOperation = 6,
+    lsMonitoring = 7,
+    lsError = 8,
+};
+
+class TZkNetCommWindow;
+
+// The communicator: owns one link driver, keeps one request in flight, frames it, waits for
+// its reply with a timer, checks and dispatches the reply, repeats failed requests, keeps the
+// controller status and read buffers, counts errors per status code, runs the monitoring cycle
+// and raises the link's events. Everything runs on the main thread.
+class TZkNetComm : public QObject, public TZkNetDriveOwner {
+    Q_OBJECT
+public:
+    // Private messages and timers of the hidden window.
+    static constexpr std::uint32_t WM_NETCOMM_STEP = 0x0400 + 1;
+    static constexpr std::uint32_t WM_NETCOMM_REQUEST = 0x0400 + 2;
+    static constexpr int kIdleIntervalMs = 2500;
+    static constexpr int kIdleSilenceMs = 60000;
+    static constexpr int kBusyWaitMs = 4000;
+    static constexpr int kMaxWrites = 4;
+    static constexpr int kMonitorListSize = 250;
+    static constexpr int kMaxConsecutiveErrors = 10;
+    static constexpr int kReplyBufferSize = 1024;
+    static constexpr int kBlockAreaSize = 3200;
+
+    explicit TZkNetComm(QObject* owner = nullptr, const QString& rememberedPassword = QString());
+    ~TZkNetComm() override;
+
+    // Driver.
+    void SetDriveKind(TZkDriveKind kind);
+    TZkDriveKind DriveKind() const { return m_driveKind; }
+    TZkNetCustomDrive* Driver() const { return m_driver.get(); }
+    void SetActive(bool open);
+    bool IsOpen() const;
+    bool IsBusy() const { return m_current.Command != 0; }
+
+    // Requests.
+    bool SendRequest(const TZkNetRequest& request, int minReplyTime);
+    bool SendRequestQuiet(const TZkNetRequest& request, int minReplyTime);
+    // Sends and waits (pumping messages) for the end; true when the status ends as 0. The reply
+    // is then in CurrentRequest(); it is not dispatched.
+    bool ExecuteRequest(const TZkNetRequest& request, int minReplyTime);
+    bool PostRequest(const TZkNetRequest& request, int minReplyTime);
+    bool SendPassword(std::uint8_t codeByte);
+    const TZkNetRequest& CurrentRequest() const { return m_current; }
+
+    // Monitoring cycle.
+    void SetMonitoring(bool on);
+    bool StartMonitoring();
+    void Stop();
+    void AddMonitorRequest(const TZkNetRequest& request);
+    void ClearMonitorList();
+    bool Monitoring() const { return m_monitoring; }
+    int MonitorCount() const { return m_monitorCount; }
+    int MonitorIndex() const { return m_monitorIndex; }
+    const TZkNetRequest& MonitorRequest(int index) const { return m_monitorList.at(std::size_t(index)); }
+
+    // Properties.
+    void SetNetAddress(std::uint16_t address);
+    std::uint16_t NetAddress() const { return m_netAddress; }
+    void SetModel(int model);
+    int Model() const { return m_model; }
+    void SetTrace(bool on) { m_trace = on; }
+    bool Trace() const { return m_trace; }
+    void SetSettings(const TZkLinkSettings& settings) { m_settings = settings; }
+    TZkLinkSettings GetSettings() const override { return m_settings; }
+    bool ShowDriveMessages() const override { return m_showDriveMessages; }
+    void SetShowDriveMessages(bool on) { m_showDriveMessages = on; }
+    QString AccessPassword() const { return m_password; }
+    void SetAccessPassword(const QString& password) { m_password = password; }
+
+    // Statistics: one counter per status code.
+    void GetErrorStatistics(std::span<std::uint32_t> counters) const;
+    void ResetErrorStatistics() { m_counters.fill(0); }
+
+    void BeginLongOperation();
+    void EndLongOperation();
+    void ResetControllerInfo(bool notify);
+    void ClearControllerStatus();
+    void ClearControllerData();
+    bool PulseRTS(int milliseconds);
+    bool ClearRTS();
+
+    // Status and texts.
+    TZkNetStatus Status() const { return m_status; }
+    TZkLinkState LinkState() const { return m_linkState; }
+    static QString StatusToText(TZkNetStatus code, bool statistics) { return StatusText(code, statistics); }
+    TZkStateText GetLinkStateText() const;
+    TZkStateText GetControllerStateText() const;
+
+    // Data received from the controller.
+    const TZkControllerStatus& ControllerStatus() const { return m_ctlStatus; }
+    bool DisplayExpansion() const { return m_displayExpansion; }
+    bool DisplayLowered() const { return m_displayLowered; }
+    std::uint16_t DisplayBase() const { return m_displayBase; }
+    const std::array<std::uint8_t, kDisplayImageSize>& DisplayImage() const { return m_displayImage; }
+    std::int16_t DisplayCursor(int index) const { return m_displayCursor.at(std::size_t(index)); }
+    // When the last controller status arrived; invalid when none is held.
+    QDateTime StatusTime() const { return m_statusTime; }
+    // Read-data area of sub-tag 1..8 (32, 32, 32, 32, 4, 4, 252, 252 bytes).
+    std::span<const std::uint8_t> ReadDataArea(int subTag) const;
+    const std::array<std::uint8_t, kBlockAreaSize>& BlockArea() const { return m_blockArea; }
+
+    // Events; each fires only when assigned.
+    std::function<void(TZkNetComm*, const QString&)> OnTrace;
+    std::function<void(TZkNetComm*, TZkNetRequest&)> OnReply;
+    std::function<void(TZkNetComm*, TZkNetStatus)> OnStatus;
+    std::function<void(TZkNetComm*)> OnControllerInfo;
+    std::function<void(TZkNetComm*)> OnRamImage;
+    std::function<void(TZkNetComm*, TZkNetStatus&)> OnIHMCursor;
+    std::function<void(TZkNetComm*)> OnLinkStateChange;
+    std::function<void(TZkNetComm*)> OnBlockRead;
+    std::function<void(TZkNetComm*, int)> OnDataRead;
+    std::function<void(TZkNetComm*, int, int)> OnProgress;
+
+    void DriveDataReceived(int count) override;
+
+protected:
+    // The driver of a kind (none for kind 0 and for kinds without a driver yet).
+    virtual std::unique_ptr<TZkNetCustomDrive> CreateDriver(TZkDriveKind kind);
+    // Replies to command 8 (memory card); the product layer handles them.
+    virtual void HandleMemoryCardReply(TZkNetRequest& request, TZkNetStatus& result);
+
+    void SetStatErrorComm(TZkNetStatus code, bool counted);
+    void UpdateLinkState(TZkLinkState forced = 0, bool notify = false);
+
+    // Hidden-window handlers.
+    void ReplyTimerExpired();
+    void IdleCheck();
+    void MonitorStep(std::intptr_t generation);
+    void PostedRequest(const TZkNetRequest& request, int minReplyTime);
+
+private:
+    friend class TZkNetCommWindow;
+
+    enum class SendMode { Normal, Quiet, Execute };
+    bool DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode mode, bool fromCycle);
+    void RetryRequest();
+    void CheckReceived();
+    void Dispatch(TZkNetStatus& result);
+    void ClearReceiveSide();
+    void PostMonitorStep();
+    void PrepareDisplayStep(TZkNetRequest& record) const;
+    void TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom = -1, int maskTo = -1);
+    void HookDriver();
+    static void Pause(int ms);
+
+    // Configuration.
+    std::uint16_t m_netAddress = 0;
+    TZkDriveKind m_driveKind = dkNone;
+    bool m_trace = false;
+    bool m_checkGuard = false;
+    bool m_sendGuard = false;
+    bool m_showDriveMessages = true;
+    TZkLinkSettings m_settings;
+    QString m_password;
+    int m_model = 1;
+
+    // Hidden window, timers and posted-step bookkeeping.
+    QObject* m_window; // the hidden window (TZkNetCommWindow)
+    QTimer* m_replyTimer;
+    QTimer* m_idleTimer;
+    std::intptr_t m_stepGeneration = 0;
+    std::uint64_t m_sendGeneration = 0;
+
+    // Receive side.
+    std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
+    int m_received = 0;
+    bool m_discard = false;
+    std::optional<std::uint32_t> m_lastDataTick;
+
+    // Current request and its flags.
+    TZkNetRequest m_current;
+    bool m_quiet = false;
+    bool m_keepReply = false;
+    bool m_outsideSend = false;
+    std::uint8_t m_nextSequence = 1;
+
+    // Controller data.
+    TZkControllerStatus m_ctlStatus{};
+    std::array<std::uint8_t, kDisplayImageSize> m_displayImage{};
+    std::array<std::int16_t, 2> m_displayCursor{};
+    bool m_displayExpansion = false;
+    bool m_displayLowered = false;
+    std::uint16_t m_displayBase = 0x2500;
+    QDateTime m_statusTime;
+    std::array<std::array<std::uint8_t, 32>, 4> m_areas32{};
+    std::array<std::array<std::uint8_t, 4>, 2> m_areas4{};
+    std::array<std::array<std::uint8_t, 252>, 2> m_areas252{};
+    std::array<std::uint8_t, kBlockAreaSize> m_blockArea{};
+
+    // Monitoring.
+    bool m_monitoring = false;
+    int m_consecutiveErrors = 0;
+    std::array<TZkNetRequest, kMonitorListSize> m_monitorList{};
+    int m_monitorCount = 0;
+    int m_monitorIndex = 0;
+
+    // Driver, state and statistics.
+    std::unique_ptr<TZkNetCustomDrive> m_driver;
+    TZkLinkState m_linkState = lsNoDriver;
+    TZkNetStatus m_status = nsOk;
+    std::array<std::uint32_t, kZkNetStatusCount> m_counters{};
+};

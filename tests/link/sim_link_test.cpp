@@ -1,0 +1,309 @@
+// The link against the simulated controller on loopback TCP.
+#include "link/net_comm_vexa.h"
+#include "tests/link/fake_drive.h"
+#include "platform/pump_wait.h"
+#include "tests/support/simctl/sim_controller.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using simctl::Fault;
+using simctl::FaultKind;
+using simctl::SimController;
+
+TZkLinkSettings LoopbackSettings(quint16 port) {
+    TZkLinkSettings s = TZkLinkSettings::Defaults();
+    s.Transport = 1;
+    s.TCPAddress = QStringLiteral("127.0.0.1");
+    s.TCPPort = port;
+    s.MinReplyTime = 0; // the TCP floor of 200 ms applies
+    return s;
+}
+
+QByteArray Bytes(std::span<const std::uint8_t> s) { return QByteArray(reinterpret_cast<const char*>(s.data()), int(s.size())); }
+
+QByteArray Words(const std::vector<std::uint16_t>& words) {
+    QByteArray out;
+    for (std::uint16_t w : words) {
+        out.append(char(w & 0xFF));
+        out.append(char(w >> 8));
+    }
+    return out;
+}
+
+// The simulated controller's own frame code against frames written by hand.
+TEST(SimController, AnswersGoldenFrames) {
+    SimController sim;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+    ASSERT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    socket.write(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"));
+    ASSERT_TRUE(PumpUntil([&] { return socket.bytesAvailable() >= 6; }, 5000));
+    EXPECT_EQ(socket.readAll().toHex(), "020203063f42");
+
+    socket.write(QByteArray::fromHex("020105010011e00c"));
+    ASSERT_TRUE(PumpUntil([&] { return socket.bytesAvailable() >= 42; }, 5000));
+    const QByteArray reply = socket.readAll();
+    ASSERT_EQ(reply.size(), 42);
+    EXPECT_EQ(reply.left(3).toHex(), "020127");
+    EXPECT_EQ(reply.mid(3, 37), sim.statusBlock());
+    EXPECT_EQ(SimController::crc16(reply.mid(3)), 0);
+
+    // A damaged frame is journalled and not answered.
+    socket.write(QByteArray::fromHex("020305010011e00d"));
+    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == 3; }, 5000));
+    EXPECT_FALSE(sim.journal().back().crcOk);
+    EXPECT_FALSE(sim.journal().back().answered);
+}
+
+class SimLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { Connect(sim.port()); }
+
+    void Connect(quint16 port) {
+        comm.SetSettings(LoopbackSettings(port));
+        comm.SetNetAddress(1);
+        comm.SetModel(2);
+        comm.SetDriveKind(DriveKindOfTransport(1));
+        comm.SetActive(true);
+    }
+
+    bool WaitOpen() { return PumpUntil([&] { return comm.IsOpen(); }, 5000); }
+
+    SimController sim{2};
+    TZkNetCommVexa comm;
+};
+
+TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
+    ASSERT_TRUE(WaitOpen());
+    EXPECT_EQ(comm.LinkState(), lsIdle);
+    sim.setStatusByte(csErrorCode, 0);
+    sim.setRunning(true);
+    sim.setStatusByte(csExpansion, 0x83); // display present, 3 expansions
+    int infos = 0;
+    comm.OnControllerInfo = [&](TZkNetComm*) { ++infos; };
+    ASSERT_TRUE(comm.SendRequest(Req(17), 0));
+    ASSERT_TRUE(PumpUntil([&] { return infos == 1; }, 5000));
+    QByteArray expected = sim.statusBlock();
+    expected[34] = 0x03;
+    EXPECT_EQ(Bytes(comm.ControllerStatus()), expected);
+    EXPECT_TRUE(comm.DisplayExpansion());
+    EXPECT_FALSE(comm.DisplayLowered());
+    EXPECT_EQ(comm.GetControllerStateText().text, "Executando");
+    const auto j = sim.journal();
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0].raw.toHex(), "020105010011e00c"); // the first request after creation
+}
+
+TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
+    ASSERT_TRUE(WaitOpen());
+    sim.setAddress(2); // the link speaks to address 1: nobody answers
+    std::vector<TZkNetStatus> events;
+    comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };
+    ASSERT_TRUE(comm.SendRequest(Req(17), 0));
+    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsTimeout; }, 10000));
+    const auto j = sim.journal();
+    ASSERT_EQ(j.size(), 4u);
+    std::set<int> sequences;
+    for (const auto& e : j) {
+        EXPECT_TRUE(e.crcOk);
+        EXPECT_FALSE(e.answered);
+        EXPECT_EQ(e.command, 17);
+        sequences.insert(e.sequence);
+    }
+    EXPECT_EQ(sequences.size(), 4u);
+    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
+    for (std::size_t i = 1; i < j.size(); ++i) EXPECT_GE(j[i].ms - j[i - 1].ms, 430);
+    EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
+    EXPECT_EQ(comm.GetLinkStateText().text, "Time-out de resposta (envie a senha)");
+
+    // Address 0 reaches any controller.
+    comm.SetNetAddress(0);
+    EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
+}
+
+TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    comm.SetActive(false);
+    Connect(closedPort);
+    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.LinkState(), lsError);
+    EXPECT_EQ(comm.GetLinkStateText().text, "Falha de conexão com o Zlk");
+    EXPECT_EQ(TZkNetComm::StatusToText(comm.Status(), false), "Falha de conexão com o Zlk");
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsConnectionFailed], 1u);
+}
+
+TEST_F(SimLinkTest, PeerCloseLeavesTheLinkClosed) {
+    ASSERT_TRUE(WaitOpen());
+    ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0)); // the controller has taken the connection
+    sim.closeConnections();
+    ASSERT_TRUE(PumpUntil([&] { return comm.LinkState() == lsClosed; }, 5000));
+    EXPECT_EQ(comm.GetLinkStateText().text, "Via TCP/IP - Comunicador parado (fechado)");
+}
+
+TEST_F(SimLinkTest, PasswordUnlocksTheController) {
+    ASSERT_TRUE(WaitOpen());
+    sim.setLocked(true);
+    comm.SetAccessPassword(QStringLiteral("errada1"));
+    ASSERT_TRUE(comm.SendPassword(0xAC));
+    comm.AddMonitorRequest(Req(17));
+    TZkNetStatus ended = -1;
+    comm.OnReply = [&](TZkNetComm* c, TZkNetRequest& r) {
+        ended = r.Status;
+        c->Stop();
+    };
+    ASSERT_TRUE(comm.StartMonitoring());
+    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 5000));
+    EXPECT_EQ(ended, nsTimeout) << "a locked controller stays silent";
+
+    comm.SetAccessPassword(QStringLiteral("#qRT517"));
+    ASSERT_TRUE(comm.SendPassword(0xAC));
+    EXPECT_FALSE(sim.locked());
+    EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
+    const auto j = sim.journal();
+    ASSERT_GE(j.size(), 2u);
+    EXPECT_TRUE(j[0].announcement);
+    EXPECT_EQ(j[0].raw, QByteArray("\xAC" "errada1"));
+}
+
+// Faults of the controller and what the engine makes of them outside the cycle.
+TEST_F(SimLinkTest, FaultTable) {
+    ASSERT_TRUE(WaitOpen());
+    struct Case {
+        const char* what;
+        Fault fault;
+        int frames;       // frames the controller received
+        TZkNetStatus counted; // a status counted on the way, -1 none
+    };
+    const std::vector<Case> cases = {
+        {"delay within the reply time", {FaultKind::Delay, 17, 0, 1, 50}, 1, -1},
+        {"one wrong sequence", {FaultKind::WrongSequence, 17, 0, 1}, 2, nsBadSequence},
+        {"one bad CRC", {FaultKind::BadCrc, 17, 0, 1}, 2, nsBadCrc},
+        {"one short reply", {FaultKind::ShortReply, 17, 0, 1}, 2, -1},
+        {"one dropped reply", {FaultKind::Drop, 17, 0, 1}, 2, -1},
+    };
+    for (const auto& c : cases) {
+        sim.clearFaults();
+        sim.clearJournal();
+        comm.ResetErrorStatistics();
+        sim.addFault(c.fault);
+        EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0)) << c.what;
+        EXPECT_EQ(comm.CurrentRequest().ReplyCount, 37) << c.what;
+        EXPECT_EQ(sim.frameCount(17), c.frames) << c.what;
+        std::vector<std::uint32_t> counters(24);
+        comm.GetErrorStatistics(counters);
+        if (c.counted >= 0) {
+            EXPECT_EQ(counters[std::size_t(c.counted)], 1u) << c.what;
+        }
+        EXPECT_EQ(counters[nsRetrying], std::uint32_t(c.frames - 1)) << c.what;
+    }
+}
+
+TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
+    ASSERT_TRUE(WaitOpen());
+    sim.setDisplay(true, true); // lowered display memory: base 0x2500 - 576
+    QByteArray display(1024, 0);
+    for (int i = 0; i < 1024; ++i) display[i] = char(i * 7 + 3);
+    sim.setRam(sim.displayBase(), display);
+    std::vector<std::uint16_t> nodes(128), forced(128), io(16), data(64);
+    for (int i = 0; i < 128; ++i) {
+        nodes[std::size_t(i)] = std::uint16_t(0x1000 + i);
+        forced[std::size_t(i)] = std::uint16_t(0x2000 + i);
+        sim.setNodeWord(i, nodes[std::size_t(i)]);
+        sim.setNodeWord(i, forced[std::size_t(i)], true);
+    }
+    for (int i = 0; i < 16; ++i) sim.setIoWord(i, io[std::size_t(i)] = std::uint16_t(0x3000 + i));
+    for (int i = 0; i < 64; ++i) sim.setDataWord(i, data[std::size_t(i)] = std::uint16_t(0x4000 + i));
+
+    comm.AddMonitorRequest(Req(17));
+    comm.AddMonitorRequest(Req(1, {0x04, 0, 0}, tagReadData, 5));
+    comm.AddMonitorRequest(Req(1, {0x44, 0, 0}, tagReadData, 6));
+    for (int k = 0; k < 7; ++k) comm.AddMonitorRequest(Req(1, {0x0F, std::uint8_t(2 + 16 * k), 0}, tagReadData, 7));
+    comm.AddMonitorRequest(Req(1, {0x0F, 0x30, 0x75}, tagReadData, 1)); // 30000
+    comm.AddMonitorRequest(Req(3, {16, 0, 0}, 10, subTagBlockFirst));
+    comm.AddMonitorRequest(Req(3, {16, 16, 0}, 10, 0));
+    comm.AddMonitorRequest(Req(3, {16, 32, 0}, 10, 0));
+    comm.AddMonitorRequest(Req(3, {16, 48, 0}, 10, subTagBlockLast));
+    comm.AddMonitorRequest(Req(6, {}, tagDisplayWalk));
+    int images = 0, blocks = 0;
+    comm.OnRamImage = [&](TZkNetComm*) { ++images; };
+    comm.OnBlockRead = [&](TZkNetComm*) { ++blocks; };
+    ASSERT_TRUE(comm.StartMonitoring());
+    ASSERT_TRUE(PumpUntil([&] { return images >= 1 && blocks >= 1; }, 10000));
+    comm.Stop();
+
+    EXPECT_EQ(comm.DisplayBase(), 0x2500 - 576);
+    EXPECT_EQ(Bytes(comm.DisplayImage()), display);
+    EXPECT_EQ(Bytes(comm.ReadDataArea(5)), Words({nodes[0], nodes[1]}));
+    EXPECT_EQ(Bytes(comm.ReadDataArea(6)), Words({forced[0], forced[1]}));
+    EXPECT_EQ(Bytes(comm.ReadDataArea(7)).left(224),
+              Words(std::vector<std::uint16_t>(nodes.begin() + 2, nodes.begin() + 114)));
+    EXPECT_EQ(Bytes(comm.ReadDataArea(1)), Words(io));
+    EXPECT_EQ(Bytes(comm.BlockArea()).left(128), Words(data));
+    EXPECT_EQ(comm.Status(), nsOk);
+}
+
+TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
+    ASSERT_TRUE(WaitOpen());
+    comm.AddMonitorRequest(Req(17));
+    comm.AddMonitorRequest(Req(1, {0x04, 0, 0}, tagReadData, 5));
+
+    // Eleven: it stops with status 14.
+    sim.addFault({FaultKind::BadCrc, -1, 0, -1});
+    ASSERT_TRUE(comm.StartMonitoring());
+    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    EXPECT_EQ(comm.Status(), nsTooManyErrors);
+    EXPECT_EQ(sim.frameCount(), 11);
+    EXPECT_EQ(comm.LinkState(), lsError);
+    EXPECT_EQ(comm.GetLinkStateText().text, "Muitos erros consecutivos durante monitoração");
+
+    // A silent item or a refusal costs the cycle one error, not a repetition.
+    sim.clearFaults();
+    sim.clearJournal();
+    sim.addFault({FaultKind::Drop, 17, 0, 1});
+    sim.addFault({FaultKind::Refuse, 16, 0, 1});
+    comm.ClearMonitorList();
+    comm.AddMonitorRequest(Req(17));
+    comm.AddMonitorRequest(Req(16, {1, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    std::vector<int> statuses;
+    comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { statuses.push_back(r.Status); };
+    ASSERT_TRUE(comm.StartMonitoring());
+    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 4; }, 10000));
+    comm.Stop();
+    comm.OnReply = nullptr;
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 4),
+              (std::vector<int>{nsTimeout, nsControllerRefused, nsOk, nsOk}));
+
+    // Ten failures in a row: the cycle goes on.
+    sim.clearFaults();
+    ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0)); // the controller has seen every earlier frame
+    sim.addFault({FaultKind::BadCrc, -1, 0, 10});
+    statuses.clear();
+    bool stillOn = false;
+    comm.OnReply = [&](TZkNetComm* c, TZkNetRequest& r) {
+        statuses.push_back(r.Status);
+        if (statuses.size() == 12) {
+            stillOn = c->Monitoring();
+            c->Stop();
+        }
+    };
+    ASSERT_TRUE(comm.StartMonitoring());
+    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 12; }, 10000));
+    EXPECT_TRUE(stillOn);
+    EXPECT_EQ(statuses, (std::vector<int>{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0}));
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+#include "tests/support/simctl/sim_controller.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <map>
+#include <optional>
+
+namespace simctl {
+
+namespace {
+
+// CRC-16 with the reflected polynomial 0xA001, table-driven (the link computes it bit by bit).
+const std::array<std::uint16_t, 256>& CrcTable() {
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned v = i;
+            for (int b = 0; b < 8; ++b) v = (v & 1) ? (v >> 1) ^ 0xA001u : v >> 1;
+            t[i] = std::uint16_t(v);
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint16_t Word(const QByteArray& bytes, int at) {
+    return std::uint16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8));
+}
+
+void AppendWord(QByteArray& out, std::uint16_t w) {
+    out.append(char(w & 0xFF));
+    out.append(char(w >> 8));
+}
+
+} // namespace
+
+// The controller's network side, living in the controller's own thread.
+class SimServer : public QObject {
+public:
+    explicit SimServer(SimController* owner) : m_owner(owner) {}
+
+    quint16 listen() {
+        m_clock.start();
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                m_buffers[socket] = QByteArray();
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    m_buffers.erase(socket);
+                    socket->deleteLater();
+                });
+            }
+        });
+        return m_server->serverPort();
+    }
+
+    void closeAll() {
+        std::vector<QTcpSocket*> sockets;
+        for (auto& [socket, buffer] : m_buffers) sockets.push_back(socket);
+        for (QTcpSocket* socket : sockets) socket->disconnectFromHost(); // may erase from m_buffers
+    }
+
+    void shutdown() {
+        for (auto& [socket, buffer] : m_buffers) {
+            socket->disconnect(this);
+            socket->abort();
+            delete socket;
+        }
+        m_buffers.clear();
+        delete m_server;
+        m_server = nullptr;
+    }
+
+private:
+    void received(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer.append(socket->readAll());
+        while (!buffer.isEmpty()) {
+            const auto first = std::uint8_t(buffer[0]);
+            if (first == 0xAC) {
+                if (buffer.size() < 8) return;
+                announcement(buffer.left(8));
+                buffer.remove(0, 8);
+            } else if (first == 0x02) {
+                if (buffer.size() < 3) return;
+                const int total = std::uint8_t(buffer[2]) + 3;
+                if (buffer.size() < total) return;
+                frame(socket, buffer.left(total));
+                buffer.remove(0, total);
+            } else {
+                buffer.remove(0, 1); // noise between frames
+            }
+        }
+    }
+
+    void announcement(const QByteArray& bytes) {
+        QMutexLocker lock(&m_owner->m_mutex);
+        auto& s = m_owner->m_state;
+        JournalEntry e;
+        e.ms = m_clock.elapsed();
+        e.raw = bytes;
+        e.announcement = true;
+        e.crcOk = true;
+        s.journal.push_back(e);
+        if (bytes.mid(1, 7) == s.password) s.locked = false;
+    }
+
+    void frame(QTcpSocket* socket, const QByteArray& bytes) {
+        std::optional<QByteArray> reply;
+        int delayMs = 0;
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            auto& s = m_owner->m_state;
+            JournalEntry e;
+            e.ms = m_clock.elapsed();
+            e.raw = bytes;
+            e.sequence = std::uint8_t(bytes[1]);
+            const int n = bytes.size() - 8;
+            if (n >= 0) {
+                e.address = Word(bytes, 3);
+                e.command = std::uint8_t(bytes[5]);
+                e.params = bytes.mid(6, n);
+                e.crcOk = SimController::crc16(bytes.mid(3, n + 3)) == Word(bytes, bytes.size() - 2);
+            }
+            if (e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
+                if (std::optional<QByteArray> payload = execute(s, e.command, e.params)) {
+                    reply = applyFaults(s, e.command, e.sequence, *payload, delayMs);
+                    e.answered = reply.has_value();
+                }
+            }
+            s.journal.push_back(e);
+        }
+        if (!reply) return;
+        if (delayMs > 0) {
+            QPointer<QTcpSocket> target(socket);
+            QTimer::singleShot(delayMs, this, [target, data = *reply] {
+                if (target) {
+                    target->write(data);
+                    target->flush();
+                }
+            });
+            return;
+        }
+        socket->write(*reply);
+        socket->flush();
+    }
+
+    // The reply frame after the faults that match, or nothing when the reply is dropped.
+    static std::optional<QByteArray> applyFaults(SimController::State& s, int command, std::uint8_t sequence,
+                                                 QByteArray payload, int& delayMs) {
+        for (auto& active : s.faults) {
+            const Fault& f = active.fault;
+            if (f.command >= 0 && f.command != command) continue;
+            if (active.seen++ < f.skip) continue;
+            if (f.count >= 0 && active.applied >= f.count) continue;
+            ++active.applied;
+            switch (f.kind) {
+            case FaultKind::Drop: return std::nullopt;
+            case FaultKind::Delay: delayMs = f.delayMs; return SimController::replyFrame(sequence, payload);
+            case FaultKind::BadCrc: {
+                QByteArray frame = SimController::replyFrame(sequence, payload);
+                frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
+                return frame;
+            }
+            case FaultKind::WrongSequence: return SimController::replyFrame(std::uint8_t(sequence + 1), payload);
+            case FaultKind::ShortReply: payload.chop(1); return SimController::replyFrame(sequence, payload);
+            case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(f.ack)));
+            }
+        }
+        return SimController::replyFrame(sequence, payload);
+    }
+
+    // The payload the controller answers with; nothing for a command it does not know.
+    static std::optional<QByteArray> execute(SimController::State& s, int command, const QByteArray& p) {
+        const QByteArray ack(1, char(6));
+        auto param = [&](int n) { return n <= p.size() ? std::uint8_t(p[n - 1]) : std::uint8_t(0); };
+        auto address = [&] { return int(param(2) | (param(3) << 8)); };
+        switch (command) {
+        case 1: { // node and I/O image words
+            const int words = (param(1) & 15) + 1;
+            const bool forced = param(1) & 0x40;
+            QByteArray out;
+            for (int i = 0; i < words; ++i) {
+                const int a = address() + i;
+                std::uint16_t w = 0;
+                if (a < SimController::kNodeWords) w = forced ? s.forcedNodes[a] : s.nodes[a];
+                else if (a >= SimController::kIoBase && a < SimController::kIoBase + SimController::kIoWords)
+                    w = forced ? s.forcedIo[a - SimController::kIoBase] : s.io[a - SimController::kIoBase];
+                AppendWord(out, w);
+            }
+            return out;
+        }
+        case 2: { // force a bit on (0x41) or release it (0x40)
+            const int bit = address();
+            const bool on = param(1) == 0x41;
+            std::uint16_t* word = nullptr;
+            int index = bit;
+            if (bit >= SimController::kIoBase) {
+                index = bit - SimController::kIoBase;
+                if (index / 16 < SimController::kIoWords) word = &s.forcedIo[index / 16];
+            } else if (bit / 16 < SimController::kNodeWords) {
+                word = &s.forcedNodes[bit / 16];
+            }
+            if (word) *word = on ? std::uint16_t(*word | (1u << (index % 16))) : std::uint16_t(*word & ~(1u << (index % 16)));
+            return ack;
+        }
+        case 3: { // variable data words
+            QByteArray out;
+            for (int i = 0; i < param(1); ++i) {
+                const int a = address() + i;
+                AppendWord(out, a < SimController::kDataWords ? s.data[a] : 0);
+            }
+            return out;
+        }
+        case 4: { // write variable data words
+            const int n = param(1);
+            for (int i = 0; i < n && 3 + 2 * i + 1 < p.size(); ++i) {
+                const int a = address() + i;
+                if (a < SimController::kDataWords) s.data[a] = Word(p, 3 + 2 * i);
+            }
+            return ack;
+        }
+        case 6: { // RAM words at a byte address
+            QByteArray out;
+            for (int i = 0; i < param(1) * 2; ++i) {
+                const int a = address() + i;
+                out.append(char(a < SimController::kRamSize ? s.ram[a] : 0));
+            }
+            return out;
+        }
+        case 7: // clock: day, year % 100, year / 100, month, weekday, hour, minute, second (BCD)
+            s.status[17] = param(1);
+            s.status[18] = param(4);
+            s.status[19] = param(2);
+            s.status[20] = param(3);
+            s.status[21] = param(6);
+            s.status[22] = param(5);
+            s.status[23] = param(8);
+            s.status[24] = param(7);
+            return ack;
+        case 16:
+            switch (param(1)) {
+            case 1: s.status[0] |= 0x01; break;
+            case 2: s.status[0] &= ~0x01; break;
+            case 4: s.status[0] &= ~0x08; break;
+            case 5:
+                if (p.mid(1, 7) != s.password) return QByteArray(1, char(0x15));
+                s.status[0] |= 0x08;
+                break;
+            case 6: s.locked = true; break;
+            default: break;
+            }
+            return ack;
+        case 17: {
+            QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
+            out[29] = char(s.address & 0xFF);
+            out[30] = char(s.address >> 8);
+            return out;
+        }
+        default: return std::nullopt;
+        }
+    }
+
+    SimController* m_owner;
+    QTcpServer* m_server = nullptr;
+    std::map<QTcpSocket*, QByteArray> m_buffers;
+    QElapsedTimer m_clock;
+};
+
+SimController::SimController(int model) {
+    m_state.model = model;
+    m_state.status[1] = '3';
+    m_state.status[2] = '6';
+    m_state.status[36] = '1';
+    const char name[] = "SIMULADO";
+    for (int i = 0; i < 8; ++i) m_state.status[std::size_t(3 + i)] = std::uint8_t(name[i]);
+    m_state.status[13] = 4000 & 0xFF;
+    m_state.status[14] = 4000 >> 8;
+    m_state.status[25] = 1760 & 0xFF;
+    m_state.status[26] = 1760 >> 8;
+    m_state.status[27] = 1200 & 0xFF;
+    m_state.status[28] = 1200 >> 8;
+    m_state.status[35] = std::uint8_t(model == 1 ? 200 : model == 3 ? 202 : 201);
+
+    m_thread.setObjectName(QStringLiteral("simctl"));
+    m_thread.start();
+    m_server = new SimServer(this);
+    m_server->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
+}
+
+SimController::~SimController() {
+    QMetaObject::invokeMethod(
+        m_server,
+        [this] {
+            m_server->shutdown();
+            delete m_server;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void SimController::closeConnections() {
+    QMetaObject::invokeMethod(m_server, [this] { m_server->closeAll(); }, Qt::BlockingQueuedConnection);
+}
+
+std::uint16_t SimController::crc16(const QByteArray& bytes) {
+    std::uint16_t crc = 0xFFFF;
+    for (char c : bytes) crc = std::uint16_t((crc >> 8) ^ CrcTable()[(crc ^ std::uint8_t(c)) & 0xFF]);
+    return crc;
+}
+
+QByteArray SimController::replyFrame(std::uint8_t sequence, const QByteArray& payload) {
+    QByteArray out;
+    out.append(char(0x02));
+    out.append(char(sequence));
+    out.append(char(payload.size() + 2));
+    out.append(payload);
+    AppendWord(out, crc16(payload));
+    return out;
+}
+
+void SimController::setAddress(std::uint16_t address) {
+    QMutexLocker lock(&m_mutex);
+    m_state.address = address;
+}
+
+std::uint16_t SimController::address() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.address;
+}
+
+void SimController::setPassword(const QByteArray& sevenChars) {
+    QMutexLocker lock(&m_mutex);
+    m_state.password = sevenChars;
+}
+
+void SimController::setLocked(bool locked) {
+    QMutexLocker lock(&m_mutex);
+    m_state.locked = locked;
+}
+
+bool SimController::locked() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.locked;
+}
+
+QByteArray SimController::statusBlock() const {
+    QMutexLocker lock(&m_mutex);
+    QByteArray out(reinterpret_cast<const char*>(m_state.status.data()), int(m_state.status.size()));
+    out[29] = char(m_state.address & 0xFF);
+    out[30] = char(m_state.address >> 8);
+    return out;
+}
+
+void SimController::setStatusByte(int offset, std::uint8_t value) {
+    QMutexLocker lock(&m_mutex);
+    m_state.status.at(std::size_t(offset)) = value;
+}
+
+void SimController::setRunning(bool running) {
+    QMutexLocker lock(&m_mutex);
+    m_state.status[0] = std::uint8_t(running ? m_state.status[0] | 1 : m_state.status[0] & ~1);
+}
+
+void SimController::setDisplay(bool present, bool lowered) {
+    QMutexLocker lock(&m_mutex);
+    std::uint8_t b = m_state.status[34] & 0x3F;
+    if (present) b |= 0x80;
+    if (lowered) b |= 0x40;
+    m_state.status[34] = b;
+}
+
+int SimController::displayBase() const {
+    QMutexLocker lock(&m_mutex);
+    const int base = m_state.model == 3 ? 0x2400 : 0x2500;
+    return (m_state.status[34] & 0x40) ? base - 576 : base;
+}
+
+void SimController::setRam(int address, const QByteArray& bytes) {
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < bytes.size() && address + i < kRamSize; ++i) m_state.ram[std::size_t(address + i)] = std::uint8_t(bytes[i]);
+}
+
+QByteArray SimController::ram(int address, int size) const {
+    QMutexLocker lock(&m_mutex);
+    QByteArray out;
+    for (int i = 0; i < size && address + i < kRamSize; ++i) out.append(char(m_state.ram[std::size_t(address + i)]));
+    return out;
+}
+
+void SimController::setNodeWord(int index, std::uint16_t value, bool forced) {
+    QMutexLocker lock(&m_mutex);
+    (forced ? m_state.forcedNodes : m_state.nodes).at(std::size_t(index)) = value;
+}
+
+std::uint16_t SimController::nodeWord(int index, bool forced) const {
+    QMutexLocker lock(&m_mutex);
+    return (forced ? m_state.forcedNodes : m_state.nodes).at(std::size_t(index));
+}
+
+void SimController::setIoWord(int index, std::uint16_t value, bool forced) {
+    QMutexLocker lock(&m_mutex);
+    (forced ? m_state.forcedIo : m_state.io).at(std::size_t(index)) = value;
+}
+
+void SimController::setDataWord(int index, std::uint16_t value) {
+    QMutexLocker lock(&m_mutex);
+    m_state.data.at(std::size_t(index)) = value;
+}
+
+std::uint16_t SimController::dataWord(int index) const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.data.at(std::size_t(index));
+}
+
+void SimController::addFault(const Fault& fault) {
+    QMutexLocker lock(&m_mutex);
+    m_state.faults.push_back({fault, 0, 0});
+}
+
+void SimController::clearFaults() {
+    QMutexLocker lock(&m_mutex);
+    m_state.faults.clear();
+}
+
+std::vector<JournalEntry> SimController::journal() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.journal;
+}
+
+void SimController::clearJournal() {
+    QMutexLocker lock(&m_mutex);
+    m_state.journal.clear();
+}
+
+int SimController::frameCount(int command) const {
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const auto& e : m_state.journal)
+        if (!e.announcement && (command < 0 || e.command == command)) ++n;
+    return n;
+}
+
+} // namespace simctl

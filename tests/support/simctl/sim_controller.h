@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QThread>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace simctl {
+
+// One frame or password announcement the controller received.
+struct JournalEntry {
+    qint64 ms = 0;             // milliseconds since the controller started
+    QByteArray raw;            // the bytes as received
+    bool announcement = false; // 0xAC + 7 password characters
+    bool crcOk = false;
+    std::uint8_t sequence = 0;
+    std::uint16_t address = 0;
+    std::uint8_t command = 0;
+    QByteArray params;
+    bool answered = false;
+};
+
+enum class FaultKind { Drop, Delay, BadCrc, WrongSequence, ShortReply, Refuse };
+
+// A fault applied to matching frames: those of `command` (-1: any), after `skip` matching
+// frames went through untouched, for `count` frames (-1: all that follow).
+struct Fault {
+    FaultKind kind = FaultKind::Drop;
+    int command = -1;
+    int skip = 0;
+    int count = -1;
+    int delayMs = 0;         // Delay
+    std::uint8_t ack = 0x15; // Refuse: the acknowledgement byte sent instead of 6
+};
+
+class SimServer;
+
+// A simulated controller listening on 127.0.0.1 at an ephemeral port, served from its own
+// thread. It answers commands 1, 2, 3, 4, 6, 7, 16 and 17 from a memory model, only at its own
+// network address or at 0, stays silent while locked until the right password announcement,
+// keeps a journal of every frame and applies the faults it is given.
+class SimController {
+public:
+    static constexpr int kRamSize = 0x10000;
+    static constexpr int kDataWords = 1600;
+    static constexpr int kNodeWords = 128;
+    static constexpr int kIoBase = 30000;
+    static constexpr int kIoWords = 512;
+
+    // model: 1, 2 or 3 (hardware codes 200, 201, 202).
+    explicit SimController(int model = 2);
+    ~SimController();
+    SimController(const SimController&) = delete;
+    SimController& operator=(const SimController&) = delete;
+
+    quint16 port() const { return m_port; }
+
+    void setAddress(std::uint16_t address);
+    std::uint16_t address() const;
+    void setPassword(const QByteArray& sevenChars);
+    void setLocked(bool locked);
+    bool locked() const;
+
+    // The 37-byte status block (the network address field follows setAddress).
+    QByteArray statusBlock() const;
+    void setStatusByte(int offset, std::uint8_t value);
+    void setRunning(bool running);
+    // The display memory flags of status byte 34.
+    void setDisplay(bool present, bool lowered);
+    // Base of the display memory for the model and the lowered flag.
+    int displayBase() const;
+
+    void setRam(int address, const QByteArray& bytes);
+    QByteArray ram(int address, int size) const;
+    void setNodeWord(int index, std::uint16_t value, bool forced = false);
+    std::uint16_t nodeWord(int index, bool forced = false) const;
+    void setIoWord(int index, std::uint16_t value, bool forced = false); // index counts from 30000
+    void setDataWord(int index, std::uint16_t value);
+    std::uint16_t dataWord(int index) const;
+
+    void addFault(const Fault& fault);
+    void clearFaults();
+
+    std::vector<JournalEntry> journal() const;
+    void clearJournal();
+    // Frames of a command received (announcements excluded); -1 counts every frame.
+    int frameCount(int command = -1) const;
+
+    // Closes every connection from the controller's side.
+    void closeConnections();
+
+    // Builds a reply frame with this controller's own CRC code (payload low byte first).
+    static QByteArray replyFrame(std::uint8_t sequence, const QByteArray& payload);
+    static std::uint16_t crc16(const QByteArray& bytes);
+
+private:
+    friend class SimServer;
+
+    struct State {
+        int model = 2;
+        std::uint16_t address = 1;
+        QByteArray password = "#qRT517";
+        bool locked = false;
+        std::array<std::uint8_t, 37> status{};
+        std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(kRamSize, 0);
+        std::array<std::uint16_t, kNodeWords> nodes{};
+        std::array<std::uint16_t, kNodeWords> forcedNodes{};
+        std::array<std::uint16_t, kIoWords> io{};
+        std::array<std::uint16_t, kIoWords> forcedIo{};
+        std::array<std::uint16_t, kDataWords> data{};
+        struct ActiveFault {
+            Fault fault;
+            int seen = 0;
+            int applied = 0;
+        };
+        std::vector<ActiveFault> faults;
+        std::vector<JournalEntry> journal;
+    };
+
+    mutable QMutex m_mutex;
+    State m_state;
+    QThread m_thread;
+    SimServer* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+} // namespace simctl
