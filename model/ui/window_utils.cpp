@@ -1,6 +1,5 @@
 #include "model/ui/window_utils.h"
 
-#include <QAction>
 #include <QToolBar>
 #include <QVariant>
 
@@ -10,12 +9,9 @@ int ToolBarTag(const QToolBar* bar) { return bar->property("tag").toInt(); }
 void SetToolBarTag(QToolBar* bar, int tag) { bar->setProperty("tag", tag); }
 
 void FitToolBarWidth(QToolBar* bar) {
-    int width = 0;
-    for (QAction* action : bar->actions()) {
-        if (!action->isVisible()) continue;
-        if (QWidget* button = bar->widgetForAction(action)) width += button->sizeHint().width();
-    }
-    bar->setFixedWidth(width + 2);
+    // The buttons' widths plus 2; on top of that the bar's own frame, handle and spacing,
+    // which the layout's size hint adds, so no button ends up behind the overflow mark.
+    bar->setFixedWidth(bar->sizeHint().width() + 2);
 }
 
 void ArrangeToolBars(QWidget* host) {

@@ -10,7 +10,7 @@ class QWidget;
 int ToolBarTag(const QToolBar* bar);
 void SetToolBarTag(QToolBar* bar, int tag);
 
-// Sets the bar's width to the sum of its buttons' widths + 2.
+// Sets the bar's width to the sum of its buttons' widths + 2 (plus the bar's own frame and spacing).
 void FitToolBarWidth(QToolBar* bar);
 // Lays the host's tool bars out in rows and positions taken from their tags, one pixel apart.
 void ArrangeToolBars(QWidget* host);

@@ -316,9 +316,6 @@ void TFormMain::FormShow() {
     ArrangeToolBars(ctBarTop);
     int bottom = 0;
     for (QToolBar* bar : ctBarTop->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-        // The buttons' widths leave out the bar's own margins: never hide a button behind the
-        // overflow mark.
-        if (bar->width() < bar->sizeHint().width()) bar->setFixedWidth(bar->sizeHint().width());
         bottom = std::max(bottom, bar->y() + bar->sizeHint().height());
     }
     ctBarTop->setFixedHeight(bottom);

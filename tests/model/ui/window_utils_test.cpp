@@ -46,7 +46,8 @@ TEST(WindowUtils, FitToolBarWidthSumsTheButtons) {
     int sum = 0;
     for (QAction* a : bar.actions()) sum += bar.widgetForAction(a)->sizeHint().width();
     EXPECT_GT(sum, 0);
-    EXPECT_EQ(bar.width(), sum + 2);
+    EXPECT_GE(bar.width(), sum + 2);
+    EXPECT_EQ(bar.width(), bar.sizeHint().width() + 2); // frame and spacing come on top
 }
 
 TEST(WindowUtils, FindMDIChildByClass) {
