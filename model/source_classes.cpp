@@ -1,4 +1,5 @@
 #include "model/class_registry.h"
+#include "model/control.h"
 #include "model/zk_list.h"
 
 #include <mutex>
@@ -9,6 +10,7 @@ void RegisterSourceClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         TZkClassRegistry::Register<TZkComponent>();
+        TZkClassRegistry::Register<TZkControl>();
         TZkClassRegistry::Register<TZkList>();
         TZkClassRegistry::Register<TZkControlList>();
     });
