@@ -1,6 +1,7 @@
 #include "model/block.h"
 #include "model/class_registry.h"
 #include "model/control.h"
+#include "model/primitive.h"
 #include "model/skin.h"
 #include "model/socket.h"
 #include "model/zk_list.h"
@@ -14,6 +15,7 @@ void RegisterSourceClasses() {
     std::call_once(once, [] {
         TZkClassRegistry::Register<TZkSocket>();
         TZkClassRegistry::Register<TZkConnection>();
+        TZkClassRegistry::Register<TZkSkill>();
         TZkClassRegistry::Register<TZkParameter>();
         TZkClassRegistry::Register<TZkVariable>();
 
@@ -33,11 +35,13 @@ void RegisterSourceClasses() {
         TZkClassRegistry::Register<TZkSocketControl>();
 
         TZkClassRegistry::Register<TZkBlock>();
+        TZkClassRegistry::Register<TZkPrimitive>();
 
         TZkClassRegistry::Register<TZkList>();
         TZkClassRegistry::Register<TZkControlList>();
         TZkClassRegistry::Register<TZkSkinList>();
         TZkClassRegistry::Register<TZkConnectionList>();
         TZkClassRegistry::Register<TZkParameterList>();
+        TZkClassRegistry::Register<TZkSkillList>();
     });
 }
