@@ -110,14 +110,26 @@ double TZkSourceStream::ReadExtended() {
     return DecodeExtended(b);
 }
 
-void TZkSourceStream::WriteBlock40(const std::array<double, 4>& values) {
-    for (double v : values) WriteExtended(v);
+void TZkSourceStream::WriteExtendedL(long double value) {
+    unsigned char b[10];
+    EncodeExtendedL(value, b);
+    WriteBuffer(b, 10);
 }
 
-std::array<double, 4> TZkSourceStream::ReadBlock40() {
+long double TZkSourceStream::ReadExtendedL() {
+    unsigned char b[10];
+    ReadBuffer(b, 10);
+    return DecodeExtendedL(b);
+}
+
+void TZkSourceStream::WriteBlock40(const std::array<long double, 4>& values) {
+    for (long double v : values) WriteExtendedL(v);
+}
+
+std::array<long double, 4> TZkSourceStream::ReadBlock40() {
     if (Remaining() < 40) ReadError();
-    std::array<double, 4> values{};
-    for (double& v : values) v = ReadExtended();
+    std::array<long double, 4> values{};
+    for (long double& v : values) v = ReadExtendedL();
     return values;
 }
 

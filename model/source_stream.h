@@ -93,12 +93,15 @@ public:
     std::uint32_t ReadUInt32() { return std::uint32_t(ReadInt32()); }
     void WriteDouble(double value);
     double ReadDouble();
-    // One 10-byte extended real.
+    // One 10-byte extended real, from and to a double.
     void WriteExtended(double value);
     double ReadExtended();
-    // Four extended reals (40 bytes): the coordinates of a skin element.
-    void WriteBlock40(const std::array<double, 4>& values);
-    std::array<double, 4> ReadBlock40();
+    // One 10-byte extended real kept in long double: exact where long double is 80-bit.
+    void WriteExtendedL(long double value);
+    long double ReadExtendedL();
+    // Four extended reals (40 bytes): the coordinates of a skin element, kept in long double.
+    void WriteBlock40(const std::array<long double, 4>& values);
+    std::array<long double, 4> ReadBlock40();
 
     // Reads an int32 count of items that take at least MinItemBytes each; a negative count,
     // or one the remaining data cannot hold, raises the read error.

@@ -83,6 +83,15 @@ protected:
     bool Accepts(const TZkSourceObject& item) const override { return dynamic_cast<const T*>(&item) != nullptr; }
 };
 
+// Makes a T owned by List with Owner as its owner, appends it and returns it.
+template <class T>
+T* AddNew(TZkList& list, TZkSourceObject* owner) {
+    auto item = std::make_unique<T>(owner);
+    T* raw = item.get();
+    list.Add(std::move(item));
+    return raw;
+}
+
 // The child list of a container: Add and Remove keep it sorted by ChildSortKey (hooks,
 // conduits, other elements, text boxes last). The sort is stable: children of equal key keep
 // their order. A loaded list keeps the stream's order until the next Add or Remove.

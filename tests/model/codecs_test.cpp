@@ -81,6 +81,41 @@ TEST(ExtendedReal, KnownEncodings) {
     }
 }
 
+TEST(ExtendedReal, LongDoubleKeepsEveryBitOfTheStoredValue) {
+    // Stored values a double cannot hold: 0.15 and 1/3 to 64 bits, the largest and the
+    // smallest denormal extended values, negative zero, infinity; and the double forms.
+    const char* const stored[] = {
+        "\x9A\x99\x99\x99\x99\x99\x99\x99\xFC\x3F", // 0.15
+        "\xAB\xAA\xAA\xAA\xAA\xAA\xAA\xAA\xFD\x3F", // 1/3
+        "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE\x7F", // largest finite
+        "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", // smallest denormal
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80", // -0
+        "\x00\x00\x00\x00\x00\x00\x00\x80\xFF\xFF", // -infinity
+        "\x00\x00\x00\x00\x00\x00\x00\xA0\x02\x40", // 10
+        "\x01\x00\x00\x00\x00\x00\x00\x80\x01\xC0", // -(4 + 2^-61)
+    };
+    for (const char* bytes : stored) {
+        const QByteArray in(bytes, 10);
+        const long double v = DecodeExtendedL(reinterpret_cast<const unsigned char*>(in.constData()));
+        unsigned char out[10];
+        EncodeExtendedL(v, out);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 10).toHex(), in.toHex());
+    }
+    unsigned char b[10];
+    EncodeExtendedL(1.0L / 3, b);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(b), 10).toHex(), QByteArray(stored[1], 10).toHex());
+    EncodeExtendedL(std::numeric_limits<long double>::quiet_NaN(), b);
+    EXPECT_TRUE(std::isnan(DecodeExtendedL(b)));
+    // The double encoder and the long double one agree on doubles.
+    for (double d : {3.14159, -1e-300, 1e300, std::numeric_limits<double>::denorm_min(), 0.15}) {
+        unsigned char a[10];
+        EncodeExtended(d, a);
+        EncodeExtendedL(d, b);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(a), 10), QByteArray(reinterpret_cast<char*>(b), 10)) << d;
+        EXPECT_EQ(DecodeExtendedL(a), static_cast<long double>(d));
+    }
+}
+
 TEST(ExtendedReal, RoundTripsEveryDoubleClass) {
     const double values[] = {3.14159, -1e-300, 1e300, std::numeric_limits<double>::denorm_min(),
                              std::numeric_limits<double>::max(), -0.0, 1234.5678e-9};

@@ -114,7 +114,7 @@ TEST(SourceStreamEncodings, FixedFields) {
     EXPECT_EQ(s.ReadGUID(), guid(0x5A));
     TTestNode referrer;
     EXPECT_EQ(s.ReadReference(referrer), nullptr); // a null reference queues nothing
-    EXPECT_EQ(s.ReadBlock40(), (std::array<double, 4>{1.0, -2.0, 0.0, 0.5}));
+    EXPECT_EQ(s.ReadBlock40(), (std::array<long double, 4>{1.0L, -2.0L, 0.0L, 0.5L}));
     EXPECT_EQ(s.ReadDouble(), 1.5);
     EXPECT_EQ(s.ReadData(), hex("c0ffee"));
     EXPECT_TRUE(s.ReadData().isEmpty());
