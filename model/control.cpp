@@ -2,6 +2,8 @@
 
 #include "model/source_stream.h"
 
+void TZkEditorHost::ShowConduitMenu(TZkConduit*, int, int) {}
+
 // ---------------------------------------------------------------------------------------
 // TZkControl
 

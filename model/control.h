@@ -19,6 +19,8 @@
 
 class TZkSourceStream;
 class TZkConnection;
+class TZkConduit;
+class TZkControlList;
 
 enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
@@ -34,6 +36,9 @@ public:
     virtual ~TZkEditorHost() = default;
     // Starts drawing a conduit from Pin (a release over a free pin).
     virtual void BeginConduit(TZkConnection* pin) = 0;
+    // A right-button release on Conduit at the pixel point (X, Y): the editor offers what can
+    // be done there (a branch from that point). Nothing by default.
+    virtual void ShowConduitMenu(TZkConduit* conduit, int x, int y);
 };
 
 class TZkControl : public TZkComponent {
@@ -138,6 +143,10 @@ public:
 
     // The owner as a control, or nullptr.
     TZkControl* OwnerControl() const;
+
+    // The child list of a container (where an element adds the elements it makes, e.g. the
+    // conduit a split creates); nullptr for every other control. Containers override it.
+    virtual TZkControlList* GetChildren() { return nullptr; }
 };
 
 // A control resized by dragging one of its four corner grips (text boxes).

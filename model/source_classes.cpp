@@ -1,9 +1,15 @@
 #include "model/block.h"
 #include "model/class_registry.h"
+#include "model/conduit.h"
 #include "model/control.h"
+#include "model/hook.h"
+#include "model/label.h"
+#include "model/macro_pin.h"
 #include "model/primitive.h"
 #include "model/skin.h"
+#include "model/segment.h"
 #include "model/socket.h"
+#include "model/text_box.h"
 #include "model/zk_list.h"
 
 #include <mutex>
@@ -33,6 +39,15 @@ void RegisterSourceClasses() {
         TZkClassRegistry::Register<TZkComponent>();
         TZkClassRegistry::Register<TZkControl>();
         TZkClassRegistry::Register<TZkSocketControl>();
+
+        // Conduits, hooks, labels, text boxes and macro pins.
+        TZkClassRegistry::Register<TZkTextBox>();
+        TZkClassRegistry::Register<TZkLabel>();
+        TZkClassRegistry::Register<TZkSegment>();
+        TZkClassRegistry::Register<TZkConduit>();
+        TZkClassRegistry::Register<TZkHook>();
+        TZkClassRegistry::Register<TZkMacConnIN>();
+        TZkClassRegistry::Register<TZkMacConnOUT>();
 
         TZkClassRegistry::Register<TZkBlock>();
         TZkClassRegistry::Register<TZkPrimitive>();
