@@ -4,6 +4,7 @@
 #include "model/control.h"
 #include "model/hook.h"
 #include "model/label.h"
+#include "model/macro.h"
 #include "model/macro_pin.h"
 #include "model/primitive.h"
 #include "model/skin.h"
@@ -58,5 +59,8 @@ void RegisterSourceClasses() {
         TZkClassRegistry::Register<TZkConnectionList>();
         TZkClassRegistry::Register<TZkParameterList>();
         TZkClassRegistry::Register<TZkSkillList>();
+
+        // Containers read by name (pages, macro files and libraries are roots and are not).
+        TZkClassRegistry::Register<TZkMacro>();
     });
 }
