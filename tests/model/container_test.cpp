@@ -1,0 +1,146 @@
+// Containers: removing children with their references, lookups, copies, node numbers, and the
+// order in which children are painted and hit.
+
+#include "model/container.h"
+#include "model/macro.h"
+#include "model/page_source.h"
+#include "tests/model/page_fixtures.h"
+#include "tests/support/recording_canvas.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pagefix;
+
+TEST(Container, RemoveWithNotifyDropsEveryLinkToTheChild) {
+    TZkPageSource page;
+    TZkBlock* a = AddBlock(page, QStringLiteral("A"), 0, 0);
+    TZkBlock* b = AddBlock(page, QStringLiteral("B"), 10, 0);
+    TZkBlock* c = AddBlock(page, QStringLiteral("C"), 20, 0);
+    Wire(PinOf(a, 1), PinOf(b, 0));
+    Wire(PinOf(a, 1), PinOf(c, 0));
+
+    std::unique_ptr<TZkSourceObject> removed = page.Remove(b, true);
+    EXPECT_EQ(removed.get(), b);
+    EXPECT_EQ(page.Count(), 2);
+    ASSERT_EQ(PinOf(a, 1)->ConnectedTo.Count(), 1);
+    EXPECT_EQ(PinOf(a, 1)->ConnectedTo.GetConnection(0), PinOf(c, 0));
+
+    // Without Notify the links stay: the caller deals with them.
+    std::unique_ptr<TZkSourceObject> kept = page.Remove(c, false);
+    EXPECT_EQ(PinOf(a, 1)->ConnectedTo.GetConnection(0), PinOf(c, 0));
+    EXPECT_EQ(page.Remove(c, false), nullptr);
+}
+
+TEST(Container, LookupsAndTheHiddenInsideOfAMacro) {
+    TZkPageSource page;
+    TZkBlock* a = AddBlock(page, QStringLiteral("Motor"), 0, 0);
+    EXPECT_EQ(page.FindBlock(QStringLiteral("MOTOR")), a);
+    EXPECT_EQ(page.FindBlock(QStringLiteral("Bomba")), nullptr);
+    EXPECT_EQ(page.IndexOfChild(a), 0);
+    EXPECT_EQ(page.GetChild(0), a);
+    EXPECT_EQ(page.GetChild(1), nullptr);
+    EXPECT_EQ(page.GetChild(-1), nullptr);
+
+    TZkMacro macro;
+    TZkBlock* inner = AddBlock(macro, QStringLiteral("Motor"), 0, 0);
+    EXPECT_EQ(macro.Count(), 1);
+    EXPECT_EQ(macro.GetChild(0), inner);
+    EXPECT_EQ(macro.IndexOfChild(inner), -1);
+    EXPECT_EQ(macro.FindBlock(QStringLiteral("Motor")), nullptr);
+}
+
+TEST(Container, ClearGUIDReachesEveryChildAndCloneIntoGivesFreshIdentities) {
+    TZkPageSource page;
+    TZkBlock* a = AddBlock(page, QStringLiteral("A"), 0, 0);
+    TZkBlock* b = AddBlock(page, QStringLiteral("B"), 10, 0);
+    Wire(PinOf(a, 1), PinOf(b, 0));
+    Saved(page); // gives everything an identity
+    ASSERT_FALSE(a->GUID().IsNull());
+    ASSERT_FALSE(PinOf(b, 0)->GUID().IsNull());
+    page.ClearGUID();
+    EXPECT_TRUE(page.GUID().IsNull());
+    EXPECT_TRUE(a->GUID().IsNull());
+    EXPECT_TRUE(PinOf(b, 0)->GUID().IsNull());
+    EXPECT_TRUE(b->Parameters.Get(0)->GUID().IsNull());
+
+    // A copy of an unwired block lands in the target with identities of its own.
+    TZkBlock* loose = AddBlock(page, QStringLiteral("Solto"), 30, 0);
+    TZkPageSource target;
+    ScopedPrompter p;
+    auto* copy = dynamic_cast<TZkBlock*>(page.CloneInto(loose, &target));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(target.GetChild(0), copy);
+    EXPECT_EQ(copy->Owner(), &target);
+    EXPECT_EQ(copy->Name, QStringLiteral("Solto"));
+    auto* second = dynamic_cast<TZkBlock*>(page.CloneInto(loose, &target));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(target.Count(), 2);
+    EXPECT_FALSE(copy->GUID().IsNull());
+    EXPECT_NE(copy->GUID(), second->GUID());
+    EXPECT_NE(PinOf(copy, 0)->GUID(), PinOf(second, 0)->GUID());
+    EXPECT_EQ(page.CloneInto(loose, nullptr), nullptr);
+    EXPECT_TRUE(p->texts().isEmpty());
+}
+
+TEST(Container, SetNodeIndexReachesNestedContainers) {
+    TZkPageSource page;
+    TZkBlock* a = AddBlock(page, QStringLiteral("A"), 0, 0);
+    auto* macro = page.AddNewChild<TZkMacro>();
+    TZkBlock* inner = AddBlock(*macro, QStringLiteral("I"), 0, 0);
+    page.SetNodeIndex(7);
+    EXPECT_EQ(PinOf(a, 0)->Socket().NodeIndex, 7);
+    EXPECT_EQ(a->Parameters.Get(0)->Socket().NodeIndex, 7);
+    EXPECT_EQ(PinOf(inner, 1)->Socket().NodeIndex, 7);
+}
+
+// A page with a canvas at zoom 2.
+struct Drawn {
+    RecordingCanvas canvas;
+    TZkPageSource page;
+    Drawn() {
+        canvas.Zoom = 2;
+        page.SetCanvas(&canvas);
+    }
+    std::vector<TRect> Fills() const {
+        std::vector<TRect> rects;
+        for (const DrawCall& c : canvas.CallsOf(DrawOp::FillRect)) rects.push_back(c.Rect);
+        return rects;
+    }
+};
+
+TEST(Container, ChildrenPaintLastToFirstAndAreHitFirstToLast) {
+    Drawn d;
+    TZkBlock* a = AddBlock(d.page, QStringLiteral("A"), 0, 0);
+    TZkBlock* b = AddBlock(d.page, QStringLiteral("B"), 3, 1); // overlaps A
+    d.page.Paint();
+    EXPECT_EQ(d.Fills(), (std::vector<TRect>{b->PixelRect(), a->PixelRect()}));
+
+    TZkControl* found = nullptr;
+    d.page.HitTest(TMouseButton::mbLeft, 0, found, 5, 8, 0); // inside both
+    EXPECT_EQ(found, a);
+    found = nullptr;
+    d.page.HitTest(TMouseButton::mbLeft, 0, found, 9, 16, 0); // only B
+    EXPECT_EQ(found, b);
+    found = nullptr;
+    d.page.HitTest(TMouseButton::mbLeft, 0, found, 100, 100, 0);
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST(Container, AMacroPaintsAndIsHitAsOneBlock) {
+    Drawn d;
+    auto* macro = d.page.AddNewChild<TZkMacro>();
+    macro->Bounds = {10, 10, 18, 20};
+    TZkBlock* inner = AddBlock(*macro, QStringLiteral("I"), 0, 0);
+    d.page.Paint();
+    EXPECT_EQ(d.Fills(), std::vector<TRect>{macro->PixelRect()}); // the inside is not drawn
+
+    TZkControl* found = nullptr;
+    const TRect r = inner->PixelRect();
+    d.page.HitTest(TMouseButton::mbLeft, 0, found, r.Top + 1, r.Left + 1, 0);
+    EXPECT_EQ(found, macro);
+}
+
+} // namespace
