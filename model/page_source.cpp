@@ -160,7 +160,8 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
     if (!GetFileSignature(magic, current)) return false;
     try {
         if (device.size() - device.pos() < TZkPageHeader::Size) return false;
-        ByteReader header(ReadRecord(device, TZkPageHeader::Size));
+        const QByteArray headerBytes = ReadRecord(device, TZkPageHeader::Size);
+        ByteReader header(headerBytes);
         Header.read(header);
         if (Header.Magic != magic) {
             ShowError(kNotOriginal);
@@ -181,11 +182,13 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
                 loaded = TZkSource::LoadFromStream(device);
             }
         } else {
-            ByteReader info(ReadRecord(device, TZkMacroPageInfo::Size));
+            const QByteArray infoBytes = ReadRecord(device, TZkMacroPageInfo::Size);
+            ByteReader info(infoBytes);
             MacroInfo.read(info);
             MacroExtra = TZkMacroPageExtra();
             if (Version > kLastVersionWithoutExtra) {
-                ByteReader extra(ReadRecord(device, TZkMacroPageExtra::Size));
+                const QByteArray extraBytes = ReadRecord(device, TZkMacroPageExtra::Size);
+                ByteReader extra(extraBytes);
                 MacroExtra.read(extra);
             }
             loaded = TZkSource::LoadFromStream(device);

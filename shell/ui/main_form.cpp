@@ -2,6 +2,7 @@
 
 #include "model/command_line.h"
 #include "model/message_boxes.h"
+#include "model/page_source.h"
 #include "model/ui/window_utils.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
@@ -60,6 +61,8 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     setWindowTitle(QStringLiteral("Quorin Vexa - Editor - Série 200"));
     setProperty("helpContext", 820);
     StartUpDone = 0;
+    // New pages take their paper and author from the editor preferences.
+    SetPageDefaultsProvider([] { return TZkPageDefaults{EditorPrefs().PageFormat, EditorPrefs().Author}; });
 
     mnQuorin = menuBar()->addMenu(QStringLiteral("Quorin"));
     mnQuorin->setObjectName(QStringLiteral("mnQuorin"));
