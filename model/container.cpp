@@ -1,5 +1,7 @@
 #include "model/container.h"
 
+#include "model/conduit.h"
+#include "model/hook.h"
 #include "model/message_boxes.h"
 #include "model/source_stream.h"
 #include "model/source_tree.h"
@@ -78,6 +80,35 @@ bool TZkSrcContainer::LoadOldFormat(QIODevice& device) {
 TZkSourceObject* TZkSrcContainer::CloneInto(TZkSourceObject* object, TZkSrcContainer* target) {
     if (!target) return nullptr;
     return ::CloneInto(*this, object, &target->Children);
+}
+
+void TZkSrcContainer::RemoveIdleHooks() {
+    int index = 0;
+    while (index < Children.Count()) {
+        auto* hook = dynamic_cast<TZkHook*>(Children.GetItem(index));
+        if (!hook || hook->LinkCount() >= 3) {
+            ++index;
+            continue;
+        }
+        TZkConnection* pin = hook->Pin();
+        if (hook->LinkCount() == 2 && pin && pin->ConnectedTo.Count() == 2) {
+            auto* endA = pin->ConnectedTo.GetConnection(0);
+            auto* endB = pin->ConnectedTo.GetConnection(1);
+            auto* a = endA ? dynamic_cast<TZkConduit*>(endA->Owner()) : nullptr;
+            auto* b = endB ? dynamic_cast<TZkConduit*>(endB->Owner()) : nullptr;
+            // A conduit with both ends on the hook is not joined with itself (nor freed twice).
+            if (a && b && a != b) {
+                auto joined = std::make_unique<TZkConduit>(this);
+                if (joined->JoinAt(a, b, hook)) {
+                    Add(std::move(joined));
+                    std::unique_ptr<TZkSourceObject> freeA = Remove(a, true);
+                    std::unique_ptr<TZkSourceObject> freeB = Remove(b, true);
+                }
+            }
+        }
+        std::unique_ptr<TZkSourceObject> freeHook = Remove(hook, true);
+        // Hooks sort first and the sort is stable: the next hook is now at this index.
+    }
 }
 
 void TZkSrcContainer::SaveToStream(TZkSourceStream& stream) {

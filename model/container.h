@@ -74,6 +74,10 @@ public:
     // A copy of Object, with fresh identities, added to Target's children (nullptr on failure).
     TZkSourceObject* CloneInto(TZkSourceObject* object, TZkSrcContainer* target);
 
+    // After deletions: every hook that joins fewer than three conduit ends is removed and
+    // freed; the two conduits of a hook that joins exactly two are first merged into one.
+    void RemoveIdleHooks();
+
     // Record: the block record, then the child list. A failure inside the child list shows
     // "Falha ao carregar fonte ou segmento de fonte." and marks the stream damaged (the load
     // then fails after reference resolution); inside a nested container it is passed on to

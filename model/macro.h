@@ -87,6 +87,13 @@ public:
     // The first child when it is a macro, else nullptr.
     TZkMacro* GetMacro() const;
 
+    // Turns a macro page into the file's macro: the page's elements other than text boxes
+    // and macro connectors go inside it (the same objects, which this file never frees: they
+    // stay with the page), each connector gets an external pin and an inner pin wired to the
+    // circuit inside, the pins are laid out by PinLayout and the face is generated. False
+    // after an error box (more than 32 inputs or outputs, an internal failure).
+    bool BuildFromPage(TZkSrcContainer* page);
+
     // The .dmb layout. A stream of 6 bytes or fewer answers false without a box; another
     // magic or a version above 0x0105 shows its box. A file loaded this way owns its macro and
     // everything inside it.

@@ -5,6 +5,7 @@
 #include "model/macro.h"
 #include "model/page_source.h"
 #include "tests/model/page_fixtures.h"
+#include "tests/support/page_builder.h"
 #include "tests/support/recording_canvas.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -141,6 +142,88 @@ TEST(Container, AMacroPaintsAndIsHitAsOneBlock) {
     const TRect r = inner->PixelRect();
     d.page.HitTest(TMouseButton::mbLeft, 0, found, r.Top + 1, r.Left + 1, 0);
     EXPECT_EQ(found, macro);
+}
+
+// ---------------------------------------------------------------------------------------
+// Idle hooks
+
+// Three blocks whose pins meet at one hook through three conduits.
+struct ThreeWay {
+    TZkPageSource page;
+    PageBuilder b{page};
+    TZkConnection *a, *c, *d;
+    TZkHook* hook;
+    ThreeWay() {
+        a = b.Pin(b.Block(QStringLiteral("A"), {0, 0, 6, 4}), QStringLiteral("S"), 6, 2, TZkDirection(1));
+        c = b.Pin(b.Block(QStringLiteral("C"), {30, 0, 36, 4}), QStringLiteral("E"), 0, 2, TZkDirection(0));
+        d = b.Pin(b.Block(QStringLiteral("D"), {16, 20, 22, 24}), QStringLiteral("E"), 2, 0, TZkDirection(0));
+        hook = b.WireThroughHook({a, c, d}, {18, 2});
+    }
+    int CountOf(auto probe) const {
+        int n = 0;
+        for (int i = 0; i < page.Count(); ++i) n += probe(page.GetChild(i)) ? 1 : 0;
+        return n;
+    }
+    int Hooks() const { return CountOf([](auto* o) { return dynamic_cast<TZkHook*>(o) != nullptr; }); }
+    int Conduits() const { return CountOf([](auto* o) { return dynamic_cast<TZkConduit*>(o) != nullptr; }); }
+    // Deletes the conduit wired to Pin, as the editor does.
+    void DeleteConduitAt(TZkConnection* pin) {
+        auto* conduit = dynamic_cast<TZkConduit*>(pin->ConnectedTo.GetConnection(0)->Owner());
+        ASSERT_NE(conduit, nullptr);
+        std::unique_ptr<TZkSourceObject> freed = page.Remove(conduit, true);
+    }
+};
+
+TEST(IdleHooks, AHookLeftWithTwoConduitsBecomesOneConduit) {
+    ThreeWay w;
+    w.page.RemoveIdleHooks(); // three ends: nothing to do
+    EXPECT_EQ(w.Hooks(), 1);
+    EXPECT_EQ(w.Conduits(), 3);
+
+    w.DeleteConduitAt(w.d);
+    ASSERT_EQ(w.hook->LinkCount(), 2);
+    w.page.RemoveIdleHooks();
+    EXPECT_EQ(w.Hooks(), 0);
+    ASSERT_EQ(w.Conduits(), 1);
+    // One conduit from A to C, wired both ways.
+    auto* joined = dynamic_cast<TZkConduit*>(w.a->ConnectedTo.GetConnection(0)->Owner());
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(w.a->ConnectedTo.Count(), 1);
+    EXPECT_EQ(w.c->ConnectedTo.Count(), 1);
+    EXPECT_EQ(w.c->ConnectedTo.GetConnection(0), joined->EndPin());
+    EXPECT_EQ(joined->StartPin()->ConnectedTo.GetConnection(0), w.a);
+    EXPECT_EQ(joined->EndPin()->ConnectedTo.GetConnection(0), w.c);
+    EXPECT_EQ(w.d->ConnectedTo.Count(), 0);
+    // The page still saves and loads whole.
+    TZkPageSource copy;
+    EXPECT_TRUE(LoadBytes(copy, Saved(w.page)));
+}
+
+TEST(IdleHooks, HooksWithOneOrNoEndAreRemoved) {
+    ThreeWay w;
+    w.b.Hook(50, 50);
+    w.DeleteConduitAt(w.d);
+    w.DeleteConduitAt(w.c);
+    w.page.RemoveIdleHooks();
+    EXPECT_EQ(w.Hooks(), 0);
+    EXPECT_EQ(w.Conduits(), 1); // A's conduit stays, its far end now open
+    auto* left = dynamic_cast<TZkConduit*>(w.a->ConnectedTo.GetConnection(0)->Owner());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->EndPin()->ConnectedTo.Count(), 0);
+}
+
+TEST(IdleHooks, AConduitWithBothEndsOnTheHookIsNotFreedTwice) {
+    TZkPageSource page;
+    PageBuilder b(page);
+    TZkHook* hook = b.Hook(10, 10);
+    b.Wire(hook->Pin(), hook->Pin(), {{20, 10}, {20, 20}, {10, 20}});
+    ASSERT_EQ(hook->LinkCount(), 2);
+    page.RemoveIdleHooks();
+    ASSERT_EQ(page.Count(), 1);
+    auto* loop = dynamic_cast<TZkConduit*>(page.GetChild(0));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->StartPin()->ConnectedTo.Count(), 0);
+    EXPECT_EQ(loop->EndPin()->ConnectedTo.Count(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/source_tree.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/model/stream_fixtures.h"
+#include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QTemporaryDir>
@@ -225,6 +226,263 @@ TEST(MacroFile, AFileLoadedFromDiskOwnsAndFreesItsTree) {
         EXPECT_EQ(TCountedBlock::alive, 2);
     }
     EXPECT_EQ(TCountedBlock::alive, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building a macro from a macro page
+
+struct MacroPage {
+    TZkPageSource page;
+    PageBuilder b{page};
+    MacroPage() {
+        page.Kind = TZkPageSource::KindMacroPage;
+        page.MacroInfo.MacroName = QStringLiteral("Partida");
+        page.MacroInfo.MacroNotes = QStringLiteral("Liga o motor");
+        page.MacroInfo.MacroColour = RGBColor(0xF0, 0xF0, 0xC0);
+        page.MacroExtra.MacroGroup = QStringLiteral("Motores");
+    }
+    void Inputs(int n) {
+        for (int i = 0; i < n; ++i) b.MacroIn(QStringLiteral("E%1").arg(i + 1), 0, 5 * i);
+    }
+    void Outputs(int n) {
+        for (int i = 0; i < n; ++i) b.MacroOut(QStringLiteral("S%1").arg(i + 1), 60, 5 * i);
+    }
+};
+
+std::vector<int> Ys(const TZkMacro& macro, TZkDirection direction, int x) {
+    std::vector<int> ys;
+    for (int i = 0; i < macro.Pins.Count(); ++i) {
+        const TZkConnection* pin = macro.Pins.GetConnection(i);
+        if (pin->Socket().Direction != direction) continue;
+        EXPECT_EQ(pin->Bounds.Left, x) << pin->Socket().Name.toStdString();
+        EXPECT_EQ(pin->Socket().Side, direction == 0 ? TZkSocket::SideLeft : TZkSocket::SideRight);
+        ys.push_back(pin->Bounds.Top);
+    }
+    return ys;
+}
+
+std::vector<int> Steps(int from, int step, int count) {
+    std::vector<int> v;
+    for (int i = 0; i < count; ++i) v.push_back(from + i * step);
+    return v;
+}
+
+TEST(MacroBuild, PinLayoutOfBuiltMacros) {
+    struct Case {
+        int inputs, outputs, width, height;
+        std::vector<int> inputYs, outputYs;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 8, 10, {}, {}},
+        {1, 1, 8, 10, {5}, {5}},
+        {2, 0, 8, 10, {3, 7}, {}},
+        {3, 4, 8, 10, {2, 5, 8}, {2, 4, 6, 8}},
+        {5, 0, 8, 10, Steps(1, 2, 5), {}},
+        {7, 8, 9, 16, Steps(1, 2, 7), Steps(1, 2, 8)}, // outputs first: height 16, width 9
+        {8, 7, 9, 16, Steps(1, 2, 8), Steps(1, 2, 7)},
+        {20, 0, 11, 21, Steps(1, 1, 20), {}},
+        {2, 12, 8, 13, {3, 7}, Steps(1, 1, 12)},       // height 13: width + (13 - 11) div 3 = 8
+        {32, 32, 15, 33, Steps(1, 1, 32), Steps(1, 1, 32)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputs << " inputs, " << c.outputs << " outputs");
+        MacroPage m;
+        m.Inputs(c.inputs);
+        m.Outputs(c.outputs);
+        ScopedPrompter p;
+        TZkMacroFile file;
+        ASSERT_TRUE(file.BuildFromPage(&m.page));
+        EXPECT_TRUE(p->texts().isEmpty());
+        TZkMacro* macro = file.GetMacro();
+        ASSERT_NE(macro, nullptr);
+        EXPECT_EQ(macro->Bounds, (TRect{0, 0, c.width, c.height}));
+        EXPECT_EQ(Ys(*macro, 0, 0), c.inputYs);
+        EXPECT_EQ(Ys(*macro, 1, c.width), c.outputYs);
+        EXPECT_EQ(macro->InnerPins.Count(), macro->Pins.Count());
+    }
+}
+
+QStringList PinNames(const TZkMacro& macro) {
+    QStringList names;
+    for (int i = 0; i < macro.Pins.Count(); ++i) names << macro.Pins.GetConnection(i)->Socket().Name;
+    return names;
+}
+
+TEST(MacroBuild, PinOrderByOrderNumberAndNaturalCompare) {
+    {
+        MacroPage m;
+        m.b.MacroOut(QStringLiteral("Q"), 40, 0);
+        m.b.MacroIn(QStringLiteral("A10"), 0, 0);
+        m.b.MacroIn(QStringLiteral("A2"), 0, 10);
+        TZkMacroFile file;
+        ASSERT_TRUE(file.BuildFromPage(&m.page));
+        EXPECT_EQ(PinNames(*file.GetMacro()), (QStringList{"A2", "A10", "Q"}));
+    }
+    MacroPage m;
+    m.b.MacroOut(QStringLiteral("Q"), 40, 0);
+    m.b.MacroIn(QStringLiteral("A10"), 0, 0, 1, dtLogic);
+    m.b.MacroIn(QStringLiteral("A2"), 0, 10);
+    TZkMacroFile file;
+    ASSERT_TRUE(file.BuildFromPage(&m.page));
+    TZkMacro* macro = file.GetMacro();
+    EXPECT_EQ(PinNames(*macro), (QStringList{"A10", "A2", "Q"}));
+    const TZkSocket& a10 = macro->Pins.GetConnection(0)->Socket();
+    EXPECT_EQ(a10.DataType, dtLogic);
+    EXPECT_EQ(a10.Direction, 0);
+    EXPECT_EQ(a10.Shape, TZkSocket::ShapeArrow);
+    EXPECT_EQ(macro->Pins.GetConnection(2)->Socket().Direction, 1);
+}
+
+TEST(MacroBuild, MoreThan32InputsOrOutputsGiveNoMacro) {
+    for (bool inputs : {true, false}) {
+        MacroPage m;
+        if (inputs)
+            m.Inputs(33);
+        else
+            m.Outputs(33);
+        ScopedPrompter p;
+        TZkMacroFile file;
+        EXPECT_FALSE(file.BuildFromPage(&m.page));
+        ASSERT_EQ(p->boxes.size(), 1u);
+        EXPECT_EQ(p->boxes[0].box.caption, QStringLiteral("Atenção !"));
+        EXPECT_EQ(p->boxes[0].box.text,
+                  inputs ? QStringLiteral("A quantidade de conexões de entrada excede o limite máximo admitido para macros.")
+                         : QStringLiteral("A quantidade de conexões de saida excede o limite máximo admitido para macros."));
+    }
+}
+
+TEST(MacroBuild, NameColourAndFace) {
+    struct Case {
+        TColor colour;
+        TColor text;
+    };
+    for (const Case& c : {Case{RGBColor(0xF0, 0xF0, 0xC0), clBlack}, Case{RGBColor(0, 0, 0x80), clWhite}}) {
+        MacroPage m;
+        m.page.MacroInfo.MacroColour = c.colour;
+        m.Inputs(1);
+        TZkMacroFile file;
+        ASSERT_TRUE(file.BuildFromPage(&m.page));
+        TZkMacro* macro = file.GetMacro();
+        EXPECT_EQ(macro->Name, QStringLiteral("Partida"));
+        EXPECT_EQ(macro->Note, QStringLiteral("Liga o motor"));
+        EXPECT_EQ(macro->Group, QStringLiteral("Motores"));
+        EXPECT_EQ(macro->Colour, c.colour);
+        ASSERT_EQ(macro->Skins.Count(), 1);
+        const auto& elements = macro->Skins.Get(0)->Elements;
+        ASSERT_EQ(elements.Count(), 3);
+        auto* body = dynamic_cast<TSkinRoundRectangle*>(elements.Get(0));
+        auto* title = dynamic_cast<TSkinText*>(elements.Get(1));
+        auto* name = dynamic_cast<TSkinText*>(elements.Get(2));
+        ASSERT_TRUE(body && title && name);
+        EXPECT_EQ(body->Rect(), FloatRect(0, 0, 8, 10));
+        EXPECT_EQ(body->Colour, clBlack);
+        EXPECT_EQ(body->Colour2, c.colour);
+        EXPECT_EQ(title->Text, QStringLiteral("MACRO"));
+        EXPECT_EQ(title->FontName, QStringLiteral("Arial Black"));
+        EXPECT_EQ(title->Rect(), FloatRect(1, 1, 7, 3));
+        EXPECT_EQ(name->Text, QStringLiteral("Partida"));
+        EXPECT_TRUE(name->FontName.isEmpty());
+        EXPECT_EQ(name->Rect(), FloatRect(1, 4, 7, 9));
+        for (const TSkinText* text : {title, name}) {
+            EXPECT_DOUBLE_EQ(text->FontScale, 1.5);
+            EXPECT_EQ(text->Colour, c.text);
+        }
+    }
+    // From a container that is no page: no name, white.
+    TZkSrcContainer plain;
+    PageBuilder(plain).MacroIn(QStringLiteral("E"), 0, 0);
+    TZkMacroFile file;
+    ASSERT_TRUE(file.BuildFromPage(&plain));
+    EXPECT_TRUE(file.GetMacro()->Name.isEmpty());
+    EXPECT_EQ(file.GetMacro()->Colour, clWhite);
+}
+
+// A macro page: input E -> block B -> output S, plus a text box and a label.
+struct WiredMacroPage : MacroPage {
+    TZkBlock* block;
+    TZkMacConnIN* in;
+    TZkMacConnOUT* out;
+    WiredMacroPage() {
+        in = b.MacroIn(QStringLiteral("E"), 0, 0);
+        out = b.MacroOut(QStringLiteral("S"), 40, 0);
+        block = b.Block(QStringLiteral("B"), {20, 0, 26, 4});
+        TZkConnection* e = b.Pin(block, QStringLiteral("E"), 0, 2, TZkDirection(0));
+        TZkConnection* s = b.Pin(block, QStringLiteral("S"), 6, 2, TZkDirection(1));
+        b.Wire(in->Pin(), e);
+        b.Wire(s, out->Pin());
+        b.Label(3, 20, 10);
+        b.TextBox(QStringLiteral("comentário"), {0, 20, 10, 24});
+    }
+};
+
+TEST(MacroBuild, TheMacroHoldsThePageElementsWithoutOwningThem) {
+    WiredMacroPage m;
+    const int pageCount = m.page.Count();
+    {
+        TZkMacroFile file;
+        ASSERT_TRUE(file.BuildFromPage(&m.page));
+        TZkMacro* macro = file.GetMacro();
+        // Everything but the text box, the same objects.
+        EXPECT_EQ(macro->Count(), pageCount - 1);
+        bool hasBlock = false;
+        for (int i = 0; i < macro->Count(); ++i) {
+            EXPECT_EQ(dynamic_cast<TZkTextBox*>(macro->GetChild(i)), nullptr);
+            hasBlock = hasBlock || macro->GetChild(i) == m.block;
+        }
+        EXPECT_TRUE(hasBlock);
+        EXPECT_EQ(m.block->Owner(), &m.page);
+    }
+    // The file is gone; the page still has all its elements, wired as before.
+    EXPECT_EQ(m.page.Count(), pageCount);
+    EXPECT_EQ(m.page.FindBlock(QStringLiteral("B")), m.block);
+    EXPECT_EQ(m.in->Pin()->ConnectedTo.Count(), 1);
+    TZkPageSource copy;
+    copy.Kind = TZkPageSource::KindMacroPage;
+    EXPECT_TRUE(LoadBytes(copy, Saved(m.page)));
+    EXPECT_EQ(copy.Count(), pageCount);
+}
+
+TEST(MacroBuild, DmbRoundTripReachesFromTheExternalPinToTheCircuitInside) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("partida.dmb"));
+    WiredMacroPage m;
+    ScopedPrompter p;
+    {
+        TZkMacroFile file;
+        ASSERT_TRUE(file.BuildFromPage(&m.page));
+        ASSERT_TRUE(file.SaveToFile(path));
+    }
+    TZkMacroFile loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path));
+    EXPECT_TRUE(p->texts().isEmpty());
+    TZkMacro* macro = loaded.GetMacro();
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->Name, QStringLiteral("Partida"));
+    EXPECT_EQ(macro->Group, QStringLiteral("Motores"));
+    ASSERT_EQ(PinNames(*macro), (QStringList{"E", "S"}));
+    ASSERT_EQ(macro->InnerPins.Count(), 2);
+
+    // Inner pin of E: the external pin, then the conduit from the connector, which ends on
+    // the input of B inside the loaded macro.
+    TZkConnection* inner = macro->InnerPins.GetConnection(0);
+    ASSERT_EQ(inner->ConnectedTo.Count(), 2);
+    EXPECT_EQ(inner->ConnectedTo.GetConnection(0), macro->Pins.GetConnection(0));
+    auto* conduit = dynamic_cast<TZkConduit*>(inner->ConnectedTo.GetConnection(1)->Owner());
+    ASSERT_NE(conduit, nullptr);
+    EXPECT_EQ(conduit->Owner(), macro);
+    TZkConnection* blockInput = conduit->EndPin()->ConnectedTo.GetConnection(0);
+    ASSERT_NE(blockInput, nullptr);
+    auto* block = dynamic_cast<TZkBlock*>(blockInput->Owner());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Name, QStringLiteral("B"));
+    EXPECT_EQ(block->Owner(), macro);
+    EXPECT_NE(block, m.block);
+    // And out again to the inner pin of S through the second conduit.
+    TZkConnection* innerS = macro->InnerPins.GetConnection(1);
+    EXPECT_EQ(innerS->ConnectedTo.GetConnection(0), macro->Pins.GetConnection(1));
+    auto* back = dynamic_cast<TZkConduit*>(innerS->ConnectedTo.GetConnection(1)->Owner());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->StartPin()->ConnectedTo.GetConnection(0)->Owner(), block);
 }
 
 } // namespace

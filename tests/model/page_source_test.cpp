@@ -1,10 +1,12 @@
 // Pages and their files: the header, paper formats, the page and macro page layouts, the old
 // layout, file errors and damaged files.
 
+#include "model/macro.h"
 #include "model/page_source.h"
 #include "model/source_stream.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/model/stream_fixtures.h"
+#include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QDir>
@@ -32,6 +34,24 @@ void FillSamplePage(TZkPageSource& page) {
     Wire(PinOf(a, 1), PinOf(b, 0));
     Wire(PinOf(a, 1), PinOf(c, 0));
     page.Header.Description = QStringLiteral("Página de teste");
+}
+
+// Every kind of element: blocks, a hook joining four conduit ends (one from a label), a text
+// box and a macro with a block inside.
+void FillRichPage(TZkPageSource& page) {
+    PageBuilder b(page);
+    TZkBlock* a = AddBlock(page, QStringLiteral("A"), 10, 10);
+    TZkBlock* c = AddBlock(page, QStringLiteral("C"), 40, 10);
+    TZkBlock* d = AddBlock(page, QStringLiteral("D"), 40, 30);
+    TZkLabel* label = b.Label(12, 20, 30);
+    b.WireThroughHook({PinOf(a, 1), PinOf(c, 0), PinOf(d, 0), label->Pins.GetConnection(2)}, {22, 12});
+    b.TextBox(QStringLiteral("Comentário da página"), {0, 40, 12, 44});
+    auto* macro = page.AddNewChild<TZkMacro>();
+    macro->Name = QStringLiteral("M");
+    macro->Bounds = {60, 10, 68, 20};
+    macro->Group = QStringLiteral("G");
+    AddBlock(*macro, QStringLiteral("Dentro"), 0, 0);
+    b.Wire(PinOf(c, 1), PinOf(d, 1), {{50, 12}, {50, 32}});
 }
 
 void SetVersion(QByteArray& file, std::uint16_t version) {
@@ -311,9 +331,21 @@ TEST(PageFile, ChildrenFailingHalfwayFailTheLoad) {
     EXPECT_EQ(loaded.Count(), 1);
 }
 
+TEST(PageFile, RichPageRoundTripIsByteExact) {
+    TZkPageSource page;
+    FillRichPage(page);
+    const QByteArray file = Saved(page);
+    ScopedPrompter p;
+    TZkPageSource loaded;
+    ASSERT_TRUE(LoadBytes(loaded, file));
+    EXPECT_TRUE(p->texts().isEmpty());
+    EXPECT_EQ(loaded.Count(), page.Count());
+    EXPECT_EQ(Saved(loaded), file);
+}
+
 TEST(PageFile, CutAtEveryPositionNeverLoads) {
     TZkPageSource page;
-    FillSamplePage(page);
+    FillRichPage(page);
     const QByteArray file = Saved(page);
     for (qsizetype n = 0; n < file.size(); ++n) {
         ScopedPrompter p;
