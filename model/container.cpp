@@ -221,7 +221,7 @@ bool TZkSource::LoadFromFile(const QString& fileName) {
         return false;
     }
     QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const bool loaded = LoadFromStream(buffer);
     FileName = fileName;
     return loaded;

@@ -3,6 +3,7 @@
 #include "model/source_stream.h"
 
 #include <QHashFunctions>
+#include <QRandomGenerator>
 
 bool TGUID::IsNull() const {
     for (std::uint8_t b : Bytes)
@@ -11,12 +12,18 @@ bool TGUID::IsNull() const {
 }
 
 TGUID TGUID::Create() {
-    TGUID guid;
-    // A version-4 GUID is never null, but a null one must not pass for an identity.
-    do {
-        guid = FromUuid(QUuid::createUuid());
-    } while (guid.IsNull());
-    return guid;
+    // A random version-4 GUID. The bits come from the application's generator (seeded from
+    // the system's): asking the system for every one of them makes loading a large page
+    // slow, since every socket takes an identity when it is made.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(16, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) bytes[4 * i + k] = char(words[i] >> (8 * k));
+    bytes[6] = char((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = char((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    // A version-4 GUID is never null.
+    return FromUuid(QUuid::fromRfc4122(bytes));
 }
 
 TGUID TGUID::FromUuid(const QUuid& uuid) {
