@@ -54,6 +54,8 @@ public:
     void Clear();
     // Empties the child list and hands the children back.
     [[nodiscard]] std::vector<std::unique_ptr<TZkSourceObject>> ClearNoFree();
+    // The children, for elements that add siblings (a conduit split at a hook).
+    TZkControlList* GetChildren() override { return &Children; }
     int Count() const { return Children.Count(); }
     // The child, or nullptr outside the range.
     TZkSourceObject* GetChild(int index) const { return Children.GetItem(index); }

@@ -227,3 +227,24 @@ TEST(IdleHooks, AConduitWithBothEndsOnTheHookIsNotFreedTwice) {
 }
 
 } // namespace
+
+namespace {
+
+// A conduit split in the middle of a page adds its second piece to the page's children.
+TEST(Container, AConduitSplitOnAPageAddsTheSecondPieceToThePage) {
+    TZkPageSource page;
+    PageBuilder b{page};
+    TZkConnection* a = b.Pin(b.Block(QStringLiteral("A"), {0, 0, 6, 4}), QStringLiteral("S"), 6, 2, TZkDirection(1));
+    TZkConnection* z = b.Pin(b.Block(QStringLiteral("Z"), {30, 0, 36, 4}), QStringLiteral("E"), 0, 2, TZkDirection(0));
+    TZkConduit* conduit = b.Wire(a, z);
+    const int before = page.Count();
+    TZkConduit* second = conduit->SplitAtHook(b.Hook(18, 2));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(page.Count(), before + 2); // the hook and the second piece
+    EXPECT_GE(page.IndexOfChild(second), 0);
+    EXPECT_EQ(z->ConnectedTo.GetConnection(0), second->EndPin());
+    TZkPageSource copy;
+    EXPECT_TRUE(LoadBytes(copy, Saved(page)));
+}
+
+} // namespace
