@@ -6,6 +6,8 @@
 #include "model/message_boxes.h"
 #include "model/text_codec.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -24,9 +26,20 @@ std::atomic<std::uint64_t> g_nextReferenceId{1};
 TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
     RegisterSourceClasses();
     t_openStreams.push_back(this);
+    if (auto* buffer = qobject_cast<QBuffer*>(&device); buffer && (buffer->openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly) {
+        m_memory = buffer->data().constData();
+        m_memorySize = buffer->size();
+        m_memoryPos = buffer->pos();
+    }
+}
+
+QIODevice& TZkSourceStream::Device() const {
+    if (m_memory) m_device.seek(m_memoryPos);
+    return m_device;
 }
 
 TZkSourceStream::~TZkSourceStream() {
+    if (m_memory) m_device.seek(m_memoryPos);
     auto it = std::find(t_openStreams.begin(), t_openStreams.end(), this);
     if (it != t_openStreams.end()) t_openStreams.erase(it);
 }
@@ -38,6 +51,11 @@ void TZkSourceStream::WriteError() { throw EZkError(QStringLiteral("Erro de grav
 void TZkSourceStream::ReadBuffer(void* buffer, qint64 count) {
     if (count == 0) return;
     if (count < 0 || count > Remaining()) ReadError();
+    if (m_memory) {
+        std::memcpy(buffer, m_memory + m_memoryPos, std::size_t(count));
+        m_memoryPos += count;
+        return;
+    }
     if (m_device.read(static_cast<char*>(buffer), count) != count) ReadError();
 }
 
@@ -46,13 +64,21 @@ void TZkSourceStream::WriteBuffer(const void* buffer, qint64 count) {
     if (count < 0 || m_device.write(static_cast<const char*>(buffer), count) != count) WriteError();
 }
 
-qint64 TZkSourceStream::GetPosition() const { return m_device.pos(); }
+qint64 TZkSourceStream::GetPosition() const { return m_memory ? m_memoryPos : m_device.pos(); }
 
 void TZkSourceStream::SetPosition(qint64 position) {
+    if (m_memory) {
+        if (position < 0 || position > m_memorySize) ReadError();
+        m_memoryPos = position;
+        return;
+    }
     if (position < 0 || position > m_device.size() || !m_device.seek(position)) ReadError();
 }
 
-qint64 TZkSourceStream::Remaining() const { return std::max<qint64>(0, m_device.size() - m_device.pos()); }
+qint64 TZkSourceStream::Remaining() const {
+    if (m_memory) return m_memorySize - m_memoryPos;
+    return std::max<qint64>(0, m_device.size() - m_device.pos());
+}
 
 void TZkSourceStream::WriteByte(std::uint8_t value) { WriteBuffer(&value, 1); }
 

@@ -59,7 +59,8 @@ public:
     TZkSourceStream& operator=(const TZkSourceStream&) = delete;
 
     TZkSourceObject* Root() const { return m_root; }
-    QIODevice& Device() const { return m_device; }
+    // The device, positioned where the stream stands.
+    QIODevice& Device() const;
 
     // The version in force. A block record's version marker changes it while reading, for
     // everything read after it.
@@ -188,6 +189,11 @@ private:
 
     TZkSourceObject* m_root;
     QIODevice& m_device;
+    // A read-only in-memory buffer is read straight from its bytes (no device call per field);
+    // the device is brought to the stream's position when it is handed out or the stream ends.
+    const char* m_memory = nullptr;
+    qint64 m_memorySize = 0;
+    qint64 m_memoryPos = 0;
     std::int32_t m_version = 0;
     bool m_damaged = false;
     // References queued by reads, in order; a freed referrer leaves a null Referrer.

@@ -80,8 +80,23 @@ void TZkList::LoadFromStream(TZkSourceStream& stream) {
 
 bool TZkList::ResolveReference(const TGUIDReference&, TZkSourceObject&) { return false; }
 
+namespace {
+bool KeyLess(const std::unique_ptr<TZkSourceObject>& a, const std::unique_ptr<TZkSourceObject>& b) {
+    return a->ChildSortKey() < b->ChildSortKey();
+}
+} // namespace
+
 int TZkControlList::Add(std::unique_ptr<TZkSourceObject> item) {
     const TZkSourceObject* added = item.get();
+    auto& items = MutableItems();
+    if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
+        // Already in order: the new item goes after every item of its key, where a stable sort
+        // of the appended list would put it, without sorting the whole list again.
+        auto at = std::upper_bound(items.begin(), items.end(), item, KeyLess);
+        const int index = int(at - items.begin());
+        Insert(index, std::move(item));
+        return index;
+    }
     Append(std::move(item));
     Sort();
     return IndexOf(added);
@@ -95,9 +110,7 @@ std::unique_ptr<TZkSourceObject> TZkControlList::Remove(const TZkSourceObject* i
 
 void TZkControlList::Sort() {
     auto& items = MutableItems();
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return a->ChildSortKey() < b->ChildSortKey();
-    });
+    if (!std::is_sorted(items.begin(), items.end(), KeyLess)) std::stable_sort(items.begin(), items.end(), KeyLess);
 }
 
 TZkSourceObject* TZkRefList::GetItem(int index) const {

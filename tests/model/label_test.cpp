@@ -37,7 +37,7 @@ std::unique_ptr<T> ReadUnder(QByteArray data, std::int32_t version, qint64* cons
     TZkSourceStream stream(nullptr, buffer);
     stream.SetVersion(version);
     std::unique_ptr<TZkSourceObject> object = stream.ReadObject(nullptr);
-    if (consumed) *consumed = buffer.pos();
+    if (consumed) *consumed = stream.GetPosition();
     return std::unique_ptr<T>(dynamic_cast<T*>(object.release()));
 }
 
@@ -98,7 +98,7 @@ TEST(Label, SavedAndLoadedTwiceStillHasFourPinsAndItsWiring) {
         buffer.open(QIODevice::ReadOnly);
         TZkSourceStream stream(nullptr, buffer);
         again.LoadFromStream(stream);
-        EXPECT_EQ(buffer.pos(), record.size());
+        EXPECT_EQ(stream.GetPosition(), record.size());
         EXPECT_EQ(again.Pins.Count(), 4);
     }
 }
@@ -223,7 +223,7 @@ TEST(TextBoxRecord, ADamagedTextLengthIsRefusedBeforeAnyTextIsRead) {
         TZkSourceStream stream(nullptr, buffer);
         stream.SetVersion(258);
         EXPECT_THROW(stream.ReadObject(nullptr), EZkError) << length;
-        EXPECT_EQ(buffer.pos(), head.size()) << length;
+        EXPECT_EQ(stream.GetPosition(), head.size()) << length;
     }
     // The largest length reads exactly its text and NUL.
     const QByteArray text(1023, 'y');
