@@ -1,6 +1,9 @@
 #include "compiler/diagram_walk.h"
 
 #include "model/block.h"
+#include "model/conduit.h"
+#include "model/hook.h"
+#include "model/label.h"
 
 #include <QString>
 
@@ -15,9 +18,14 @@ bool ZkIsContainer(const TZkSourceObject*) { return false; }
 bool ZkIsMacro(const TZkSourceObject* item) { return Is(item, "TZkMacro"); }
 int ZkChildCount(const TZkSourceObject*) { return 0; }
 TZkSourceObject* ZkChildAt(const TZkSourceObject*, int) { return nullptr; }
-bool ZkIsLabel(const TZkSourceObject* item) { return Is(item, "TZkLabel"); }
-std::int32_t ZkLabelNumber(const TZkSourceObject*) { return 0; }
-bool ZkIsWiring(const TZkSourceObject* item) { return Is(item, "TZkConduit") || Is(item, "TZkHook") || ZkIsLabel(item); }
+bool ZkIsLabel(const TZkSourceObject* item) { return dynamic_cast<const TZkLabel*>(item) != nullptr; }
+std::int32_t ZkLabelNumber(const TZkSourceObject* label) {
+    const auto* l = dynamic_cast<const TZkLabel*>(label);
+    return l ? l->Number : 0;
+}
+bool ZkIsWiring(const TZkSourceObject* item) {
+    return dynamic_cast<const TZkConduit*>(item) || dynamic_cast<const TZkHook*>(item) || ZkIsLabel(item);
+}
 
 void ZkSetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
     auto* block = dynamic_cast<TZkBlock*>(item);
