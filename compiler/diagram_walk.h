@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/source_object.h"
 
 class QString;
 class TZkBlock;
+class TZkPageSource;
+class TZkSourceObject;
 
 
 bool ZkIsContainer(const TZkSourceObject* item);
@@ -26,6 +27,6 @@ bool ZkIsWiring(const TZkSourceObject* item);
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
 void ZkSetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
 
-// A new page read from its file; false when the load failed (the load showed its own box).
-// Page answers the page (also after a failed load, when it holds whatever was read).
-bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkSourceObject>& owned, TZkBlock*& page);
+// A new page read from its file; false when the load failed (the load showed its own box and
+// the page holds whatever was read).
+bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page);

@@ -4,6 +4,7 @@
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/block.h"
+#include "model/page_source.h"
 #include "model/socket.h"
 #include "platform/clock.h"
 
@@ -54,7 +55,9 @@ void TPreCompiler::Clear() {
     m_ids.Clear();
 }
 
-bool TPreCompiler::AddSource(TZkBlock* page, const QString& fileName) {
+TCompileSourceItem::~TCompileSourceItem() = default;
+
+bool TPreCompiler::AddSource(TZkPageSource* page, const QString& fileName) {
     auto item = std::make_unique<TCompileSourceItem>();
     item->Page = page;
     item->Flag = 1;
@@ -67,7 +70,8 @@ bool TPreCompiler::AddSourceFile(const QString& fileName) {
     auto item = std::make_unique<TCompileSourceItem>();
     item->Flag = 0;
     item->FileName = fileName;
-    const bool ok = ZkLoadPageFile(fileName, item->OwnedPage, item->Page);
+    const bool ok = ZkLoadPageFile(fileName, item->OwnedPage);
+    item->Page = item->OwnedPage.get();
     item->LoadFailed = !ok;
     m_sources.push_back(std::move(item));
     return ok;

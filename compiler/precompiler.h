@@ -8,7 +8,6 @@
 // same number. Every socket on the pages receives the number of its node.
 
 #include "compiler/sim_ids.h"
-#include "model/source_object.h"
 #include "model/data_types.h"
 
 #include <QHash>
@@ -26,6 +25,7 @@ class TZkConnection;
 class TZkParameter;
 class TZkSocketControl;
 class TZkSourceObject;
+class TZkPageSource;
 
 // The busy window shown while a run lasts (its window lives with the compiler windows).
 class IPreCompileProgress {
@@ -38,14 +38,14 @@ public:
 };
 
 struct TCompileSourceItem {
-    // The page (a TZkPageSource).
-    TZkBlock* Page = nullptr;
+    TZkPageSource* Page = nullptr;
     // 1: the page is open in the editor (not ours); 0: loaded here from its file and owned.
     int Flag = 0;
     QString FileName;
     // A page loaded here that failed to load: the run reports an error for it.
     bool LoadFailed = false;
-    std::unique_ptr<TZkSourceObject> OwnedPage;
+    std::unique_ptr<TZkPageSource> OwnedPage;
+    ~TCompileSourceItem();
 };
 
 enum : std::int32_t {
@@ -94,7 +94,7 @@ public:
     // Frees the results and the pages loaded here (open pages are left alone).
     void Clear();
     // A page open in the editor; always true.
-    bool AddSource(TZkBlock* page, const QString& fileName);
+    bool AddSource(TZkPageSource* page, const QString& fileName);
     // Loads a page from its file (the load shows its own error box). The item stays in the list
     // when the load fails, and the run then ends with an error for it: no text is written.
     bool AddSourceFile(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/precompiler.h"
+#include "model/page_source.h"
 #include "model/primitive.h"
 #include "model/text_codec.h"
 

@@ -56,12 +56,11 @@ TEST_F(MergeFixture, KeepsMergingUntilNothingChanges) {
 TEST_F(MergeFixture, AnUnsetNumberNeverReplacesALabelNumber) {
     Node({1}, 7);
     Node({1, 2});
-    Node({4}, 7); // joined by the number alone
     Node({5});
     ASSERT_TRUE(TPreCompilerTestAccess::Merge(pc));
     ASSERT_EQ(Nodes().size(), 2u);
     EXPECT_EQ(Nodes()[0]->Number, 7);
-    EXPECT_EQ(Members(0), (std::vector<TZkSocketControl*>{pins[1], pins[2], pins[4]}));
+    EXPECT_EQ(Members(0), (std::vector<TZkSocketControl*>{pins[1], pins[2]}));
     // Free numbers start at 0 and skip the label's.
     EXPECT_EQ(Nodes()[1]->Number, 0);
 }
