@@ -52,6 +52,7 @@ void TPreCompiler::Clear() {
     m_currentSource = nullptr;
     m_growMark.clear();
     m_inSomeNode.clear();
+    m_ownerKinds.clear();
     m_ids.Clear();
 }
 
@@ -130,6 +131,18 @@ void TPreCompiler::Refresh() {
     if (m_progress) m_progress->Refresh();
 }
 
+std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
+    if (!owner) return 0;
+    const auto found = m_ownerKinds.constFind(owner);
+    if (found != m_ownerKinds.constEnd()) return *found;
+    std::uint8_t kind = 0;
+    if (dynamic_cast<const TZkBlock*>(owner)) kind |= okBlock;
+    if (ZkIsLabel(owner)) kind |= okLabel;
+    if (ZkIsWiring(owner)) kind |= okWiring;
+    m_ownerKinds.insert(owner, kind);
+    return kind;
+}
+
 TZkNode* TPreCompiler::NewNode() {
     m_nodes.push_back(std::make_unique<TZkNode>());
     Refresh();
@@ -155,6 +168,7 @@ void TPreCompiler::Execute() {
     m_nodes.clear();
     m_growMark.clear();
     m_inSomeNode.clear();
+    m_ownerKinds.clear();
     ResetSourceNodes(-2);
     ClearParamNames();
     m_internalCounter = 1;
@@ -273,7 +287,7 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             if (label) node->Number = ZkLabelNumber(block);
             if (!GrowNode(*node, pin)) return false;
             // Wiring only carries the node: drop conduit, hook and label pins.
-            std::erase_if(node->Members, [](const TZkSocketControl* m) { return ZkIsWiring(m->Owner()); });
+            std::erase_if(node->Members, [this](const TZkSocketControl* m) { return OwnerKind(m->Owner()) & okWiring; });
             for (const TZkSocketControl* m : node->Members) m_inSomeNode.insert(m);
         }
         for (int i = 0; i < block->Parameters.Count(); ++i) {
@@ -298,9 +312,10 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
     for (int i = 0; i < pin->ConnectedTo.Count(); ++i) {
         auto* connected = dynamic_cast<TZkSocketControl*>(pin->ConnectedTo.GetItem(i));
         if (!connected) continue;
-        auto* owner = dynamic_cast<TZkBlock*>(connected->Owner());
-        if (!owner || owner == pinOwner) continue;
-        if (ZkIsLabel(owner)) {
+        TZkSourceObject* owner = connected->Owner();
+        const std::uint8_t kind = OwnerKind(owner);
+        if (!(kind & okBlock) || owner == pinOwner) continue;
+        if (kind & okLabel) {
             const std::int32_t number = ZkLabelNumber(owner);
             if (node.Number >= 0 && node.Number != number) {
                 AddError(1, LabelConflictText(node.Number, number), &node);
@@ -311,18 +326,18 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
         if (IsMember(node, connected)) continue;
         if (node.DataType == 0) node.DataType = connected->Socket().DataType;
         AddMember(node, connected);
-        if (ZkIsWiring(owner)) {
-            const TZkConnectionList& pins = owner->GetPins();
+        if (kind & okWiring) {
+            const TZkConnectionList& pins = static_cast<TZkBlock*>(owner)->GetPins();
             for (int k = 0; k < pins.Count(); ++k)
                 if (TZkConnection* p = pins.GetConnection(k); p && !GrowNode(node, p)) return false;
         }
         if (auto* connectedPin = dynamic_cast<TZkConnection*>(connected); connectedPin && !GrowNode(node, connectedPin))
             return false;
         // Inner pins of the starting pin's block that tie it to pins and parameters inside.
-        auto* block = dynamic_cast<TZkBlock*>(pin->Owner());
-        if (!block) continue;
-        for (int k = 0; k < block->InnerPins.Count(); ++k) {
-            TZkConnection* inner = block->InnerPins.GetConnection(k);
+        if (!(OwnerKind(pinOwner) & okBlock)) continue;
+        const TZkConnectionList& innerPins = static_cast<const TZkBlock*>(pinOwner)->InnerPins;
+        for (int k = 0; k < innerPins.Count(); ++k) {
+            TZkConnection* inner = innerPins.GetConnection(k);
             if (!inner || inner->ConnectedTo.IndexOf(pin) < 0) continue;
             for (int e = 0; e < inner->ConnectedTo.Count(); ++e) {
                 TZkSourceObject* entry = inner->ConnectedTo.GetItem(e);

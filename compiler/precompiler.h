@@ -142,6 +142,10 @@ private:
     bool AssignNodeNumbers();
     void WriteZlpFile();
 
+    // What an owner of pins is, worked out once per run: a block, a label, wiring.
+    enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
+    std::uint8_t OwnerKind(const TZkSourceObject* owner);
+
     TZkNode* NewNode();
     bool IsMember(const TZkNode& node, const TZkSocketControl* socket) const;
     void AddMember(TZkNode& node, TZkSocketControl* socket);
@@ -168,6 +172,7 @@ private:
     QHash<const TZkParameter*, QString> m_namesByParameter;
     QHash<const TZkSocketControl*, const TZkNode*> m_growMark;
     QSet<const TZkSocketControl*> m_inSomeNode;
+    QHash<const TZkSourceObject*, std::uint8_t> m_ownerKinds;
 
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
