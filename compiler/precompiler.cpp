@@ -98,33 +98,30 @@ void TPreCompiler::ClearParamNames() {
     m_namesByParameter.clear();
 }
 
-void TPreCompiler::AddError(int n, const QString& text, const TZkNode* node) {
-    auto e = std::make_unique<TCompileError>();
-    e->Kind = 0;
-    e->Code = n < 1 ? 0 : 50000 + n;
-    e->Text = text;
-    e->Node = node;
-    e->Source = m_currentSource;
-    m_errors.push_back(std::move(e));
+TCompileError& TPreCompiler::AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node) {
+    auto message = std::make_unique<TCompileError>();
+    message->Kind = kind;
+    message->Code = code;
+    message->Text = text;
+    message->Node = node;
+    message->Source = m_currentSource;
+    auto& list = kind == 0 ? m_errors : m_warnings;
+    list.push_back(std::move(message));
+    return *list.back();
 }
 
+void TPreCompiler::AddError(int n, const QString& text, const TZkNode* node) { AddMessage(0, n < 1 ? 0 : 50000 + n, text, node); }
+
 void TPreCompiler::AddWarning(int n, const QString& text, const TZkNode* node) {
-    auto w = std::make_unique<TCompileError>();
-    w->Kind = 1;
-    w->Code = n < 1 ? 0 : 51000 + n;
-    w->Text = text;
-    w->Node = node;
-    w->Source = m_currentSource;
-    if (node) {
-        for (const TZkSocketControl* member : node->Members) {
-            if (const TZkBlock* block = OwnerBlock(member)) {
-                w->Block = block;
-                w->BlockId = m_ids.IdOf(block);
-                break;
-            }
+    TCompileError& warning = AddMessage(1, n < 1 ? 0 : 51000 + n, text, node);
+    if (!node) return;
+    for (const TZkSocketControl* member : node->Members) {
+        if (const TZkBlock* block = OwnerBlock(member)) {
+            warning.Block = block;
+            warning.BlockId = m_ids.IdOf(block);
+            return;
         }
     }
-    m_warnings.push_back(std::move(w));
 }
 
 void TPreCompiler::Refresh() {

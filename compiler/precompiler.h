@@ -146,6 +146,7 @@ private:
     enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
 
+    TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
     TZkNode* NewNode();
     bool IsMember(const TZkNode& node, const TZkSocketControl* socket) const;
     void AddMember(TZkNode& node, TZkSocketControl* socket);

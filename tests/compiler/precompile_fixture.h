@@ -7,23 +7,13 @@
 #include "compiler/zk_cipher.h"
 #include "model/macro.h"
 #include "model/page_source.h"
-#include "platform/clock.h"
+#include "tests/model/page_fixtures.h"
 #include "tests/support/page_builder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(QDateTime when) : m_when(std::move(when)) {}
-    QDateTime now() const override { return m_when; }
-    std::uint32_t tickCount() const override { return 0; }
-
-private:
-    QDateTime m_when;
-};
 
 // An external pin of Macro for Connector, and the inner pin that ties it to everything wired
 // to the connector inside (call it once the inside is wired).
@@ -51,15 +41,13 @@ inline TZkMacro* AddMacro(PageBuilder& parent, const QString& name) {
 
 struct PreCompileFixture : ::testing::Test {
     QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))};
+    pagefix::ScopedClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))};
     TPreCompiler pc;
 
     void SetUp() override {
-        InstallClock(&clock);
         pc.SetLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         pc.OutputFileName = dir.filePath(QStringLiteral("programa.zlp"));
     }
-    void TearDown() override { InstallClock(nullptr); }
 
     // The written text, deciphered; empty when there is no file.
     QByteArray Plain(const QString& fileName = {}) const {
