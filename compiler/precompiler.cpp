@@ -177,14 +177,15 @@ void TPreCompiler::Execute() {
         AddError(0, QStringLiteral("Falha ao carregar o arquivo fonte ") + Quoted(source->FileName), nullptr);
     }
 
+    // A page that failed to load may hold half a tree: it is reported above and not walked.
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
-        if (!source->Page) continue;
+        if (!source->Page || source->LoadFailed) continue;
         for (int i = 0; i < ZkChildCount(source->Page); ++i) NameParameters(ZkChildAt(source->Page, i), 0, nullptr);
     }
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
-        if (!source->Page) continue;
+        if (!source->Page || source->LoadFailed) continue;
         const int before = ErrorCount();
         if (!BuildPageNodes(source->Page) && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
     }
