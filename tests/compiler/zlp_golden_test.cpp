@@ -8,7 +8,8 @@
 
 namespace {
 
-// Page 1 is open in the editor (its blocks carry identities); page 2 is read from its file.
+// Page 1 is open in the editor; page 2 is read from its file, so its blocks carry no page
+// identity, and blocks inside macros carry none at all.
 // Separators are " \t"; names are padded to 15 characters and types to 10, never cut.
 const char* const kGolden =
     ";QUORIN\r\n"
@@ -72,6 +73,9 @@ const char* const kGolden =
     "\r\n"
     "; -- Macro - Fim (Macro1)\r\n"
     "\r\n"
+    "\r\n"
+    "OP \t129 \tSIM-SR:-------- \t SIM-BK:0000002D \t;Saida1\r\n"
+    "CON \tE               \tLógico     \tNODE \t---- \t\r\n"
     "\r\n";
 
 struct Golden : PreCompileFixture {
@@ -121,6 +125,8 @@ struct Golden : PreCompileFixture {
         in2.Pin(sum, "E", 0, 2, drEntrada);
         in2.Pin(sum, "S", 6, 2, drSaida);
         in1.Wire(connA->Pins.GetConnection(0), e);
+        TZkPrimitive* output = b.Primitive("Saida1", 129, {30, 0, 36, 4});
+        b.Pin(output, "E", 0, 2, drEntrada);
         b.Wire(label->Pins.GetConnection(1), ExposeConnector(outer, connA, drEntrada));
         secondFile = dir.filePath("pagina2.zkg");
         ASSERT_TRUE(second.SaveToFile(secondFile));
@@ -157,12 +163,15 @@ TEST_F(Golden, TextMatchesTheHandWrittenOne) {
         TZlpOperation op;
         if (ZlpReadOperation(tokens, AeeTokenize(line, tokens), op)) ops.push_back(op);
     }
-    ASSERT_EQ(ops.size(), 4u);
+    ASSERT_EQ(ops.size(), 5u);
     EXPECT_EQ(pc.Ids().Find(ops[0].PageId), &first);
     EXPECT_EQ(pc.Ids().Find(ops[0].BlockId), first.FindBlock("Entrada1"));
     EXPECT_EQ(pc.Ids().Find(ops[1].BlockId), first.FindBlock("Soma2"));
     EXPECT_EQ(ops[2].PageId, 0u);
     EXPECT_EQ(ops[3].BlockId, 0u);
+    // A page read from its file has no page identity; its blocks have theirs.
+    EXPECT_EQ(ops[4].PageId, 0u);
+    EXPECT_EQ(pc.Ids().Find(ops[4].BlockId), pc.GetSource(1)->Page->FindBlock("Saida1"));
 }
 
 TEST_F(Golden, EqualTextsGiveEqualFiles) {
