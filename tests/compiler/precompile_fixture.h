@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-// An external pin of Macro for Connector, and the inner pin that ties it to everything wired
+// An external pin of Macro for Connector, made by hand for a macro built in place (nested),, and the inner pin that ties it to everything wired
 // to the connector inside (call it once the inside is wired).
 inline TZkConnection* ExposeConnector(TZkMacro* macro, TZkMacConnector* connector, TZkDirection direction,
                                       TZkDataType type = dtLogic) {
@@ -30,6 +30,20 @@ inline TZkConnection* ExposeConnector(TZkMacro* macro, TZkMacConnector* connecto
         for (int k = 0; k < pin->ConnectedTo.Count(); ++k) inner->ConnectedTo.AddSocket(pin->ConnectedTo.GetItem(k));
     }
     return external;
+}
+
+// A copy of the macro built from MacroPage, placed on Page as the palette places one.
+inline TZkMacro* PlaceMacro(TZkPageSource& page, TZkPageSource& macroPage) {
+    TZkMacroFile file;
+    if (!file.BuildFromPage(&macroPage)) return nullptr;
+    return dynamic_cast<TZkMacro*>(page.CloneInto(file.GetMacro(), &page));
+}
+
+// The child of Container named Name (macros answer no FindBlock).
+inline TZkBlock* ChildNamed(const TZkSrcContainer* container, const QString& name) {
+    for (int i = 0; i < container->Count(); ++i)
+        if (auto* block = dynamic_cast<TZkBlock*>(container->GetChild(i)); block && block->Name == name) return block;
+    return nullptr;
 }
 
 inline TZkMacro* AddMacro(PageBuilder& parent, const QString& name) {

@@ -59,26 +59,31 @@ TEST_F(PreCompiler, TwoLabelNumbersOnOneWireAreAnErrorAndWriteNothing) {
 }
 
 TEST_F(PreCompiler, SignalsCrossMacroPinsBothWays) {
+    TZkPageSource macroPage;
+    macroPage.Kind = TZkPageSource::KindMacroPage;
+    PageBuilder inside(macroPage);
+    TZkMacConnIN* in = inside.MacroIn("A", 0, 0, 0, dtLogic);
+    TZkMacConnOUT* out = inside.MacroOut("Q", 30, 0, 0, dtLogic);
+    TZkPrimitive* gate = inside.Primitive("Porta", 36, {12, 0, 18, 4});
+    inside.Wire(in->Pins.GetConnection(0), inside.Pin(gate, "D", 0, 2, drEntrada));
+    inside.Wire(inside.Pin(gate, "Q", 6, 2, drSaida), out->Pins.GetConnection(0));
+
     TZkPageSource page;
     PageBuilder b(page);
     TZkPrimitive* source = b.Primitive("Fonte", 128, {0, 0, 6, 4});
     TZkConnection* s = b.Pin(source, "S", 6, 2, drSaida);
     TZkPrimitive* sink = b.Primitive("Destino", 129, {40, 0, 46, 4});
     TZkConnection* e = b.Pin(sink, "E", 0, 2, drEntrada);
-
-    TZkMacro* macro = AddMacro(b, "Macro1");
-    PageBuilder inside(*macro);
-    TZkMacConnIN* in = inside.MacroIn("A", 0, 0, 0, dtLogic);
-    TZkMacConnOUT* out = inside.MacroOut("Q", 30, 0, 0, dtLogic);
-    TZkPrimitive* gate = inside.Primitive("Porta", 36, {12, 0, 18, 4});
-    TZkConnection* gateIn = inside.Pin(gate, "D", 0, 2, drEntrada);
-    TZkConnection* gateOut = inside.Pin(gate, "Q", 6, 2, drSaida);
-    inside.Wire(in->Pins.GetConnection(0), gateIn);
-    inside.Wire(gateOut, out->Pins.GetConnection(0));
-    TZkConnection* a = ExposeConnector(macro, in, drEntrada);
-    TZkConnection* q = ExposeConnector(macro, out, drSaida);
-    b.Wire(s, a);
-    b.Wire(q, e);
+    TZkMacro* macro = PlaceMacro(page, macroPage);
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->Pins.Count(), 2);
+    b.Wire(s, macro->Pins.GetConnection(0));
+    b.Wire(macro->Pins.GetConnection(1), e);
+    TZkBlock* placed = ChildNamed(macro, "Porta");
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(placed, gate);
+    TZkConnection* gateIn = placed->Pins.GetConnection(0);
+    TZkConnection* gateOut = placed->Pins.GetConnection(1);
 
     pc.AddSource(&page, "p1.zkg");
     pc.Execute();
@@ -124,17 +129,24 @@ TEST_F(PreCompiler, ParametersTiedByAnInnerPinJoinTheNodeAndNameIt) {
 }
 
 TEST_F(PreCompiler, MacroInstancesKeepTheirInternalNamesApart) {
+    TZkPageSource macroPage;
+    macroPage.Kind = TZkPageSource::KindMacroPage;
+    PageBuilder inside(macroPage);
+    TZkPrimitive* block = inside.Primitive("Bloco", 526, {0, 0, 6, 4});
+    for (const char* value : {"Temp", "temp", "V12", "_x", ""}) inside.Parameter(block, "P", value, dtInteger);
+
     TZkPageSource page;
     PageBuilder b(page);
     TZkPrimitive* top = b.Primitive("Soma0", 526, {0, 30, 6, 34});
     TZkParameter* unnamed = b.Parameter(top, "Operando1", "", dtInteger);
     std::vector<std::vector<TZkParameter*>> instances;
-    for (const char* name : {"Inst1", "Inst2"}) {
-        TZkMacro* macro = AddMacro(b, name);
-        PageBuilder inside(*macro);
-        TZkPrimitive* block = inside.Primitive("Bloco", 526, {0, 0, 6, 4});
+    for (int i = 0; i < 2; ++i) {
+        TZkMacro* macro = PlaceMacro(page, macroPage);
+        ASSERT_NE(macro, nullptr);
+        TZkBlock* placed = ChildNamed(macro, "Bloco");
+        ASSERT_NE(placed, nullptr);
         std::vector<TZkParameter*> params;
-        for (const char* value : {"Temp", "temp", "V12", "_x", ""}) params.push_back(inside.Parameter(block, "P", value, dtInteger));
+        for (int k = 0; k < placed->Parameters.Count(); ++k) params.push_back(placed->Parameters.GetParameter(k));
         instances.push_back(params);
     }
     pc.AddSource(&page, "p1.zkg");
