@@ -50,7 +50,7 @@ void TPreCompiler::Clear() {
     m_warnings.clear();
     m_sources.clear(); // frees the pages loaded here
     m_currentSource = nullptr;
-    m_growMark.clear();
+    m_entries.clear();
     m_inSomeNode.clear();
     m_ownerKinds.clear();
     m_ids.Clear();
@@ -146,13 +146,25 @@ TZkNode* TPreCompiler::NewNode() {
     return m_nodes.back().get();
 }
 
+TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
+    auto [it, fresh] = m_entries.try_emplace(entry);
+    if (fresh && entry) {
+        EntryInfo& info = it->second;
+        info.Pin = dynamic_cast<TZkConnection*>(entry);
+        info.Control = info.Pin ? info.Pin : dynamic_cast<TZkSocketControl*>(entry);
+        if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
+    }
+    return it->second;
+}
+
 bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket) const {
-    return m_growMark.value(socket) == &node;
+    const auto found = m_entries.find(socket);
+    return found != m_entries.end() && found->second.GrowingIn == &node;
 }
 
 void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
     node.Members.push_back(socket);
-    m_growMark.insert(socket, &node);
+    Entry(socket).GrowingIn = &node;
 }
 
 void TPreCompiler::ResetSourceNodes(std::int32_t index) {
@@ -163,7 +175,7 @@ void TPreCompiler::ResetSourceNodes(std::int32_t index) {
 void TPreCompiler::Execute() {
     if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
     m_nodes.clear();
-    m_growMark.clear();
+    m_entries.clear();
     m_inSomeNode.clear();
     m_ownerKinds.clear();
     ResetSourceNodes(-2);
@@ -308,12 +320,12 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
 bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
     const TZkSourceObject* pinOwner = pin->Owner();
     for (int i = 0; i < pin->ConnectedTo.Count(); ++i) {
-        auto* connected = dynamic_cast<TZkSocketControl*>(pin->ConnectedTo.GetItem(i));
+        EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(i));
+        TZkSocketControl* connected = entry.Control;
         if (!connected) continue;
         TZkSourceObject* owner = connected->Owner();
-        const std::uint8_t kind = OwnerKind(owner);
-        if (!(kind & okBlock) || owner == pinOwner) continue;
-        if (kind & okLabel) {
+        if (!(entry.OwnerKind & okBlock) || owner == pinOwner) continue;
+        if (entry.OwnerKind & okLabel) {
             const std::int32_t number = ZkLabelNumber(owner);
             if (node.Number >= 0 && node.Number != number) {
                 AddError(1, LabelConflictText(node.Number, number), &node);
@@ -321,16 +333,16 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
             }
             node.Number = number;
         }
-        if (IsMember(node, connected)) continue;
+        if (entry.GrowingIn == &node) continue;
         if (node.DataType == 0) node.DataType = connected->Socket().DataType;
-        AddMember(node, connected);
-        if (kind & okWiring) {
+        node.Members.push_back(connected);
+        entry.GrowingIn = &node;
+        if (entry.OwnerKind & okWiring) {
             const TZkConnectionList& pins = static_cast<TZkBlock*>(owner)->GetPins();
             for (int k = 0; k < pins.Count(); ++k)
-                if (TZkConnection* p = pins.GetConnection(k); p && !GrowNode(node, p)) return false;
+                if (TZkConnection* p = Entry(pins.GetItem(k)).Pin; p && !GrowNode(node, p)) return false;
         }
-        if (auto* connectedPin = dynamic_cast<TZkConnection*>(connected); connectedPin && !GrowNode(node, connectedPin))
-            return false;
+        if (entry.Pin && !GrowNode(node, entry.Pin)) return false;
         // Inner pins of the starting pin's block that tie it to pins and parameters inside.
         if (!(OwnerKind(pinOwner) & okBlock)) continue;
         const TZkConnectionList& innerPins = static_cast<const TZkBlock*>(pinOwner)->InnerPins;

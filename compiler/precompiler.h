@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TZkBlock;
@@ -145,6 +146,15 @@ private:
     // What an owner of pins is, worked out once per run: a block, a label, wiring.
     enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
+    // What growing needs to know of an entry of a connected-to list, worked out once per run,
+    // and which node being grown holds it.
+    struct EntryInfo {
+        TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
+        TZkConnection* Pin = nullptr;
+        std::uint8_t OwnerKind = 0;
+        const TZkNode* GrowingIn = nullptr;
+    };
+    EntryInfo& Entry(TZkSourceObject* entry);
 
     TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
     TZkNode* NewNode();
@@ -171,7 +181,7 @@ private:
     friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
     QHash<NameKey, QString> m_namesByValue;
     QHash<const TZkParameter*, QString> m_namesByParameter;
-    QHash<const TZkSocketControl*, const TZkNode*> m_growMark;
+    std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
     QSet<const TZkSocketControl*> m_inSomeNode;
     QHash<const TZkSourceObject*, std::uint8_t> m_ownerKinds;
 

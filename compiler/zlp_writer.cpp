@@ -6,6 +6,8 @@
 #include "model/primitive.h"
 #include "model/text_codec.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kSep = QStringLiteral(" \t");
@@ -17,8 +19,10 @@ QString Hex8(std::uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QCha
 } // namespace
 
 QString ZlpPad(const QString& text, int width) {
-    // Width counts the characters of the 8-bit text, so pad what that text reads back as.
-    const QString eight = FromAnsi(ToAnsi(text));
+    // Width counts the characters of the 8-bit text, so pad what that text reads back as
+    // (plain ASCII reads back as it is).
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString eight = ascii ? text : FromAnsi(ToAnsi(text));
     return eight.size() >= width ? eight : eight + QString(width - eight.size(), u' ');
 }
 
