@@ -1,0 +1,50 @@
+#include "compiler/diagram_walk.h"
+
+#include "model/conduit.h"
+#include "model/container.h"
+#include "model/hook.h"
+#include "model/label.h"
+#include "model/macro.h"
+#include "model/page_source.h"
+
+#include <QString>
+
+bool ZkIsContainer(const TZkSourceObject* item) { return dynamic_cast<const TZkSrcContainer*>(item) != nullptr; }
+
+bool ZkIsMacro(const TZkSourceObject* item) { return dynamic_cast<const TZkMacro*>(item) != nullptr; }
+
+int ZkChildCount(const TZkSourceObject* container) {
+    const auto* c = dynamic_cast<const TZkSrcContainer*>(container);
+    return c ? c->Count() : 0;
+}
+
+TZkSourceObject* ZkChildAt(const TZkSourceObject* container, int index) {
+    const auto* c = dynamic_cast<const TZkSrcContainer*>(container);
+    return c ? c->GetChild(index) : nullptr;
+}
+
+bool ZkIsLabel(const TZkSourceObject* item) { return dynamic_cast<const TZkLabel*>(item) != nullptr; }
+
+std::int32_t ZkLabelNumber(const TZkSourceObject* label) {
+    const auto* l = dynamic_cast<const TZkLabel*>(label);
+    return l ? l->Number : 0;
+}
+
+bool ZkIsWiring(const TZkSourceObject* item) {
+    return dynamic_cast<const TZkConduit*>(item) || dynamic_cast<const TZkHook*>(item) || ZkIsLabel(item);
+}
+
+void ZkSetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
+    auto* block = dynamic_cast<TZkBlock*>(item);
+    if (!block) return;
+    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->Pins.Count(); ++i) block->Pins.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->InnerPins.Count(); ++i) block->InnerPins.Get(i)->Socket().NodeIndex = index;
+    if (const auto* container = dynamic_cast<const TZkSrcContainer*>(block))
+        for (int i = 0; i < container->Count(); ++i) ZkSetAllNodeIndexes(container->GetChild(i), index);
+}
+
+bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page) {
+    page = std::make_unique<TZkPageSource>();
+    return page->LoadFromFile(fileName);
+}

@@ -1,0 +1,577 @@
+#include "compiler/precompiler.h"
+
+#include "compiler/diagram_walk.h"
+#include "compiler/zk_cipher.h"
+#include "compiler/zlp_writer.h"
+#include "model/block.h"
+#include "model/page_source.h"
+#include "model/socket.h"
+#include "platform/clock.h"
+
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+QString Quoted(std::int32_t number) { return Quoted(QString::number(number)); }
+
+QString LabelConflictText(std::int32_t a, std::int32_t b) {
+    return QStringLiteral("Conflito de rótulos (números diferentes para o mesmo nodo): ") + Quoted(a) +
+           QStringLiteral(" e ") + Quoted(b);
+}
+
+TZkBlock* OwnerBlock(const TZkSocketControl* socket) { return dynamic_cast<TZkBlock*>(socket->Owner()); }
+
+// A member as the type warning lists it: "Block:Pin", "Block" for a pin without name, "Pin"
+// for a member not on a block.
+QString MemberText(const TZkSocketControl* member) {
+    const QString& pin = member->Socket().Name;
+    if (const TZkBlock* block = OwnerBlock(member)) return Quoted(pin.isEmpty() ? block->Name : block->Name + u':' + pin);
+    return Quoted(pin);
+}
+
+} // namespace
+
+std::size_t qHash(const TPreCompiler::NameKey& key, std::size_t seed) noexcept {
+    return qHashMulti(seed, key.Level, key.Macro, key.Value);
+}
+
+TPreCompiler::TPreCompiler() : m_locale(QLocale::system()) {}
+
+TPreCompiler::~TPreCompiler() { Clear(); }
+
+void TPreCompiler::Clear() {
+    ClearParamNames();
+    m_nodes.clear();
+    m_errors.clear();
+    m_warnings.clear();
+    m_sources.clear(); // frees the pages loaded here
+    m_currentSource = nullptr;
+    m_entries.clear();
+    m_inSomeNode.clear();
+    m_ownerKinds.clear();
+    m_ids.Clear();
+}
+
+TCompileSourceItem::~TCompileSourceItem() = default;
+
+bool TPreCompiler::AddSource(TZkPageSource* page, const QString& fileName) {
+    auto item = std::make_unique<TCompileSourceItem>();
+    item->Page = page;
+    item->Flag = 1;
+    item->FileName = fileName;
+    m_sources.push_back(std::move(item));
+    return true;
+}
+
+bool TPreCompiler::AddSourceFile(const QString& fileName) {
+    auto item = std::make_unique<TCompileSourceItem>();
+    item->Flag = 0;
+    item->FileName = fileName;
+    const bool ok = ZkLoadPageFile(fileName, item->OwnedPage);
+    item->Page = item->OwnedPage.get();
+    item->LoadFailed = !ok;
+    m_sources.push_back(std::move(item));
+    return ok;
+}
+
+const TCompileError* TPreCompiler::GetError(int i) const {
+    return i >= 0 && i < ErrorCount() ? m_errors[std::size_t(i)].get() : nullptr;
+}
+
+const TCompileError* TPreCompiler::GetWarning(int i) const {
+    return i >= 0 && i < WarningCount() ? m_warnings[std::size_t(i)].get() : nullptr;
+}
+
+const TCompileSourceItem* TPreCompiler::GetSource(int i) const {
+    return i >= 0 && i < SourceCount() ? m_sources[std::size_t(i)].get() : nullptr;
+}
+
+QString TPreCompiler::FindParamName(const TZkParameter* parameter) const { return m_namesByParameter.value(parameter); }
+
+void TPreCompiler::ClearParamNames() {
+    m_paramItems.clear();
+    m_namesByValue.clear();
+    m_namesByParameter.clear();
+}
+
+TCompileError& TPreCompiler::AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node) {
+    auto message = std::make_unique<TCompileError>();
+    message->Kind = kind;
+    message->Code = code;
+    message->Text = text;
+    message->Node = node;
+    message->Source = m_currentSource;
+    auto& list = kind == 0 ? m_errors : m_warnings;
+    list.push_back(std::move(message));
+    return *list.back();
+}
+
+void TPreCompiler::AddError(int n, const QString& text, const TZkNode* node) { AddMessage(0, n < 1 ? 0 : 50000 + n, text, node); }
+
+void TPreCompiler::AddWarning(int n, const QString& text, const TZkNode* node) {
+    TCompileError& warning = AddMessage(1, n < 1 ? 0 : 51000 + n, text, node);
+    if (!node) return;
+    for (const TZkSocketControl* member : node->Members) {
+        if (const TZkBlock* block = OwnerBlock(member)) {
+            warning.Block = block;
+            warning.BlockId = m_ids.IdOf(block);
+            return;
+        }
+    }
+}
+
+void TPreCompiler::Refresh() {
+    if (m_progress) m_progress->Refresh();
+}
+
+std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
+    if (!owner) return 0;
+    const auto found = m_ownerKinds.constFind(owner);
+    if (found != m_ownerKinds.constEnd()) return *found;
+    std::uint8_t kind = 0;
+    if (dynamic_cast<const TZkBlock*>(owner)) kind |= okBlock;
+    if (ZkIsLabel(owner)) kind |= okLabel;
+    if (ZkIsWiring(owner)) kind |= okWiring;
+    m_ownerKinds.insert(owner, kind);
+    return kind;
+}
+
+TZkNode* TPreCompiler::NewNode() {
+    m_nodes.push_back(std::make_unique<TZkNode>());
+    Refresh();
+    return m_nodes.back().get();
+}
+
+TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
+    auto [it, fresh] = m_entries.try_emplace(entry);
+    if (fresh && entry) {
+        EntryInfo& info = it->second;
+        info.Pin = dynamic_cast<TZkConnection*>(entry);
+        info.Control = info.Pin ? info.Pin : dynamic_cast<TZkSocketControl*>(entry);
+        if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
+    }
+    return it->second;
+}
+
+bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket) const {
+    const auto found = m_entries.find(socket);
+    return found != m_entries.end() && found->second.GrowingIn == &node;
+}
+
+void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
+    node.Members.push_back(socket);
+    Entry(socket).GrowingIn = &node;
+}
+
+void TPreCompiler::ResetSourceNodes(std::int32_t index) {
+    for (const auto& source : m_sources)
+        if (source->Page) ZkSetAllNodeIndexes(source->Page, index);
+}
+
+void TPreCompiler::Execute() {
+    if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
+    m_nodes.clear();
+    m_entries.clear();
+    m_inSomeNode.clear();
+    m_ownerKinds.clear();
+    ResetSourceNodes(-2);
+    ClearParamNames();
+    m_internalCounter = 1;
+
+    // A page that could not be read would otherwise pass as an empty page.
+    for (const auto& source : m_sources) {
+        if (!source->LoadFailed) continue;
+        m_currentSource = source.get();
+        AddError(0, QStringLiteral("Falha ao carregar o arquivo fonte ") + Quoted(source->FileName), nullptr);
+    }
+
+    // A page that failed to load may hold half a tree: it is reported above and not walked.
+    for (const auto& source : m_sources) {
+        m_currentSource = source.get();
+        if (!source->Page || source->LoadFailed) continue;
+        for (int i = 0; i < ZkChildCount(source->Page); ++i) NameParameters(ZkChildAt(source->Page, i), 0, nullptr);
+    }
+    for (const auto& source : m_sources) {
+        m_currentSource = source.get();
+        if (!source->Page || source->LoadFailed) continue;
+        const int before = ErrorCount();
+        if (!BuildPageNodes(source->Page) && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
+    }
+    m_currentSource = nullptr;
+    {
+        const int before = ErrorCount();
+        if (!MergeNodes() && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0003"), nullptr);
+    }
+    if (AssignNodeNumbers()) {
+        if (ErrorCount() == 0) {
+            if (OutputFileName.isEmpty())
+                AddError(0, QStringLiteral("Erro interno 0005"), nullptr);
+            else
+                WriteZlpFile();
+        }
+    } else {
+        AddError(0, QStringLiteral("Erro interno 0006"), nullptr);
+    }
+    if (m_progress) m_progress->Close();
+}
+
+void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
+    if (ZkIsContainer(item)) {
+        if (ZkIsMacro(item)) {
+            ++level;
+            macro = static_cast<const TZkBlock*>(item);
+        }
+        for (int i = 0; i < ZkChildCount(item); ++i) NameParameters(ZkChildAt(item, i), level, macro);
+        return;
+    }
+    const auto* block = dynamic_cast<const TZkBlock*>(item);
+    if (!block) return;
+    for (int i = 0; i < block->Parameters.Count(); ++i) {
+        const TZkParameter* parameter = block->Parameters.GetParameter(i);
+        const TZkSocket& socket = parameter->Socket();
+        const QString& value = socket.Value;
+        QString name;
+        if (!value.isEmpty()) {
+            const NameKey key{level, macro, value.toCaseFolded()};
+            const auto earlier = m_namesByValue.constFind(key);
+            if (earlier != m_namesByValue.constEnd()) {
+                name = *earlier;
+            } else {
+                const QChar first = value[0].toUpper();
+                const bool variableForm = value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
+                if (level == 0 || first == u'_' || first == u'~' || variableForm || ZkCheckLiteral(value, socket.DataType, false))
+                    name = value;
+                else
+                    name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
+                m_namesByValue.insert(key, name);
+            }
+        } else if (level > 0) {
+            name = u'~' + QString::number(NextInternalNumber()) + QStringLiteral("_(interna)");
+        }
+        auto entry = std::make_unique<TCplParameterItem>();
+        entry->Level = level;
+        entry->Parameter = parameter;
+        entry->Macro = macro;
+        entry->Name = name;
+        if (!m_namesByParameter.contains(parameter)) m_namesByParameter.insert(parameter, name);
+        m_paramItems.push_back(std::move(entry));
+    }
+}
+
+bool TPreCompiler::BuildPageNodes(TZkBlock* page) {
+    const int count = ZkChildCount(page);
+    for (int i = 0; i < count; ++i) {
+        TZkSourceObject* child = ZkChildAt(page, i);
+        if (!ZkIsLabel(child) && !BuildBlockNodes(child)) return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        TZkSourceObject* child = ZkChildAt(page, i);
+        if (ZkIsLabel(child) && !BuildBlockNodes(child)) return false;
+    }
+    return true;
+}
+
+bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
+    try {
+        if (ZkIsContainer(item)) {
+            for (int i = 0; i < ZkChildCount(item); ++i)
+                if (!BuildBlockNodes(ZkChildAt(item, i))) return false;
+            return true;
+        }
+        auto* block = dynamic_cast<TZkBlock*>(item);
+        if (!block) return true;
+        const TZkConnectionList& pins = block->GetPins();
+        const bool label = ZkIsLabel(block);
+        for (int i = 0; i < pins.Count(); ++i) {
+            TZkConnection* pin = pins.GetConnection(i);
+            if (!pin) continue;
+            const TZkSocket& socket = pin->Socket();
+            if (socket.Direction != 1 && socket.Direction != 2) continue;
+            TZkNode* node = NewNode();
+            node->Kind = nkOutput;
+            node->DataType = socket.DataType;
+            if (label) node->Number = ZkLabelNumber(block);
+            if (!GrowNode(*node, pin)) return false;
+            // Wiring only carries the node: drop conduit, hook and label pins.
+            std::erase_if(node->Members, [this](const TZkSocketControl* m) { return OwnerKind(m->Owner()) & okWiring; });
+            for (const TZkSocketControl* m : node->Members) m_inSomeNode.insert(m);
+        }
+        for (int i = 0; i < block->Parameters.Count(); ++i) {
+            TZkParameter* parameter = block->Parameters.GetParameter(i);
+            if (m_inSomeNode.contains(parameter)) continue;
+            TZkNode* node = NewNode();
+            node->DataType = parameter->Socket().DataType;
+            node->Kind = parameter->Socket().Value.isEmpty() ? nkNoValue : nkValue;
+            node->Name = FindParamName(parameter);
+            AddMember(*node, parameter);
+            m_inSomeNode.insert(parameter);
+        }
+        return true;
+    } catch (...) {
+        AddError(0, QStringLiteral("Erro interno 0001"), nullptr);
+        return false;
+    }
+}
+
+bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
+    const TZkSourceObject* pinOwner = pin->Owner();
+    for (int i = 0; i < pin->ConnectedTo.Count(); ++i) {
+        EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(i));
+        TZkSocketControl* connected = entry.Control;
+        if (!connected) continue;
+        TZkSourceObject* owner = connected->Owner();
+        if (!(entry.OwnerKind & okBlock) || owner == pinOwner) continue;
+        if (entry.OwnerKind & okLabel) {
+            const std::int32_t number = ZkLabelNumber(owner);
+            if (node.Number >= 0 && node.Number != number) {
+                AddError(1, LabelConflictText(node.Number, number), &node);
+                return false;
+            }
+            node.Number = number;
+        }
+        if (entry.GrowingIn == &node) continue;
+        if (node.DataType == 0) node.DataType = connected->Socket().DataType;
+        node.Members.push_back(connected);
+        entry.GrowingIn = &node;
+        if (entry.OwnerKind & okWiring) {
+            const TZkConnectionList& pins = static_cast<TZkBlock*>(owner)->GetPins();
+            for (int k = 0; k < pins.Count(); ++k)
+                if (TZkConnection* p = Entry(pins.GetItem(k)).Pin; p && !GrowNode(node, p)) return false;
+        }
+        if (entry.Pin && !GrowNode(node, entry.Pin)) return false;
+        // Inner pins of the starting pin's block that tie it to pins and parameters inside.
+        if (!(OwnerKind(pinOwner) & okBlock)) continue;
+        const TZkConnectionList& innerPins = static_cast<const TZkBlock*>(pinOwner)->InnerPins;
+        for (int k = 0; k < innerPins.Count(); ++k) {
+            TZkConnection* inner = innerPins.GetConnection(k);
+            if (!inner || inner->ConnectedTo.IndexOf(pin) < 0) continue;
+            for (int e = 0; e < inner->ConnectedTo.Count(); ++e) {
+                TZkSourceObject* entry = inner->ConnectedTo.GetItem(e);
+                if (auto* p = dynamic_cast<TZkConnection*>(entry)) {
+                    if (!GrowNode(node, p)) return false;
+                } else if (auto* parameter = dynamic_cast<TZkParameter*>(entry); parameter && !IsMember(node, parameter)) {
+                    AddMember(node, parameter);
+                    node.Kind |= nkValue;
+                    const TZkSocket& socket = parameter->Socket();
+                    if (ZkIsReference(socket.Value, socket.DataType, false)) {
+                        if (!node.Name.isEmpty()) {
+                            AddError(3, QStringLiteral("Múltiplas referências para o mesmo nodo: ") + Quoted(socket.Value), &node);
+                            return false;
+                        }
+                        node.Name = FindParamName(parameter);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool TPreCompiler::MergeNodes() {
+    try {
+        if (!MergeByMembersAndLabels()) return false;
+        const auto before = m_nodes.size();
+        std::erase_if(m_nodes, [](const std::unique_ptr<TZkNode>& n) { return n->Members.empty(); });
+        if (m_nodes.size() != before) Refresh();
+        if (!JoinReferences()) return false;
+        CheckNodeTypes();
+        return true;
+    } catch (...) {
+        AddError(0, QStringLiteral("Erro interno 0004"), nullptr);
+        return false;
+    }
+}
+
+// Node A (in list order) takes every later node that shares a member with it or carries its
+// label number, over and over until a pass over the later nodes merges nothing more. The
+// passes are followed through queues of the nodes each pass will meet, in list order, so the
+// result (order of members, which conflict is met first) is that of the plain passes while the
+// work stays near linear.
+bool TPreCompiler::MergeByMembersAndLabels() {
+    const int count = int(m_nodes.size());
+    std::unordered_map<const TZkSocketControl*, std::vector<int>> byMember;
+    std::unordered_map<std::int32_t, std::vector<int>> byNumber;
+    for (int i = 0; i < count; ++i) {
+        for (const TZkSocketControl* m : m_nodes[std::size_t(i)]->Members) byMember[m].push_back(i);
+        if (m_nodes[std::size_t(i)]->Number >= 0) byNumber[m_nodes[std::size_t(i)]->Number].push_back(i);
+    }
+    std::vector<char> dead(std::size_t(count), 0);
+    std::vector<int> queuedFor(std::size_t(count), -1);
+    std::unordered_map<const TZkSocketControl*, int> inA;
+    bool ok = true;
+
+    for (int i = 0; i < count && ok; ++i) {
+        if (dead[std::size_t(i)]) continue;
+        TZkNode& a = *m_nodes[std::size_t(i)];
+        std::priority_queue<int, std::vector<int>, std::greater<int>> thisPass, nextPass;
+        int position = i;
+        auto meet = [&](int k) {
+            if (k <= i || dead[std::size_t(k)] || queuedFor[std::size_t(k)] == i) return;
+            queuedFor[std::size_t(k)] = i;
+            (k > position ? thisPass : nextPass).push(k);
+        };
+        auto meetMembersOf = [&](const TZkNode& n) {
+            for (const TZkSocketControl* m : n.Members)
+                for (int k : byMember[m]) meet(k);
+        };
+        auto meetNumber = [&](std::int32_t number) {
+            const auto found = byNumber.find(number);
+            if (found != byNumber.end())
+                for (int k : found->second) meet(k);
+        };
+        for (const TZkSocketControl* m : a.Members) inA[m] = i;
+        meetMembersOf(a);
+        if (a.Number >= 0) meetNumber(a.Number);
+
+        while (!thisPass.empty()) {
+            while (!thisPass.empty()) {
+                const int j = thisPass.top();
+                thisPass.pop();
+                position = j;
+                TZkNode& b = *m_nodes[std::size_t(j)];
+                if (a.Number >= 0 && b.Number >= 0 && a.Number != b.Number) {
+                    AddError(1, LabelConflictText(a.Number, b.Number), &a);
+                    ok = false;
+                    break;
+                }
+                const bool numberNew = a.Number < 0 && b.Number >= 0;
+                // An unset number never replaces a set one.
+                if (b.Number >= 0) a.Number = b.Number;
+                if (a.DataType == 0) a.DataType = b.DataType;
+                if (a.Name.isEmpty()) a.Name = b.Name;
+                a.Kind |= b.Kind;
+                meetMembersOf(b);
+                if (numberNew) meetNumber(a.Number);
+                for (TZkSocketControl* m : b.Members) {
+                    auto [it, fresh] = inA.try_emplace(m, i);
+                    if (!fresh && it->second == i) continue;
+                    it->second = i;
+                    a.Members.push_back(m);
+                }
+                b.Members.clear();
+                dead[std::size_t(j)] = 1;
+            }
+            if (!ok) break;
+            position = i;
+            std::swap(thisPass, nextPass);
+        }
+    }
+    std::vector<std::unique_ptr<TZkNode>> kept;
+    kept.reserve(m_nodes.size());
+    for (int i = 0; i < count; ++i)
+        if (!dead[std::size_t(i)]) kept.push_back(std::move(m_nodes[std::size_t(i)]));
+    if (int(kept.size()) != count) Refresh();
+    m_nodes = std::move(kept);
+    return ok;
+}
+
+bool TPreCompiler::JoinReferences() {
+    std::unordered_set<std::int32_t> used;
+    for (const auto& n : m_nodes)
+        if (n->Number >= 0) used.insert(n->Number);
+    std::int32_t counter = 0;
+    auto nextFree = [&] {
+        while (used.count(counter)) ++counter;
+        used.insert(counter);
+        return counter;
+    };
+
+    // Nodes with a reference name, grouped by name ignoring case, in list order.
+    const int count = int(m_nodes.size());
+    std::vector<int> group(std::size_t(count), -1), place(std::size_t(count), -1);
+    std::vector<std::vector<int>> groups;
+    QHash<QString, int> groupOf;
+    for (int i = 0; i < count; ++i) {
+        const TZkNode& n = *m_nodes[std::size_t(i)];
+        if (!ZkIsReference(n.Name, n.DataType, false)) continue;
+        const QString key = n.Name.toCaseFolded();
+        auto found = groupOf.find(key);
+        if (found == groupOf.end()) {
+            found = groupOf.insert(key, int(groups.size()));
+            groups.emplace_back();
+        }
+        group[std::size_t(i)] = *found;
+        place[std::size_t(i)] = int(groups[std::size_t(*found)].size());
+        groups[std::size_t(*found)].push_back(i);
+    }
+
+    for (int i = 0; i < count; ++i) {
+        if (group[std::size_t(i)] < 0) continue;
+        TZkNode& a = *m_nodes[std::size_t(i)];
+        const std::vector<int>& members = groups[std::size_t(group[std::size_t(i)])];
+        for (std::size_t p = std::size_t(place[std::size_t(i)]) + 1; p < members.size(); ++p) {
+            TZkNode& b = *m_nodes[std::size_t(members[p])];
+            if ((a.DataType & 0x7F) != (b.DataType & 0x7F)) {
+                AddWarning(3,
+                           QStringLiteral("Referências com tipo de dado conflitante: ") + Quoted(a.Name) + QStringLiteral(" (") +
+                               ZkDataTypeName(a.DataType) + QStringLiteral(" e ") + ZkDataTypeName(b.DataType) + u')',
+                           &a);
+            }
+            if (a.Number < 0) {
+                if (b.Number < 0) b.Number = nextFree();
+                a.Number = b.Number;
+            } else if (b.Number >= 0 && b.Number != a.Number) {
+                AddError(2,
+                         QStringLiteral("Conflito de rótulos (números diferentes para o mesmo nodo) via referência: ") +
+                             Quoted(a.Number) + QStringLiteral(" e ") + Quoted(b.Number) + QStringLiteral(" - Referência ") +
+                             Quoted(a.Name),
+                         &a);
+                return false;
+            } else {
+                b.Number = a.Number;
+            }
+        }
+    }
+    for (const auto& n : m_nodes)
+        if (n->Number < 0) n->Number = nextFree();
+    return true;
+}
+
+void TPreCompiler::CheckNodeTypes() {
+    for (const auto& n : m_nodes) {
+        const int type = n->DataType & 0x7F;
+        if (type == 0) continue;
+        const bool mixed = std::any_of(n->Members.begin(), n->Members.end(), [type](const TZkSocketControl* m) {
+            const int t = m->Socket().DataType & 0x7F;
+            return t != 0 && t != type;
+        });
+        if (!mixed) continue;
+        QStringList listed;
+        for (std::size_t k = 0; k < n->Members.size() && k < 7; ++k) listed << MemberText(n->Members[k]);
+        if (n->Members.size() >= 7) listed << QStringLiteral("\"...\"");
+        AddWarning(1, QStringLiteral("Tipos de dado diferentes conectados: ") + listed.join(QStringLiteral("; ")), n.get());
+    }
+}
+
+bool TPreCompiler::AssignNodeNumbers() {
+    try {
+        ResetSourceNodes(-1);
+        for (const auto& n : m_nodes)
+            for (TZkSocketControl* m : n->Members) m->SetNodeIndex(dynamic_cast<TZkControl*>(m->Owner()), n->Number);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TPreCompiler::WriteZlpFile() {
+    std::unique_ptr<TZkCipher> file;
+    if (!ZkCipherCreate(file, OutputFileName)) {
+        AddError(4, QStringLiteral("Impossível gravar arquivo de pré-compilação."), nullptr);
+        return;
+    }
+    if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
+    TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
+    writer.Write([&](const QString& line) {
+        if (ZkCipherWriteLn(file.get(), line)) return true;
+        AddError(5, QStringLiteral("Erro ao gravar arquivo de pré-compilação."), nullptr);
+        return false;
+    });
+    // A text that cannot be saved is a failed run, never "ok" with an old file left behind.
+    if (!file->Save()) AddError(4, QStringLiteral("Impossível gravar arquivo de pré-compilação."), nullptr);
+    ZkCipherClose(file);
+}

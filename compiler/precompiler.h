@@ -1,0 +1,191 @@
+#pragma once
+
+// The pre-compiler: turns one page or every page of a project into electrical nodes and named
+// variables, checks them and writes the enciphered intermediate program text (compiler/zlp_writer.h).
+//
+// A node is the set of pins and parameters one value flows through: pins joined by conduits,
+// hooks and jump labels, parameters an inner pin ties to a pin, and pages joined by labels of the
+// same number. Every socket on the pages receives the number of its node.
+
+#include "compiler/sim_ids.h"
+#include "model/data_types.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TZkBlock;
+class TZkConnection;
+class TZkParameter;
+class TZkSocketControl;
+class TZkSourceObject;
+class TZkPageSource;
+
+// The busy window shown while a run lasts (its window lives with the compiler windows).
+class IPreCompileProgress {
+public:
+    virtual ~IPreCompileProgress() = default;
+    virtual void Show(const QString& text) = 0;
+    // A node was created or removed: the window may repaint (it throttles itself).
+    virtual void Refresh() = 0;
+    virtual void Close() = 0;
+};
+
+struct TCompileSourceItem {
+    TZkPageSource* Page = nullptr;
+    // 1: the page is open in the editor (not ours); 0: loaded here from its file and owned.
+    int Flag = 0;
+    QString FileName;
+    // A page loaded here that failed to load: the run reports an error for it.
+    bool LoadFailed = false;
+    std::unique_ptr<TZkPageSource> OwnedPage;
+    ~TCompileSourceItem();
+};
+
+enum : std::int32_t {
+    nkOutput = 1,  // started from an output pin
+    nkNoValue = 2, // a parameter with no value text
+    nkValue = 4,   // a parameter with a value text, or parameters joined through an inner pin
+};
+
+struct TZkNode {
+    TZkDataType DataType = 0; // 0 until the first member sets it
+    std::vector<TZkSocketControl*> Members; // pins and parameters, not owned
+    std::int32_t Number = -1;               // -1 until numbered
+    std::int32_t Kind = 0;
+    QString Name; // the variable name, empty when none
+};
+
+struct TCompileError {
+    int Kind = 0; // 0 error, 1 warning
+    const TZkNode* Node = nullptr;
+    std::int32_t Code = 0;
+    QString Text;
+    const TCompileSourceItem* Source = nullptr;
+    // Warnings: the block of the node's first member on a block, as a pointer for this run and
+    // as its identity number (what message windows keep).
+    const TZkBlock* Block = nullptr;
+    std::uint32_t BlockId = 0;
+};
+
+struct TCplParameterItem {
+    std::int32_t Level = 0; // 0 at page level, one more per macro around the block
+    const TZkParameter* Parameter = nullptr;
+    const TZkBlock* Macro = nullptr; // the innermost macro around it, nullptr at page level
+    QString Name;                   // the resolved variable name
+};
+
+// The main window lists this many errors and this many warnings of a run.
+constexpr int kPreCompileListedMessages = 50;
+
+class TPreCompiler {
+public:
+    TPreCompiler();
+    ~TPreCompiler();
+    TPreCompiler(const TPreCompiler&) = delete;
+    TPreCompiler& operator=(const TPreCompiler&) = delete;
+
+    // Frees the results and the pages loaded here (open pages are left alone).
+    void Clear();
+    // A page open in the editor; always true.
+    bool AddSource(TZkPageSource* page, const QString& fileName);
+    // Loads a page from its file (the load shows its own error box). The item stays in the list
+    // when the load fails, and the run then ends with an error for it: no text is written.
+    bool AddSourceFile(const QString& fileName);
+    // One run: naming, node building, merging, numbering and, without errors, the text.
+    void Execute();
+
+    QString OutputFileName;
+
+    int ErrorCount() const { return int(m_errors.size()); }
+    int WarningCount() const { return int(m_warnings.size()); }
+    const TCompileError* GetError(int i) const;
+    const TCompileError* GetWarning(int i) const;
+    int SourceCount() const { return int(m_sources.size()); }
+    const TCompileSourceItem* GetSource(int i) const;
+    const std::vector<std::unique_ptr<TZkNode>>& Nodes() const { return m_nodes; }
+    const std::vector<std::unique_ptr<TCplParameterItem>>& ParameterNames() const { return m_paramItems; }
+
+    // The resolved name of the parameter; empty when none.
+    QString FindParamName(const TZkParameter* parameter) const;
+    std::int32_t NextInternalNumber() { return m_internalCounter++; }
+    void ClearParamNames();
+
+    void AddError(int n, const QString& text, const TZkNode* node);
+    void AddWarning(int n, const QString& text, const TZkNode* node);
+
+    // Identities of pages and blocks written into the text for this run.
+    TZkSimIdRegistry& Ids() { return m_ids; }
+    // The busy window; nullptr for none (the caller keeps ownership).
+    void SetProgress(IPreCompileProgress* progress) { m_progress = progress; }
+    // The month names of the header date (the user's locale unless set).
+    void SetLocale(const QLocale& locale) { m_locale = locale; }
+
+private:
+    friend class TPreCompilerTestAccess;
+
+    void ResetSourceNodes(std::int32_t index);
+    void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
+    bool BuildPageNodes(TZkBlock* page);
+    bool BuildBlockNodes(TZkSourceObject* item);
+    bool GrowNode(TZkNode& node, TZkConnection* pin);
+    bool MergeNodes();
+    bool MergeByMembersAndLabels();
+    bool JoinReferences();
+    void CheckNodeTypes();
+    bool AssignNodeNumbers();
+    void WriteZlpFile();
+
+    // What an owner of pins is, worked out once per run: a block, a label, wiring.
+    enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
+    std::uint8_t OwnerKind(const TZkSourceObject* owner);
+    // What growing needs to know of an entry of a connected-to list, worked out once per run,
+    // and which node being grown holds it.
+    struct EntryInfo {
+        TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
+        TZkConnection* Pin = nullptr;
+        std::uint8_t OwnerKind = 0;
+        const TZkNode* GrowingIn = nullptr;
+    };
+    EntryInfo& Entry(TZkSourceObject* entry);
+
+    TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
+    TZkNode* NewNode();
+    bool IsMember(const TZkNode& node, const TZkSocketControl* socket) const;
+    void AddMember(TZkNode& node, TZkSocketControl* socket);
+    void Refresh();
+
+    std::vector<std::unique_ptr<TCompileSourceItem>> m_sources;
+    std::vector<std::unique_ptr<TCompileError>> m_errors;
+    std::vector<std::unique_ptr<TCompileError>> m_warnings;
+    std::vector<std::unique_ptr<TZkNode>> m_nodes;
+    std::vector<std::unique_ptr<TCplParameterItem>> m_paramItems;
+    const TCompileSourceItem* m_currentSource = nullptr;
+    std::int32_t m_internalCounter = 1;
+
+    // Lookups that keep a run linear: the first item per (level, macro, value) and per
+    // parameter; which node is being grown holds which socket; sockets already in some node.
+    struct NameKey {
+        std::int32_t Level;
+        const TZkBlock* Macro;
+        QString Value;
+        bool operator==(const NameKey&) const = default;
+    };
+    friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
+    QHash<NameKey, QString> m_namesByValue;
+    QHash<const TZkParameter*, QString> m_namesByParameter;
+    std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
+    QSet<const TZkSocketControl*> m_inSomeNode;
+    QHash<const TZkSourceObject*, std::uint8_t> m_ownerKinds;
+
+    TZkSimIdRegistry m_ids;
+    IPreCompileProgress* m_progress = nullptr;
+    QLocale m_locale;
+};

@@ -1,0 +1,150 @@
+#include "compiler/zlp_writer.h"
+
+#include "compiler/diagram_walk.h"
+#include "compiler/precompiler.h"
+#include "model/page_source.h"
+#include "model/primitive.h"
+#include "model/text_codec.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSep = QStringLiteral(" \t");
+const QString kRule = u';' + QString(36, u'-');
+const QString kNoId = QStringLiteral("--------");
+
+QString Hex8(std::uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QChar(u'0')).toUpper(); }
+
+} // namespace
+
+QString ZlpPad(const QString& text, int width) {
+    // Width counts the characters of the 8-bit text, so pad what that text reads back as
+    // (plain ASCII reads back as it is).
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString eight = ascii ? text : FromAnsi(ToAnsi(text));
+    return eight.size() >= width ? eight : eight + QString(width - eight.size(), u' ');
+}
+
+QString ZlpNodeField(std::int32_t number) {
+    return QStringLiteral("NODE") + kSep +
+           (number < 0 ? QStringLiteral("----") : QStringLiteral("%1").arg(number, 4, 10, QChar(u'0')));
+}
+
+QString ZlpDateText(const QDateTime& when, const QLocale& locale) {
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QStringLiteral("%1/%2/%3 - %4:%5:%6")
+        .arg(d.day(), 2, 10, QChar(u'0'))
+        .arg(locale.monthName(d.month(), QLocale::LongFormat))
+        .arg(d.year(), 4, 10, QChar(u'0'))
+        .arg(t.hour(), 2, 10, QChar(u'0'))
+        .arg(t.minute(), 2, 10, QChar(u'0'))
+        .arg(t.second(), 2, 10, QChar(u'0'));
+}
+
+TZlpTextWriter::TZlpTextWriter(TPreCompiler& source, QDateTime when, QLocale locale)
+    : m_source(source), m_when(std::move(when)), m_locale(std::move(locale)) {}
+
+void TZlpTextWriter::Line(const QString& text) {
+    if (!(*m_sink)(text)) m_ok = false;
+}
+
+bool TZlpTextWriter::Write(const LineSink& sink) {
+    m_sink = &sink;
+    m_ok = true;
+    Line(QStringLiteral(";QUORIN"));
+    Line(QStringLiteral(";"));
+    Line(QStringLiteral(";Controlador Programável Zlk"));
+    Line(QStringLiteral(";"));
+    Line(QStringLiteral(";Pré-compilação"));
+    Line(u';' + ZlpDateText(m_when, m_locale));
+    Line(QString());
+    Line(kRule);
+    Line(QStringLiteral(";FONTE(S)"));
+    Line(QStringLiteral(";"));
+    for (int i = 0; i < m_source.SourceCount(); ++i) Line(u';' + m_source.GetSource(i)->FileName);
+    Line(QString());
+
+    const auto& nodes = m_source.Nodes();
+    const bool unbound = std::any_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->Kind & nkNoValue; });
+    if (unbound) {
+        Line(kRule);
+        Line(QStringLiteral(";VARIÁVEIS NÃO ASSOCIADAS A NODO"));
+        Line(QString());
+        for (const auto& n : nodes) {
+            if (!(n->Kind & nkNoValue)) continue;
+            for (const TZkSocketControl* m : n->Members) {
+                const TZkSocket& socket = m->Socket();
+                const QString name = socket.Name.trimmed();
+                Line(ZlpPad(name.isEmpty() ? QStringLiteral("?") : name, 15) + kSep + ZlpPad(ZkDataTypeName(socket.DataType), 10) +
+                     kSep + ZlpNodeField(n->Number));
+            }
+        }
+        Line(QString());
+    }
+
+    Line(kRule);
+    Line(QStringLiteral(";BLOCOS"));
+    Line(QString());
+    for (int i = 0; i < m_source.SourceCount(); ++i) {
+        const TCompileSourceItem* source = m_source.GetSource(i);
+        if (!source->Page) continue;
+        const QString pageId = source->Flag == 1 ? Hex8(m_source.Ids().IdOf(source->Page)) : kNoId;
+        WriteChildren(source->Page, -1, pageId);
+    }
+    m_sink = nullptr;
+    return m_ok;
+}
+
+// Level -1: the page's own children; 0 and up: inside a macro of that level.
+void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, const QString& pageId) {
+    for (int i = 0; i < ZkChildCount(container); ++i) {
+        const TZkSourceObject* child = ZkChildAt(container, i);
+        if (ZkIsMacro(child)) {
+            WriteMacro(static_cast<const TZkBlock*>(child), level + 1);
+        } else if (const auto* block = dynamic_cast<const TZkPrimitive*>(child)) {
+            if (level < 0)
+                WriteBlock(block, pageId, u' ' + QStringLiteral("SIM-BK:") + Hex8(m_source.Ids().IdOf(block)));
+            else
+                WriteBlock(block, kNoId, QStringLiteral(" SIM-BK:") + kNoId);
+        }
+    }
+}
+
+void TZlpTextWriter::WriteMacro(const TZkBlock* macro, int level) {
+    const QString name = macro->Name;
+    const QString suffix = level > 0 ? QStringLiteral(") - Nível: ") + QString::number(level) : QStringLiteral(")");
+    Line(QString());
+    Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Início (") : QStringLiteral("; -- Macro - Início (")) + name + suffix);
+    Line(QString());
+    WriteChildren(macro, level, kNoId);
+    Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Fim (") : QStringLiteral("; -- Macro - Fim (")) + name + suffix);
+    Line(QString());
+    Line(QString());
+}
+
+void TZlpTextWriter::WriteBlock(const TZkBlock* block, const QString& pageId, const QString& blockId) {
+    const auto* primitive = static_cast<const TZkPrimitive*>(block);
+    Line(QStringLiteral("OP") + kSep + QString::number(primitive->PrimitiveCode) + kSep + QStringLiteral("SIM-SR:") + pageId +
+         kSep + blockId + kSep + u';' + primitive->Name);
+    const QString text = primitive->PrimitiveText.trimmed();
+    if (!text.isEmpty()) Line(text);
+    for (int i = 0; i < primitive->Skills.Count(); ++i) {
+        const TZkSkill* skill = primitive->Skills.GetSkill(i);
+        Line(QStringLiteral("ESP") + kSep + QString::number(skill->SkillType) + kSep + skill->SkillText);
+    }
+    for (int i = 0; i < primitive->Parameters.Count(); ++i) {
+        const TZkParameter* parameter = primitive->Parameters.GetParameter(i);
+        const TZkSocket& s = parameter->Socket();
+        Line(QStringLiteral("PAR") + kSep + ZlpPad(s.Name, 15) + kSep + ZlpPad(ZkDataTypeName(s.DataType), 10) + kSep +
+             ZlpNodeField(s.NodeIndex) + kSep + m_source.FindParamName(parameter));
+    }
+    const TZkConnectionList& pins = primitive->Pins;
+    for (int i = 0; i < pins.Count(); ++i) {
+        const TZkSocket& s = pins.Get(i)->Socket();
+        Line(QStringLiteral("CON") + kSep + ZlpPad(s.Name, 15) + kSep + ZlpPad(ZkDataTypeName(s.DataType), 10) + kSep +
+             ZlpNodeField(s.NodeIndex) + kSep);
+    }
+    Line(QString());
+}
