@@ -3,6 +3,7 @@
 #include "model/byte_io.h"
 #include "model/message_boxes.h"
 #include "model/text_codec.h"
+#include "platform/program_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,37 @@ QStringList SplitLines(const QString& text) {
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
     return lines;
 }
+// A 64-byte text field of a block reference: the text, a NUL and "-" fill; a text of 64 bytes
+// fills the field with no NUL.
+void WriteDashedText(ByteWriter& w, const QString& text) {
+    const QByteArray bytes = ToAnsi(text).left(TDLXBlockRefer::kTextSize);
+    w.bytes(bytes);
+    if (bytes.size() < TDLXBlockRefer::kTextSize) {
+        w.u8(0);
+        w.bytes(QByteArray(TDLXBlockRefer::kTextSize - 1 - bytes.size(), '-'));
+    }
+}
 } // namespace
+
+QByteArray TDLXBlockRefer::toBytes() const {
+    QByteArray out;
+    ByteWriter w(out);
+    WriteDashedText(w, name);
+    WriteDashedText(w, category);
+    w.i32(value);
+    WriteDashedText(w, text);
+    return out;
+}
+
+bool TDLXBlockRefer::fromBytes(const QByteArray& bytes) {
+    if (bytes.size() < kSize) return false;
+    ByteReader r(bytes.constData(), kSize);
+    name = r.fixedText(kTextSize);
+    category = r.fixedText(kTextSize);
+    value = r.i32();
+    text = r.fixedText(kTextSize);
+    return true;
+}
 
 QByteArray TDLXHeader::toBytes() const {
     QByteArray out;
@@ -47,7 +78,11 @@ bool TDLXHeader::fromBytes(const QByteArray& bytes) {
 }
 
 void SetLibraryFolder(const QString& folder) { g_libraryFolder = folder; }
-QString LibraryFolder() { return g_libraryFolder; }
+QString LibraryFolder() {
+    // Until the configuration sets it: "Lib" beside the program folder, as the configuration's default.
+    if (g_libraryFolder.isEmpty()) return QDir::cleanPath(ProgramFolder() + QStringLiteral("/../Lib"));
+    return g_libraryFolder;
+}
 
 void ExpandLibraryPath(const QString& path, QString& fullPath) {
     QString p = path;
@@ -57,7 +92,7 @@ void ExpandLibraryPath(const QString& path, QString& fullPath) {
     } else if (p.startsWith(u'/')) {
         fullPath = QDir::cleanPath(p);
     } else {
-        QString folder = g_libraryFolder;
+        QString folder = LibraryFolder();
         folder.replace(u'\\', u'/');
         if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
         fullPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));

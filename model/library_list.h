@@ -26,12 +26,30 @@ struct TDLXHeader {
     bool fromBytes(const QByteArray& bytes);
 };
 
+// One palette entry of a block library: the block's name and tab, a value carried for the
+// palette, and a text. 196 bytes in the file; each text field is 64 bytes: the text, a NUL and
+// "-" up to the end, or 64 characters with no NUL.
+struct TDLXBlockRefer {
+    static constexpr int kSize = 196;
+    static constexpr int kTextSize = 64;
+
+    QString name;
+    QString category;
+    std::int32_t value = 0;
+    QString text;
+
+    QByteArray toBytes() const;
+    // Reads exactly kSize bytes; false when fewer are given.
+    bool fromBytes(const QByteArray& bytes);
+};
+
 // The full path of a stored library path. Stored paths may come from another system: "\" is a
 // separator, a drive letter and colon ("C:\Lib\x.dlx") mark an absolute path (the drive is
 // dropped), and so does a leading "/"; any other path is taken from the library folder.
 void ExpandLibraryPath(const QString& path, QString& fullPath);
 QString ExpandLibraryPath(const QString& path);
-// The library folder relative paths are taken from (the configured LibPath).
+// The library folder relative paths are taken from (the configured LibPath); until one is set,
+// "Lib" beside the program folder. An empty folder restores that default.
 void SetLibraryFolder(const QString& folder);
 QString LibraryFolder();
 

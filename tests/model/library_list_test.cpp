@@ -2,6 +2,9 @@
 #include "model/library_list.h"
 #include "tests/support/scripted_prompter.h"
 
+#include "platform/program_folder.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -182,6 +185,39 @@ TEST(LibraryHeader, RoundTripAndChecks) {
     f.close();
     EXPECT_TRUE(ReadLibraryHeader(f.fileName(), read));
     EXPECT_EQ(read.name, QStringLiteral("Básica"));
+}
+
+TEST(LibraryReference, TextFieldsAreDashFilledAndSixtyFourCharactersKeepNoNul) {
+    TDLXBlockRefer r;
+    r.name = QString(64, u'N');
+    r.category = QStringLiteral("Comparação");
+    r.value = -2;
+    r.text = QString();
+    const QByteArray bytes = r.toBytes();
+    ASSERT_EQ(bytes.size(), TDLXBlockRefer::kSize);
+    EXPECT_EQ(bytes.left(64), QByteArray(64, 'N')) << "no NUL after 64 characters";
+    EXPECT_EQ(bytes.mid(64, 11), QByteArray("Compara\xE7\xE3o\0", 11));
+    EXPECT_EQ(bytes.mid(75, 53), QByteArray(53, '-'));
+    EXPECT_EQ(bytes.mid(128, 4), QByteArray("\xFE\xFF\xFF\xFF", 4));
+    EXPECT_EQ(bytes.mid(132), QByteArray(1, '\0') + QByteArray(63, '-'));
+
+    TDLXBlockRefer back;
+    ASSERT_TRUE(back.fromBytes(bytes));
+    EXPECT_EQ(back.name, r.name);
+    EXPECT_EQ(back.category, r.category);
+    EXPECT_EQ(back.value, -2);
+    EXPECT_TRUE(back.text.isEmpty());
+    EXPECT_FALSE(back.fromBytes(bytes.left(195)));
+
+    r.name = QString(70, u'x'); // longer texts are cut to the field
+    ASSERT_TRUE(back.fromBytes(r.toBytes()));
+    EXPECT_EQ(back.name, QString(64, u'x'));
+}
+
+TEST(LibraryPaths, DefaultFolderIsLibBesideTheProgram) {
+    SetLibraryFolder(QString());
+    EXPECT_EQ(LibraryFolder(), QDir::cleanPath(ProgramFolder() + "/../Lib"));
+    EXPECT_EQ(ExpandLibraryPath("a.dlx"), QDir::cleanPath(ProgramFolder() + "/../Lib/a.dlx"));
 }
 
 } // namespace
