@@ -1,6 +1,7 @@
 #include "shell/ui/main_form.h"
 
 #include "model/command_line.h"
+#include "model/library_list.h"
 #include "model/message_boxes.h"
 #include "model/page_source.h"
 #include "model/ui/window_utils.h"
@@ -178,6 +179,8 @@ bool TFormMain::StartUp() {
             FreeSplash();
             ResetLayoutAndDefaults();
         }
+        // Relative library paths of the library list are taken from the configured folder.
+        SetLibraryFolder(m_config->LibPath);
 
         const int language = SystemLanguageId();
         if (language != 1046 && language != 2070 && m_config->Params.NoLanguageWarning != 1) {

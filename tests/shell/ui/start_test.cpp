@@ -1,4 +1,5 @@
 #include "model/errors.h"
+#include "model/library_list.h"
 #include "platform/program_folder.h"
 #include "platform/pump_wait.h"
 #include "platform/settings_store.h"
@@ -231,6 +232,26 @@ TEST_F(StartTest, StartTable) {
             EXPECT_EQ(KeyStored(), r.savedOnClose);
         }
     }
+}
+
+TEST_F(StartTest, LibraryPathsOfTheListAreTakenFromTheConfiguredFolder) {
+    // First run: the default folder is Lib beside the program folder, where the build installs.
+    SetLibraryFolder(QStringLiteral("/elsewhere"));
+    auto first = Start();
+    ASSERT_TRUE(first->started);
+    EXPECT_EQ(ExpandLibraryPath(QStringLiteral("zkbasico.dlx")), m_dir.filePath(QStringLiteral("Lib/zkbasico.dlx")));
+    ASSERT_TRUE(Close(*first));
+
+    // A later run takes the stored folder.
+    QSettings ini(m_ini, QSettings::IniFormat);
+    ini.beginGroup(kKey);
+    ini.setValue(QStringLiteral("LibPath"), m_dir.filePath(QStringLiteral("Outra")));
+    ini.endGroup();
+    ini.sync();
+    auto second = Start();
+    ASSERT_TRUE(second->started);
+    EXPECT_EQ(ExpandLibraryPath(QStringLiteral("a.dlx")), m_dir.filePath(QStringLiteral("Outra/a.dlx")));
+    SetLibraryFolder(QString());
 }
 
 TEST_F(StartTest, ACompleteStartRunsItsStepsInOrder) {
