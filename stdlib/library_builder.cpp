@@ -96,8 +96,8 @@ TDLXBlockRefer BlockReference(const StdBlock& block) {
     return r;
 }
 
-std::unique_ptr<TZkPrimitive> BuildPrimitive(const StdBlock& b) {
-    auto block = std::make_unique<TZkPrimitive>();
+std::unique_ptr<TZkPrimitive> BuildPrimitive(const StdBlock& b, TZkSourceObject* owner) {
+    auto block = std::make_unique<TZkPrimitive>(owner);
     block->Bounds = {0, 0, b.width, b.height};
     block->Name = Text(b.name);
     block->Note = Text(b.note);

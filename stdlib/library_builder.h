@@ -12,6 +12,7 @@
 #include <vector>
 
 class TZkPrimitive;
+class TZkSourceObject;
 
 namespace zkstd {
 
@@ -22,8 +23,8 @@ TDLXHeader LibraryHeader(const StdLibrary& library);
 // The palette entry of a block: name, tab, the primitive code as the value, and the family's title.
 TDLXBlockRefer BlockReference(const StdBlock& block);
 
-// The block as a primitive with its parameters, pins, skills and face.
-std::unique_ptr<TZkPrimitive> BuildPrimitive(const StdBlock& block);
+// The block as a primitive with its parameters, pins, skills and face, owned by Owner.
+std::unique_ptr<TZkPrimitive> BuildPrimitive(const StdBlock& block, TZkSourceObject* owner = nullptr);
 
 // The blocks of a library file, in table order.
 std::vector<const StdBlock*> BlocksOf(const StdLibrary& library);
