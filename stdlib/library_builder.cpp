@@ -1,5 +1,6 @@
 #include "stdlib/library_builder.h"
 
+#include "model/library_source.h"
 #include "model/primitive.h"
 #include "model/skin.h"
 #include "model/socket.h"
@@ -132,6 +133,16 @@ std::vector<const StdBlock*> BlocksOf(const StdLibrary& library) {
     return blocks;
 }
 
+bool WriteLibrary(const StdLibrary& library, const QString& fileName) {
+    TDLXSource source;
+    source.Header = LibraryHeader(library);
+    for (const StdBlock* b : BlocksOf(library)) {
+        source.References.push_back(BlockReference(*b));
+        source.Add(BuildPrimitive(*b, &source));
+    }
+    return source.SaveToFile(fileName);
+}
+
 bool WriteLibraryList(const QString& fileName) {
     TDLDPackage package;
     package.FileName = fileName;
@@ -163,6 +174,13 @@ bool WriteInstallation(const QString& binDir, const QString& libDir, QString& er
     if (!WriteDeviceFile(devices)) {
         error = QStringLiteral("cannot write ") + devices;
         return false;
+    }
+    for (const StdLibrary& library : StandardLibraries()) {
+        const QString file = QDir(libDir).filePath(QString::fromStdString(library.file));
+        if (!WriteLibrary(library, file)) {
+            error = QStringLiteral("cannot write ") + file;
+            return false;
+        }
     }
     return true;
 }

@@ -29,6 +29,9 @@ std::unique_ptr<TZkPrimitive> BuildPrimitive(const StdBlock& block, TZkSourceObj
 // The blocks of a library file, in table order.
 std::vector<const StdBlock*> BlocksOf(const StdLibrary& library);
 
+// A library file with the library's header, one reference and one primitive per block.
+bool WriteLibrary(const StdLibrary& library, const QString& fileName);
+
 // The list file with the libraries of models 1, 2 and 3 as names relative to the library folder.
 bool WriteLibraryList(const QString& fileName);
 

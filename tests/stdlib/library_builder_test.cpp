@@ -103,7 +103,10 @@ TEST(LibraryBuilder, InstallationListAndDeviceFile) {
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), source.readAll());
-    EXPECT_TRUE(QDir(lib).exists());
+    for (const StdLibrary& l : StandardLibraries()) {
+        TDLXHeader h;
+        EXPECT_TRUE(ReadLibraryHeader(lib + "/" + QString::fromStdString(l.file), h)) << l.file;
+    }
     EXPECT_TRUE(prompter->boxes.empty());
 
     // A folder that cannot be made is told, not ignored.
