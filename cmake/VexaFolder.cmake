@@ -7,6 +7,22 @@
 # DEPS names the lower folders this one may use; their ui libraries are linked into ours.
 set(VEXA_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
 
+# Ninja does not send a target through moc again when a file joins its globbed sources (the new
+# header is in none of moc's recorded dependencies). When the list changes, the target's moc
+# output is dropped at configure time so the next build regenerates it.
+function(vexa_refresh_moc target sources)
+  string(SHA1 hash "${sources}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1)
+  set(previous "")
+  if(EXISTS ${stamp})
+    file(READ ${stamp} previous)
+  endif()
+  if(NOT previous STREQUAL hash)
+    file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+    file(WRITE ${stamp} ${hash})
+  endif()
+endfunction()
+
 function(vexa_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
   file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -16,6 +32,7 @@ function(vexa_folder name)
   add_library(${core} STATIC ${core_sources})
   target_include_directories(${core} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${core} PRIVATE ${VEXA_WARNINGS})
+  vexa_refresh_moc(${core} "${core_sources}")
   target_link_libraries(${core} PUBLIC Qt6::Core Qt6::Gui)
   foreach(qt ${ARG_QT})
     target_link_libraries(${core} PUBLIC Qt6::${qt})
@@ -28,6 +45,7 @@ function(vexa_folder name)
     set(ui vexa_${name}_ui)
     add_library(${ui} STATIC ${ui_sources})
     target_compile_options(${ui} PRIVATE ${VEXA_WARNINGS})
+    vexa_refresh_moc(${ui} "${ui_sources}")
     target_link_libraries(${ui} PUBLIC ${core} Qt6::Widgets)
     foreach(dep ${ARG_DEPS})
       if(TARGET vexa_${dep}_ui)
