@@ -2,6 +2,7 @@
 
 #include "model/message_boxes.h"
 #include "platform/program_folder.h"
+#include "platform/secret_store.h"
 #include "platform/settings_store.h"
 
 #include <QDir>
@@ -35,6 +36,8 @@ TCommonConfig::TCommonConfig(QString name) : LinkSettings(kLinkSettingsSize, '\0
 TCommonConfig::~TCommonConfig() = default;
 
 SettingsStore& TCommonConfig::store() const { return Store ? *Store : CurrentSettingsStore(); }
+
+SecretStore& TCommonConfig::secrets() const { return Secrets ? *Secrets : CurrentSecretStore(); }
 
 bool TCommonConfig::SetDefaults() {
     LinkSettings = DefaultLinkSettings();
@@ -90,6 +93,10 @@ bool TCommonConfig::ReadValues(const SettingsKey& key) {
         if (!bytes || bytes->size() > TConfigParams::Size || bytes->isEmpty()) return false;
         Params.assignPrefix(*bytes);
     }
+    // The remembered password lives in the secret store, keyed like this configuration.
+    QString remembered;
+    if (secrets().lookup(m_name, remembered) == SecretStore::Result::Done && !remembered.isEmpty())
+        Params.setPassword(remembered);
 
     const QString comunic = QStringLiteral("Comunic");
     if (key.hasValue(comunic)) {
@@ -120,10 +127,19 @@ bool TCommonConfig::SaveToRegistry() {
         ErrorCode = 0;
         // Nothing reaches the store unless every value was written.
         result = WriteValues(key) && store().writeKey(m_name, key);
+        if (result) SaveRememberedPassword();
     } catch (...) {
         result = false;
     }
     return result;
+}
+
+void TCommonConfig::SaveRememberedPassword() {
+    if (!Params.hasPassword()) {
+        secrets().clear(m_name);
+        return;
+    }
+    if (secrets().store(m_name, Params.password()) != SecretStore::Result::Done) ShowInfo(PasswordNotRememberedText());
 }
 
 bool TCommonConfig::WriteValues(SettingsKey& key) {
@@ -132,12 +148,10 @@ bool TCommonConfig::WriteValues(SettingsKey& key) {
     ErrorCode = 1;
     if (!Preferences.isEmpty()) key.setString(QStringLiteral("Preferences"), Preferences.join(QStringLiteral("\r\n")));
 
-    // The remembered password is never written in the clear: its bytes stay zero in the record.
+    // The remembered password is never written in the clear: its bytes stay zero in the record
+    // (SaveToRegistry keeps it in the secret store).
     TConfigParams stored = Params;
-    if (stored.hasPassword()) {
-        stored.Password.fill(0);
-        ShowInfo(PasswordNotRememberedText());
-    }
+    stored.Password.fill(0);
     key.setBinary(QStringLiteral("Params"), stored.toBytes());
     key.setBinary(QStringLiteral("Comunic"), LinkSettings);
 
@@ -149,7 +163,10 @@ bool TCommonConfig::WriteValues(SettingsKey& key) {
     return true;
 }
 
-void TCommonConfig::DeleteKey() { store().deleteKey(m_name); }
+void TCommonConfig::DeleteKey() {
+    store().deleteKey(m_name);
+    secrets().clear(m_name);
+}
 
 bool TCommonConfig::SaveFormBounds(SettingsKey& key, const QString& prefix, const WindowBounds& window) {
     key.setInteger(prefix + QStringLiteral("_Top"), window.boundsTop());

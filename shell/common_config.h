@@ -10,6 +10,7 @@
 #include <functional>
 
 class QObject;
+class SecretStore;
 class SettingsKey;
 class SettingsStore;
 
@@ -58,8 +59,10 @@ public:
     // False on failure, ErrorCode telling why: -1 no key (first run), -2 key not readable,
     // -3 after the library folder, 0 or 1 a value could not be read.
     bool LoadFromRegistry();
-    // Writes every value at once: a save that fails leaves the stored key as it was.
+    // Writes every value at once: a save that fails leaves the stored key as it was. The
+    // remembered password goes to the secret store; "Params" holds zeros in its place.
     bool SaveToRegistry();
+    // Deletes the key and the password remembered with it.
     void DeleteKey();
     void LoadDockLayout();
 
@@ -81,6 +84,7 @@ public:
     DockLayout* DockHandler = nullptr;   // not owned
     WindowBounds* MainWindow = nullptr;  // not owned; nullptr when the program has none
     SettingsStore* Store = nullptr;      // nullptr: the store in use
+    SecretStore* Secrets = nullptr;      // nullptr: the secret store in use
 
     int ErrorCode = 0;
     QString ProgramFolder;
@@ -92,13 +96,15 @@ public:
 
 private:
     SettingsStore& store() const;
+    SecretStore& secrets() const;
+    void SaveRememberedPassword();
 
     QString m_name;
     SettingsKey* m_accessor = nullptr;
 };
 
-// The text shown when the configuration is saved while a remembered password is set: without
-// a secret store the password is not kept, and the record holds zeros in its place.
+// The text shown when the configuration is saved while a remembered password is set and no
+// secret store answers: the password is not kept.
 QString PasswordNotRememberedText();
 
 // A folder below the program folder, expanded to an absolute path ("../Lib" gives the Lib

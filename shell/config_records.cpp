@@ -54,6 +54,14 @@ QString TConfigParams::password() const {
     return FromAnsi(reinterpret_cast<const char*>(Password.data()), n);
 }
 
+void TConfigParams::setPassword(const QString& text) {
+    QByteArray bytes = ToAnsi(text);
+    Password.fill(0);
+    for (qsizetype i = 0; i < bytes.size() && i < qsizetype(Password.size()); ++i)
+        Password[std::size_t(i)] = std::uint8_t(bytes[i]);
+    bytes.fill('\0');
+}
+
 QByteArray TEditorPrefs::toBytes() const {
     QByteArray out;
     ByteWriter w(out);

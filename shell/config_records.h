@@ -33,6 +33,8 @@ struct TConfigParams {
     void assignPrefix(const QByteArray& bytes);
 
     QString password() const;
+    // Sets the password bytes: the text in Windows-1252, at most 8 bytes, NUL-padded.
+    void setPassword(const QString& text);
     bool hasPassword() const { return Password[0] != 0; }
 };
 

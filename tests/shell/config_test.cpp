@@ -3,9 +3,11 @@
 #include "platform/settings_store.h"
 #include "shell/common_config.h"
 #include "shell/editor_prefs.h"
+#include "tests/support/fake_secret_store.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -233,6 +235,7 @@ TEST_F(ConfigTest, PreferencesAreKeptWhenTheListIsEmpty) {
 }
 
 TEST_F(ConfigTest, ARememberedPasswordIsNeverStoredInTheClear) {
+    // An older settings file held the password in the clear; no secret store answers here.
     PutBounds();
     Put(QStringLiteral("EditorPrefs"), TEditorPrefs().toBytes());
     QByteArray params(24, '\0');
@@ -246,6 +249,90 @@ TEST_F(ConfigTest, ARememberedPasswordIsNeverStoredInTheClear) {
     EXPECT_EQ(Stored().binary(QStringLiteral("Params"))->mid(6, 8), QByteArray(8, '\0'));
     ASSERT_EQ(m_prompter->boxes.size(), 1u);
     EXPECT_EQ(m_prompter->boxes[0].box.text, PasswordNotRememberedText());
+}
+
+TEST_F(ConfigTest, TheRememberedPasswordLivesInTheSecretStore) {
+    struct Row {
+        const char* name;
+        bool available;
+        bool clearInFile;      // the password comes from an older file, not from this session
+        const char* session;   // the password when the program closes ("" = not remembered)
+        const char* itemBefore; // nullptr: the store has no item
+        const char* itemAfter;
+        bool told;
+    } rows[] = {
+        {"remembered", true, false, "abc1234", nullptr, "abc1234", false},
+        {"replaced", true, false, "new9876", "old4567", "new9876", false},
+        {"remembered, no store", false, false, "abc1234", nullptr, nullptr, true},
+        {"switched off", true, false, "", "old4567", nullptr, false},
+        {"switched off, no store", false, false, "", nullptr, nullptr, false},
+        {"moved out of an older file", true, true, "abc1234", nullptr, "abc1234", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        m_store->deleteKey(kKey);
+        m_prompter->boxes.clear();
+        FakeSecretStore secrets(true);
+        if (r.itemBefore) secrets.items.insert(kKey, QString::fromLatin1(r.itemBefore));
+        PutBounds();
+        Put(QStringLiteral("EditorPrefs"), TEditorPrefs().toBytes());
+        QByteArray params(24, '\0');
+        if (r.clearInFile) params.replace(6, 7, r.session);
+        Put(QStringLiteral("Params"), params);
+
+        auto config = NewConfig();
+        config->Secrets = &secrets;
+        ASSERT_TRUE(config->LoadFromRegistry());
+        const char* loaded = r.clearInFile ? r.session : r.itemBefore ? r.itemBefore : "";
+        EXPECT_EQ(config->Params.password(), QString::fromLatin1(loaded));
+        config->Params.setPassword(QString::fromLatin1(r.session)); // as the password dialog leaves it
+        secrets.available = r.available;
+        ASSERT_TRUE(config->SaveToRegistry());
+
+        EXPECT_EQ(secrets.items.value(kKey), QString::fromLatin1(r.itemAfter ? r.itemAfter : ""));
+        EXPECT_EQ(secrets.items.contains(kKey), r.itemAfter != nullptr);
+        ASSERT_EQ(m_prompter->boxes.size(), r.told ? 1u : 0u);
+        if (r.told) {
+            EXPECT_EQ(m_prompter->boxes[0].box.text, PasswordNotRememberedText());
+        }
+
+        // The record keeps its layout with zeros, and the file holds the password nowhere.
+        const QByteArray stored = *Stored().binary(QStringLiteral("Params"));
+        ASSERT_EQ(stored.size(), 24);
+        EXPECT_EQ(stored.mid(6, 8), QByteArray(8, '\0'));
+        QFile file(m_iniFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        for (const char* secret : {r.session, r.itemBefore}) {
+            if (secret && *secret) {
+                EXPECT_FALSE(text.contains(secret)) << secret;
+            }
+        }
+
+        // The next start finds the password again exactly when the store kept it.
+        secrets.available = true;
+        auto next = NewConfig();
+        next->Secrets = &secrets;
+        ASSERT_TRUE(next->LoadFromRegistry());
+        EXPECT_EQ(next->Params.password(), QString::fromLatin1(r.itemAfter ? r.itemAfter : ""));
+    }
+}
+
+TEST_F(ConfigTest, LoadingWithoutAStoreIsQuietAndALongItemIsCut) {
+    PutBounds();
+    Put(QStringLiteral("EditorPrefs"), TEditorPrefs().toBytes());
+    FakeSecretStore secrets(false);
+    auto config = NewConfig();
+    config->Secrets = &secrets;
+    ASSERT_TRUE(config->LoadFromRegistry());
+    EXPECT_FALSE(config->Params.hasPassword());
+    EXPECT_TRUE(m_prompter->boxes.empty()); // nothing to tell at start
+
+    // A stored item longer than the record's field fills only its eight bytes.
+    secrets.available = true;
+    secrets.items.insert(kKey, QStringLiteral("123456789"));
+    ASSERT_TRUE(config->LoadFromRegistry());
+    EXPECT_EQ(config->Params.password(), QStringLiteral("12345678"));
 }
 
 struct FakeDock final : DockLayout {
@@ -293,11 +380,17 @@ TEST_F(ConfigTest, DockLayoutIsRestoredOrTheDesktopReset) {
 
 TEST_F(ConfigTest, DeleteKeyMakesTheNextLoadAFirstRun) {
     PutBounds();
+    FakeSecretStore secrets;
+    secrets.items.insert(kKey, QStringLiteral("abc1234"));
+    secrets.items.insert(QStringLiteral("OTHER"), QStringLiteral("xyz7654"));
     auto config = NewConfig();
+    config->Secrets = &secrets;
     ASSERT_TRUE(config->LoadFromRegistry());
     config->DeleteKey();
     EXPECT_FALSE(config->LoadFromRegistry());
     EXPECT_EQ(config->ErrorCode, -1);
+    // The password remembered with the key goes with it; others stay.
+    EXPECT_EQ(secrets.items.keys(), QStringList{QStringLiteral("OTHER")});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/test_environment.h"
 
+#include "tests/support/fake_secret_store.h"
+
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -17,6 +19,8 @@ void PrepareTestEnvironment() {
     g_path = g_scratch->path().toLocal8Bit();
     setenv("XDG_CONFIG_HOME", g_path.constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Tests never reach the desktop's real secret store: by default there is none.
+    InstallSecretStore(std::make_unique<FakeSecretStore>(false));
     std::atexit([] {
         delete g_scratch;
         g_scratch = nullptr;
