@@ -70,12 +70,6 @@ public:
     virtual void closeWindow() = 0;
 };
 
-// The pre-compiler; the main window only owns it here.
-class PreCompiler {
-public:
-    virtual ~PreCompiler() = default;
-};
-
 // The library list of the program: the list file read through TDLDPackage.
 class PackageLibraryList final : public LibraryList {
 public:

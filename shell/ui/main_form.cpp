@@ -62,6 +62,7 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     setWindowTitle(QStringLiteral("Quorin Vexa - Editor - Série 200"));
     setProperty("helpContext", 820);
     StartUpDone = 0;
+    m_clipboardPage = std::make_unique<TZkPageSource>();
     // New pages take their paper and author from the editor preferences.
     SetPageDefaultsProvider([] { return TZkPageDefaults{EditorPrefs().PageFormat, EditorPrefs().Author}; });
 
@@ -113,7 +114,7 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
 
     setGeometry(250, 190, 941, 725);
 
-    m_preCompiler = m_factory.createPreCompiler();
+    m_preCompiler = std::make_unique<TPreCompiler>();
 
     cboDevice->clear();
     cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
@@ -125,6 +126,7 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
 TFormMain::~TFormMain() {
     if (m_config) m_config->DockHandler = nullptr;
     m_preCompiler.reset();
+    m_clipboardPage.reset();
     m_config.reset();
     m_libraries.reset();
     m_compileInterface.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compiler/precompiler.h"
+#include "model/page_source.h"
 #include "shell/collaborators.h"
 #include "shell/common_config.h"
 #include "shell/ui/splash.h"
@@ -25,7 +27,6 @@ class TFormMain;
 class ShellFactory {
 public:
     virtual ~ShellFactory() = default;
-    virtual std::unique_ptr<PreCompiler> createPreCompiler() { return nullptr; }
     virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) { return nullptr; }
@@ -69,6 +70,9 @@ public:
     void SetCompileInterface(std::unique_ptr<CompileInterfaceWindow> window);
     CompileInterfaceWindow* CompileInterface() const { return m_compileInterface.get(); }
 
+    TPreCompiler* PreCompiler() const { return m_preCompiler.get(); }
+    // The page that holds copied objects for the whole run.
+    TZkPageSource* ClipboardPage() const { return m_clipboardPage.get(); }
     TCommonConfig* Config() const { return m_config.get(); }
     LibraryList* Libraries() const { return m_libraries.get(); }
     LinkObject* Link() const { return m_link.get(); }
@@ -123,7 +127,8 @@ private:
     bool m_closed = false;
     QPointer<TFormSplash> m_splash;
 
-    std::unique_ptr<PreCompiler> m_preCompiler;
+    std::unique_ptr<TPreCompiler> m_preCompiler;
+    std::unique_ptr<TZkPageSource> m_clipboardPage;
     std::unique_ptr<TCommonConfig> m_config;
     std::unique_ptr<LibraryList> m_libraries;
     std::unique_ptr<LinkObject> m_link;

@@ -8,6 +8,7 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
+#include "shell/version_information.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -265,6 +266,11 @@ TEST_F(StartTest, ACompleteStartRunsItsStepsInOrder) {
     EXPECT_EQ(m_journal.linkDriveKind, 1);
     EXPECT_EQ(m_journal.linkSettings, DefaultLinkSettings());
     EXPECT_EQ(run->form->windowTitle(), QStringLiteral("Quorin Vexa - Editor - Série 200"));
+    // The window owns the pre-compiler and an empty clipboard page for the whole run.
+    ASSERT_NE(run->form->PreCompiler(), nullptr);
+    EXPECT_EQ(run->form->PreCompiler()->ErrorCount(), 0);
+    ASSERT_NE(run->form->ClipboardPage(), nullptr);
+    EXPECT_EQ(run->form->ClipboardPage()->Children.Count(), 0);
 
     m_journal.calls.clear();
     EXPECT_TRUE(Close(*run));
@@ -387,8 +393,10 @@ TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
 TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
     TFormSplash splash;
     EXPECT_EQ(splash.MinTimeReached, 0);
-    EXPECT_TRUE(splash.lbCompilerVersion->text() == QStringLiteral("Versão Compilador: 2.43"));
-    EXPECT_TRUE(splash.lbVersion->text().startsWith(QStringLiteral("Versão Vexa: ")));
+    EXPECT_EQ(splash.lbCompilerVersion->text(), QStringLiteral("Versão Compilador: 2.43"));
+    const QString version = TVersionInformation(ProgramFile()).FileVersion;
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_EQ(splash.lbVersion->text(), QStringLiteral("Versão Vexa: ") + version);
     splash.lbNotice[0]->hide(); // the first tick shows the notices, the second ends the wait
     splash.show();
     EXPECT_TRUE(PumpUntil([&] { return splash.MinTimeReached != 0; }, 2000));
