@@ -35,6 +35,7 @@ struct Journal {
     QStringList calls;
     int paletteResult = 0;
     bool paletteThrows = false;
+    bool macrosFail = false;
     bool projectAgrees = true;
     bool tickNotAgain = false;
     int languageWarnings = 0;
@@ -52,7 +53,7 @@ struct FakePalette final : PaletteWindow {
     }
     bool refreshMacroList(const QString&) override {
         j.calls << QStringLiteral("palette.macros");
-        return true;
+        return !j.macrosFail;
     }
     void closeWindow() override { j.calls << QStringLiteral("palette.close"); }
 };
@@ -357,6 +358,32 @@ TEST_F(StartTest, PaletteResultsDecideWhetherTheStartGoesOn) {
                                          "O Vexa não poderá continuar dessa forma.\r\n"
                                          "Verifique os arquivos de biblioteca instalados.")));
     EXPECT_EQ(fatal->messages.count(WM_MAIN_COMMANDLINE), 0);
+}
+
+TEST_F(StartTest, ChangingTheTargetModelIsAnnouncedOnlyWhenAsked) {
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    m_prompter->boxes.clear();
+    m_journal.calls.clear();
+
+    run->form->SelectTargetDevice(mdl200, true);
+    EXPECT_EQ(m_prompter->texts(), QStringList(QStringLiteral("Device alvo definido para: Zlk Série 200")));
+    EXPECT_EQ(run->form->TargetModel, mdl200);
+    EXPECT_EQ(run->form->cboDevice->currentData().toInt(), int(mdl200));
+    EXPECT_EQ(m_journal.calls, (QStringList{QStringLiteral("palette.load 1"), QStringLiteral("palette.macros"),
+                                            QStringLiteral("link.model 1")}));
+
+    m_prompter->boxes.clear();
+    run->form->SelectTargetDevice(mdl200, true); // no change
+    run->form->SelectTargetDevice(mdl201, false); // change, not announced
+    EXPECT_TRUE(m_prompter->boxes.empty());
+    EXPECT_EQ(run->form->TargetModel, mdl201);
+
+    m_journal.macrosFail = true;
+    run->form->RefreshMacroList(false);
+    EXPECT_TRUE(m_prompter->boxes.empty());
+    run->form->RefreshMacroList(true);
+    EXPECT_EQ(m_prompter->texts(), QStringList(QStringLiteral("Erro ao atualizar a lista de macros.")));
 }
 
 TEST_F(StartTest, AnExceptionEndsTheStartWithItsReason) {
