@@ -315,9 +315,11 @@ TZkConduit* TZkConduit::SplitAtHook(TZkHook* hook) {
     }
     made->UpdateBounds();
 
+    // A conduit read from a damaged file may have lost its end pin: there is then nothing to move.
     std::vector<TZkConnection*> farPartners;
-    for (int i = 0; i < EndPin()->ConnectedTo.Count(); ++i)
-        if (TZkConnection* partner = EndPin()->ConnectedTo.GetConnection(i)) farPartners.push_back(partner);
+    if (const TZkConnection* end = EndPin())
+        for (int i = 0; i < end->ConnectedTo.Count(); ++i)
+            if (TZkConnection* partner = end->ConnectedTo.GetConnection(i)) farPartners.push_back(partner);
     ZkUnlinkPin(EndPin());
     ZkLinkPins(hookPin, EndPin());
     ZkLinkPins(hookPin, made->StartPin());

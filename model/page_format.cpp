@@ -3,6 +3,7 @@
 #include "model/byte_io.h"
 
 #include <algorithm>
+#include <cmath>
 
 void TZkPageFormat::write(ByteWriter& out) const {
     out.u8(PaperKind);
@@ -35,6 +36,9 @@ void UpdatePageFormat(TZkPageFormat& format) {
     case 4: format.Orientation = 1; break;
     default: format.PaperLength = 297.0; format.PaperWidth = 210.0; break;
     }
+    // A damaged custom size that is not a number counts as below the minimum.
+    if (std::isnan(format.PaperLength)) format.PaperLength = 148.0;
+    if (std::isnan(format.PaperWidth)) format.PaperWidth = 148.0;
     format.PaperLength = std::clamp(format.PaperLength, 148.0, 420.0);
     format.PaperWidth = std::clamp(format.PaperWidth, 148.0, 594.0);
     format.Scale = 8.0;

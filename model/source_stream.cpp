@@ -240,6 +240,12 @@ void TZkSourceStream::WriteObject(TZkSourceObject* object) {
 }
 
 std::unique_ptr<TZkSourceObject> TZkSourceStream::ReadObject(TZkSourceObject* owner, const AcceptFn& accept) {
+    if (m_depth >= kZkMaxObjectDepth) ReadError();
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(m_depth);
     // Peek at the tag; the object reads it again itself.
     const qint64 start = GetPosition();
     const QByteArray className = ReadStringBytes();

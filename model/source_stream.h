@@ -49,6 +49,10 @@ constexpr int kZkMaxClassName = 64;
 constexpr int kZkMaxName = 64;
 constexpr int kZkMaxNote = 400;
 
+// How deeply tagged records may nest (a macro inside a macro inside a page...). A damaged
+// file nesting deeper is refused with the read error instead of exhausting the stack.
+constexpr int kZkMaxObjectDepth = 128;
+
 class TZkSourceStream {
 public:
     // Root: the tree being written or read (not owned). Device: a random-access device open
@@ -158,7 +162,8 @@ public:
     // Reads one tagged record: constructs the object of the tag's class with Owner and loads
     // it. An unregistered class raises "Classe desconhecida". When Accept is given and turns
     // the class down, nothing is read and the answer is nullptr. If the load fails, the
-    // object is freed and the error propagates.
+    // object is freed and the error propagates. A record nested more than kZkMaxObjectDepth
+    // deep raises the read error.
     using AcceptFn = std::function<bool(const TZkSourceObject&)>;
     std::unique_ptr<TZkSourceObject> ReadObject(TZkSourceObject* owner, const AcceptFn& accept = {});
 
@@ -196,6 +201,8 @@ private:
     qint64 m_memoryPos = 0;
     std::int32_t m_version = 0;
     bool m_damaged = false;
+    // Records being read, one inside the other.
+    int m_depth = 0;
     // References queued by reads, in order; a freed referrer leaves a null Referrer.
     std::vector<std::unique_ptr<TGUIDReference>> m_pending;
     // Objects read with a non-null GUID, in load order per GUID.

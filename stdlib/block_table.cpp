@@ -175,12 +175,12 @@ constexpr int kBand = 2;
 constexpr int kRow = 2;
 constexpr int kLabelWidth = 6;
 
-struct PinSpec {
+struct PinDef {
     std::string name;
     TZkDataType type = dtLogic;
 };
 
-struct ParSpec {
+struct ParDef {
     std::string name;
     TZkDataType type = dtUndefined;
     std::string value;
@@ -188,10 +188,10 @@ struct ParSpec {
     std::string label = {};  // face label; the name when empty
 };
 
-using Pins = std::vector<PinSpec>;
-using Pars = std::vector<ParSpec>;
+using Pins = std::vector<PinDef>;
+using Pars = std::vector<ParDef>;
 
-struct BlockSpec {
+struct BlockDef {
     const char* library;
     const char* category;
     std::string name;
@@ -206,7 +206,7 @@ struct BlockSpec {
 };
 
 // Fills pins, parameters and the face of a block; returns the first free body row's y.
-StdBlock Layout(const BlockSpec& s) {
+StdBlock Layout(const BlockDef& s) {
     StdBlock b;
     b.library = s.library;
     b.category = s.category;
@@ -217,7 +217,7 @@ StdBlock Layout(const BlockSpec& s) {
     b.helpContext = 26000 + Family(s.code);
 
     int visible = 0;
-    for (const ParSpec& p : s.parameters)
+    for (const ParDef& p : s.parameters)
         if (!p.hidden) ++visible;
     const int rows = std::max({static_cast<int>(s.inputs.size()), static_cast<int>(s.outputs.size()),
                                visible + s.extraRows, s.minRows});
@@ -230,7 +230,7 @@ StdBlock Layout(const BlockSpec& s) {
     b.face.push_back(Text(0, 0, b.width, kBand, s.title, 1.3));
 
     int row = 0;
-    for (const ParSpec& p : s.parameters) {
+    for (const ParDef& p : s.parameters) {
         StdParameter par;
         par.name = p.name;
         par.type = p.type;

@@ -320,6 +320,20 @@ TEST(ConduitSplit, AHookInTheMiddleMakesTwoConduitsMeetingAtIt) {
     EXPECT_EQ(hook->LinkCount(), 2);
 }
 
+TEST(ConduitSplit, AConduitThatLostItsPinsStillSplits) {
+    // As read from a damaged file whose conduit record holds no pins.
+    SplitFixture f;
+    ZkUnlinkPin(f.c->StartPin());
+    ZkUnlinkPin(f.c->EndPin());
+    f.c->Pins.Clear();
+    TZkHook* hook = f.b.Hook(20, 15);
+    TZkConduit* second = f.c->SplitAtHook(hook);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(RouteOf(*second), (Route{{20, 15, 20, 20}, {20, 20, 30, 20}}));
+    EXPECT_TRUE(Linked(hook->Pin(), second->StartPin()));
+    EXPECT_EQ(second->EndPin()->ConnectedTo.Count(), 0);
+}
+
 TEST(ConduitSplit, AtACornerTheRouteIsCutThereWithoutANewPiece) {
     SplitFixture f;
     TZkConduit* second = f.c->SplitAtHook(f.b.Hook(20, 10));

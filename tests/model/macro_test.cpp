@@ -197,6 +197,32 @@ TEST(MacroRecord, TheGroupIsWrittenFromVersion259On) {
     EXPECT_TRUE(copy->Group.isEmpty());
 }
 
+// Macros nested Depth deep inside a page, saved and read back.
+bool LoadsNestedMacros(int depth, QStringList* boxes) {
+    TZkPageSource page;
+    TZkSrcContainer* inner = &page;
+    for (int i = 0; i < depth; ++i) inner = inner->AddNewChild<TZkMacro>();
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(SaveSourceTree(page, out, kZkSourceVersion));
+    ScopedPrompter p;
+    TZkPageSource loaded;
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    const bool ok = LoadSourceTree(loaded, in, kZkSourceVersion);
+    *boxes = p->texts();
+    return ok;
+}
+
+TEST(MacroRecord, NestingDeeperThanTheLimitIsRefused) {
+    QStringList boxes;
+    EXPECT_TRUE(LoadsNestedMacros(kZkMaxObjectDepth, &boxes));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(LoadsNestedMacros(kZkMaxObjectDepth + 1, &boxes));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Falha ao carregar fonte ou segmento de fonte.")});
+}
+
 // A block that counts the living instances of its class.
 class TCountedBlock : public TZkBlock {
 public:

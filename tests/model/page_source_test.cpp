@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtNumeric>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST(PageSource, PageSizeByPaperAndOrientation) {
         {3, 0, 0, 0, 210.0, 148.0, 0, 1088, 1584},
         {4, 0, 1000, 100, 420.0, 148.0, 1, 3264, 1088}, // custom: clamped and landscape
         {4, 1, 100, 700, 148.0, 594.0, 1, 1088, 4656},
+        {4, 0, qQNaN(), -qInf(), 148.0, 148.0, 1, 1088, 1088}, // damaged custom sizes
         {9, 1, 50, 50, 297.0, 210.0, 1, 2280, 1584},    // unknown kind: A4
     };
     for (const Case& c : cases) {

@@ -505,6 +505,15 @@ TEST(BadInput, CountsAndLengthsBeyondTheDataAreRefused) {
     }
 }
 
+TEST(BadInput, NestingFarBeyondTheLimitIsRefusedWithoutExhaustingTheStack) {
+    // Fifty thousand records, each the only child of the one before.
+    const QByteArray deep = node(TGUID{}, 0, "", {}, 1).repeated(50000) + node(TGUID{}, 0, "", {});
+    ScopedPrompter p;
+    TTestRoot tree;
+    EXPECT_FALSE(Load(tree, root(1, deep)));
+    EXPECT_EQ(p->texts(), QStringList{kLoadError});
+}
+
 TEST(SourceTree, SaveFailureIsReported) {
     ScopedPrompter p;
     TTestRoot tree;
