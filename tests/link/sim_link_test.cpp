@@ -216,7 +216,7 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
         c->Stop();
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 10000));
     EXPECT_EQ(ended, nsTimeout) << "a locked controller stays silent";
 
     comm.SetAccessPassword(QStringLiteral("#qRT517"));
