@@ -55,6 +55,22 @@ function(vexa_folder name)
   endif()
 endfunction()
 
+# Registers the GoogleTest cases of `target` with CTest, each carrying the given labels.
+# gtest_discover_tests flattens its PROPERTIES into one list, so a list value such as two
+# labels would be split into property names; the labels are set by a CTest include file of
+# our own instead, over the list of discovered cases, once that list has been read.
+function(vexa_discover_tests target)
+  set(labels ${ARGN})
+  gtest_discover_tests(${target} TEST_LIST ${target}_TESTS
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${label_file}
+       "if(DEFINED ${target}_TESTS)\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+endfunction()
+
 # Tests of one folder: tests/<name>/*.cpp form test_<name> (headless, also run under the
 # sanitizers); tests/<name>/ui/*.cpp form test_<name>_ui (offscreen widgets).
 function(vexa_folder_tests name)
@@ -65,14 +81,12 @@ function(vexa_folder_tests name)
     add_executable(test_${name} ${core_tests})
     target_compile_options(test_${name} PRIVATE ${VEXA_WARNINGS})
     target_link_libraries(test_${name} PRIVATE vexa_${name} vexa_test_support ${ARG_LIBS})
-    gtest_discover_tests(test_${name} PROPERTIES LABELS "headless;${name}"
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+    vexa_discover_tests(test_${name} headless ${name})
   endif()
   if(ui_tests)
     add_executable(test_${name}_ui ${ui_tests})
     target_compile_options(test_${name}_ui PRIVATE ${VEXA_WARNINGS})
     target_link_libraries(test_${name}_ui PRIVATE vexa_${name}_ui vexa_test_support_ui ${ARG_LIBS})
-    gtest_discover_tests(test_${name}_ui PROPERTIES LABELS "ui;${name}"
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+    vexa_discover_tests(test_${name}_ui ui ${name})
   endif()
 endfunction()

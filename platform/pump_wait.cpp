@@ -8,13 +8,20 @@
 #include <algorithm>
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    // Wakes the wait at least every 10 ms, and at the deadline, so conditions set without an
+    // event (flags, other threads, clocks) are seen.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
     while (true) {
         if (done()) return true;
         if (deadline.hasExpired()) return false;
-        // Wake at least every 10 ms so conditions set without an event (flags, clocks) are seen.
-        const qint64 left = deadline.isForever() ? 10 : std::clamp<qint64>(deadline.remainingTime(), 0, 10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, int(left));
+        const qint64 left = deadline.isForever() ? 10 : std::clamp<qint64>(deadline.remainingTime(), 1, 10);
+        wake.start(int(left));
+        // Sleeps until an event arrives: spinning here would take the processor from the very
+        // threads and programs being waited for.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -68,8 +68,11 @@ TEST_F(EngineTest, SilentPeerGetsFourWritesThenTimeout) {
         // The CRC leaves the sequence out, so the rest of the frame is the same each time.
         EXPECT_EQ(drive->writes[i].mid(2), drive->writes[0].mid(2)) << i;
     }
-    // Reply time (60 ms) plus the serial pause (60 ms) between writes.
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_GE(drive->writeTimes[i] - drive->writeTimes[i - 1], 115);
+    // Reply time (60 ms) plus the serial pause (60 ms) before each repetition, counted from the
+    // moment the link took the reply time: a busy machine can delay a write, never bring the
+    // next one forward.
+    ASSERT_EQ(drive->replyTimeAsked.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_GE(drive->writeTimes[i] - drive->replyTimeAsked[i - 1], 115) << i;
     EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
     std::vector<std::uint32_t> counters(24);
     comm.GetErrorStatistics(counters);
@@ -151,6 +154,8 @@ TEST_F(EngineTest, ExecuteRequestKeepsTheReplyAndDoesNotDispatch) {
 TEST_F(EngineTest, RequestInFlightIsAwaitedBeforeTheNext) {
     std::vector<int> order;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { order.push_back(r.Command); };
+    // The reply comes 30 ms later; the reply time must not run out first, however busy the machine.
+    drive->replyTime = 10000;
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
     const QByteArray first = drive->writes.back();
     QTimer::singleShot(30, [&] { drive->Deliver(ReplyFrame(std::uint8_t(first[1]), QByteArray(37, 0))); });

@@ -19,7 +19,11 @@ class FakeDrive final : public TZkNetCustomDrive {
 public:
     explicit FakeDrive(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owner) { clock.start(); }
 
-    int GetReplyTime(int) const override { return replyTime; }
+    // The link asks just before it starts waiting for the reply.
+    int GetReplyTime(int) const override {
+        replyTimeAsked.push_back(clock.elapsed());
+        return replyTime;
+    }
     bool Write(const std::uint8_t* data, int count) override {
         if (failWrites) return false;
         writes.emplace_back(reinterpret_cast<const char*>(data), count);
@@ -54,6 +58,7 @@ public:
     bool failWrites = false;
     std::vector<QByteArray> writes;
     std::vector<qint64> writeTimes;
+    mutable std::vector<qint64> replyTimeAsked;
     QByteArray pending;
     // Answers a written frame (empty: no answer).
     std::function<QByteArray(const QByteArray&)> responder;

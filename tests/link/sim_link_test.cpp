@@ -4,8 +4,13 @@
 #include "platform/pump_wait.h"
 #include "tests/support/simctl/sim_controller.h"
 
-#include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +23,45 @@ using simctl::Fault;
 using simctl::FaultKind;
 using simctl::SimController;
 
-TZkLinkSettings LoopbackSettings(quint16 port) {
+// The link waits this long for each reply of the simulated controller. The controller answers
+// at once, but its thread may wait for the processor on a busy machine: a reply that came late
+// would be repeated and change what the test counts. Tests of the reply time itself keep the
+// TCP floor of 200 ms (minReplyTime 0).
+constexpr int kPatientReplyMs = 2000;
+
+TZkLinkSettings LoopbackSettings(quint16 port, int minReplyTime) {
     TZkLinkSettings s = TZkLinkSettings::Defaults();
     s.Transport = 1;
     s.TCPAddress = QStringLiteral("127.0.0.1");
     s.TCPPort = port;
-    s.MinReplyTime = 0; // the TCP floor of 200 ms applies
+    s.MinReplyTime = minReplyTime;
     return s;
 }
+
+// A loopback port that refuses connections. A socket holds it bound without listening, so no
+// test running beside this one can be given it in the meantime (a port merely closed again can).
+class RefusingPort {
+public:
+    RefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~RefusingPort() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+};
 
 QByteArray Bytes(std::span<const std::uint8_t> s) { return QByteArray(reinterpret_cast<const char*>(s.data()), int(s.size())); }
 
@@ -67,8 +103,8 @@ class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override { Connect(sim.port()); }
 
-    void Connect(quint16 port) {
-        comm.SetSettings(LoopbackSettings(port));
+    void Connect(quint16 port, int minReplyTime = kPatientReplyMs) {
+        comm.SetSettings(LoopbackSettings(port, minReplyTime));
         comm.SetNetAddress(1);
         comm.SetModel(2);
         comm.SetDriveKind(DriveKindOfTransport(1));
@@ -104,11 +140,25 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
 
 TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     ASSERT_TRUE(WaitOpen());
+    comm.SetSettings(LoopbackSettings(sim.port(), 0)); // the TCP floor of 200 ms applies
     sim.setAddress(2); // the link speaks to address 1: nobody answers
     std::vector<TZkNetStatus> events;
-    comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };
+    // When each write was about to be prepared (before its reply time starts) and when each
+    // repetition was decided (after that reply time and the pause): the link's own times, which
+    // a busy machine can only stretch, unlike the moments the controller's thread reads frames.
+    QElapsedTimer clock;
+    std::vector<qint64> prepared, repeated;
+    comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) {
+        events.push_back(s);
+        if (s == nsExecuting) prepared.push_back(clock.elapsed());
+        if (s == nsRetrying) repeated.push_back(clock.elapsed());
+    };
+    clock.start();
+    prepared.push_back(0);
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
     ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsTimeout; }, 10000));
+    // The last write left 200 ms before the time-out; the controller's thread may still be reading it.
+    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() >= 4; }, 5000));
     const auto j = sim.journal();
     ASSERT_EQ(j.size(), 4u);
     std::set<int> sequences;
@@ -119,9 +169,11 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
         sequences.insert(e.sequence);
     }
     EXPECT_EQ(sequences.size(), 4u);
-    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
-    for (std::size_t i = 1; i < j.size(); ++i) EXPECT_GE(j[i].ms - j[i - 1].ms, 430);
     EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
+    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
+    ASSERT_EQ(prepared.size(), 4u);
+    ASSERT_EQ(repeated.size(), 3u);
+    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_GE(repeated[i] - prepared[i], 430) << i;
     EXPECT_EQ(comm.GetLinkStateText().text, "Time-out de resposta (envie a senha)");
 
     // Address 0 reaches any controller.
@@ -130,12 +182,10 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
 }
 
 TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     comm.SetActive(false);
-    Connect(closedPort);
+    Connect(refusing.port());
     ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
     EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(comm.LinkState(), lsError);
@@ -166,12 +216,12 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
         c->Stop();
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 10000));
     EXPECT_EQ(ended, nsTimeout) << "a locked controller stays silent";
 
     comm.SetAccessPassword(QStringLiteral("#qRT517"));
     ASSERT_TRUE(comm.SendPassword(0xAC));
-    EXPECT_FALSE(sim.locked());
+    EXPECT_TRUE(PumpUntil([&] { return !sim.locked(); }, 5000));
     EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
     const auto j = sim.journal();
     ASSERT_GE(j.size(), 2u);
@@ -238,12 +288,24 @@ TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     comm.AddMonitorRequest(Req(3, {16, 32, 0}, 10, 0));
     comm.AddMonitorRequest(Req(3, {16, 48, 0}, 10, subTagBlockLast));
     comm.AddMonitorRequest(Req(6, {}, tagDisplayWalk));
+    // The cycle stops the moment both areas are complete: left running, its next round would
+    // clear the block area again before the test reads it.
     int images = 0, blocks = 0;
-    comm.OnRamImage = [&](TZkNetComm*) { ++images; };
-    comm.OnBlockRead = [&](TZkNetComm*) { ++blocks; };
+    auto stopWhenBoth = [&](TZkNetComm* c) {
+        if (images >= 1 && blocks >= 1) c->Stop();
+    };
+    comm.OnRamImage = [&](TZkNetComm* c) {
+        ++images;
+        stopWhenBoth(c);
+    };
+    comm.OnBlockRead = [&](TZkNetComm* c) {
+        ++blocks;
+        stopWhenBoth(c);
+    };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return images >= 1 && blocks >= 1; }, 10000));
-    comm.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    EXPECT_GE(images, 1);
+    EXPECT_GE(blocks, 1);
 
     EXPECT_EQ(comm.DisplayBase(), 0x2500 - 576);
     EXPECT_EQ(Bytes(comm.DisplayImage()), display);

@@ -426,7 +426,7 @@ TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
     EXPECT_EQ(splash.lbVersion->text(), QStringLiteral("Versão Vexa: ") + version);
     splash.lbNotice[0]->hide(); // the first tick shows the notices, the second ends the wait
     splash.show();
-    EXPECT_TRUE(PumpUntil([&] { return splash.MinTimeReached != 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return splash.MinTimeReached != 0; }, 10000));
     EXPECT_FALSE(splash.lbNotice[0]->isHidden());
 }
 
