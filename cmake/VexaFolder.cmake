@@ -5,7 +5,8 @@
 # builds vexa_<name> from <name>/*.cpp (the headless core: Qt Core/Gui/Network only) and, when
 # <name>/ui/ holds sources, vexa_<name>_ui from <name>/ui/*.cpp (windows and dialogs, Qt Widgets).
 # DEPS names the lower folders this one may use; their ui libraries are linked into ours.
-set(VEXA_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
+# -Wrestrict: g++ 12 reports false overlaps inside std::string at -O3 (a known compiler fault).
+set(VEXA_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations -Wno-restrict)
 
 # Ninja does not send a target through moc again when a file joins its globbed sources (the new
 # header is in none of moc's recorded dependencies). When the list changes, the target's moc
