@@ -50,6 +50,7 @@ unsigned OutCode(TPoint p, const TRect& r) {
 
 TZkConduit::TZkConduit(TZkSourceObject* owner) : TZkBlock(owner), Segments(this) {
     Bounds = {};
+    if (ZkConstructingForLoad()) return; // the record brings the end pins
     AddPin()->Socket().Direction = 2;
     AddPin()->Socket().Direction = 2;
 }

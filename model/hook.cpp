@@ -1,6 +1,8 @@
 #include "model/hook.h"
 
-TZkHook::TZkHook(TZkSourceObject* owner) : TZkBlock(owner) { AddPin()->Socket().Direction = 2; }
+TZkHook::TZkHook(TZkSourceObject* owner) : TZkBlock(owner) {
+    if (!ZkConstructingForLoad()) AddPin()->Socket().Direction = 2;
+}
 
 int TZkHook::Radius() const {
     const TZkCanvas* canvas = GetCanvas();

@@ -4,6 +4,7 @@
 
 TZkLabel::TZkLabel(TZkSourceObject* owner) : TZkBlock(owner) {
     Bounds = {0, 0, 4, 2};
+    if (ZkConstructingForLoad()) return; // the record brings the four pins
     struct Place {
         int x, y;
         std::uint8_t side;

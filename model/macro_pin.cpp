@@ -5,6 +5,7 @@
 
 TZkMacConnector::TZkMacConnector(TZkSourceObject* owner, std::uint8_t kind) : TZkBlock(owner), m_kind(kind) {
     Bounds = {0, 0, 8, 4};
+    if (ZkConstructingForLoad()) return; // the record brings the pin
     TZkConnection* pin = AddPin();
     const int x = kind == KindIn ? 8 : 0;
     pin->Bounds = {x, 2, x, 2};

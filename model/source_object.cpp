@@ -91,3 +91,13 @@ bool TZkReference::Resolve(const TGUIDReference& reference, TZkSourceObject& tar
     Set(&target);
     return true;
 }
+
+namespace {
+thread_local bool t_constructingForLoad = false;
+} // namespace
+
+bool ZkConstructingForLoad() { return t_constructingForLoad; }
+
+ZkConstructForLoadScope::ZkConstructForLoadScope() : m_previous(t_constructingForLoad) { t_constructingForLoad = true; }
+
+ZkConstructForLoadScope::~ZkConstructForLoadScope() { t_constructingForLoad = m_previous; }

@@ -61,6 +61,22 @@ struct TGUIDReference {
     static constexpr const char* StaticClassName = NameLiteral;                              \
     const char* ClassName() const override { return StaticClassName; }
 
+// True while an object stream constructs an object it is about to read. Constructors that
+// make default parts the record replaces anyway (a label's or a hook's pins) skip them then.
+bool ZkConstructingForLoad();
+
+// Marks the construction of an object that is read next (used by the object stream).
+class ZkConstructForLoadScope {
+public:
+    ZkConstructForLoadScope();
+    ~ZkConstructForLoadScope();
+    ZkConstructForLoadScope(const ZkConstructForLoadScope&) = delete;
+    ZkConstructForLoadScope& operator=(const ZkConstructForLoadScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 class TZkSourceObject {
 public:
     explicit TZkSourceObject(TZkSourceObject* owner = nullptr) : m_owner(owner) {}

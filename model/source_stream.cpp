@@ -252,7 +252,11 @@ std::unique_ptr<TZkSourceObject> TZkSourceStream::ReadObject(TZkSourceObject* ow
     ReadGUID();
     SetPosition(start);
 
-    std::unique_ptr<TZkSourceObject> object = TZkClassRegistry::Create(className, owner);
+    std::unique_ptr<TZkSourceObject> object;
+    {
+        const ZkConstructForLoadScope loading;
+        object = TZkClassRegistry::Create(className, owner);
+    }
     if (!object) throw EZkError(QStringLiteral("Classe desconhecida"));
     if (accept && !accept(*object)) return nullptr;
     object->LoadFromStream(*this); // on failure the object is freed and leaves the stream
