@@ -1,10 +1,10 @@
 #include "compiler/zk_cipher.h"
 
 #include "model/text_codec.h"
+#include "platform/settings_store.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <gcrypt.h>
 
@@ -54,11 +54,7 @@ bool Process(QByteArray& buffer, bool encipher) {
 
 QByteArray ZkCipherKey() {
     static const char* kDefault = "3c9a71e0b25d84f6";
-    QSettings settings(QStringLiteral("Quorin"), QStringLiteral("Vexa"));
-    const QByteArray hex = settings.value(QStringLiteral("VEXA_EDITOR/ZlpCipherKey"), QString::fromLatin1(kDefault))
-                               .toString()
-                               .toLatin1();
-    QByteArray key = QByteArray::fromHex(hex);
+    const QByteArray key = QByteArray::fromHex(ProgramSetting(QStringLiteral("ZlpCipherKey")).toString().toLatin1());
     return key.isEmpty() ? QByteArray::fromHex(kDefault) : key;
 }
 

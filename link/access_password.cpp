@@ -1,14 +1,12 @@
 #include "link/access_password.h"
 
 #include "model/text_codec.h"
-
-#include <QSettings>
+#include "platform/settings_store.h"
 
 QString BuiltInAccessPassword() { return QStringLiteral("#qRT517"); }
 
 QString DefaultAccessPassword() {
-    QSettings settings(QStringLiteral("Quorin"), QStringLiteral("Vexa"));
-    const QString stored = settings.value(QStringLiteral("VEXA_EDITOR/DefaultAccessPassword")).toString();
+    const QString stored = ProgramSetting(QStringLiteral("DefaultAccessPassword")).toString();
     const QByteArray bytes = ToAnsi(stored);
     bool valid = bytes.size() == 7;
     for (char c : bytes) valid = valid && static_cast<unsigned char>(c) >= 33 && static_cast<unsigned char>(c) <= 127;

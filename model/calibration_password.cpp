@@ -1,8 +1,7 @@
 #include "model/calibration_password.h"
 
 #include "model/text_codec.h"
-
-#include <QSettings>
+#include "platform/settings_store.h"
 
 QStringList DefaultCalibrationTable() {
     return {
@@ -14,8 +13,7 @@ QStringList DefaultCalibrationTable() {
 }
 
 QStringList CalibrationTable() {
-    QSettings settings(QStringLiteral("Quorin"), QStringLiteral("Vexa"));
-    const QStringList stored = settings.value(QStringLiteral("VEXA_EDITOR/CalibrationTable")).toStringList();
+    const QStringList stored = ProgramSetting(QStringLiteral("CalibrationTable")).toStringList();
     if (stored.size() == 16 && !stored.contains(QString())) return stored;
     return DefaultCalibrationTable();
 }

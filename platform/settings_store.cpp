@@ -86,3 +86,11 @@ std::unique_ptr<SettingsStore> InstallSettingsStore(std::unique_ptr<SettingsStor
     std::swap(slot(), store);
     return store;
 }
+
+QString ProgramConfigKey() { return QStringLiteral("VEXA_EDITOR"); }
+
+QVariant ProgramSetting(const QString& name) {
+    SettingsKey values;
+    if (!CurrentSettingsStore().readKey(ProgramConfigKey(), values)) return {};
+    return values.values().value(name);
+}

@@ -65,3 +65,9 @@ private:
 SettingsStore& CurrentSettingsStore();
 // Installs a store (nullptr restores the default) and returns the previous one.
 std::unique_ptr<SettingsStore> InstallSettingsStore(std::unique_ptr<SettingsStore> store);
+
+// The program's configuration key ("VEXA_EDITOR").
+QString ProgramConfigKey();
+// One value of the program's configuration key in the store in use; an invalid QVariant when
+// absent or unreadable. For the few settings read outside the configuration object.
+QVariant ProgramSetting(const QString& name);

@@ -7,6 +7,7 @@
 #include "model/ui/window_utils.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/pump_wait.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-const QString kConfigName = QStringLiteral("VEXA_EDITOR");
+const QString kConfigName = ProgramConfigKey();
 // The splash keeps its minimum time in ticks of 20 ms; waiting longer means its timer is dead.
 constexpr int kSplashWaitLimitMs = 5000;
 

@@ -2,8 +2,11 @@
 #include "model/command_line.h"
 #include "model/message_boxes.h"
 #include "model/weekdays.h"
+#include "platform/settings_store.h"
 #include "tests/support/fake_help.h"
 #include "tests/support/scripted_prompter.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,24 @@ TEST(CalibrationPassword, SevenPrintableCharactersStablePerSerial) {
     QStringList other = DefaultCalibrationTable();
     for (QString& s : other) s = s.toLower();
     EXPECT_NE(MakeCalibrationPassword(1, 12345, other), a);
+}
+
+} // namespace
+
+namespace {
+
+// The table is read from the program's configuration key in the store the configuration uses.
+TEST(CalibrationPassword, TableSettingComesFromTheConfigurationKey) {
+    QTemporaryDir dir;
+    auto previous = InstallSettingsStore(std::make_unique<QSettingsStore>(dir.filePath("vexa.ini")));
+    EXPECT_EQ(CalibrationTable(), DefaultCalibrationTable());
+    QStringList table;
+    for (int i = 0; i < 16; ++i) table << QStringLiteral("T%1").arg(i);
+    SettingsKey values;
+    values.values().insert(QStringLiteral("CalibrationTable"), table);
+    ASSERT_TRUE(CurrentSettingsStore().writeKey(ProgramConfigKey(), values));
+    EXPECT_EQ(CalibrationTable(), table);
+    InstallSettingsStore(std::move(previous));
 }
 
 } // namespace
