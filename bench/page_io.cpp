@@ -1,10 +1,10 @@
 // Writes a page of 10,000 elements to its file and reads it back: 2,000 groups of a block, a
 // hook, a label and two conduits (block to hook, hook to label), every end wired both ways.
 
-#include "model/conduit.h"
-#include "model/hook.h"
-#include "model/label.h"
-#include "model/page_source.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/hook.h"
+#include "model/diagram/label.h"
+#include "model/files/page_source.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

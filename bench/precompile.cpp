@@ -2,10 +2,10 @@
 // by labels, the text written and enciphered.
 
 #include "compiler/precompiler.h"
-#include "model/conduit.h"
-#include "model/label.h"
-#include "model/page_source.h"
-#include "model/primitive.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/label.h"
+#include "model/files/page_source.h"
+#include "model/diagram/primitive.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,9 @@
 # One static library per source folder.
 #
-#   vexa_folder(<name> [DEPS <folders...>] [QT <components...>])
+#   vexa_folder(<name> [DEPS <folders...>] [QT <components...>] [PARTS <subfolders...>])
 #
-# builds vexa_<name> from <name>/*.cpp (the headless core: Qt Core/Gui/Network only) and, when
+# builds vexa_<name> from <name>/*.cpp and <name>/<part>/*.cpp for each of PARTS (the headless
+# core: Qt Core/Gui/Network only) and, when
 # <name>/ui/ holds sources, vexa_<name>_ui from <name>/ui/*.cpp (windows and dialogs, Qt Widgets).
 # DEPS names the lower folders this one may use; their ui libraries are linked into ours.
 # -Wrestrict: g++ 12 reports false overlaps inside std::string at -O3 (a known compiler fault).
@@ -25,8 +26,12 @@ function(vexa_refresh_moc target sources)
 endfunction()
 
 function(vexa_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
-  file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "DEPS;QT;PARTS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(part ${ARG_PARTS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.h)
+  endforeach()
+  file(GLOB core_sources CONFIGURE_DEPENDS ${patterns})
   file(GLOB ui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
 
   set(core vexa_${name})

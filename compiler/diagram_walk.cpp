@@ -1,11 +1,11 @@
 #include "compiler/diagram_walk.h"
 
-#include "model/conduit.h"
-#include "model/container.h"
-#include "model/hook.h"
-#include "model/label.h"
-#include "model/macro.h"
-#include "model/page_source.h"
+#include "model/diagram/conduit.h"
+#include "model/files/container.h"
+#include "model/diagram/hook.h"
+#include "model/diagram/label.h"
+#include "model/files/macro.h"
+#include "model/files/page_source.h"
 
 #include <QString>
 

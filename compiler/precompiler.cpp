@@ -3,9 +3,9 @@
 #include "compiler/diagram_walk.h"
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
-#include "model/block.h"
-#include "model/page_source.h"
-#include "model/socket.h"
+#include "model/diagram/block.h"
+#include "model/files/page_source.h"
+#include "model/diagram/socket.h"
 #include "platform/clock.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 // same number. Every socket on the pages receives the number of its node.
 
 #include "compiler/sim_ids.h"
-#include "model/data_types.h"
+#include "model/base/data_types.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "compiler/zk_cipher.h"
 
-#include "model/text_codec.h"
+#include "model/base/text_codec.h"
 #include "platform/settings_store.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "compiler/zlp_tokenizer.h"
 
-#include "model/text_codec.h"
+#include "model/base/text_codec.h"
 
 namespace {
 

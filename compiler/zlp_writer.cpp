@@ -2,9 +2,9 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/precompiler.h"
-#include "model/page_source.h"
-#include "model/primitive.h"
-#include "model/text_codec.h"
+#include "model/files/page_source.h"
+#include "model/diagram/primitive.h"
+#include "model/base/text_codec.h"
 
 #include <algorithm>
 

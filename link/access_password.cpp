@@ -1,6 +1,6 @@
 #include "link/access_password.h"
 
-#include "model/text_codec.h"
+#include "model/base/text_codec.h"
 #include "platform/settings_store.h"
 
 QString BuiltInAccessPassword() { return QStringLiteral("#qRT517"); }

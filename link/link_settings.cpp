@@ -1,7 +1,7 @@
 #include "link/link_settings.h"
 
 #include "link/comm_settings.h"
-#include "model/byte_io.h"
+#include "model/base/byte_io.h"
 
 TZkLinkSettings TZkLinkSettings::Defaults() {
     TZkLinkSettings s;

@@ -1,7 +1,7 @@
 // The monitoring cycle of the communicator: the list of requests sent in rotation.
 #include "link/net_comm.h"
 
-#include "model/errors.h"
+#include "model/base/errors.h"
 #include "platform/win_message.h"
 
 void TZkNetComm::AddMonitorRequest(const TZkNetRequest& request) {

@@ -2,8 +2,8 @@
 
 #include "link/access_password.h"
 #include "link/net_drive_tcp.h"
-#include "model/byte_io.h"
-#include "model/text_codec.h"
+#include "model/base/byte_io.h"
+#include "model/base/text_codec.h"
 #include "platform/clock.h"
 #include "platform/pump_wait.h"
 #include "platform/win_message.h"

@@ -1,7 +1,7 @@
 #include "link/net_drive_tcp.h"
 
 #include "link/comm_settings.h"
-#include "model/rounding.h"
+#include "model/base/rounding.h"
 
 #include <QTcpSocket>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/data_types.h"
-#include "model/library_list.h"
+#include "model/base/data_types.h"
+#include "model/files/library_list.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "shell/common_config.h"
 
-#include "model/message_boxes.h"
+#include "model/base/message_boxes.h"
 #include "platform/program_folder.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"

@@ -1,7 +1,7 @@
 #include "shell/config_records.h"
 
-#include "model/byte_io.h"
-#include "model/text_codec.h"
+#include "model/base/byte_io.h"
+#include "model/base/text_codec.h"
 
 QByteArray TConfigParams::toBytes() const {
     QByteArray out;

@@ -30,7 +30,7 @@
 //   - i2c_desc.txt: StdI2cDescSourcePath() copied byte for byte.
 // Texts here are UTF-8; the model's writers store them as 8-bit text (model/text_codec.h).
 
-#include "model/data_types.h"
+#include "model/base/data_types.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "stdlib/library_builder.h"
 
-#include "model/library_source.h"
-#include "model/primitive.h"
-#include "model/skin.h"
-#include "model/socket.h"
+#include "model/files/library_source.h"
+#include "model/diagram/primitive.h"
+#include "model/diagram/skin.h"
+#include "model/diagram/socket.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // Turns the standard block table into model objects and installation files, through the
 // model's own classes and writers (the mapping is described in stdlib/block_table.h).
 
-#include "model/library_list.h"
+#include "model/files/library_list.h"
 #include "stdlib/block_table.h"
 
 #include <QString>

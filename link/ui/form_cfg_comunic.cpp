@@ -1,7 +1,7 @@
 #include "link/ui/form_cfg_comunic.h"
 
 #include "link/comm_settings.h"
-#include "model/message_boxes.h"
+#include "model/base/message_boxes.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

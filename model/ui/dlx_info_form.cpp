@@ -1,6 +1,6 @@
 #include "model/ui/dlx_info_form.h"
 
-#include "model/data_types.h"
+#include "model/base/data_types.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

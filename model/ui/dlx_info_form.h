@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/library_list.h"
+#include "model/files/library_list.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "model/ui/lib_package_form.h"
 
-#include "model/message_boxes.h"
+#include "model/base/message_boxes.h"
 #include "model/ui/dlx_info_form.h"
 
 #include <QApplication>

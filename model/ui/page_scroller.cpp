@@ -1,6 +1,6 @@
 #include "model/ui/page_scroller.h"
 
-#include "model/element_colors.h"
+#include "model/diagram/element_colors.h"
 
 #include <QEvent>
 #include <QPaintEvent>

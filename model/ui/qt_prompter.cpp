@@ -1,6 +1,6 @@
 #include "model/ui/qt_prompter.h"
 
-#include "model/message_boxes.h"
+#include "model/base/message_boxes.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prompter.h"
+#include "model/base/prompter.h"
 
 // Message boxes and file dialogs in Qt widgets. Boxes are built by hand rather than with
 // QMessageBox so the Help button can open its topic and leave the box up.

@@ -1,7 +1,7 @@
 #include "shell/ui/config_editor.h"
 
-#include "model/data_types.h"
-#include "model/prompter.h"
+#include "model/base/data_types.h"
+#include "model/base/prompter.h"
 #include "shell/common_config.h"
 #include "shell/config_records.h"
 

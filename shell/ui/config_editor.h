@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/page_format.h"
+#include "model/files/page_format.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "shell/ui/main_form.h"
 
-#include "model/command_line.h"
-#include "model/library_list.h"
-#include "model/message_boxes.h"
-#include "model/page_source.h"
+#include "model/base/command_line.h"
+#include "model/files/library_list.h"
+#include "model/base/message_boxes.h"
+#include "model/files/page_source.h"
 #include "model/ui/window_utils.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"

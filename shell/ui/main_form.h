@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compiler/precompiler.h"
-#include "model/page_source.h"
+#include "model/files/page_source.h"
 #include "shell/collaborators.h"
 #include "shell/common_config.h"
 #include "shell/ui/splash.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/vexa_application.h"
 
-#include "model/errors.h"
-#include "model/message_boxes.h"
+#include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
-#include "model/macro.h"
-#include "model/page_source.h"
+#include "model/files/macro.h"
+#include "model/files/page_source.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/support/page_builder.h"
 

@@ -1,7 +1,7 @@
 // Merging of nodes on hand-made node lists: the cases where merging in plain passes goes wrong.
 
 #include "compiler/precompiler.h"
-#include "model/block.h"
+#include "model/diagram/block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "compiler/zk_cipher.h"
-#include "model/text_codec.h"
+#include "model/base/text_codec.h"
 
 #include <QFile>
 #include <QRandomGenerator>

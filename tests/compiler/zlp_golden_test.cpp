@@ -3,7 +3,7 @@
 
 #include "compiler/zlp_reader.h"
 #include "compiler/zlp_tokenizer.h"
-#include "model/text_codec.h"
+#include "model/base/text_codec.h"
 #include "tests/compiler/precompile_fixture.h"
 
 namespace {

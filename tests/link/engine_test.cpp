@@ -1,7 +1,7 @@
 #include "tests/link/fake_drive.h"
 
 #include "link/event_hook.h"
-#include "model/errors.h"
+#include "model/base/errors.h"
 #include "platform/clock.h"
 #include "platform/pump_wait.h"
 

@@ -1,6 +1,6 @@
 #include "link/comm_settings.h"
 #include "link/link_settings.h"
-#include "model/byte_io.h"
+#include "model/base/byte_io.h"
 
 #include <gtest/gtest.h>
 

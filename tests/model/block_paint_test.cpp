@@ -2,8 +2,8 @@
 // canvas (shapes, colours, fonts, positions; never glyph pixels), and a block painted into an
 // image at several zooms.
 
-#include "model/block.h"
-#include "model/extended_real.h"
+#include "model/diagram/block.h"
+#include "model/base/extended_real.h"
 #include "tests/support/recording_canvas.h"
 
 #include <QBuffer>

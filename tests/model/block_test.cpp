@@ -1,8 +1,8 @@
 // Records and links of sockets, pins, parameters, skins and blocks.
 
-#include "model/block.h"
-#include "model/source_stream.h"
-#include "model/source_tree.h"
+#include "model/diagram/block.h"
+#include "model/stream/source_stream.h"
+#include "model/stream/source_tree.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,4 +1,4 @@
-#include "model/canvas.h"
+#include "model/diagram/canvas.h"
 
 #include <QFontInfo>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "model/byte_io.h"
-#include "model/extended_real.h"
-#include "model/rounding.h"
-#include "model/text_codec.h"
+#include "model/base/byte_io.h"
+#include "model/base/extended_real.h"
+#include "model/base/rounding.h"
+#include "model/base/text_codec.h"
 
 #include <gtest/gtest.h>
 

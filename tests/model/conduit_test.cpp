@@ -1,9 +1,9 @@
 // Conduits, segments and hooks: routing, merging and normalising, re-attaching after a move,
 // splitting at a hook and joining at one, dragging, hit tests, records and painting.
 
-#include "model/conduit.h"
-#include "model/hook.h"
-#include "model/source_stream.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/hook.h"
+#include "model/stream/source_stream.h"
 #include "tests/model/diagram_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"

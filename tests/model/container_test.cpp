@@ -1,9 +1,9 @@
 // Containers: removing children with their references, lookups, copies, node numbers, and the
 // order in which children are painted and hit.
 
-#include "model/container.h"
-#include "model/macro.h"
-#include "model/page_source.h"
+#include "model/files/container.h"
+#include "model/files/macro.h"
+#include "model/files/page_source.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_canvas.h"

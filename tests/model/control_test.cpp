@@ -1,4 +1,4 @@
-#include "model/control.h"
+#include "model/diagram/control.h"
 
 #include "tests/support/recording_canvas.h"
 

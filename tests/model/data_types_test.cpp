@@ -1,5 +1,5 @@
-#include "model/data_types.h"
-#include "model/errors.h"
+#include "model/base/data_types.h"
+#include "model/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // A stand-in container for the element tests: a block that holds child elements in a sorted
 // child list, offers it to the elements (GetChildren) and writes it after its block record.
 
-#include "model/block.h"
-#include "model/zk_list.h"
+#include "model/diagram/block.h"
+#include "model/stream/zk_list.h"
 #include "tests/support/recording_canvas.h"
 
 class TTestSheet : public TZkBlock {

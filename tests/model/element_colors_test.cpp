@@ -1,4 +1,4 @@
-#include "model/element_colors.h"
+#include "model/diagram/element_colors.h"
 
 #include <gtest/gtest.h>
 

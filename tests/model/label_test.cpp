@@ -1,10 +1,10 @@
 // Labels, text boxes and macro pins: their pins, their records under the stream versions that
 // change them, and their painting.
 
-#include "model/label.h"
-#include "model/macro_pin.h"
-#include "model/source_stream.h"
-#include "model/text_box.h"
+#include "model/diagram/label.h"
+#include "model/diagram/macro_pin.h"
+#include "model/stream/source_stream.h"
+#include "model/diagram/text_box.h"
 #include "tests/model/diagram_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"

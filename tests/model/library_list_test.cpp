@@ -1,5 +1,5 @@
-#include "model/byte_io.h"
-#include "model/library_list.h"
+#include "model/base/byte_io.h"
+#include "model/files/library_list.h"
 #include "tests/support/scripted_prompter.h"
 
 #include "platform/program_folder.h"

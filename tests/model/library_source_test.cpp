@@ -1,7 +1,7 @@
-#include "model/byte_io.h"
-#include "model/library_source.h"
-#include "model/primitive.h"
-#include "model/source_stream.h"
+#include "model/base/byte_io.h"
+#include "model/files/library_source.h"
+#include "model/diagram/primitive.h"
+#include "model/stream/source_stream.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // Macro blocks and macro files: the pin layout and order, the macro record under each stream
 // version, the .dmb envelope and who owns a loaded macro.
 
-#include "model/macro.h"
-#include "model/page_source.h"
-#include "model/source_stream.h"
-#include "model/source_tree.h"
+#include "model/files/macro.h"
+#include "model/files/page_source.h"
+#include "model/stream/source_stream.h"
+#include "model/stream/source_tree.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"

@@ -3,9 +3,9 @@
 // Small helpers for the page, container and macro tests: blocks with pins wired between them,
 // byte access to saved files, a fixed clock and scoped preferences for new pages.
 
-#include "model/block.h"
-#include "model/container.h"
-#include "model/page_source.h"
+#include "model/diagram/block.h"
+#include "model/files/container.h"
+#include "model/files/page_source.h"
 #include "platform/clock.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // Pages and their files: the header, paper formats, the page and macro page layouts, the old
 // layout, file errors and damaged files.
 
-#include "model/macro.h"
-#include "model/page_source.h"
-#include "model/source_stream.h"
+#include "model/files/macro.h"
+#include "model/files/page_source.h"
+#include "model/stream/source_stream.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"

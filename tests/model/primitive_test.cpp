@@ -1,7 +1,7 @@
 // Primitives and skills: records and the drawing of each skill type.
 
-#include "model/primitive.h"
-#include "model/source_stream.h"
+#include "model/diagram/primitive.h"
+#include "model/stream/source_stream.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/recording_canvas.h"
 

@@ -1,4 +1,4 @@
-#include "model/element_colors.h"
+#include "model/diagram/element_colors.h"
 #include "tests/support/recording_canvas.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "model/source_object.h"
-#include "model/source_tree.h"
-#include "model/zk_list.h"
+#include "model/stream/source_object.h"
+#include "model/stream/source_tree.h"
+#include "model/stream/zk_list.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/scripted_prompter.h"
 

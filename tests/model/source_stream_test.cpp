@@ -1,5 +1,5 @@
-#include "model/source_stream.h"
-#include "model/source_tree.h"
+#include "model/stream/source_stream.h"
+#include "model/stream/source_tree.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/scripted_prompter.h"
 

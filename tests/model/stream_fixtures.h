@@ -5,10 +5,10 @@
 // lists, inline reference lists, a single reference, a gated record with a version marker) and
 // hand-written byte builders that follow the format, independent of the stream code.
 
-#include "model/class_registry.h"
-#include "model/source_tree.h"
-#include "model/source_stream.h"
-#include "model/zk_list.h"
+#include "model/stream/class_registry.h"
+#include "model/stream/source_tree.h"
+#include "model/stream/source_stream.h"
+#include "model/stream/zk_list.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "model/byte_io.h"
+#include "model/base/byte_io.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/common_config.h"

@@ -1,4 +1,4 @@
-#include "model/byte_io.h"
+#include "model/base/byte_io.h"
 #include "platform/program_folder.h"
 #include "shell/collaborators.h"
 #include "shell/version_information.h"

@@ -1,8 +1,8 @@
 // Consistency of the standard block table with what the code generator looks up
 // (tests/stdlib/family_rules.h).
 
-#include "model/data_types.h"
-#include "model/text_codec.h"
+#include "model/base/data_types.h"
+#include "model/base/text_codec.h"
 #include "stdlib/block_table.h"
 #include "tests/stdlib/family_rules.h"
 

@@ -6,7 +6,7 @@
 // values (parameters of any other type), and the variant groups. Shared by the table test and
 // the test of the generated installation.
 
-#include "model/data_types.h"
+#include "model/base/data_types.h"
 
 #include <QString>
 #include <QStringList>

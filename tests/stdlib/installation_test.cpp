@@ -1,9 +1,9 @@
 // The installation the build wrote into its program folder (bin/zkstdpk.dld, Lib/*.dlx): what a
 // user's program loads at start and offers in the palette.
 
-#include "model/library_list.h"
-#include "model/library_source.h"
-#include "model/primitive.h"
+#include "model/files/library_list.h"
+#include "model/files/library_source.h"
+#include "model/diagram/primitive.h"
 #include "platform/program_folder.h"
 #include "stdlib/block_table.h"
 #include "tests/stdlib/primitive_checks.h"

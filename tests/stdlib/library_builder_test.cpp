@@ -1,8 +1,8 @@
 // The generator's mapping of the block table onto model objects and installation files.
 
-#include "model/library_list.h"
-#include "model/primitive.h"
-#include "model/source_stream.h"
+#include "model/files/library_list.h"
+#include "model/diagram/primitive.h"
+#include "model/stream/source_stream.h"
 #include "stdlib/library_builder.h"
 #include "tests/stdlib/primitive_checks.h"
 #include "tests/support/scripted_prompter.h"

@@ -4,9 +4,9 @@
 // against what the code generator looks up. Shared by the generator test and the test of the
 // installed libraries.
 
-#include "model/primitive.h"
-#include "model/skin.h"
-#include "model/socket.h"
+#include "model/diagram/primitive.h"
+#include "model/diagram/skin.h"
+#include "model/diagram/socket.h"
 #include "stdlib/block_table.h"
 #include "tests/stdlib/family_rules.h"
 

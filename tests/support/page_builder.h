@@ -17,14 +17,14 @@
 // Positions are grid units of the parent. Conduits run from pin to pin through the given
 // corners, each leg horizontal first; the builder does not check the drawing, only wires it.
 
-#include "model/block.h"
-#include "model/conduit.h"
-#include "model/hook.h"
-#include "model/label.h"
-#include "model/macro_pin.h"
-#include "model/primitive.h"
-#include "model/text_box.h"
-#include "model/zk_list.h"
+#include "model/diagram/block.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/hook.h"
+#include "model/diagram/label.h"
+#include "model/diagram/macro_pin.h"
+#include "model/diagram/primitive.h"
+#include "model/diagram/text_box.h"
+#include "model/stream/zk_list.h"
 
 #include <QString>
 

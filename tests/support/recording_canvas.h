@@ -9,7 +9,7 @@
 // max(1, Font.Height / 2) pixels wide and a line is Font.Height pixels high, so positions
 // computed from text sizes are the same on every machine.
 
-#include "model/canvas.h"
+#include "model/diagram/canvas.h"
 
 #include <QString>
 #include <QStringList>

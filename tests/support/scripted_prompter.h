@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prompter.h"
+#include "model/base/prompter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "link/ui/form_cfg_comunic.h"
 
-#include "model/prompter.h"
+#include "model/base/prompter.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
-#include "model/data_types.h"
-#include "model/library_list.h"
+#include "model/base/data_types.h"
+#include "model/files/library_list.h"
 #include "model/ui/dlx_info_form.h"
 #include "model/ui/lib_package_form.h"
 #include "tests/support/scripted_prompter.h"

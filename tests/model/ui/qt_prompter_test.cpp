@@ -1,4 +1,4 @@
-#include "model/message_boxes.h"
+#include "model/base/message_boxes.h"
 #include "model/ui/qt_prompter.h"
 #include "tests/support/fake_help.h"
 

@@ -1,5 +1,5 @@
-#include "model/errors.h"
-#include "model/library_list.h"
+#include "model/base/errors.h"
+#include "model/files/library_list.h"
 #include "platform/program_folder.h"
 #include "platform/pump_wait.h"
 #include "platform/settings_store.h"

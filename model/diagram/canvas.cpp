@@ -1,0 +1,440 @@
+#include "model/diagram/canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygon>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <numbers>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t kMinInt = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t Saturate(std::int64_t v) { return std::int32_t(std::clamp(v, kMinInt, kMaxInt)); }
+
+// Nearest integer, ties to even, held within the 32-bit range; NaN gives 0.
+std::int64_t RoundExtended(TExtended v) {
+    if (std::isnan(v)) return 0;
+    if (v <= TExtended(kMinInt)) return kMinInt;
+    if (v >= TExtended(kMaxInt)) return kMaxInt;
+    const int saved = std::fegetround();
+    if (saved != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    const TExtended r = std::nearbyint(v);
+    if (saved != FE_TONEAREST) std::fesetround(saved);
+    return std::int64_t(r);
+}
+
+TRect Normalized(TRect r) {
+    NormalizeRect(r);
+    return r;
+}
+
+// The area of a rectangle (Right and Bottom excluded) as a QRect.
+QRect AreaOf(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// The outline path of a shape covering r: QPainter's outlines cover width + 1 pixels.
+QRect OutlineOf(const TRect& r) { return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1); }
+
+QColor Visible(TColor color) { return ColorToQColor(color); }
+
+QPen MakePen(const TZkPen& pen) {
+    const QColor color = Visible(pen.Color);
+    if (pen.Style == TPenStyle::Clear || !color.isValid()) return QPen(Qt::NoPen);
+    QPen q(color);
+    const int width = std::max(1, int(pen.Width));
+    q.setWidth(width);
+    switch (pen.Style) {
+    case TPenStyle::Dash: q.setStyle(Qt::DashLine); break;
+    case TPenStyle::Dot: q.setStyle(Qt::DotLine); break;
+    case TPenStyle::DashDot: q.setStyle(Qt::DashDotLine); break;
+    case TPenStyle::DashDotDot: q.setStyle(Qt::DashDotDotLine); break;
+    default: q.setStyle(Qt::SolidLine); break;
+    }
+    // A one-pixel line leaves out its end pixel with flat caps; wider pens are round.
+    if (width == 1) {
+        q.setCapStyle(Qt::FlatCap);
+        q.setJoinStyle(Qt::MiterJoin);
+    } else {
+        q.setCapStyle(Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+    }
+    return q;
+}
+
+QBrush MakeBrush(const TZkBrush& brush) {
+    const QColor color = Visible(brush.Color);
+    if (brush.Style == TBrushStyle::Clear || !color.isValid()) return QBrush(Qt::NoBrush);
+    return QBrush(color);
+}
+
+QPainter::CompositionMode ModeOf(TPenMode mode) {
+    switch (mode) {
+    case TPenMode::Xor: return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::Not: return QPainter::RasterOp_NotDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QFont MakeFont(const TZkFont& font) {
+    InstallFontSubstitutions();
+    QFont q(font.Name.isEmpty() ? QStringLiteral("Arial") : font.Name);
+    q.setPixelSize(std::max(1, int(font.Height)));
+    q.setBold(font.Style & fsBold);
+    q.setItalic(font.Style & fsItalic);
+    q.setUnderline(font.Style & fsUnderline);
+    q.setStrikeOut(font.Style & fsStrikeOut);
+    return q;
+}
+
+int QtTextFlags(unsigned flags) {
+    int q = 0;
+    if (flags & dtCenter)
+        q |= Qt::AlignHCenter;
+    else if (flags & dtRight)
+        q |= Qt::AlignRight;
+    else
+        q |= Qt::AlignLeft;
+    if (flags & dtSingleLine) {
+        q |= Qt::TextSingleLine;
+        if (flags & dtVCenter)
+            q |= Qt::AlignVCenter;
+        else if (flags & dtBottom)
+            q |= Qt::AlignBottom;
+        else
+            q |= Qt::AlignTop;
+    } else {
+        q |= Qt::AlignTop;
+        if (flags & dtWordBreak) q |= Qt::TextWordWrap;
+    }
+    if (!(flags & dtNoPrefix)) q |= Qt::TextShowMnemonic;
+    if (flags & dtNoClip) q |= Qt::TextDontClip;
+    return q;
+}
+
+// Prepares the painter for a shape: pen, brush and the pen's raster mode.
+void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(ModeOf(c.Pen.Mode));
+    p.setPen(MakePen(c.Pen));
+    p.setBrush(withBrush ? MakeBrush(c.Brush) : QBrush(Qt::NoBrush));
+}
+
+QPolygon PolygonOf(std::span<const TPoint> points) {
+    QPolygon poly;
+    poly.reserve(qsizetype(points.size()));
+    for (const TPoint& pt : points) poly.append(QPoint(pt.X, pt.Y));
+    return poly;
+}
+
+// Angle of the ray from the centre of r through p, in the ellipse's parametric form.
+double ParametricAngle(const TRect& r, TPoint p) {
+    const double cx = (double(r.Left) + r.Right) / 2;
+    const double cy = (double(r.Top) + r.Bottom) / 2;
+    const double rx = std::max(1.0, double(r.Width()) / 2);
+    const double ry = std::max(1.0, double(r.Height()) / 2);
+    const double dx = p.X - cx;
+    const double up = cy - p.Y;
+    if (dx == 0 && up == 0) return 0;
+    double a = std::atan2(up * rx, dx * ry) * 180 / std::numbers::pi;
+    if (a < 0) a += 360;
+    return a;
+}
+
+} // namespace
+
+void InstallFontSubstitutions() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Arial Black"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Small Fonts"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    });
+}
+
+QString TextAsShown(const QString& text, unsigned flags) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (!(flags & dtNoPrefix) && c == QLatin1Char('&')) {
+            if (i + 1 == text.size()) continue;
+            c = text[++i];
+        }
+        if ((flags & dtSingleLine) && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) c = QLatin1Char(' ');
+        out += c;
+    }
+    return out;
+}
+
+TArcAngles ArcAnglesOf(const TRect& r, TPoint start, TPoint end) {
+    const TRect n = Normalized(r);
+    TArcAngles a;
+    a.Start = ParametricAngle(n, start);
+    double span = ParametricAngle(n, end) - a.Start;
+    while (span <= 0) span += 360;
+    a.Span = span;
+    return a;
+}
+
+TZkCanvas::TZkCanvas() : TZkCanvas(TZkCanvasSizes{}) {}
+
+TZkCanvas::TZkCanvas(const TZkCanvasSizes& sizes)
+    : ConduitMargin(sizes.ConduitMargin), HookRadius(sizes.HookRadius), ConduitPenWidth(sizes.ConduitPenWidth),
+      PinSize(sizes.PinSize) {
+    InstallFontSubstitutions();
+}
+
+TZkCanvas::~TZkCanvas() = default;
+
+TPoint TZkCanvas::FloatToPixel(const TFloatPoint& p) const {
+    return {Saturate(RoundExtended(p.X * TExtended(Zoom)) + OffsetX), Saturate(RoundExtended(p.Y * TExtended(Zoom)) + OffsetY)};
+}
+
+TRect TZkCanvas::FloatRectToPixel(const TFloatRect& r) const {
+    const TPoint tl = FloatToPixel({r.Left, r.Top});
+    const TPoint br = FloatToPixel({r.Right, r.Bottom});
+    return {tl.X, tl.Y, br.X, br.Y};
+}
+
+TPoint TZkCanvas::GridToPixel(const TPoint& p) const {
+    return {Saturate(std::int64_t(p.X) * Zoom + OffsetX), Saturate(std::int64_t(p.Y) * Zoom + OffsetY)};
+}
+
+TRect TZkCanvas::GridRectToPixel(const TRect& r) const {
+    const TPoint tl = GridToPixel(r.TopLeft());
+    const TPoint br = GridToPixel(r.BottomRight());
+    return {tl.X, tl.Y, br.X, br.Y};
+}
+
+void TZkCanvas::InvalidateRect(const TRect& rect, bool erase) {
+    if (m_window) m_window->InvalidateRect(rect, erase);
+}
+
+void TZkCanvas::InvalidateWindow() {
+    if (m_window) m_window->InvalidateWindow();
+}
+
+void TZkCanvas::MoveTo(std::int32_t x, std::int32_t y) { m_penPos = {x, y}; }
+
+void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    const TPoint from = m_penPos;
+    m_penPos = {x, y};
+    if (!m_painter || from == m_penPos) return;
+    Prepare(*m_painter, *this, false);
+    m_painter->drawLine(from.X, from.Y, x, y);
+}
+
+void TZkCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    TZkCanvas::MoveTo(x1, y1);
+    TZkCanvas::LineTo(x2, y2);
+}
+
+void TZkCanvas::Polyline(std::span<const TPoint> points) {
+    if (!m_painter || points.size() < 2) return;
+    Prepare(*m_painter, *this, false);
+    m_painter->drawPolyline(PolygonOf(points));
+}
+
+void TZkCanvas::Polygon(std::span<const TPoint> points) {
+    if (!m_painter || points.size() < 2) return;
+    Prepare(*m_painter, *this, true);
+    m_painter->drawPolygon(PolygonOf(points), Qt::OddEvenFill);
+}
+
+void TZkCanvas::Rectangle(const TRect& r) {
+    const TRect n = Normalized(r);
+    if (!m_painter || n.IsEmpty()) return;
+    Prepare(*m_painter, *this, true);
+    m_painter->drawRect(OutlineOf(n));
+}
+
+void TZkCanvas::FillRect(const TRect& r) {
+    const TRect n = Normalized(r);
+    const QBrush brush = MakeBrush(Brush);
+    if (!m_painter || n.IsEmpty() || brush.style() == Qt::NoBrush) return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(AreaOf(n), brush);
+}
+
+void TZkCanvas::FrameRect(const TRect& r) {
+    const TRect n = Normalized(r);
+    const QColor color = Visible(Brush.Color);
+    if (!m_painter || n.IsEmpty() || Brush.Style == TBrushStyle::Clear || !color.isValid()) return;
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPen pen(color);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::SquareCap);
+    m_painter->setPen(pen);
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawRect(OutlineOf(n));
+}
+
+void TZkCanvas::RoundRect(const TRect& r, std::int32_t cornerWidth, std::int32_t cornerHeight) {
+    const TRect n = Normalized(r);
+    if (!m_painter || n.IsEmpty()) return;
+    Prepare(*m_painter, *this, true);
+    m_painter->drawRoundedRect(OutlineOf(n), std::max(0, cornerWidth) / 2.0, std::max(0, cornerHeight) / 2.0,
+                               Qt::AbsoluteSize);
+}
+
+void TZkCanvas::Ellipse(const TRect& r) {
+    const TRect n = Normalized(r);
+    if (!m_painter || n.IsEmpty()) return;
+    Prepare(*m_painter, *this, true);
+    m_painter->drawEllipse(OutlineOf(n));
+}
+
+void TZkCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
+    const TRect n = Normalized(r);
+    if (!m_painter || n.IsEmpty()) return;
+    const TArcAngles a = ArcAnglesOf(n, start, end);
+    Prepare(*m_painter, *this, false);
+    m_painter->drawArc(OutlineOf(n), int(std::lround(a.Start * 16)), int(std::lround(a.Span * 16)));
+}
+
+void TZkCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
+    const QColor c = Visible(color);
+    if (!m_painter || !c.isValid()) return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(QRect(x, y, 1, 1), c);
+}
+
+void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
+    if (!m_painter || text.isEmpty()) return;
+    const QFont font = MakeFont(Font);
+    const QFontMetrics fm(font);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QBrush back = MakeBrush(Brush);
+    if (back.style() != Qt::NoBrush) m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), back);
+    const QColor color = Visible(Font.Color);
+    if (!color.isValid()) return;
+    m_painter->setFont(font);
+    m_painter->setPen(color);
+    m_painter->drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flags) {
+    const QSize size = TextBlockExtent(text, rect.Width(), flags);
+    if (flags & dtCalcRect) {
+        rect.Right = rect.Left + size.width();
+        rect.Bottom = rect.Top + size.height();
+        return size.height();
+    }
+    if (!m_painter || text.isEmpty()) return size.height();
+    const QFont font = MakeFont(Font);
+    const int qtFlags = QtTextFlags(flags);
+    const QRect area = AreaOf(rect);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setFont(font);
+    const QBrush back = MakeBrush(Brush);
+    if (back.style() != Qt::NoBrush) {
+        QRect cell = m_painter->boundingRect(area, qtFlags, text);
+        if (!(flags & dtNoClip)) cell = cell.intersected(area);
+        m_painter->fillRect(cell, back);
+    }
+    const QColor color = Visible(Font.Color);
+    if (!color.isValid()) return size.height();
+    m_painter->setPen(color);
+    m_painter->drawText(area, qtFlags, text);
+    return size.height();
+}
+
+void TZkCanvas::DrawFocusRect(const TRect& r) {
+    const TRect n = Normalized(r);
+    if (!m_painter || n.IsEmpty()) return;
+    // Every other pixel of the frame, each once (inverting one twice would undo it).
+    std::set<std::pair<int, int>> pixels;
+    auto add = [&](int x, int y) {
+        if (((x + y) & 1) == 0) pixels.insert({x, y});
+    };
+    for (int x = n.Left; x < n.Right; ++x) {
+        add(x, n.Top);
+        add(x, n.Bottom - 1);
+    }
+    for (int y = n.Top; y < n.Bottom; ++y) {
+        add(n.Left, y);
+        add(n.Right - 1, y);
+    }
+    QPolygon points;
+    points.reserve(qsizetype(pixels.size()));
+    for (const auto& [x, y] : pixels) points.append(QPoint(x, y));
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    QPen pen(Qt::black);
+    pen.setWidth(1);
+    m_painter->setPen(pen);
+    m_painter->drawPoints(points);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TZkCanvas::StretchDraw(const TRect& r, const QImage& image) {
+    if (!m_painter || image.isNull()) return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(AreaOf(Normalized(r)), image);
+}
+
+void TZkCanvas::Draw(std::int32_t x, std::int32_t y, const QImage& image) {
+    if (!m_painter || image.isNull()) return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(QPoint(x, y), image);
+}
+
+void TZkCanvas::IntersectClipRect(const TRect& r) {
+    SavedClip saved;
+    if (m_painter) {
+        saved.enabled = m_painter->hasClipping();
+        if (saved.enabled) saved.region = m_painter->clipRegion();
+        m_painter->setClipRect(AreaOf(Normalized(r)), saved.enabled ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    m_clips.push_back(std::move(saved));
+}
+
+void TZkCanvas::RestoreClip() {
+    if (m_clips.empty()) return;
+    SavedClip saved = std::move(m_clips.back());
+    m_clips.pop_back();
+    if (!m_painter) return;
+    if (saved.enabled)
+        m_painter->setClipRegion(saved.region);
+    else
+        m_painter->setClipping(false);
+}
+
+TRect TZkCanvas::ClipRect() const {
+    if (!m_painter || !m_painter->device()) return {};
+    const QPaintDevice* device = m_painter->device();
+    QRect area(0, 0, device->width(), device->height());
+    if (m_painter->hasClipping()) area = area.intersected(m_painter->clipBoundingRect().toAlignedRect());
+    if (area.isEmpty()) return {};
+    return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+QSize TZkCanvas::TextExtent(const QString& text) const {
+    const QFontMetrics fm(MakeFont(Font));
+    return {fm.horizontalAdvance(text), fm.height()};
+}
+
+QSize TZkCanvas::TextBlockExtent(const QString& text, std::int32_t width, unsigned flags) const {
+    const QFontMetrics fm(MakeFont(Font));
+    if (text.isEmpty()) return {0, 0};
+    // One line measures as its advance, like TextExtent; Qt's bounding rectangle rounds up.
+    if (flags & dtSingleLine) return {fm.horizontalAdvance(TextAsShown(text, flags)), fm.height()};
+    const QRect bounds = fm.boundingRect(QRect(0, 0, std::max(0, int(width)), 0), QtTextFlags(flags) & ~Qt::TextDontClip, text);
+    return bounds.size();
+}
+
+TZkCanvasBinding::TZkCanvasBinding(TZkCanvas& canvas, QPainter* painter) : m_canvas(canvas), m_saved(canvas.m_painter) {
+    m_canvas.m_painter = painter;
+}
+
+TZkCanvasBinding::~TZkCanvasBinding() { m_canvas.m_painter = m_saved; }

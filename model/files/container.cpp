@@ -1,0 +1,249 @@
+#include "model/files/container.h"
+
+#include "model/diagram/conduit.h"
+#include "model/diagram/hook.h"
+#include "model/base/message_boxes.h"
+#include "model/stream/source_stream.h"
+#include "model/stream/source_tree.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+
+TZkSrcContainer::TZkSrcContainer(TZkSourceObject* owner) : TZkBlock(owner), Children(this) {}
+
+TZkSrcContainer::~TZkSrcContainer() { ReleaseBorrowed(); }
+
+void TZkSrcContainer::ReleaseBorrowed() {
+    if (!m_borrowsChildren) return;
+    for (auto& child : Children.ClearNoFree()) (void)child.release(); // owned elsewhere
+    m_borrowsChildren = false;
+}
+
+void TZkSrcContainer::BorrowChild(TZkSourceObject* child) {
+    if (!child) return;
+    m_borrowsChildren = true;
+    Children.Add(std::unique_ptr<TZkSourceObject>(child));
+}
+
+int TZkSrcContainer::Add(std::unique_ptr<TZkSourceObject> child) { return Children.Add(std::move(child)); }
+
+std::unique_ptr<TZkSourceObject> TZkSrcContainer::Remove(TZkSourceObject* child, bool notify) {
+    if (notify) RemoveReferences(this, child, false);
+    std::unique_ptr<TZkSourceObject> removed = Children.Remove(child);
+    if (m_borrowsChildren) {
+        (void)removed.release();
+        return nullptr;
+    }
+    return removed;
+}
+
+void TZkSrcContainer::Clear() {
+    ReleaseBorrowed();
+    SelectedChild = nullptr;
+    Children.Clear();
+}
+
+std::vector<std::unique_ptr<TZkSourceObject>> TZkSrcContainer::ClearNoFree() {
+    if (m_borrowsChildren) {
+        ReleaseBorrowed();
+        return {};
+    }
+    return Children.ClearNoFree();
+}
+
+int TZkSrcContainer::IndexOfChild(const TZkSourceObject* child) const { return Children.IndexOf(child); }
+
+TZkBlock* TZkSrcContainer::FindBlock(const QString& name) const {
+    for (const auto& child : Children.Items()) {
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (block && block->Name.compare(name, Qt::CaseInsensitive) == 0) return block;
+    }
+    return nullptr;
+}
+
+bool TZkSrcContainer::LoadFromStream(QIODevice& device) {
+    FileName.clear();
+    return LoadSourceTree(*this, device, Version);
+}
+
+bool TZkSrcContainer::SaveToStream(QIODevice& device) { return SaveSourceTree(*this, device, Version); }
+
+bool TZkSrcContainer::LoadOldFormat(QIODevice& device) {
+    Clear();
+    return LoadOldFormatTree(*this, Children, device, Version);
+}
+
+TZkSourceObject* TZkSrcContainer::CloneInto(TZkSourceObject* object, TZkSrcContainer* target) {
+    if (!target) return nullptr;
+    return ::CloneInto(*this, object, &target->Children);
+}
+
+void TZkSrcContainer::RemoveIdleHooks() {
+    int index = 0;
+    while (index < Children.Count()) {
+        auto* hook = dynamic_cast<TZkHook*>(Children.GetItem(index));
+        if (!hook || hook->LinkCount() >= 3) {
+            ++index;
+            continue;
+        }
+        TZkConnection* pin = hook->Pin();
+        if (hook->LinkCount() == 2 && pin && pin->ConnectedTo.Count() == 2) {
+            auto* endA = pin->ConnectedTo.GetConnection(0);
+            auto* endB = pin->ConnectedTo.GetConnection(1);
+            auto* a = endA ? dynamic_cast<TZkConduit*>(endA->Owner()) : nullptr;
+            auto* b = endB ? dynamic_cast<TZkConduit*>(endB->Owner()) : nullptr;
+            // A conduit with both ends on the hook is not joined with itself (nor freed twice).
+            if (a && b && a != b) {
+                auto joined = std::make_unique<TZkConduit>(this);
+                if (joined->JoinAt(a, b, hook)) {
+                    Add(std::move(joined));
+                    std::unique_ptr<TZkSourceObject> freeA = Remove(a, true);
+                    std::unique_ptr<TZkSourceObject> freeB = Remove(b, true);
+                }
+            }
+        }
+        std::unique_ptr<TZkSourceObject> freeHook = Remove(hook, true);
+        // Hooks sort first and the sort is stable: the next hook is now at this index.
+    }
+}
+
+void TZkSrcContainer::SaveToStream(TZkSourceStream& stream) {
+    TZkBlock::SaveToStream(stream);
+    Children.SaveToStream(stream);
+}
+
+void TZkSrcContainer::LoadFromStream(TZkSourceStream& stream) {
+    TZkBlock::LoadFromStream(stream);
+    Clear();
+    try {
+        Children.LoadFromStream(stream);
+    } catch (const std::exception&) {
+        // Only the outermost container reports it: a nested one cannot go on reading.
+        if (stream.Root() != this) throw;
+        ShowError(QStringLiteral("Falha ao carregar fonte ou segmento de fonte."));
+        stream.MarkDamaged();
+    }
+}
+
+void TZkSrcContainer::ClearGUID() {
+    TZkBlock::ClearGUID();
+    Children.ClearItemGUIDs();
+}
+
+bool TZkSrcContainer::ResolveReference(const TGUIDReference&, TZkSourceObject&) { return false; }
+
+void TZkSrcContainer::RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) {
+    TZkBlock::RemoveReferences(root, target, keepLinks);
+    for (const auto& child : Children.Items())
+        if (auto* component = dynamic_cast<TZkComponent*>(child.get())) component->RemoveReferences(root, target, keepLinks);
+}
+
+namespace {
+TZkControl* ControlAt(const TZkControlList& list, int index) { return dynamic_cast<TZkControl*>(list.GetItem(index)); }
+} // namespace
+
+void TZkSrcContainer::Paint() {
+    TZkCanvas* canvas = GetCanvas();
+    for (int i = Children.Count() - 1; i >= 0; --i) {
+        if (TZkControl* child = ControlAt(Children, i)) {
+            child->Canvas = canvas;
+            child->Paint();
+        }
+    }
+}
+
+void TZkSrcContainer::HitTest(TMouseButton button, TShiftState shift, TZkControl*& found, int y, int x, int flag) {
+    for (int i = 0; i < Children.Count(); ++i) {
+        TZkControl* child = ControlAt(Children, i);
+        if (!child) continue;
+        TZkControl* hit = nullptr;
+        child->HitTest(button, shift, hit, y, x, flag);
+        if (hit) {
+            found = hit;
+            return;
+        }
+    }
+}
+
+void TZkSrcContainer::MouseEvent() {
+    for (int i = 0; i < Children.Count(); ++i)
+        if (TZkControl* child = ControlAt(Children, i)) child->MouseEvent();
+}
+
+void TZkSrcContainer::HoverConnection(TMouseButton button, TShiftState shift, bool& over, TZkControl* exceptBlock, int y,
+                                      int x) {
+    over = false;
+    for (int i = 0; i < Children.Count() && !over; ++i)
+        if (TZkControl* child = ControlAt(Children, i)) child->HoverConnection(button, shift, over, exceptBlock, y, x);
+}
+
+bool TZkSrcContainer::ConnectionAt(TMouseButton button, TShiftState shift, TZkControl*& pin, int y, int x) {
+    for (int i = 0; i < Children.Count(); ++i) {
+        TZkControl* child = ControlAt(Children, i);
+        if (child && child->ConnectionAt(button, shift, pin, y, x)) return true;
+    }
+    return false;
+}
+
+void TZkSrcContainer::SetNodeIndex(std::int32_t index) {
+    TZkBlock::SetNodeIndex(index);
+    for (const auto& child : Children.Items()) {
+        if (auto* block = dynamic_cast<TZkBlock*>(child.get()))
+            block->SetNodeIndex(index);
+        else if (auto* socket = dynamic_cast<TZkSocketControl*>(child.get()))
+            socket->SetNodeIndex(this, index);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TZkSource
+
+bool TZkSource::LoadFromFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) {
+        ShowError(QStringLiteral("Arquivo ") + fileName + QStringLiteral(" não encontrado."));
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
+        return false;
+    }
+    // Read whole and parsed from memory: the readers make many small reads.
+    QByteArray data = file.readAll();
+    const bool readWhole = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!readWhole) {
+        ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
+        return false;
+    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const bool loaded = LoadFromStream(buffer);
+    FileName = fileName;
+    return loaded;
+}
+
+bool TZkSource::SaveToFile(const QString& fileName) {
+    // Written to a temporary file and renamed over the old one only when everything was
+    // written: a failed save leaves the previous file intact.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowError(QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + fileName);
+        return false;
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    bool saved = SaveToStream(buffer);
+    if (saved && (file.write(data) != data.size() || !file.commit())) {
+        ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));
+        saved = false;
+    }
+    if (!saved) file.cancelWriting();
+    FileName = fileName;
+    return saved;
+}

@@ -1,0 +1,42 @@
+#include "model/stream/class_registry.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<QByteArray, TZkSourceFactory> factories;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void TZkClassRegistry::Register(const QByteArray& name, TZkSourceFactory factory) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.factories[name] = factory;
+}
+
+std::unique_ptr<TZkSourceObject> TZkClassRegistry::Create(const QByteArray& name, TZkSourceObject* owner) {
+    TZkSourceFactory factory = nullptr;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.factories.find(name);
+        if (it == r.factories.end()) return nullptr;
+        factory = it->second;
+    }
+    return factory(owner);
+}
+
+bool TZkClassRegistry::IsRegistered(const QByteArray& name) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    return r.factories.count(name) != 0;
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+// The object stream inside every diagram file, undo snapshot and copy.
+//
+// A tree of source objects is written depth first, each object as a tagged record: its class
+// name (counted string, max 64) and GUID, then the fields of each class of its inheritance
+// chain, base class first. There is no length prefix: a reader must know every field. Objects
+// are read back by class name (model/class_registry.h); references between them are written
+// as GUIDs and linked by ResolveReferences once the whole tree is read.
+//
+// All integers are little-endian, nothing is padded or aligned. Every read is bounded by the
+// data: a short read raises EZkError "Erro de leitura de fonte" and never reads past the end;
+// a count or length the remaining data cannot hold is refused before anything is allocated.
+//
+// The stream owns nothing of the tree. While it reads, it keeps the objects it registered and
+// the references it queued; an object freed during the load (a failed item, a replaced
+// constructor-made part) drops out of both by itself, so resolution never touches a freed
+// object.
+
+#include "model/base/errors.h"
+#include "model/stream/source_object.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Format versions of page, macro page and macro files; the object stream of a file is read
+// and written under its file's version. A stream of version 0 belongs to no file (copies) and
+// counts as the current version, except where a gate says otherwise.
+constexpr std::int32_t kZkSourceVersion = 0x0105;
+// Page files of this version hold the old flat layout (tagged objects one after another).
+constexpr std::int32_t kZkOldFlatVersion = 0x0100;
+// Marks a block record written with its stream version after it.
+constexpr std::int32_t kZkVersionMarker = 0x0FFFFFEE;
+
+// The smallest tagged record: an empty class name (3 bytes) and a GUID.
+constexpr qint64 kZkMinTaggedRecord = 3 + 16;
+
+// Maximum lengths of counted strings, by field.
+constexpr int kZkMaxClassName = 64;
+constexpr int kZkMaxName = 64;
+constexpr int kZkMaxNote = 400;
+
+// How deeply tagged records may nest (a macro inside a macro inside a page...). A damaged
+// file nesting deeper is refused with the read error instead of exhausting the stack.
+constexpr int kZkMaxObjectDepth = 128;
+
+class TZkSourceStream {
+public:
+    // Root: the tree being written or read (not owned). Device: a random-access device open
+    // for reading or writing (not owned). Version 0 until set.
+    TZkSourceStream(TZkSourceObject* root, QIODevice& device);
+    ~TZkSourceStream();
+    TZkSourceStream(const TZkSourceStream&) = delete;
+    TZkSourceStream& operator=(const TZkSourceStream&) = delete;
+
+    TZkSourceObject* Root() const { return m_root; }
+    // The device, positioned where the stream stands.
+    QIODevice& Device() const;
+
+    // The version in force. A block record's version marker changes it while reading, for
+    // everything read after it.
+    std::int32_t Version() const { return m_version; }
+    void SetVersion(std::int32_t version) { m_version = version; }
+
+    // Version gates. Writers and readers of a gated field both ask the same gate, so a tree
+    // written under a version reads back under it.
+    bool HasNewTextBoxLayout() const { return m_version == 0 || m_version >= 258; } // else the 176-byte record
+    bool HasConnectorOrder() const { return m_version == 0 || m_version >= 258; }
+    bool HasConnectorDataType() const { return m_version == 0 || m_version >= 260; }
+    bool HasMacroGroup() const { return m_version >= 259; } // version 0 has none
+
+    // Exact transfers; a count of 0 does nothing.
+    void ReadBuffer(void* buffer, qint64 count);
+    void WriteBuffer(const void* buffer, qint64 count);
+    qint64 GetPosition() const;
+    void SetPosition(qint64 position);
+    // Bytes left to read.
+    qint64 Remaining() const;
+
+    void WriteByte(std::uint8_t value);
+    std::uint8_t ReadByte();
+    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+    bool ReadBool() { return ReadByte() != 0; }
+    void WriteUInt16(std::uint16_t value);
+    std::uint16_t ReadUInt16();
+    void WriteInt32(std::int32_t value);
+    std::int32_t ReadInt32();
+    void WriteUInt32(std::uint32_t value) { WriteInt32(std::int32_t(value)); }
+    std::uint32_t ReadUInt32() { return std::uint32_t(ReadInt32()); }
+    void WriteDouble(double value);
+    double ReadDouble();
+    // One 10-byte extended real, from and to a double.
+    void WriteExtended(double value);
+    double ReadExtended();
+    // One 10-byte extended real kept in long double: exact where long double is 80-bit.
+    void WriteExtendedL(long double value);
+    long double ReadExtendedL();
+    // Four extended reals (40 bytes): the coordinates of a skin element, kept in long double.
+    void WriteBlock40(const std::array<long double, 4>& values);
+    std::array<long double, 4> ReadBlock40();
+
+    // Reads an int32 count of items that take at least MinItemBytes each; a negative count,
+    // or one the remaining data cannot hold, raises the read error.
+    std::int32_t ReadCount(qint64 minItemBytes = 1);
+
+    // Counted string: uint16 length L, L bytes of 8-bit text, one NUL. A text longer than Max
+    // bytes (0: no maximum; never more than 65535) is cut to Max.
+    void WriteString(const QString& text, int max);
+    // Takes whatever length the stream holds and keeps the text up to its first NUL.
+    QString ReadString();
+    // The same, as raw bytes.
+    QByteArray ReadStringBytes();
+
+    // A rectangle: Left, Top, Right, Bottom as int32 (any type with those four members).
+    template <class Rect>
+    void WriteRect(const Rect& r) {
+        WriteInt32(r.Left);
+        WriteInt32(r.Top);
+        WriteInt32(r.Right);
+        WriteInt32(r.Bottom);
+    }
+    template <class Rect>
+    void ReadRect(Rect& r) {
+        r.Left = ReadInt32();
+        r.Top = ReadInt32();
+        r.Right = ReadInt32();
+        r.Bottom = ReadInt32();
+    }
+
+    void WriteGUID(const TGUID& guid);
+    TGUID ReadGUID();
+
+    // Embedded data: int32 size N, then N bytes; an empty array is written as size 0.
+    void WriteData(const QByteArray& data);
+    QByteArray ReadData();
+
+    // The object tag: class name (max 64) and GUID. ReadTag takes the GUID and, when it is
+    // not null, registers the object for reference resolution (references to a GUID find the
+    // first object read with it that is still alive).
+    void WriteTag(const TZkSourceObject& object);
+    void ReadTag(TZkSourceObject& object);
+
+    // The object's GUID, or 16 zero bytes for none. Gives the object no identity.
+    void WriteReference(const TZkSourceObject* object);
+    // Reads 16 bytes; a null GUID answers nullptr and queues nothing; otherwise a reference
+    // {GUID, Referrer} is queued and returned (owned by the stream). Holders normally use
+    // TZkReference::Read instead.
+    const TGUIDReference* ReadReference(TZkSourceObject& referrer);
+
+    // Writes the object's record; a null object raises "Somente objetos-fonte podem ser
+    // gravados".
+    void WriteObject(TZkSourceObject* object);
+    // Reads one tagged record: constructs the object of the tag's class with Owner and loads
+    // it. An unregistered class raises "Classe desconhecida". When Accept is given and turns
+    // the class down, nothing is read and the answer is nullptr. If the load fails, the
+    // object is freed and the error propagates. A record nested more than kZkMaxObjectDepth
+    // deep raises the read error.
+    using AcceptFn = std::function<bool(const TZkSourceObject&)>;
+    std::unique_ptr<TZkSourceObject> ReadObject(TZkSourceObject* owner, const AcceptFn& accept = {});
+
+    // The version marker of a block record: writes the marker and Version; reading, takes a
+    // marker and the version after it (which becomes Version), or steps back over the 4
+    // bytes of an older record that has none.
+    void WriteVersionMarker();
+    void ReadVersionMarker();
+
+    // Links every queued reference, in order, to the first loaded object with its GUID,
+    // through the referrer's ResolveReference. Shows "Falha de referência interna" when no
+    // object has the GUID, "Impossível resolver referência interna" when the referrer refuses,
+    // and answers false at the first failure. Nothing is retried.
+    bool ResolveReferences();
+
+    // A reader that recovered from a failure inside the tree (the container's child list)
+    // marks the stream; a whole-tree load then fails after resolution.
+    void MarkDamaged() { m_damaged = true; }
+    bool Damaged() const { return m_damaged; }
+
+    // Called by ~TZkSourceObject: an object freed while streams are open leaves them.
+    static void ForgetObject(const TZkSourceObject* object) noexcept;
+
+private:
+    [[noreturn]] static void ReadError();
+    [[noreturn]] static void WriteError();
+    void Forget(const TZkSourceObject* object) noexcept;
+
+    TZkSourceObject* m_root;
+    QIODevice& m_device;
+    // A read-only in-memory buffer is read straight from its bytes (no device call per field);
+    // the device is brought to the stream's position when it is handed out or the stream ends.
+    const char* m_memory = nullptr;
+    qint64 m_memorySize = 0;
+    qint64 m_memoryPos = 0;
+    std::int32_t m_version = 0;
+    bool m_damaged = false;
+    // Records being read, one inside the other.
+    int m_depth = 0;
+    // References queued by reads, in order; a freed referrer leaves a null Referrer.
+    std::vector<std::unique_ptr<TGUIDReference>> m_pending;
+    // Objects read with a non-null GUID, in load order per GUID.
+    QHash<TGUID, QList<TZkSourceObject*>> m_loaded;
+    // What each object is registered under, so that a freed object can leave quickly.
+    struct Registration {
+        QList<TGUID> loadedAs;
+        QList<TGUIDReference*> references;
+    };
+    QHash<const TZkSourceObject*, Registration> m_registrations;
+};

@@ -1,0 +1,171 @@
+#include "model/stream/zk_list.h"
+
+#include "model/base/errors.h"
+#include "model/stream/source_stream.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+TZkList::~TZkList() { Clear(); }
+
+TZkSourceObject* TZkList::GetItem(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return m_items[std::size_t(index)].get();
+}
+
+int TZkList::IndexOf(const TZkSourceObject* item) const {
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[std::size_t(i)].get() == item) return i;
+    return -1;
+}
+
+bool TZkList::Accepts(const TZkSourceObject&) const { return true; }
+
+int TZkList::Append(std::unique_ptr<TZkSourceObject> item) {
+    if (!item || !Accepts(*item)) throw std::invalid_argument("item of a class the list does not take");
+    m_items.push_back(std::move(item));
+    return Count() - 1;
+}
+
+int TZkList::Add(std::unique_ptr<TZkSourceObject> item) { return Append(std::move(item)); }
+
+void TZkList::Insert(int index, std::unique_ptr<TZkSourceObject> item) {
+    if (index < 0 || index > Count()) throw std::out_of_range("list index out of range");
+    if (!item || !Accepts(*item)) throw std::invalid_argument("item of a class the list does not take");
+    m_items.insert(m_items.begin() + index, std::move(item));
+}
+
+std::unique_ptr<TZkSourceObject> TZkList::Remove(const TZkSourceObject* item) { return Delete(IndexOf(item)); }
+
+std::unique_ptr<TZkSourceObject> TZkList::Delete(int index) {
+    if (index < 0 || index >= Count()) return nullptr;
+    std::unique_ptr<TZkSourceObject> item = std::move(m_items[std::size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+    return item;
+}
+
+void TZkList::Clear() {
+    // First to last; an item's destructor may still look at the list, so it stays in place
+    // (as null) until all are freed.
+    for (auto& item : m_items) item.reset();
+    m_items.clear();
+}
+
+std::vector<std::unique_ptr<TZkSourceObject>> TZkList::ClearNoFree() {
+    std::vector<std::unique_ptr<TZkSourceObject>> items;
+    items.swap(m_items);
+    return items;
+}
+
+void TZkList::ClearItemGUIDs() {
+    for (auto& item : m_items) item->ClearGUID();
+}
+
+void TZkList::SaveToStream(TZkSourceStream& stream) {
+    TZkSourceObject::SaveToStream(stream);
+    stream.WriteInt32(Count());
+    for (auto& item : m_items) stream.WriteObject(item.get());
+}
+
+void TZkList::LoadFromStream(TZkSourceStream& stream) {
+    TZkSourceObject::LoadFromStream(stream);
+    const std::int32_t count = stream.ReadCount(kZkMinTaggedRecord);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TZkSourceObject> item =
+            stream.ReadObject(Owner(), [this](const TZkSourceObject& o) { return Accepts(o); });
+        if (!item) throw EZkError(QStringLiteral("Erro ao carregar item de lista"));
+        Append(std::move(item));
+    }
+}
+
+bool TZkList::ResolveReference(const TGUIDReference&, TZkSourceObject&) { return false; }
+
+namespace {
+bool KeyLess(const std::unique_ptr<TZkSourceObject>& a, const std::unique_ptr<TZkSourceObject>& b) {
+    return a->ChildSortKey() < b->ChildSortKey();
+}
+} // namespace
+
+int TZkControlList::Add(std::unique_ptr<TZkSourceObject> item) {
+    const TZkSourceObject* added = item.get();
+    auto& items = MutableItems();
+    if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
+        // Already in order: the new item goes after every item of its key, where a stable sort
+        // of the appended list would put it, without sorting the whole list again.
+        auto at = std::upper_bound(items.begin(), items.end(), item, KeyLess);
+        const int index = int(at - items.begin());
+        Insert(index, std::move(item));
+        return index;
+    }
+    Append(std::move(item));
+    Sort();
+    return IndexOf(added);
+}
+
+std::unique_ptr<TZkSourceObject> TZkControlList::Remove(const TZkSourceObject* item) {
+    std::unique_ptr<TZkSourceObject> removed = TZkList::Remove(item);
+    Sort();
+    return removed;
+}
+
+void TZkControlList::Sort() {
+    auto& items = MutableItems();
+    if (!std::is_sorted(items.begin(), items.end(), KeyLess)) std::stable_sort(items.begin(), items.end(), KeyLess);
+}
+
+TZkSourceObject* TZkRefList::GetItem(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return m_entries[std::size_t(index)].Get();
+}
+
+int TZkRefList::IndexOf(const TZkSourceObject* object) const {
+    if (!object) return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (m_entries[std::size_t(i)].Get() == object) return i;
+    return -1;
+}
+
+int TZkRefList::Add(TZkSourceObject* object) {
+    m_entries.emplace_back(object);
+    return Count() - 1;
+}
+
+void TZkRefList::Insert(int index, TZkSourceObject* object) {
+    if (index < 0 || index > Count()) throw std::out_of_range("list index out of range");
+    m_entries.insert(m_entries.begin() + index, TZkReference(object));
+}
+
+void TZkRefList::Remove(const TZkSourceObject* object) { Delete(IndexOf(object)); }
+
+void TZkRefList::Delete(int index) {
+    if (index < 0 || index >= Count()) return;
+    m_entries.erase(m_entries.begin() + index);
+}
+
+void TZkRefList::SaveToStream(TZkSourceStream& stream) {
+    stream.WriteInt32(Count());
+    for (const TZkReference& entry : m_entries) {
+        if (TZkSourceObject* object = entry.Get()) object->EnsureGUID();
+        entry.Write(stream);
+    }
+}
+
+void TZkRefList::LoadFromStream(TZkSourceStream& stream) {
+    // Each entry takes 16 bytes: a count the data cannot hold is refused before anything is
+    // allocated for it.
+    const std::int32_t count = stream.ReadCount(16);
+    for (std::int32_t i = 0; i < count; ++i) {
+        TZkReference entry;
+        entry.Read(stream, *this);
+        m_entries.push_back(entry);
+    }
+}
+
+bool TZkRefList::ResolveReference(const TGUIDReference& reference, TZkSourceObject& target) {
+    if (!AcceptsTarget(target)) return false;
+    for (TZkReference& entry : m_entries)
+        if (entry.Resolve(reference, target)) return true;
+    return false;
+}
+
+bool TZkRefList::AcceptsTarget(const TZkSourceObject&) const { return true; }
