@@ -1,0 +1,3 @@
+#include "compiler/logging.h"
+
+Q_LOGGING_CATEGORY(lcCompiler, "vexa.compiler")

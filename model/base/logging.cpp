@@ -1,0 +1,3 @@
+#include "model/base/logging.h"
+
+Q_LOGGING_CATEGORY(lcModel, "vexa.model")
