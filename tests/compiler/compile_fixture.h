@@ -122,3 +122,6 @@ struct CompileFixture : ::testing::Test {
     std::vector<std::uint16_t> Code(int i) const { return compiler.Store().Blocks()[std::size_t(i)].Code; }
     std::uint16_t Word(int i) const { return compiler.GetImageWord(i); }
 };
+
+// Readable failures: QStrings print as their text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
