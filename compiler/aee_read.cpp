@@ -375,7 +375,8 @@ bool TAeeIsolatedCompiler::NewBlock(std::uint8_t opcode, std::uint16_t variant, 
         m_display = true;
     }
     TAeeBlock record;
-    record.Opcode = opcode;
+    // A variable by number is kept in the form its pins are read in.
+    record.Opcode = opcode == 136 ? 134 : opcode;
     record.Variant = variant;
     if (tokens[last].startsWith(u';')) record.Name = tokens[last].mid(1);
     m_blocks.push_back(std::move(record));
@@ -412,7 +413,7 @@ bool TAeeIsolatedCompiler::ReadBlockLine(TAeeBlock& block, const QStringList& to
         const bool par = key == QLatin1String("PAR");
         if (par && s.Name == QLatin1String("Controle")) return true;
         const TZkDataType type = AeeTypeFromName(s.TypeName);
-        if (block.Opcode == 136 && !par) {
+        if (block.Opcode == 134 && !par) {
             // A variable by number: each pin names the variable of the block's variant word.
             const int n = block.Variant > 511 ? block.Variant / 2 - 256 : block.Variant;
             TAeeParameter p;
