@@ -64,6 +64,10 @@ private:
 };
 
 inline bool WriteZlp(const QString& fileName, const QStringList& lines) {
+    if (lines.isEmpty()) { // an unmodified cipher file writes nothing
+        QFile empty(fileName);
+        return empty.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
     std::unique_ptr<TZkCipher> cipher;
     if (!ZkCipherCreate(cipher, fileName)) return false;
     for (const QString& line : lines)

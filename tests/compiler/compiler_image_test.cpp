@@ -2,13 +2,7 @@
 // and compiler for each model; the header, the CRC (recomputed here by its own code), the
 // program name, constants, a cleared buffer and the report of a known program.
 
-#include "compiler/precompiler.h"
-#include "model/files/page_source.h"
-#include "stdlib/block_table.h"
-#include "stdlib/library_builder.h"
-#include "tests/compiler/compile_fixture.h"
-
-#include "model/diagram/primitive.h"
+#include "tests/compiler/all_blocks_page.h"
 
 namespace {
 
@@ -62,40 +56,7 @@ TEST(CrcCheck, KnownValue) {
     EXPECT_EQ(Crc(QByteArray(text)), 0x4B37);
 }
 
-struct EndToEnd : CompileFixture {
-    // Values for the operands the user fills in: one shared variable per type.
-    static QString VariableFor(TZkDataType type) {
-        switch (type) {
-        case dtInteger: return QStringLiteral("VI");
-        case dtWord: return QStringLiteral("VW");
-        case dtLongInt: return QStringLiteral("VL");
-        case dtReal: return QStringLiteral("VR");
-        case dtString: return QStringLiteral("VS");
-        default: return {};
-        }
-    }
-
-    // A page with every standard block the model's libraries offer, pre-compiled.
-    bool PreCompileAll(TZkModel model, TZkPageSource& page, int& blocks) {
-        blocks = 0;
-        for (const zkstd::StdBlock& b : zkstd::StandardBlocks()) {
-            if (std::find(b.models.begin(), b.models.end(), model) == b.models.end()) continue;
-            auto primitive = zkstd::BuildPrimitive(b, &page);
-            for (int i = 0; i < primitive->Parameters.Count(); ++i) {
-                TZkSocket& s = primitive->Parameters.GetParameter(i)->Socket();
-                if (s.Value.isEmpty() && s.Kind == TZkSocket::KindVariable) s.Value = VariableFor(s.DataType);
-            }
-            page.Children.Add(std::move(primitive));
-            ++blocks;
-        }
-        TPreCompiler pc;
-        pc.AddSource(&page, QStringLiteral("tudo.zkg"));
-        pc.OutputFileName = zlp;
-        pc.Execute();
-        for (int i = 0; i < pc.ErrorCount(); ++i) ADD_FAILURE() << pc.GetError(i)->Text.toStdString();
-        return pc.ErrorCount() == 0;
-    }
-};
+using EndToEnd = AllBlocksFixture;
 
 TEST_F(EndToEnd, EveryStandardBlockCompilesForEachModel) {
     compiler.SetDeviceFileName(QString::fromStdString(zkstd::StdI2cDescSourcePath()));
