@@ -173,7 +173,10 @@ bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
         const bool got = NextLine(file, line, failed);
         if (!got) break;
         const QString trimmed = line.trimmed();
-        const int last = AeeTokenize(line, tokens);
+        // Only operation lines and the lines of a section matter here.
+        if (!inSection && !trimmed.startsWith(QLatin1String("OP"))) continue;
+        const bool mayTokenize = trimmed.startsWith(QLatin1String("OP")) || trimmed.startsWith(QLatin1String("PAR"));
+        const int last = mayTokenize ? AeeTokenize(line, tokens) : 0;
         const bool opLine = last >= 3 && tokens[0] == QLatin1String("OP");
         if (opLine) {
             if (inSection && !named) {

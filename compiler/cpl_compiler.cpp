@@ -21,6 +21,8 @@ void TCplAeeCompiler::SetDeviceModel(TZkModel model) {
 }
 
 bool TCplAeeCompiler::Compile() {
+    // A failed compilation leaves no image behind that could be sent.
+    m_store.DiscardImage();
     try {
         bool missing = false;
         if (!m_zlq.LoadFromFile(false, missing)) return false;
@@ -33,11 +35,15 @@ bool TCplAeeCompiler::Compile() {
         m_store.DeviceFileName =
             m_deviceFile.isEmpty() ? QDir(ProgramFolder()).filePath(QStringLiteral("i2c_desc.txt")) : m_deviceFile;
         const bool ok = m_store.AeeCompileZlp() && !m_store.Failed();
-        if (!ok) return false;
+        if (!ok) {
+            m_store.DiscardImage();
+            return false;
+        }
         m_zlq.Config() = m_store.Hw;
         return m_zlq.SaveToFile();
     } catch (const std::exception& e) {
         qCWarning(lcCompiler) << "compilation ended by an exception:" << e.what();
+        m_store.DiscardImage();
         return false;
     }
 }
