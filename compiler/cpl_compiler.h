@@ -2,7 +2,7 @@
 
 // The compiler as the rest of the program sees it: the compile window sets the file name, the
 // model and the message event and calls Compile; the download takes the image through
-// IProgramImage; layouts, the RAM-table window and calibration use the enumerators.
+// ICompiledImage; layouts, the RAM-table window and calibration use the enumerators.
 
 #include "compiler/aee_compiler.h"
 #include "compiler/zlq_file.h"
@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <functional>
 
-// What a program download needs of a compiled program.
-class IProgramImage {
+// What a program download needs of a compiled program. (The link keeps its own interface of
+// the same shape, since it may not see the compiler; the compile window joins the two.)
+class ICompiledImage {
 public:
-    virtual ~IProgramImage() = default;
+    virtual ~ICompiledImage() = default;
     // 0 when nothing is compiled.
     virtual int GetImageWordCount() const = 0;
     // Word i; 0 outside the image buffer.
@@ -33,7 +34,7 @@ using TZkEnumNodeEvent = std::function<void(const QString& name, int address, TZ
 using TZkEnumVariableEvent = std::function<void(const QString& name, int index)>;
 using TZkEnumRamTableEvent = std::function<void(const QString& name, int address, int rows, char itemType)>;
 
-class TCplAeeCompiler final : public IProgramImage {
+class TCplAeeCompiler final : public ICompiledImage {
 public:
     TCplAeeCompiler();
 
