@@ -8,6 +8,7 @@
 #include "model/base/prompter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -123,6 +124,7 @@ void BM_CompileFullBlockStore(benchmark::State& state) {
     compiler.GetStatistics(stats);
     state.counters["blocks"] = stats.Blocks;
     state.counters["words"] = compiler.GetImageWordCount();
+    state.counters["text_bytes"] = double(QFileInfo(zlp).size());
     InstallPrompter(nullptr);
 }
 BENCHMARK(BM_CompileFullBlockStore)->Unit(benchmark::kMillisecond);

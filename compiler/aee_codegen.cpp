@@ -109,11 +109,11 @@ const std::vector<VariantGroup>& RxGroups() {
     return rx;
 }
 
-const std::map<int, Family>& Families() {
+std::map<int, Family> MakeFamilies() {
     const QStringList op1{"Operando1", "OP1", "OP", "Operando"};
     const QStringList op2{"Operando2", "OP2", "OP", "Operando"};
     const QStringList res{"Resultado", "RE"};
-    static const std::map<int, Family> families{
+    return {
         {2, {W0::Plain, {N({"E"}), N({"C"}), N({"S"})}}},
         {4, {W0::Plain, {N({"E"}), N({"C"}), N({"S"})}}},
         {6, {W0::Timer, {A({"Tempo"}), R({"Var.Auxiliar"}), N({"E"}), N({"R"}), N({"S"})},
@@ -166,6 +166,10 @@ const std::map<int, Family>& Families() {
         {62, {W0::Plain, {A({"Passos"}), A({"Vel.Inicial/Final"}), A({"Velocidade"}), A({"TempoAcel/Desac"}), N({"R"}), N({"E"}), N({"S"})}}},
         {64, {W0::Plain, {N({"E"}), N({"S"})}}},
     };
+}
+
+const std::map<int, Family>& Families() {
+    static const std::map<int, Family> families = MakeFamilies();
     return families;
 }
 
