@@ -336,3 +336,69 @@ TEST_F(Codegen, I2cDeviceDataPrecedesTheCode) {
 }
 
 } // namespace
+
+namespace {
+
+// Word 0 and the code length of every family, from a bare block (absent operands give their
+// defaults or their errors; the words are generated all the same).
+TEST_F(Codegen, WordZeroAndLengthPerFamily) {
+    const struct {
+        int code;
+        TZkModel model;
+        const char* special; // type 3 (level), or type 13 for the display
+        std::uint16_t word0;
+        std::size_t length;
+    } cases[] = {
+        {2 + 256, mdl200, nullptr, 0x0102, 4},   {4, mdl200, nullptr, 4, 4},
+        {6 + 512, mdl200, nullptr, 0x1206, 6},   {8 + 512, mdl200, nullptr, 0x0208, 5},
+        {10, mdl200, "1", 0x800A, 7},            {12, mdl200, "1", 12 + 256, 9},
+        {20, mdl200, "0", 20, 9},                {14 + 256, mdl200, "0", 0x010E, 9},
+        {16, mdl200, "1", 0x8010, 8},            {18 + 512, mdl200, nullptr, 0x0212, 9},
+        {18 + 512, mdl201, nullptr, 0x0212, 10}, {22, mdl200, "1", 22 + 256, 8},
+        {24 + 256, mdl200, "0", 24, 8},          {26 + 768, mdl200, nullptr, 26, 5},
+        {28, mdl200, nullptr, 28, 5},            {30, mdl200, "1", 0x801E, 6},
+        {32, mdl200, "0", 32, 6},                {34, mdl200, nullptr, 34, 7},
+        {36 + 512, mdl200, nullptr, 0x0224, 7},  {38, mdl200, "1", 0x8026, 6},
+        {38, mdl200, "0", 38, 6},                {40, mdl200, nullptr, 40, 5},
+        {42, mdl200, "1", 0x802A, 6},            {44, mdl200, "0", 44, 7},
+        {46 + 512, mdl200, nullptr, 0x022E, 4},  {48 + 256, mdl200, "1", 0x8130, 8},
+        {50, mdl200, "1", 0x8032, 9},            {52 + 256, mdl200, nullptr, 0x0134, 18},
+        {54 + 512, mdl201, "OR", 0x0336, 11},    {54, mdl201, "XOR", 0x8036, 11},
+        {54, mdl300, "AND", 0x8136, 11},         {54, mdl201, "MOVE", 0x0036, 11},
+        {56, mdl200, nullptr, 56, 10},           {58 + 512, mdl200, nullptr, 0x023A, 5},
+        {62, mdl201, nullptr, 62, 8},            {64 + 256, mdl200, nullptr, 0x0140, 3},
+    };
+    for (const auto& c : cases) {
+        ZlpText t;
+        t.Op(c.code);
+        if (c.special) t.Esp((c.code & 0xFF) == 54 ? 13 : 3, QString::fromLatin1(c.special));
+        t.End();
+        Compile(t, c.model);
+        const auto code = compiler.Store().Blocks().at(0).Code;
+        ASSERT_FALSE(code.empty()) << c.code;
+        EXPECT_EQ(code[0], c.word0) << "opcode " << c.code;
+        EXPECT_EQ(code.size(), c.length) << "opcode " << c.code;
+    }
+}
+
+TEST_F(Codegen, ModuleAddressAndLowerLimitFallbacks) {
+    ZlpText t;
+    t.Op(60).Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+        .Par(QStringLiteral("Endereço"), QStringLiteral("Word"), 2, QStringLiteral("2"))
+        .End();
+    t.Op(50).Con(QStringLiteral("CI"), 3).End();
+    t.Op(50).End();
+    t.Op(50).Par(QStringLiteral("LI"), QStringLiteral("Inteiro"), 4, QStringLiteral("L")).End();
+    Compile(t);
+    EXPECT_EQ(Code(0).at(0), 60 + 512);
+    EXPECT_EQ(Code(0).at(1), Code(0).at(2)); // the table twice
+    EXPECT_EQ(Code(1).at(4), kBit32);        // no lower limit: node CI
+    EXPECT_EQ(Code(2).at(4), 512);           // nor CI: N1
+    EXPECT_EQ(Code(3).at(4), kVar0 + 2);     // the parameter's address
+    ZlpText bad;
+    bad.Op(60).Par(QStringLiteral("Endereço"), QStringLiteral("Word"), 2, QStringLiteral("5")).End();
+    EXPECT_FALSE(Compile(bad));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Endereço incorreto em um bloco Zlk218.")));
+}
+
+} // namespace
