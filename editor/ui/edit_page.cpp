@@ -291,6 +291,7 @@ bool TEditPage::IsClassNameAllowed(const QString& name) const { return IsClassAl
 
 void TEditPage::BeginConduit(TZkConnection* conn) {
     if (!conn) return;
+    m_branchBase.clear();
     NewConduit = PageSource->AddNewChild<TZkConduit>();
     StartConn = conn;
     ConduitTarget = nullptr;
@@ -330,6 +331,15 @@ TZkHook* TEditPage::HookOnConduit(TZkConduit* conduit, int x, int y) {
         const TRect b = Normalized(best->Bounds);
         at = {std::clamp(g.X, b.Left, b.Right), std::clamp(g.Y, b.Top, b.Bottom)};
     }
+    // At an end that is wired, a split would move that end off its pin or hook onto the new
+    // hook and cut the wire there: no hook is made at such a point.
+    const TZkConnection* startPin = conduit->StartPin();
+    const TZkConnection* endPin = conduit->EndPin();
+    if ((at == conduit->RouteStart() && startPin && startPin->ConnectedTo.Count()) ||
+        (at == conduit->RouteEnd() && endPin && endPin->ConnectedTo.Count())) {
+        qCDebug(lcEditor) << "No hook on the wired end of a conduit";
+        return nullptr;
+    }
     TZkHook* hook = PageSource->AddNewChild<TZkHook>();
     hook->Bounds = {at.X, at.Y, at.X, at.Y};
     try {
@@ -344,8 +354,11 @@ TZkHook* TEditPage::HookOnConduit(TZkConduit* conduit, int x, int y) {
 
 void TEditPage::BeginConduitFromConduit(TZkConduit* conduit, int x, int y) {
     if (!conduit) return;
+    QByteArray base = TakeSnapshot();
     TZkHook* hook = HookOnConduit(conduit, x, y);
-    if (hook) BeginConduit(hook->Pin());
+    if (!hook) return;
+    BeginConduit(hook->Pin());
+    m_branchBase = std::move(base);
 }
 
 void TEditPage::ShowConduitMenu(TZkConduit* conduit, int x, int y) { BeginConduitFromConduit(conduit, x, y); }
@@ -359,6 +372,15 @@ void TEditPage::CancelConduit() {
         StartConn = nullptr;
         ConduitTarget = nullptr;
     }
+    if (!m_branchBase.isEmpty()) {
+        // Merging the split conduit back would give it a new identity and a normalised route:
+        // the page before the branch is put back as it was instead.
+        const QByteArray base = std::move(m_branchBase);
+        m_branchBase.clear();
+        SelectOnly(nullptr);
+        HighlightOnly(nullptr);
+        RestoreSnapshot(base);
+    }
     RemoveIdleHooks();
     ClearState(Editing | Connecting);
     SelectOnly(nullptr);
@@ -366,6 +388,7 @@ void TEditPage::CancelConduit() {
 
 void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
     TZkHook* rememberedHook = nullptr;
+    bool finished = false;
     if (NewConduit) {
         ConduitTarget = target;
         if (target && target == StartConn) {
@@ -382,9 +405,10 @@ void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
                 }
             }
             if (NewConduit->IsAlignedWithLastSegment(target)) {
+                m_branchBase.clear();
                 NewConduit->EndRoute(target, StartConn);
                 NewConduit->Invalidate();
-                SaveUndoState();
+                finished = true;
                 Deselect(NewConduit);
                 NewConduit = nullptr;
                 StartConn = nullptr;
@@ -396,6 +420,8 @@ void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
         }
     }
     RemoveIdleHooks();
+    // The snapshot is taken once the idle hooks are gone, so that it holds what the page shows.
+    if (finished) SaveUndoState();
     ClearState(Editing | Connecting);
     const bool hookAlive = rememberedHook && PageSource->IndexOfChild(rememberedHook) >= 0;
     SelectOnly(hookAlive ? rememberedHook : nullptr);

@@ -189,6 +189,8 @@ private:
     void DrawDots();
 
     TSrcWindowHost* m_host = nullptr;
+    // The page before a branch split a conduit: a cancelled branch puts it back exactly.
+    QByteArray m_branchBase;
 };
 
 // Mouse buttons and modifiers of a Qt event as the model's shift state.

@@ -123,7 +123,9 @@ TEST_P(ConduitDrawing, EscapeHalfwayLeavesNothingBehind) {
     EXPECT_EQ(editor.State, 0);
     EXPECT_EQ(Hooks(), 0);
     EXPECT_EQ(Conduits(), 1);
-    EXPECT_TRUE(NodeOf(aOut).count(bIn));
+    EXPECT_EQ(PageBytes(), before);
+    // The page was put back from its bytes: its elements are new objects.
+    EXPECT_TRUE(NodeOf(Named("E1")->GetPins().GetConnection(0)).count(Named("S1")->GetPins().GetConnection(0)));
     EXPECT_TRUE(NoDanglingPin());
     EXPECT_EQ(editor.UndoList.Count(), snapshots);
 }
