@@ -769,6 +769,22 @@ void TEditPage::DrawDots() {
     }
 }
 
+void TEditPage::PaintPage() {
+    // As the page paints its children (last to first), leaving out those far from the area
+    // being painted: pins, names and marks stay within a few grid units of an element's box.
+    TZkCanvas& c = Canvas();
+    const TRect area = c.ClipRect().Inflated(4 * Zoom + 8, 4 * Zoom + 8);
+    for (int i = PageSource->Count() - 1; i >= 0; --i) {
+        TZkControl* child = AsControl(PageSource->GetChild(i));
+        if (!child) continue;
+        child->Canvas = &c;
+        TRect r;
+        child->GetScreenRect(r);
+        if (!Normalized(r).Inflated(1, 1).Intersects(area)) continue;
+        child->Paint();
+    }
+}
+
 void TEditPage::CaptureBackground() { BackBitmap = CaptureClient(); }
 
 bool TEditPage::WMEraseBkgnd() {
@@ -795,7 +811,7 @@ void TEditPage::Paint() {
         return;
     }
     PageSource->SetCanvas(&c);
-    PageSource->Paint();
+    PaintPage();
     if (RepaintAll || (moving && BackBitmap.isNull())) {
         if (!(State & Adding))
             for (TZkControl* s : Selection) s->PaintErased();

@@ -187,6 +187,8 @@ private:
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.
     bool RestoreSnapshot(const QByteArray& snapshot);
     void DrawDots();
+    // The page's children that reach the area being painted.
+    void PaintPage();
 
     TSrcWindowHost* m_host = nullptr;
     // The page before a branch split a conduit: a cancelled branch puts it back exactly.
