@@ -602,6 +602,8 @@ bool TEditPage::LoadFromFile(const QString& name) {
         return false;
     }
     PageSource->SetCanvas(&Canvas());
+    // The history belongs to the page that was there before.
+    ClearUndo();
     SaveUndoState();
     Modified = false;
     UpdatePageColour();
@@ -670,7 +672,10 @@ void TEditPage::Undo() {
     Canvas().Zoom = Zoom;
     const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() - 1));
     Repaint();
-    if (ok) UndoList.StepBack();
+    if (!ok) return;
+    UndoList.StepBack();
+    // The page now differs from what was loaded or saved: closing must offer to save it.
+    Modified = true;
 }
 
 void TEditPage::Redo() {
@@ -681,7 +686,10 @@ void TEditPage::Redo() {
     Canvas().Zoom = Zoom;
     const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() + 1));
     Repaint();
-    if (ok) UndoList.StepForward();
+    if (!ok) return;
+    UndoList.StepForward();
+    // The page now differs from what was loaded or saved: closing must offer to save it.
+    Modified = true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -116,12 +116,22 @@ TEST_F(Undo, RefusedWhileDrawingOrPastingAndClearsSelectionAndHighlights) {
 
     editor.Select(Named("E1"));
     editor.HighlightOnly(Named("S1"));
-    editor.Modified = false;
     editor.Redo();
     EXPECT_TRUE(editor.Selection.empty());
     EXPECT_TRUE(editor.Highlights.empty());
-    EXPECT_FALSE(editor.Modified); // undo and redo leave it as it was
     EXPECT_EQ(editor.State, 0);
+}
+
+TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
+    const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("saved_page.zkg"));
+    Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
+    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_FALSE(editor.Modified);
+    editor.Undo(); // the page on screen is no longer the saved one
+    EXPECT_TRUE(editor.Modified);
+    editor.Modified = false;
+    editor.Redo();
+    EXPECT_TRUE(editor.Modified);
 }
 
 TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
@@ -158,6 +168,14 @@ TEST_F(Undo, LoadAndSaveFiles) {
 
     EXPECT_FALSE(other.LoadFromFile(path + QStringLiteral(".missing")));
     EXPECT_EQ(prompter->boxes.size(), 1u);
+
+    // A second page loaded into the same editor starts a history of its own.
+    other.Select(dynamic_cast<TZkControl*>(other.PageSource->GetChild(0)));
+    other.SaveUndoState();
+    ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_EQ(other.UndoList.Count(), 1);
+    EXPECT_FALSE(other.CanUndo());
+    EXPECT_TRUE(other.Selection.empty());
 }
 
 TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
