@@ -397,12 +397,9 @@ void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
         } else {
             if (auto* conduit = dynamic_cast<TZkConduit*>(target)) {
                 TZkHook* hook = HookOnConduit(conduit, x, y);
-                target = hook ? static_cast<TZkControl*>(hook->Pin()) : nullptr;
+                target = hook ? hook->Pin() : nullptr;
                 ConduitTarget = target;
-                if (!hook) {
-                    // Nowhere to join: the drawing goes on.
-                    return;
-                }
+                if (!target) return; // nowhere to join (a wired end): the drawing goes on
             }
             if (NewConduit->IsAlignedWithLastSegment(target)) {
                 m_branchBase.clear();

@@ -181,7 +181,8 @@ private:
     void FreeFromPage(TZkSourceObject* object);
     // The page's RemoveIdleHooks; what it frees is forgotten first.
     void RemoveIdleHooks();
-    // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment.
+    // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment;
+    // nullptr when the conduit cannot be split there (at an end that is wired).
     TZkHook* HookOnConduit(TZkConduit* conduit, int x, int y);
     QByteArray TakeSnapshot();
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.

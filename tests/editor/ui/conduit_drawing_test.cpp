@@ -157,6 +157,31 @@ TEST_P(ConduitDrawing, RightReleaseEndsItOpenAndUndoIsRefusedWhileDrawing) {
     EXPECT_TRUE(editor.CanUndo());
 }
 
+TEST_P(ConduitDrawing, AReleaseOnAWiredConduitEndNeverCutsIt) {
+    PageBuilder b(*editor.PageSource);
+    b.Wire(aOut, bIn);
+    editor.PageSource->SetCanvas(&editor.Canvas());
+    // Released on the end of A's conduit at B's pin (the conduit answers before the block): a
+    // split there would take that end off B's pin. Nothing is joined and the drawing goes on.
+    Click(OnOutPin(11, 17));
+    ASSERT_TRUE(editor.State & Connecting);
+    Move(Px(20, 17));
+    Click(Px(20, 17));
+    Move(Px(20, 7));
+    Release(Px(20, 7));
+    EXPECT_TRUE(editor.State & Connecting);
+    EXPECT_EQ(bIn->ConnectedTo.Count(), 1);
+    EXPECT_EQ(Hooks(), 0);
+    // A branch is not started there either.
+    Key(Qt::Key_Escape);
+    Click(Px(15, 7));
+    editor.BeginConduitFromConduit(dynamic_cast<TZkConduit*>(editor.SelectedObject()), Px(20, 7).x(), Px(20, 7).y());
+    EXPECT_FALSE(editor.State & Connecting);
+    EXPECT_EQ(Hooks(), 0);
+    EXPECT_TRUE(NodeOf(aOut).count(bIn));
+    EXPECT_TRUE(NoDanglingPin());
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, ConduitDrawing, ::testing::Values(2, 10, 20));
 
 } // namespace
