@@ -392,7 +392,8 @@ void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
     if (NewConduit) {
         ConduitTarget = target;
         if (target && target == StartConn) {
-            rememberedHook = dynamic_cast<TZkHook*>(StartConn->Owner());
+            // A branch's own hook goes with the page put back by the cancel.
+            if (m_branchBase.isEmpty()) rememberedHook = dynamic_cast<TZkHook*>(StartConn->Owner());
             CancelConduit();
         } else {
             if (auto* conduit = dynamic_cast<TZkConduit*>(target)) {
