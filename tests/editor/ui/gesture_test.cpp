@@ -158,11 +158,12 @@ TEST_F(Gestures, UndraggedRightReleaseOpensThePropertiesUnlessTheObjectHandlesIt
 
 TEST_F(Gestures, DeleteRemovesTheSelectionWithItsConduits) {
     PageBuilder b(*editor.PageSource);
-    TZkConduit* ab = b.Wire(aOut, bIn);
+    b.Wire(aOut, bIn);
     b.WireThroughHook({cOut, label->Pins.GetConnection(0), bBlock->AddPin()}, {16, 17});
     editor.PageSource->SetCanvas(&editor.Canvas());
     ASSERT_EQ(Conduits(), 4);
-    editor.HighlightOnly(ab);
+    // Marked by a search: the conduit from C to the hook, which the merge of the idle hook frees.
+    editor.HighlightOnly(cOut->ConnectedTo.GetConnection(0)->Block());
 
     Click(Px(22, 7)); // B: its conduit to A and its conduit to the hook go with it
     ResetTrace();
@@ -171,6 +172,7 @@ TEST_F(Gestures, DeleteRemovesTheSelectionWithItsConduits) {
     EXPECT_EQ(Named("S1"), nullptr);
     EXPECT_TRUE(editor.Selection.empty());
     EXPECT_TRUE(editor.Highlights.empty()); // the freed conduit is no longer highlighted
+    editor.HighlightOnly(nullptr);          // and is never touched again
     // The hook left with two ends is replaced by one conduit from C to the label.
     EXPECT_EQ(Hooks(), 0);
     EXPECT_EQ(Conduits(), 1);
