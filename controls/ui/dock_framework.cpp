@@ -4,6 +4,7 @@
 #include "controls/logging.h"
 #include "platform/settings_store.h"
 
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QMainWindow>
 #include <QShowEvent>
@@ -67,7 +68,10 @@ void TDockableForm::SetCaptionStripVisible(bool visible) {
         delete m_emptyTitle;
         m_emptyTitle = nullptr;
     } else if (!m_emptyTitle) {
+        // An empty strip of no height in place of the caption.
         m_emptyTitle = new QWidget(this);
+        auto* layout = new QHBoxLayout(m_emptyTitle);
+        layout->setContentsMargins(0, 0, 0, 0);
         setTitleBarWidget(m_emptyTitle);
     }
 }

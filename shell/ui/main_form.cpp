@@ -100,6 +100,9 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     hostBar->setFloatable(false);
     hostBar->toggleViewAction()->setVisible(false);
     hostBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The host lays its tool bars out itself (by their tags): it takes the whole width.
+    ctBarTop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ctBarTop->setMinimumSize(tbarDevice->sizeHint());
     hostBar->addWidget(ctBarTop);
     addToolBar(Qt::TopToolBarArea, hostBar);
     setCentralWidget(mdiArea);
