@@ -655,7 +655,13 @@ void TDockHandler::FormMovedByUser(TDockableForm* form) {
         }
     }
     if (sibling) {
-        if (HostOf(form) != HostOf(sibling) || !HostOf(sibling)) DockAsTab(sibling, form);
+        // A window that may not be a tab goes back where it was.
+        if ((HostOf(form) != HostOf(sibling) || !HostOf(sibling)) && !DockAsTab(sibling, form)) {
+            --m_applying;
+            Apply();
+            UpdateLayout();
+            return;
+        }
     } else if (HostOf(form) || PanelOfClient(form) != panel) {
         DockForm(form, panel);
     }

@@ -2,6 +2,7 @@
 
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "compiler/ui/form_dock_compile_msg.h"
+#include "compiler/ui/precompile_report.h"
 #include "model/base/command_line.h"
 #include "model/files/library_list.h"
 #include "model/base/message_boxes.h"
@@ -322,6 +323,10 @@ void TFormMain::ResetDockDesktop() {
 TFormDockCompileMsg* TFormMain::CompileMessagesForm() const {
     auto* own = dynamic_cast<DockCompileMessages*>(m_compileMessages.get());
     return own ? own->Form() : nullptr;
+}
+
+void TFormMain::ReportPreCompileMessages() {
+    if (TFormDockCompileMsg* messages = CompileMessagesForm()) ::ReportPreCompileMessages(*m_preCompiler, *messages);
 }
 
 TFormAeeCplMessages* TFormMain::ShowCompilerLog() {

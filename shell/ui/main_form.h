@@ -70,6 +70,8 @@ public:
     // What WM_MAIN_RESETDESKTOP does: the default desktop (shell/ui/main_dock_layout.h). The
     // message's handler calls it.
     void ResetDockDesktop();
+    // Lists the last pre-compile run's messages in the compiler messages window.
+    void ReportPreCompileMessages();
     // The compiler log, made when absent, shown beside the compiler messages.
     TFormAeeCplMessages* ShowCompilerLog();
 

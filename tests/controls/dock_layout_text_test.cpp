@@ -123,3 +123,30 @@ TEST(DockLayoutText, OlderFormatSidesAndMainForm) {
     EXPECT_EQ(old.Sides[2].EntryCount, 0);
     EXPECT_EQ(old.Sides[3].Width, 200);
 }
+
+// Damaged texts, made by cutting and overwriting a valid one: reading never fails, and what
+// was read writes a text that reads back to the same records.
+TEST(DockLayoutText, DamagedTextsReadIntoRecordsThatRoundTrip) {
+    TDockLayoutText layout;
+    layout.FloatingDockForms.append({"FormLog", {10, 20, 300, 150, true, true}});
+    TDockHostState host;
+    host.DockedControls.append({"FormA", {1, 2, 3, 4, true, false}});
+    host.DockedControls.append({"FormB", {5, 6, 7, 8, false, false}});
+    host.ActivePage = "Página \"A\", 1";
+    layout.PageControlHosts.append({"Host 1", host});
+    layout.DockPanels.append({"DockPanelLeft", {{{"Host 1", {}}}, 200, 400, 180, QByteArray("xy")}});
+    const QString valid = layout.ToText();
+
+    const QChar noise[] = {u'"', u',', u'=', u' ', u'x', u'9'};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 3000; ++i) {
+        QString text = valid;
+        if (i % 3 == 0) text.truncate(int(next() % std::uint32_t(text.size())));
+        for (int k = 0; k < 1 + i % 4; ++k) text[int(next() % std::uint32_t(text.size()))] = noise[next() % 6];
+        const TDockLayoutText read = TDockLayoutText::FromText(text);
+        const TDockLayoutText again = TDockLayoutText::FromText(read.ToText());
+        ASSERT_EQ(again.ToText(), read.ToText()) << text.toStdString();
+        (void)TOldDockLayoutText::FromText(text);
+    }
+}

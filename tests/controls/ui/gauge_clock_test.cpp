@@ -77,9 +77,16 @@ TEST(NeedleGauge, ZeroMaximumShowsTheDialOnly) {
     needle.resize(120, 90);
     needle.SetValueShow(true);
     needle.SetPosition(40);
+    QList<int> asked;
+    needle.OnValueDraw = [&](TUlvoNeedle&, int position, QString& text) {
+        asked << position;
+        text = QStringLiteral("4.0");
+    };
     EXPECT_GT(CountNeedlePixels(needle.Picture()), 20);
+    EXPECT_EQ(asked, QList<int>({40}));
     needle.SetMaxPosition(0);
     EXPECT_EQ(CountNeedlePixels(needle.Picture()), 0);
+    EXPECT_EQ(asked.size(), 1) << "no value text without a needle";
     needle.SetMaxPosition(-5);
     EXPECT_EQ(needle.MaxPosition(), 0);
 }

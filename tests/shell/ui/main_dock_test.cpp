@@ -93,6 +93,22 @@ TEST_F(MainDockTest, MessageWindowsDockAndTheLayoutComesBackAfterARestart) {
     EXPECT_EQ(StoredDockData(), saved);
 }
 
+TEST_F(MainDockTest, PreCompileMessagesAppearInTheMessageList) {
+    auto form = Start();
+    TZkPageSource page;
+    TPreCompiler* pc = form->PreCompiler();
+    pc->OutputFileName = m_dir.filePath(QStringLiteral("vazio.zlp"));
+    pc->AddSource(&page, m_dir.filePath(QStringLiteral("vazio.zkg")));
+    pc->Execute();
+    form->ReportPreCompileMessages();
+    TSpecialGrid* grid = form->CompileMessagesForm()->Grid();
+    ASSERT_EQ(grid->Count(), 3);
+    EXPECT_EQ(grid->Items(0)->Text(), QStringLiteral("AVISO - O código compilado não possui qualquer nodo"));
+    EXPECT_EQ(grid->Items(1)->Text(), QStringLiteral("Pré-compilação executada com 1 aviso(s)"));
+    EXPECT_EQ(grid->Items(2)->Text(), QStringLiteral("Arquivo gerado: \"") + pc->OutputFileName + u'"');
+    form->close();
+}
+
 TEST_F(MainDockTest, DamagedLayoutLeavesTheDefaultPlacesAndTheResetRebuildsThem) {
     {
         auto form = Start();
