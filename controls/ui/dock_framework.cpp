@@ -226,6 +226,9 @@ void TDockHandler::AddDockableForm(TDockableForm* form) {
 }
 
 void TDockHandler::RemoveDockableForm(TDockableForm* form) {
+    // What the window leaves behind is tidied as when it undocks: a host down to one window
+    // dissolves, an emptied panel collapses.
+    if (!m_loading && (HostOf(form) || PanelOfClient(form))) Detach(form);
     for (const auto& panel : m_panels)
         if (panel) panel->m_clients.removeAll(form);
     for (const auto& host : m_hosts)
@@ -864,6 +867,13 @@ void TDockHandler::LoadCurrent(const TDockLayoutText& layout) {
             panel->Width = 0;
             panel->Height = 0;
         }
+    }
+    // Hosts that found none of their windows are dropped.
+    const auto hosts = m_hosts;
+    for (const auto& host : hosts) {
+        if (!host || !host->m_forms.isEmpty()) continue;
+        RemoveHost(host);
+        delete host.data();
     }
     if (OnLoadOtherHosts) OnLoadOtherHosts(*this, layout.OtherHosts);
 }

@@ -142,7 +142,9 @@ TEST(DockFramework, UnknownPanelIsSkippedAndUnknownHostIsCreated) {
                         {{QStringLiteral("NewHost"),
                           {{{QStringLiteral("FormDockCompileMsg"), {0, 0, 200, 100, true, false}},
                             {QStringLiteral("FormAeeCplMessages"), {0, 0, 200, 100, true, false}}},
-                           QStringLiteral("Mensagens do Compilador"), 0, 0, 200, 100, 1, true, false}}},
+                           QStringLiteral("Mensagens do Compilador"), 0, 0, 200, 100, 1, true, false}},
+                         {QStringLiteral("GhostHost"),
+                          {{{QStringLiteral("FormNobodyMade"), {}}}, QString(), 0, 0, 200, 100, 0, true, true}}},
                         {{QStringLiteral("dpNowhere"), {{{QStringLiteral("FormDockPrjSources"), {}}}, 150, 150, 150, {}}},
                          {QStringLiteral("DockPanelBottom"), {{{QStringLiteral("NewHost"), {}}}, 900, 130, 130, {}}}},
                         {},
@@ -150,6 +152,7 @@ TEST(DockFramework, UnknownPanelIsSkippedAndUnknownHostIsCreated) {
             .ToText();
     ASSERT_TRUE(w.handler->LoadLayout(text));
     QApplication::processEvents();
+    EXPECT_EQ(w.handler->Hosts().size(), 1) << "a host of unknown windows is dropped";
     TPageControlHost* host = w.handler->FindHost(QStringLiteral("NewHost"));
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->Forms().size(), 2);
@@ -217,6 +220,14 @@ TEST(DockFramework, HostOfTwoDissolvesWhenOneLeavesHostOfThreeStays) {
     EXPECT_EQ(w.bottom->Clients()[0].data(), w.msg);
     EXPECT_TRUE(w.msg->CaptionStripVisible());
     EXPECT_TRUE(w.log->isFloating());
+
+    // A tab that is destroyed leaves its host as an undock does.
+    TPageControlHost* again = w.handler->DockAsTab(w.msg, w.comps);
+    ASSERT_NE(again, nullptr);
+    QPointer<TPageControlHost> againGuard(again);
+    delete w.comps;
+    ASSERT_TRUE(PumpUntil([&] { return againGuard.isNull(); }, 2000));
+    EXPECT_EQ(w.bottom->Clients()[0].data(), w.msg);
 
     // Tag 1 and 2 are never tabs.
     w.tree->Tag = 1;
