@@ -181,11 +181,7 @@ TDockHandler::~TDockHandler() {
 
 TDockHandler* TDockHandler::Current() { return CurrentHandler(); }
 
-void TDockHandler::SetOption(int option) {
-    m_option = std::clamp(option, 0, 2);
-    // Option 2: compact tabs that show the tool windows' icons.
-    m_owner.setIconSize(m_option == 2 ? QSize(16, 16) : m_owner.iconSize());
-}
+void TDockHandler::SetOption(int option) { m_option = std::clamp(option, 0, 2); }
 
 void TDockHandler::AddDockPanel(TDockPanel* panel) {
     panel->m_handler = this;

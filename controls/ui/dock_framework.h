@@ -133,7 +133,7 @@ public:
 
     QMainWindow& Owner() const { return m_owner; }
 
-    // 0, 1 or 2: the tab look of the hosts (2: icons only, compact tabs).
+    // 0, 1 or 2: the tab look the hosts ask for (kept; the tabs are the window system's own).
     virtual void SetOption(int option);
     int Option() const { return m_option; }
 
