@@ -3,11 +3,11 @@
 #include "link/link_settings.h"
 #include "link/net_drive.h"
 #include "link/net_request.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -163,6 +163,7 @@ private:
     enum class SendMode { Normal, Quiet, Execute };
     bool DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode mode, bool fromCycle);
     void RetryRequest();
+    void RepeatRequest();
     void CheckReceived();
     void Dispatch(TZkNetStatus& result);
     void ClearReceiveSide();
@@ -170,7 +171,6 @@ private:
     void PrepareDisplayStep(TZkNetRequest& record) const;
     void TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom = -1, int maskTo = -1);
     void HookDriver();
-    static void Pause(int ms);
 
     // Configuration.
     std::uint16_t m_netAddress = 0;
@@ -185,8 +185,10 @@ private:
 
     // Hidden window, timers and posted-step bookkeeping.
     QObject* m_window; // the hidden window (TZkNetCommWindow)
-    QTimer* m_replyTimer;
-    QTimer* m_idleTimer;
+    std::unique_ptr<ClockTimer> m_replyTimer;
+    std::unique_ptr<ClockTimer> m_idleTimer;
+    std::unique_ptr<ClockTimer> m_retryTimer;    // the pause before a repetition
+    std::unique_ptr<ClockTimer> m_passwordTimer; // the pause after a password announcement
     std::intptr_t m_stepGeneration = 0;
     std::uint64_t m_sendGeneration = 0;
 
@@ -202,6 +204,8 @@ private:
     bool m_keepReply = false;
     bool m_outsideSend = false;
     std::uint8_t m_nextSequence = 1;
+    // How the last write of the current request ended: a time-out or the check's failure.
+    TZkNetStatus m_lastFailure = nsTimeout;
 
     // Controller data.
     TZkControllerStatus m_ctlStatus{};

@@ -2,9 +2,9 @@
 #include "link/net_comm_vexa.h"
 #include "tests/link/fake_drive.h"
 #include "platform/pump_wait.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/simctl/sim_controller.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
@@ -22,12 +22,6 @@ namespace {
 using simctl::Fault;
 using simctl::FaultKind;
 using simctl::SimController;
-
-// The link waits this long for each reply of the simulated controller. The controller answers
-// at once, but its thread may wait for the processor on a busy machine: a reply that came late
-// would be repeated and change what the test counts. Tests of the reply time itself keep the
-// TCP floor of 200 ms (minReplyTime 0).
-constexpr int kPatientReplyMs = 2000;
 
 TZkLinkSettings LoopbackSettings(quint16 port, int minReplyTime) {
     TZkLinkSettings s = TZkLinkSettings::Defaults();
@@ -99,11 +93,26 @@ TEST(SimController, AnswersGoldenFrames) {
     EXPECT_FALSE(sim.journal().back().answered);
 }
 
+// The link and the simulated controller in virtual time: time moves only while nothing is on
+// its way between them, so a reply is never late however busy the machine.
 class SimLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override { Connect(sim.port()); }
+    void SetUp() override {
+        clock.setSettled([this] { return Settled(); });
+        Connect(sim.port());
+    }
 
-    void Connect(quint16 port, int minReplyTime = kPatientReplyMs) {
+    bool Settled() const {
+        const TZkNetCustomDrive* d = comm.Driver();
+        if (!d) return true;
+        if (d->State() == dsConnecting) return false;
+        return d->BytesOut() == sim.bytesReceived() - m_simInBase && d->BytesIn() == sim.bytesSent() - m_simOutBase &&
+               sim.delayedReplies() == 0;
+    }
+
+    void Connect(quint16 port, int minReplyTime = 0) {
+        m_simInBase = sim.bytesReceived();
+        m_simOutBase = sim.bytesSent();
         comm.SetSettings(LoopbackSettings(port, minReplyTime));
         comm.SetNetAddress(1);
         comm.SetModel(2);
@@ -111,10 +120,13 @@ protected:
         comm.SetActive(true);
     }
 
-    bool WaitOpen() { return PumpUntil([&] { return comm.IsOpen(); }, 5000); }
+    bool WaitOpen() { return ClockWaitUntil([&] { return comm.IsOpen(); }, 5000); }
 
+    FakeClock clock;
     SimController sim{2};
     TZkNetCommVexa comm;
+    std::uint64_t m_simInBase = 0;
+    std::uint64_t m_simOutBase = 0;
 };
 
 TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
@@ -126,7 +138,7 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
     int infos = 0;
     comm.OnControllerInfo = [&](TZkNetComm*) { ++infos; };
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return infos == 1; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return infos == 1; }, 5000));
     QByteArray expected = sim.statusBlock();
     expected[34] = 0x03;
     EXPECT_EQ(Bytes(comm.ControllerStatus()), expected);
@@ -140,25 +152,18 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
 
 TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     ASSERT_TRUE(WaitOpen());
-    comm.SetSettings(LoopbackSettings(sim.port(), 0)); // the TCP floor of 200 ms applies
     sim.setAddress(2); // the link speaks to address 1: nobody answers
     std::vector<TZkNetStatus> events;
-    // When each write was about to be prepared (before its reply time starts) and when each
-    // repetition was decided (after that reply time and the pause): the link's own times, which
-    // a busy machine can only stretch, unlike the moments the controller's thread reads frames.
-    QElapsedTimer clock;
+    // When each write was prepared and when each repetition was decided, in virtual time.
     std::vector<qint64> prepared, repeated;
     comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) {
         events.push_back(s);
         if (s == nsExecuting) prepared.push_back(clock.elapsed());
         if (s == nsRetrying) repeated.push_back(clock.elapsed());
     };
-    clock.start();
-    prepared.push_back(0);
+    prepared.push_back(clock.elapsed());
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsTimeout; }, 10000));
-    // The last write left 200 ms before the time-out; the controller's thread may still be reading it.
-    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() >= 4; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsTimeout; }, 10000));
     const auto j = sim.journal();
     ASSERT_EQ(j.size(), 4u);
     std::set<int> sequences;
@@ -173,7 +178,8 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
     ASSERT_EQ(prepared.size(), 4u);
     ASSERT_EQ(repeated.size(), 3u);
-    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_GE(repeated[i] - prepared[i], 430) << i;
+    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_EQ(repeated[i] - prepared[i], 440) << i;
+    EXPECT_EQ(clock.elapsed() - prepared[3], 200);
     EXPECT_EQ(comm.GetLinkStateText().text, "Time-out de resposta (envie a senha)");
 
     // Address 0 reaches any controller.
@@ -181,12 +187,40 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
 }
 
+// A controller that refuses a request outside monitoring: the request is written four times, as
+// for any failed reply, and the link ends by saying that the controller refused it.
+TEST_F(SimLinkTest, RefusalEndsWithTheRefusalStatus) {
+    ASSERT_TRUE(WaitOpen());
+    sim.addFault({FaultKind::Refuse, 16, 0, -1});
+    std::vector<TZkNetStatus> events;
+    comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };
+    ASSERT_TRUE(comm.SendRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 10000));
+    EXPECT_EQ(sim.frameCount(16), 4);
+    EXPECT_EQ(comm.Status(), nsControllerRefused);
+    EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 15}));
+    EXPECT_EQ(comm.LinkState(), lsError);
+    EXPECT_EQ(comm.GetLinkStateText().text, "Zlk reporta erro de execução do comando");
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsControllerRefused], 5u) << "each refusal and the final status";
+    EXPECT_EQ(counters[nsTimeout], 0u);
+
+    // Refused three times, then silent: the last write decides, and silence is a time-out.
+    sim.clearFaults();
+    sim.addFault({FaultKind::Refuse, 16, 0, 3});
+    sim.addFault({FaultKind::Drop, 16, 0, -1});
+    ASSERT_TRUE(comm.SendRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 10000));
+    EXPECT_EQ(comm.Status(), nsTimeout);
+}
+
 TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
     RefusingPort refusing;
     ASSERT_NE(refusing.port(), 0);
     comm.SetActive(false);
     Connect(refusing.port());
-    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
     EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(comm.LinkState(), lsError);
     EXPECT_EQ(comm.GetLinkStateText().text, "Falha de conexão com o Zlk");
@@ -200,7 +234,7 @@ TEST_F(SimLinkTest, PeerCloseLeavesTheLinkClosed) {
     ASSERT_TRUE(WaitOpen());
     ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0)); // the controller has taken the connection
     sim.closeConnections();
-    ASSERT_TRUE(PumpUntil([&] { return comm.LinkState() == lsClosed; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.LinkState() == lsClosed; }, 5000));
     EXPECT_EQ(comm.GetLinkStateText().text, "Via TCP/IP - Comunicador parado (fechado)");
 }
 
@@ -216,12 +250,12 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
         c->Stop();
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return ended >= 0; }, 10000));
     EXPECT_EQ(ended, nsTimeout) << "a locked controller stays silent";
 
     comm.SetAccessPassword(QStringLiteral("#qRT517"));
     ASSERT_TRUE(comm.SendPassword(0xAC));
-    EXPECT_TRUE(PumpUntil([&] { return !sim.locked(); }, 5000));
+    EXPECT_TRUE(ClockWaitUntil([&] { return !sim.locked(); }, 5000));
     EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
     const auto j = sim.journal();
     ASSERT_GE(j.size(), 2u);
@@ -303,7 +337,7 @@ TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
         stopWhenBoth(c);
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.Monitoring(); }, 10000));
     EXPECT_GE(images, 1);
     EXPECT_GE(blocks, 1);
 
@@ -326,7 +360,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     // Eleven: it stops with status 14.
     sim.addFault({FaultKind::BadCrc, -1, 0, -1});
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.Monitoring(); }, 10000));
     EXPECT_EQ(comm.Status(), nsTooManyErrors);
     EXPECT_EQ(sim.frameCount(), 11);
     EXPECT_EQ(comm.LinkState(), lsError);
@@ -343,7 +377,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     std::vector<int> statuses;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { statuses.push_back(r.Status); };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 4; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return statuses.size() >= 4; }, 10000));
     comm.Stop();
     comm.OnReply = nullptr;
     EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 4),
@@ -363,7 +397,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
         }
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 12; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return statuses.size() >= 12; }, 10000));
     EXPECT_TRUE(stillOn);
     EXPECT_EQ(statuses, (std::vector<int>{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0}));
 }

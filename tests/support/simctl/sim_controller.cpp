@@ -83,7 +83,17 @@ public:
 private:
     void received(QTcpSocket* socket) {
         QByteArray& buffer = m_buffers[socket];
-        buffer.append(socket->readAll());
+        const QByteArray bytes = socket->readAll();
+        buffer.append(bytes);
+        // Counted once handled, so the bytes count as arrived only when their answer is out.
+        struct Count {
+            SimController* owner;
+            qint64 n;
+            ~Count() {
+                QMutexLocker lock(&owner->m_mutex);
+                owner->m_state.bytesIn += std::uint64_t(n);
+            }
+        } count{m_owner, bytes.size()};
         while (!buffer.isEmpty()) {
             const auto first = std::uint8_t(buffer[0]);
             if (first == 0xAC) {
@@ -142,16 +152,25 @@ private:
         if (!reply) return;
         if (delayMs > 0) {
             QPointer<QTcpSocket> target(socket);
-            QTimer::singleShot(delayMs, this, [target, data = *reply] {
-                if (target) {
-                    target->write(data);
-                    target->flush();
-                }
+            {
+                QMutexLocker lock(&m_owner->m_mutex);
+                ++m_owner->m_state.delayed;
+            }
+            QTimer::singleShot(delayMs, this, [this, target, data = *reply] {
+                if (target) send(target, data);
+                QMutexLocker lock(&m_owner->m_mutex);
+                --m_owner->m_state.delayed;
             });
             return;
         }
-        socket->write(*reply);
+        send(socket, *reply);
+    }
+
+    void send(QTcpSocket* socket, const QByteArray& data) {
+        const qint64 n = socket->write(data);
         socket->flush();
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.bytesOut += std::uint64_t(std::max<qint64>(n, 0));
     }
 
     // The reply frame after the faults that match, or nothing when the reply is dropped.
@@ -442,6 +461,21 @@ std::vector<JournalEntry> SimController::journal() const {
 void SimController::clearJournal() {
     QMutexLocker lock(&m_mutex);
     m_state.journal.clear();
+}
+
+std::uint64_t SimController::bytesReceived() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.bytesIn;
+}
+
+std::uint64_t SimController::bytesSent() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.bytesOut;
+}
+
+int SimController::delayedReplies() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.delayed;
 }
 
 int SimController::frameCount(int command) const {

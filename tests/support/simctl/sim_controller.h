@@ -90,6 +90,12 @@ public:
     // Frames of a command received (announcements excluded); -1 counts every frame.
     int frameCount(int command = -1) const;
 
+    // Bytes taken in and fully handled (answered, or not) and bytes sent, and the replies held
+    // back by a delay: a link whose traffic matches these has nothing on its way.
+    std::uint64_t bytesReceived() const;
+    std::uint64_t bytesSent() const;
+    int delayedReplies() const;
+
     // Closes every connection from the controller's side.
     void closeConnections();
 
@@ -119,6 +125,9 @@ private:
         };
         std::vector<ActiveFault> faults;
         std::vector<JournalEntry> journal;
+        std::uint64_t bytesIn = 0;
+        std::uint64_t bytesOut = 0;
+        int delayed = 0;
     };
 
     mutable QMutex m_mutex;
