@@ -244,7 +244,6 @@ void TCustomCommDrive::TransmitLoop() {
             if (written > 0) {
                 std::memmove(m_tx.data(), m_tx.data() + written, std::size_t(m_txCount - int(written)));
                 m_txCount -= int(written);
-                m_bytesWritten += std::uint64_t(written);
             }
         }
         m_txRoom.notify_all();
@@ -314,6 +313,7 @@ bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
         const int n = std::min(room, count - done);
         std::memcpy(m_tx.data() + m_txCount, data + done, std::size_t(n));
         m_txCount += n;
+        m_bytesWritten += std::uint64_t(n);
         done += n;
         Signal(m_txPendingFd);
     }
@@ -347,7 +347,14 @@ void TCustomCommDrive::ClearReadBuffer(bool purge) {
 void TCustomCommDrive::ClearWriteBuffer(bool purge) {
     if (!IsOpen()) return;
     std::lock_guard lock(m_txLock);
+    m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
     m_txCount = 0;
-    if (purge) ::tcflush(m_fd, TCOFLUSH);
+    if (purge) {
+        // Bytes the device throws away were never sent on.
+        int queued = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+            m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
+        ::tcflush(m_fd, TCOFLUSH);
+    }
     m_txRoom.notify_all();
 }

@@ -63,7 +63,8 @@ public:
     void ClearWriteBuffer(bool purge);
     int ReadBuffered() const;
 
-    // Bytes handed to the device, and bytes taken from it (read by the owner or thrown away).
+    // Bytes queued for sending and not thrown away since, and bytes taken from the device (read
+    // by the owner or thrown away).
     std::uint64_t BytesWritten() const { return m_bytesWritten.load(); }
     std::uint64_t BytesTaken() const { return m_bytesTaken.load(); }
 

@@ -2,6 +2,7 @@
 
 #include "link/access_password.h"
 #include "link/logging.h"
+#include "link/net_drive_rs232.h"
 #include "link/net_drive_tcp.h"
 #include "model/base/byte_io.h"
 #include "model/base/text_codec.h"
@@ -100,6 +101,7 @@ TZkNetComm::~TZkNetComm() {
 // ---- driver ----
 
 std::unique_ptr<TZkNetCustomDrive> TZkNetComm::CreateDriver(TZkDriveKind kind) {
+    if (kind == dkRS232) return std::make_unique<TZkNetDriveRS232>(this);
     if (kind == dkTCP) return std::make_unique<TZkNetDriveTCP>(this);
     return nullptr;
 }

@@ -7,6 +7,9 @@
 
 #include <QTcpSocket>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -93,12 +96,70 @@ TEST(SimController, AnswersGoldenFrames) {
     EXPECT_FALSE(sim.journal().back().answered);
 }
 
+// On its pseudo-terminal the controller answers only on the line settings it expects.
+TEST(SimController, AnswersOnThePseudoTerminalWithTheExpectedLine) {
+    SimController sim;
+    const QString path = sim.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    cfmakeraw(&t);
+    cfsetospeed(&t, B9600);
+    cfsetispeed(&t, B9600);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    auto exchange = [&](const QByteArray& frame, int expected) {
+        EXPECT_EQ(::write(fd, frame.constData(), std::size_t(frame.size())), frame.size());
+        QByteArray got;
+        PumpUntil(
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                char buffer[64];
+                if (::poll(&p, 1, 0) > 0) {
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n > 0) got.append(buffer, n);
+                }
+                return got.size() >= expected;
+            },
+            expected > 0 ? 5000 : 200);
+        return got;
+    };
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    sim.setLineCheck(SimController::LineCheck{B38400, false, 0});
+    const QByteArray stop = QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e");
+    ASSERT_EQ(::write(fd, stop.constData(), std::size_t(stop.size())), stop.size());
+    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == 2; }, 5000));
+    EXPECT_FALSE(sim.journal().back().answered);
+    sim.setLineCheck(SimController::LineCheck{B9600, false, 0});
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    ::close(fd);
+}
+
+enum class Transport { Tcp, Pty };
+
+std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
+    return info.param == Transport::Tcp ? "Tcp" : "Pty";
+}
+
+// The port number the pseudo-terminal answers as.
+constexpr int kPtyPort = 9;
+
 // The link and the simulated controller in virtual time: time moves only while nothing is on
 // its way between them, so a reply is never late however busy the machine.
-class SimLinkTest : public ::testing::Test {
+class SimLinkFixture : public ::testing::Test {
 protected:
+    explicit SimLinkFixture(Transport transport) : m_transport(transport) {}
+
     void SetUp() override {
         clock.setSettled([this] { return Settled(); });
+        if (m_transport == Transport::Pty) {
+            const QString path = sim.openPty();
+            ASSERT_FALSE(path.isEmpty());
+            qputenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData(), path.toLocal8Bit());
+            // The link's settings: 38400 baud, no parity, two stop bits.
+            sim.setLineCheck(SimController::LineCheck{B38400, true, 0});
+        }
         Connect(sim.port());
     }
 
@@ -113,15 +174,26 @@ protected:
     void Connect(quint16 port, int minReplyTime = 0) {
         m_simInBase = sim.bytesReceived();
         m_simOutBase = sim.bytesSent();
-        comm.SetSettings(LoopbackSettings(port, minReplyTime));
+        TZkLinkSettings s = LoopbackSettings(port, minReplyTime);
+        if (m_transport == Transport::Pty) {
+            s.Transport = 0;
+            s.RSPort = kPtyPort;
+            s.RSMinReplyTime = 0;
+        }
+        comm.SetSettings(s);
         comm.SetNetAddress(1);
         comm.SetModel(2);
-        comm.SetDriveKind(DriveKindOfTransport(1));
+        comm.SetDriveKind(DriveKindOfTransport(s.Transport));
         comm.SetActive(true);
     }
 
     bool WaitOpen() { return ClockWaitUntil([&] { return comm.IsOpen(); }, 5000); }
 
+    // The reply time with the settings' minimum at 0, and the pause before a repetition.
+    int ReplyFloor() const { return m_transport == Transport::Tcp ? 200 : 60; }
+    int RetryPause() const { return m_transport == Transport::Tcp ? 240 : 60; }
+
+    Transport m_transport;
     FakeClock clock;
     SimController sim{2};
     TZkNetCommVexa comm;
@@ -129,7 +201,20 @@ protected:
     std::uint64_t m_simOutBase = 0;
 };
 
-TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
+// The suite that runs over every transport.
+class SimLinkTest : public SimLinkFixture, public ::testing::WithParamInterface<Transport> {
+protected:
+    SimLinkTest() : SimLinkFixture(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Transports, SimLinkTest, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
+
+// What only a TCP connection has.
+class SimLinkTcpTest : public SimLinkFixture {
+protected:
+    SimLinkTcpTest() : SimLinkFixture(Transport::Tcp) {}
+};
+
+TEST_P(SimLinkTest, StatusRequestRaisesControllerInfo) {
     ASSERT_TRUE(WaitOpen());
     EXPECT_EQ(comm.LinkState(), lsIdle);
     sim.setStatusByte(csErrorCode, 0);
@@ -150,7 +235,7 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
     EXPECT_EQ(j[0].raw.toHex(), "020105010011e00c"); // the first request after creation
 }
 
-TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
+TEST_P(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     ASSERT_TRUE(WaitOpen());
     sim.setAddress(2); // the link speaks to address 1: nobody answers
     std::vector<TZkNetStatus> events;
@@ -175,11 +260,11 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     }
     EXPECT_EQ(sequences.size(), 4u);
     EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
-    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
+    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating; RS-232 60 and 60.
     ASSERT_EQ(prepared.size(), 4u);
     ASSERT_EQ(repeated.size(), 3u);
-    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_EQ(repeated[i] - prepared[i], 440) << i;
-    EXPECT_EQ(clock.elapsed() - prepared[3], 200);
+    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_EQ(repeated[i] - prepared[i], ReplyFloor() + RetryPause()) << i;
+    EXPECT_EQ(clock.elapsed() - prepared[3], ReplyFloor());
     EXPECT_EQ(comm.GetLinkStateText().text, "Time-out de resposta (envie a senha)");
 
     // Address 0 reaches any controller.
@@ -189,7 +274,7 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
 
 // A controller that refuses a request outside monitoring: the request is written four times, as
 // for any failed reply, and the link ends by saying that the controller refused it.
-TEST_F(SimLinkTest, RefusalEndsWithTheRefusalStatus) {
+TEST_P(SimLinkTest, RefusalEndsWithTheRefusalStatus) {
     ASSERT_TRUE(WaitOpen());
     sim.addFault({FaultKind::Refuse, 16, 0, -1});
     std::vector<TZkNetStatus> events;
@@ -215,7 +300,7 @@ TEST_F(SimLinkTest, RefusalEndsWithTheRefusalStatus) {
     EXPECT_EQ(comm.Status(), nsTimeout);
 }
 
-TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
+TEST_F(SimLinkTcpTest, RefusedPortGivesConnectionFailure) {
     RefusingPort refusing;
     ASSERT_NE(refusing.port(), 0);
     comm.SetActive(false);
@@ -230,7 +315,7 @@ TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
     EXPECT_EQ(counters[nsConnectionFailed], 1u);
 }
 
-TEST_F(SimLinkTest, PeerCloseLeavesTheLinkClosed) {
+TEST_F(SimLinkTcpTest, PeerCloseLeavesTheLinkClosed) {
     ASSERT_TRUE(WaitOpen());
     ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0)); // the controller has taken the connection
     sim.closeConnections();
@@ -238,7 +323,7 @@ TEST_F(SimLinkTest, PeerCloseLeavesTheLinkClosed) {
     EXPECT_EQ(comm.GetLinkStateText().text, "Via TCP/IP - Comunicador parado (fechado)");
 }
 
-TEST_F(SimLinkTest, PasswordUnlocksTheController) {
+TEST_P(SimLinkTest, PasswordUnlocksTheController) {
     ASSERT_TRUE(WaitOpen());
     sim.setLocked(true);
     comm.SetAccessPassword(QStringLiteral("errada1"));
@@ -264,7 +349,7 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
 }
 
 // Faults of the controller and what the engine makes of them outside the cycle.
-TEST_F(SimLinkTest, FaultTable) {
+TEST_P(SimLinkTest, FaultTable) {
     ASSERT_TRUE(WaitOpen());
     struct Case {
         const char* what;
@@ -296,7 +381,7 @@ TEST_F(SimLinkTest, FaultTable) {
     }
 }
 
-TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
+TEST_P(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     ASSERT_TRUE(WaitOpen());
     sim.setDisplay(true, true); // lowered display memory: base 0x2500 - 576
     QByteArray display(1024, 0);
@@ -352,7 +437,7 @@ TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     EXPECT_EQ(comm.Status(), nsOk);
 }
 
-TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
+TEST_P(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     ASSERT_TRUE(WaitOpen());
     comm.AddMonitorRequest(Req(17));
     comm.AddMonitorRequest(Req(1, {0x04, 0, 0}, tagReadData, 5));

@@ -8,8 +8,17 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
 #include <map>
+#include <memory>
 #include <optional>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace simctl {
 
@@ -40,10 +49,71 @@ void AppendWord(QByteArray& out, std::uint16_t w) {
 
 } // namespace
 
+// One way in: a TCP connection or the pseudo-terminal, with the bytes not yet parsed and, on the
+// pseudo-terminal, the modem in front of the controller.
+struct SimConn {
+    QByteArray buffer;
+    std::function<qint64(const QByteArray&)> send;
+    bool pty = false;
+    // Modem front end.
+    QByteArray commandLine;
+    bool connected = false;
+    int plusRun = 0;
+};
+
 // The controller's network side, living in the controller's own thread.
 class SimServer : public QObject {
 public:
     explicit SimServer(SimController* owner) : m_owner(owner) {}
+    ~SimServer() override { closePty(); }
+
+    // Opens a pseudo-terminal pair; the controller holds the master and a slave descriptor of its
+    // own (so the master never hangs up while the link closes and reopens). Returns the slave path.
+    QString openPty() {
+        if (!m_clock.isValid()) m_clock.start();
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return QString();
+        char name[128];
+        if (::ptsname_r(m_master, name, sizeof name) != 0) return QString();
+        m_slaveKeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios t{};
+        if (m_slaveKeep >= 0 && ::tcgetattr(m_slaveKeep, &t) == 0) {
+            cfmakeraw(&t);
+            ::tcsetattr(m_slaveKeep, TCSANOW, &t);
+        }
+        m_ptyConn = std::make_unique<SimConn>();
+        m_ptyConn->pty = true;
+        const int master = m_master;
+        m_ptyConn->send = [master](const QByteArray& data) {
+            qint64 done = 0;
+            while (done < data.size()) {
+                const ssize_t n = ::write(master, data.constData() + done, std::size_t(data.size() - done));
+                if (n > 0) done += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            }
+            return done;
+        };
+        m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            char chunk[4096];
+            QByteArray bytes;
+            while (true) {
+                const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+                if (n <= 0) break;
+                bytes.append(chunk, n);
+            }
+            if (!bytes.isEmpty()) received(*m_ptyConn, bytes);
+        });
+        return QString::fromLocal8Bit(name);
+    }
+
+    void closePty() {
+        delete m_notifier;
+        m_notifier = nullptr;
+        if (m_slaveKeep >= 0) ::close(m_slaveKeep);
+        if (m_master >= 0) ::close(m_master);
+        m_slaveKeep = m_master = -1;
+    }
 
     quint16 listen() {
         m_clock.start();
@@ -52,8 +122,19 @@ public:
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                m_buffers[socket] = QByteArray();
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
+                auto conn = std::make_unique<SimConn>();
+                QPointer<QTcpSocket> target(socket);
+                conn->send = [target](const QByteArray& data) -> qint64 {
+                    if (!target) return 0;
+                    const qint64 n = target->write(data);
+                    target->flush();
+                    return n;
+                };
+                m_buffers[socket] = std::move(conn);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    const auto it = m_buffers.find(socket);
+                    if (it != m_buffers.end()) received(*it->second, socket->readAll());
+                });
                 QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                     m_buffers.erase(socket);
                     socket->deleteLater();
@@ -65,12 +146,13 @@ public:
 
     void closeAll() {
         std::vector<QTcpSocket*> sockets;
-        for (auto& [socket, buffer] : m_buffers) sockets.push_back(socket);
+        for (auto& [socket, conn] : m_buffers) sockets.push_back(socket);
         for (QTcpSocket* socket : sockets) socket->disconnectFromHost(); // may erase from m_buffers
     }
 
     void shutdown() {
-        for (auto& [socket, buffer] : m_buffers) {
+        closePty();
+        for (auto& [socket, conn] : m_buffers) {
             socket->disconnect(this);
             socket->abort();
             delete socket;
@@ -81,10 +163,7 @@ public:
     }
 
 private:
-    void received(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        const QByteArray bytes = socket->readAll();
-        buffer.append(bytes);
+    void received(SimConn& conn, QByteArray bytes) {
         // Counted once handled, so the bytes count as arrived only when their answer is out.
         struct Count {
             SimController* owner;
@@ -94,6 +173,9 @@ private:
                 owner->m_state.bytesIn += std::uint64_t(n);
             }
         } count{m_owner, bytes.size()};
+        if (conn.pty && modemFront(conn, bytes)) return;
+        QByteArray& buffer = conn.buffer;
+        buffer.append(bytes);
         while (!buffer.isEmpty()) {
             const auto first = std::uint8_t(buffer[0]);
             if (first == 0xAC) {
@@ -104,7 +186,7 @@ private:
                 if (buffer.size() < 3) return;
                 const int total = std::uint8_t(buffer[2]) + 3;
                 if (buffer.size() < total) return;
-                frame(socket, buffer.left(total));
+                frame(conn, buffer.left(total));
                 buffer.remove(0, total);
             } else {
                 buffer.remove(0, 1); // noise between frames
@@ -124,7 +206,82 @@ private:
         if (bytes.mid(1, 7) == s.password) s.locked = false;
     }
 
-    void frame(QTcpSocket* socket, const QByteArray& bytes) {
+    // Whether the line settings the link gave the pseudo-terminal are the expected ones.
+    bool lineMatches(const SimConn& conn) {
+        QMutexLocker lock(&m_owner->m_mutex);
+        const auto& check = m_owner->m_state.lineCheck;
+        if (!conn.pty || !check) return true;
+        termios t{};
+        if (::tcgetattr(m_master, &t) != 0) return false;
+        return cfgetospeed(&t) == speed_t(check->speed) && bool(t.c_cflag & CSTOPB) == check->twoStopBits &&
+               (t.c_cflag & (PARENB | PARODD | CMSPAR)) == tcflag_t(check->parityFlags);
+    }
+
+    // The modem in front of the controller: commands and answers until CONNECT, then the bytes
+    // pass through (returns false) until "+++" brings the command state back.
+    bool modemFront(SimConn& conn, QByteArray& bytes) {
+        std::optional<SimController::ModemScript> script;
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            script = m_owner->m_state.modem;
+        }
+        if (!script) return false;
+        if (conn.connected) {
+            for (char c : bytes) conn.plusRun = c == '+' ? conn.plusRun + 1 : 0;
+            if (conn.plusRun >= 3) {
+                conn.plusRun = 0;
+                conn.connected = false;
+                conn.buffer.clear();
+                logModem(QByteArrayLiteral("+++"), false);
+                modemAnswer(conn, *script, QByteArrayLiteral("OK"));
+                return true;
+            }
+            return false;
+        }
+        for (char c : bytes) {
+            if (script->echo) send(conn.send, QByteArray(1, c));
+            if (c == '\r') {
+                const QByteArray line = conn.commandLine.trimmed();
+                conn.commandLine.clear();
+                if (line.isEmpty()) continue;
+                const QByteArray upper = line.toUpper();
+                if (!upper.startsWith("AT")) continue;
+                if (upper.contains("E0")) script->echo = false;
+                if (upper.contains("E1")) script->echo = true;
+                QByteArray answer;
+                if (upper.startsWith("ATD")) answer = script->dialAnswer;
+                else if (upper.startsWith("ATH")) answer = QByteArrayLiteral("OK");
+                else answer = script->initAnswer;
+                const bool connects = answer.toUpper().startsWith("CONNECT");
+                logModem(line, script->echo);
+                modemAnswer(conn, *script, answer);
+                if (connects) {
+                    conn.connected = true;
+                    conn.buffer.clear();
+                    break;
+                }
+            } else if (c != '\n') {
+                conn.commandLine.append(c);
+            }
+        }
+        return true;
+    }
+
+    void modemAnswer(SimConn& conn, const SimController::ModemScript& script, const QByteArray& answer) {
+        if (answer.isEmpty()) return; // a modem that says nothing
+        send(conn.send, script.verbose ? "\r\n" + answer + "\r\n" : answer + "\r");
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.modemConnected = answer.toUpper().startsWith("CONNECT");
+    }
+
+    void logModem(const QByteArray& line, bool echo) {
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.modemCommands.push_back(line);
+        if (m_owner->m_state.modem) m_owner->m_state.modem->echo = echo;
+    }
+
+    void frame(SimConn& conn, const QByteArray& bytes) {
+        const bool lineOk = lineMatches(conn);
         std::optional<QByteArray> reply;
         int delayMs = 0;
         {
@@ -141,7 +298,7 @@ private:
                 e.params = bytes.mid(6, n);
                 e.crcOk = SimController::crc16(bytes.mid(3, n + 3)) == Word(bytes, bytes.size() - 2);
             }
-            if (e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
+            if (lineOk && e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
                 if (std::optional<QByteArray> payload = execute(s, e.command, e.params)) {
                     reply = applyFaults(s, e.command, e.sequence, *payload, delayMs);
                     e.answered = reply.has_value();
@@ -151,24 +308,22 @@ private:
         }
         if (!reply) return;
         if (delayMs > 0) {
-            QPointer<QTcpSocket> target(socket);
             {
                 QMutexLocker lock(&m_owner->m_mutex);
                 ++m_owner->m_state.delayed;
             }
-            QTimer::singleShot(delayMs, this, [this, target, data = *reply] {
-                if (target) send(target, data);
+            QTimer::singleShot(delayMs, this, [this, sender = conn.send, data = *reply] {
+                send(sender, data);
                 QMutexLocker lock(&m_owner->m_mutex);
                 --m_owner->m_state.delayed;
             });
             return;
         }
-        send(socket, *reply);
+        send(conn.send, *reply);
     }
 
-    void send(QTcpSocket* socket, const QByteArray& data) {
-        const qint64 n = socket->write(data);
-        socket->flush();
+    void send(const std::function<qint64(const QByteArray&)>& sender, const QByteArray& data) {
+        const qint64 n = sender(data);
         QMutexLocker lock(&m_owner->m_mutex);
         m_owner->m_state.bytesOut += std::uint64_t(std::max<qint64>(n, 0));
     }
@@ -291,7 +446,11 @@ private:
 
     SimController* m_owner;
     QTcpServer* m_server = nullptr;
-    std::map<QTcpSocket*, QByteArray> m_buffers;
+    std::map<QTcpSocket*, std::unique_ptr<SimConn>> m_buffers;
+    std::unique_ptr<SimConn> m_ptyConn;
+    QSocketNotifier* m_notifier = nullptr;
+    int m_master = -1;
+    int m_slaveKeep = -1;
     QElapsedTimer m_clock;
 };
 
@@ -327,6 +486,32 @@ SimController::~SimController() {
         Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+QString SimController::openPty() {
+    QString path;
+    QMetaObject::invokeMethod(m_server, [this, &path] { path = m_server->openPty(); }, Qt::BlockingQueuedConnection);
+    return path;
+}
+
+void SimController::setLineCheck(std::optional<LineCheck> check) {
+    QMutexLocker lock(&m_mutex);
+    m_state.lineCheck = check;
+}
+
+void SimController::setModem(std::optional<ModemScript> script) {
+    QMutexLocker lock(&m_mutex);
+    m_state.modem = script;
+}
+
+std::vector<QByteArray> SimController::modemCommands() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.modemCommands;
+}
+
+bool SimController::modemConnected() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.modemConnected;
 }
 
 void SimController::closeConnections() {

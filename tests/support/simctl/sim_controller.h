@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace simctl {
@@ -58,6 +59,31 @@ public:
     SimController& operator=(const SimController&) = delete;
 
     quint16 port() const { return m_port; }
+
+    // Opens a pseudo-terminal the controller answers on as well; returns the path the link opens.
+    QString openPty();
+    // Line settings the link must have given the pseudo-terminal; frames on other settings go
+    // unanswered (as a controller at another speed would hear noise). Speed as a B-constant.
+    struct LineCheck {
+        unsigned speed = 0;
+        bool twoStopBits = false;
+        unsigned parityFlags = 0; // PARENB, PARODD, CMSPAR as termios holds them
+    };
+    void setLineCheck(std::optional<LineCheck> check);
+
+    // A modem in front of the controller on the pseudo-terminal: AT commands, each echoed when
+    // echo is on and answered (verbose: "\r\nOK\r\n"); the dial answer "CONNECT ..." passes the
+    // bytes through to the controller until "+++", answered with OK; ATH answers OK.
+    struct ModemScript {
+        bool echo = true;
+        bool verbose = true;
+        QByteArray initAnswer = "OK";           // answer to AT commands other than ATD and ATH
+        QByteArray dialAnswer = "CONNECT 38400"; // answer to ATD ("NO CARRIER", "BUSY", "")
+    };
+    void setModem(std::optional<ModemScript> script);
+    // Command lines the modem received, in order ("+++" for the escape).
+    std::vector<QByteArray> modemCommands() const;
+    bool modemConnected() const;
 
     void setAddress(std::uint16_t address);
     std::uint16_t address() const;
@@ -125,6 +151,10 @@ private:
         };
         std::vector<ActiveFault> faults;
         std::vector<JournalEntry> journal;
+        std::optional<LineCheck> lineCheck;
+        std::optional<ModemScript> modem;
+        std::vector<QByteArray> modemCommands;
+        bool modemConnected = false;
         std::uint64_t bytesIn = 0;
         std::uint64_t bytesOut = 0;
         int delayed = 0;
