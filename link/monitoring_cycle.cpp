@@ -49,6 +49,8 @@ void TZkNetComm::Stop() {
     // The status is cleared before the state is worked out, so a request that was in flight
     // does not leave the link showing "Comunicando...".
     m_status = nsOk;
+    // A memory-card read stops with everything else.
+    EndMMCRead();
     UpdateLinkState();
 }
 

@@ -106,8 +106,6 @@ std::unique_ptr<TZkNetCustomDrive> TZkNetComm::CreateDriver(TZkDriveKind kind) {
     return nullptr;
 }
 
-void TZkNetComm::HandleMemoryCardReply(TZkNetRequest&, TZkNetStatus&) {}
-
 void TZkNetComm::SetDriveKind(TZkDriveKind kind) {
     if (m_driver) {
         m_driver->OnError = nullptr;
@@ -283,8 +281,10 @@ void TZkNetComm::RetryRequest() {
     if (m_current.SendCount >= kMaxWrites) {
         // A controller that answered the last write with a refusal refused the request: it is
         // not reported as silent.
+        const bool card = m_current.Command == 8;
         SetStatErrorComm(m_lastFailure == nsControllerRefused ? nsControllerRefused : nsTimeout, true);
         m_current.Clear();
+        if (card) MMCReplyFailed();
         return;
     }
     // The pause before the repetition; the request stays in flight meanwhile.

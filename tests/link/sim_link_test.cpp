@@ -2,8 +2,7 @@
 #include "link/net_comm_vexa.h"
 #include "tests/link/fake_drive.h"
 #include "platform/pump_wait.h"
-#include "tests/support/fake_clock.h"
-#include "tests/support/simctl/sim_controller.h"
+#include "tests/link/sim_fixture.h"
 
 #include <QTcpSocket>
 
@@ -22,18 +21,6 @@
 
 namespace {
 
-using simctl::Fault;
-using simctl::FaultKind;
-using simctl::SimController;
-
-TZkLinkSettings LoopbackSettings(quint16 port, int minReplyTime) {
-    TZkLinkSettings s = TZkLinkSettings::Defaults();
-    s.Transport = 1;
-    s.TCPAddress = QStringLiteral("127.0.0.1");
-    s.TCPPort = port;
-    s.MinReplyTime = minReplyTime;
-    return s;
-}
 
 // A loopback port that refuses connections. A socket holds it bound without listening, so no
 // test running beside this one can be given it in the meantime (a port merely closed again can).
@@ -135,71 +122,6 @@ TEST(SimController, AnswersOnThePseudoTerminalWithTheExpectedLine) {
     EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
     ::close(fd);
 }
-
-enum class Transport { Tcp, Pty };
-
-std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
-    return info.param == Transport::Tcp ? "Tcp" : "Pty";
-}
-
-// The port number the pseudo-terminal answers as.
-constexpr int kPtyPort = 9;
-
-// The link and the simulated controller in virtual time: time moves only while nothing is on
-// its way between them, so a reply is never late however busy the machine.
-class SimLinkFixture : public ::testing::Test {
-protected:
-    explicit SimLinkFixture(Transport transport) : m_transport(transport) {}
-
-    void SetUp() override {
-        clock.setSettled([this] { return Settled(); });
-        if (m_transport == Transport::Pty) {
-            const QString path = sim.openPty();
-            ASSERT_FALSE(path.isEmpty());
-            qputenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData(), path.toLocal8Bit());
-            // The link's settings: 38400 baud, no parity, two stop bits.
-            sim.setLineCheck(SimController::LineCheck{B38400, true, 0});
-        }
-        Connect(sim.port());
-    }
-
-    bool Settled() const {
-        const TZkNetCustomDrive* d = comm.Driver();
-        if (!d) return true;
-        if (d->State() == dsConnecting) return false;
-        return d->BytesOut() == sim.bytesReceived() - m_simInBase && d->BytesIn() == sim.bytesSent() - m_simOutBase &&
-               sim.delayedReplies() == 0;
-    }
-
-    void Connect(quint16 port, int minReplyTime = 0) {
-        m_simInBase = sim.bytesReceived();
-        m_simOutBase = sim.bytesSent();
-        TZkLinkSettings s = LoopbackSettings(port, minReplyTime);
-        if (m_transport == Transport::Pty) {
-            s.Transport = 0;
-            s.RSPort = kPtyPort;
-            s.RSMinReplyTime = 0;
-        }
-        comm.SetSettings(s);
-        comm.SetNetAddress(1);
-        comm.SetModel(2);
-        comm.SetDriveKind(DriveKindOfTransport(s.Transport));
-        comm.SetActive(true);
-    }
-
-    bool WaitOpen() { return ClockWaitUntil([&] { return comm.IsOpen(); }, 5000); }
-
-    // The reply time with the settings' minimum at 0, and the pause before a repetition.
-    int ReplyFloor() const { return m_transport == Transport::Tcp ? 200 : 60; }
-    int RetryPause() const { return m_transport == Transport::Tcp ? 240 : 60; }
-
-    Transport m_transport;
-    FakeClock clock;
-    SimController sim{2};
-    TZkNetCommVexa comm;
-    std::uint64_t m_simInBase = 0;
-    std::uint64_t m_simOutBase = 0;
-};
 
 // The suite that runs over every transport.
 class SimLinkTest : public SimLinkFixture, public ::testing::WithParamInterface<Transport> {

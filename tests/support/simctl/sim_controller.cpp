@@ -299,10 +299,8 @@ private:
                 e.crcOk = SimController::crc16(bytes.mid(3, n + 3)) == Word(bytes, bytes.size() - 2);
             }
             if (lineOk && e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
-                if (std::optional<QByteArray> payload = execute(s, e.command, e.params)) {
-                    reply = applyFaults(s, e.command, e.sequence, *payload, delayMs);
-                    e.answered = reply.has_value();
-                }
+                reply = answer(s, e.command, e.params, e.sequence, delayMs);
+                e.answered = reply.has_value();
             }
             s.journal.push_back(e);
         }
@@ -328,31 +326,82 @@ private:
         m_owner->m_state.bytesOut += std::uint64_t(std::max<qint64>(n, 0));
     }
 
-    // The reply frame after the faults that match, or nothing when the reply is dropped.
-    static std::optional<QByteArray> applyFaults(SimController::State& s, int command, std::uint8_t sequence,
-                                                 QByteArray payload, int& delayMs) {
+    // The reply frame for a command after the faults that match, or nothing when it is dropped.
+    static std::optional<QByteArray> answer(SimController::State& s, int command, const QByteArray& params,
+                                            std::uint8_t sequence, int& delayMs) {
+        const Fault* fault = nullptr;
         for (auto& active : s.faults) {
             const Fault& f = active.fault;
             if (f.command >= 0 && f.command != command) continue;
+            if (f.param1 >= 0 && (params.isEmpty() || std::uint8_t(params[0]) != f.param1)) continue;
             if (active.seen++ < f.skip) continue;
             if (f.count >= 0 && active.applied >= f.count) continue;
             ++active.applied;
-            switch (f.kind) {
+            fault = &f;
+            break;
+        }
+        if (fault) {
+            switch (fault->kind) {
             case FaultKind::Drop: return std::nullopt;
-            case FaultKind::Delay: delayMs = f.delayMs; return SimController::replyFrame(sequence, payload);
-            case FaultKind::BadCrc: {
-                QByteArray frame = SimController::replyFrame(sequence, payload);
-                frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
-                return frame;
-            }
-            case FaultKind::WrongSequence: return SimController::replyFrame(std::uint8_t(sequence + 1), payload);
-            case FaultKind::ShortReply: payload.chop(1); return SimController::replyFrame(sequence, payload);
-            case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(f.ack)));
+            case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(fault->ack)));
+            case FaultKind::CardNotReady: return SimController::replyFrame(sequence, QByteArray(33, 0));
+            default: break;
             }
         }
-        return SimController::replyFrame(sequence, payload);
+        std::optional<QByteArray> payload = execute(s, command, params);
+        if (!payload) return std::nullopt;
+        if (!fault) return SimController::replyFrame(sequence, *payload);
+        switch (fault->kind) {
+        case FaultKind::Delay: delayMs = fault->delayMs; return SimController::replyFrame(sequence, *payload);
+        case FaultKind::BadCrc: {
+            QByteArray frame = SimController::replyFrame(sequence, *payload);
+            frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
+            return frame;
+        }
+        case FaultKind::WrongSequence: return SimController::replyFrame(std::uint8_t(sequence + 1), *payload);
+        case FaultKind::ShortReply: payload->chop(1); return SimController::replyFrame(sequence, *payload);
+        default: return SimController::replyFrame(sequence, *payload);
+        }
     }
 
+public:
+    static int ProgramStart(int model) { return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100; }
+
+    // The status block, with the program's name, author and CRC from flash once a program is in it.
+    static QByteArray StatusOf(const SimController::State& s) {
+        QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
+        out[29] = char(s.address & 0xFF);
+        out[30] = char(s.address >> 8);
+        if (!s.programmed) return out;
+        const int start = ProgramStart(s.model);
+        auto flashWord = [&](int i) {
+            const int a = start + 2 * i;
+            return a + 1 < SimController::kFlashSize ? std::uint16_t(s.flash[std::size_t(a)] | (s.flash[std::size_t(a + 1)] << 8))
+                                                     : std::uint16_t(0xFFFF);
+        };
+        for (int i = 0; i < 8; ++i) out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
+        out[11] = char(flashWord(22) & 0xFF);
+        out[12] = char(flashWord(22) >> 8);
+        const std::uint16_t stored = flashWord(0);
+        out[31] = char(stored & 0xFF);
+        out[32] = char(stored >> 8);
+        // The CRC of the bytes after words 0 and 1, as many as word 1 says.
+        const int length = flashWord(1);
+        bool good = start + 4 + length <= SimController::kFlashSize;
+        if (good) {
+            const QByteArray body(reinterpret_cast<const char*>(s.flash.data()) + start + 4, length);
+            good = SimController::crc16(body) == stored;
+        }
+        if (good) {
+            out[0] = char(out[0] & ~0x02);
+        } else {
+            out[0] = char(out[0] | 0x02);
+            out[33] = 8;
+        }
+        return out;
+    }
+
+private:
     // The payload the controller answers with; nothing for a command it does not know.
     static std::optional<QByteArray> execute(SimController::State& s, int command, const QByteArray& p) {
         const QByteArray ack(1, char(6));
@@ -421,8 +470,27 @@ private:
             s.status[23] = param(8);
             s.status[24] = param(7);
             return ack;
+        case 8: { // memory card
+            const int sub = param(1);
+            if (sub == 3) {
+                s.cardPointer = std::uint32_t(param(4) | (param(5) << 8) | (param(2) << 16) | (param(3) << 24));
+                return ack;
+            }
+            if (sub == 1) {
+                QByteArray out(1, char(1));
+                out.append(s.cardPointer < s.card.size() ? s.card[s.cardPointer].leftJustified(32, 0, true) : QByteArray(32, 0));
+                ++s.cardPointer;
+                return out;
+            }
+            if (sub == 7) return QByteArray(1, char(1)) + QByteArray(32, 0);
+            return std::nullopt;
+        }
         case 16:
             switch (param(1)) {
+            case 3:
+                if (s.addressPending) s.address = s.pendingAddress;
+                s.addressPending = false;
+                break;
             case 1: s.status[0] |= 0x01; break;
             case 2: s.status[0] &= ~0x01; break;
             case 4: s.status[0] &= ~0x08; break;
@@ -434,12 +502,61 @@ private:
             default: break;
             }
             return ack;
-        case 17: {
-            QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
-            out[29] = char(s.address & 0xFF);
-            out[30] = char(s.address >> 8);
+        case 17: return StatusOf(s);
+        case 19: { // erase a sector
+            const int from = ProgramStart(s.model) + SimController::kSectorSize * param(1);
+            for (int a = from; a < from + SimController::kSectorSize && a < SimController::kFlashSize; ++a) s.flash[std::size_t(a)] = 0xFF;
+            return ack;
+        }
+        case 20: { // write words into flash
+            const int n = param(1);
+            for (int i = 0; i < n && 3 + 2 * i + 1 < p.size(); ++i) {
+                const int a = address() + 2 * i;
+                if (a + 1 >= SimController::kFlashSize) break;
+                s.flash[std::size_t(a)] &= std::uint8_t(p[3 + 2 * i]);
+                s.flash[std::size_t(a + 1)] &= std::uint8_t(p[4 + 2 * i]);
+            }
+            s.programmed = true;
+            return ack;
+        }
+        case 21: { // read flash bytes
+            QByteArray out;
+            for (int i = 0; i < param(1); ++i) {
+                const int a = address() + i;
+                out.append(char(a < SimController::kFlashSize ? s.flash[std::size_t(a)] : 0xFF));
+            }
             return out;
         }
+        case 27: // configuration block: the address takes effect at the next soft reset
+            if (p.size() < 28 || param(1) != 222) return QByteArray(1, char(0x15));
+            s.configBlock = p.left(28);
+            if (address() != 0xFFFF) {
+                s.pendingAddress = std::uint16_t(address());
+                s.addressPending = true;
+            }
+            return ack;
+        case 28: // table words
+            if (p.size() < 20 || param(1) != 19) return QByteArray(1, char(0x15));
+            for (int i = 0; i < 8; ++i) s.table[address() + 2 * i] = Word(p, 3 + 2 * i);
+            return ack;
+        case 29: // password
+            if (p.size() < 10 || param(1) != 0xAE) return QByteArray(1, char(0x15));
+            s.password = p.mid(3, 7);
+            return ack;
+        case 30: // parameter words
+            if (p.size() < 21 || param(4) != 0x10 || param(5) != 0x31) return QByteArray(1, char(0x15));
+            for (int i = 0; i < 8; ++i) s.parameters[address() + 2 * i] = Word(p, 5 + 2 * i);
+            return ack;
+        case 31: // firmware: the header, then 64-byte data frames
+            if (p.size() == 37 && param(1) == 0xC3) {
+                s.firmwareHeader = p.mid(3, 34);
+                s.firmwareData.clear();
+            } else if (p.size() == 64) {
+                s.firmwareData.append(p);
+            } else {
+                return QByteArray(1, char(0x15));
+            }
+            return ack;
         default: return std::nullopt;
         }
     }
@@ -561,10 +678,59 @@ bool SimController::locked() const {
 
 QByteArray SimController::statusBlock() const {
     QMutexLocker lock(&m_mutex);
-    QByteArray out(reinterpret_cast<const char*>(m_state.status.data()), int(m_state.status.size()));
-    out[29] = char(m_state.address & 0xFF);
-    out[30] = char(m_state.address >> 8);
+    return SimServer::StatusOf(m_state);
+}
+
+QByteArray SimController::flash(int address, int size) const {
+    QMutexLocker lock(&m_mutex);
+    QByteArray out;
+    for (int i = 0; i < size && address + i < kFlashSize; ++i) out.append(char(m_state.flash[std::size_t(address + i)]));
     return out;
+}
+
+void SimController::setFlash(int address, const QByteArray& bytes) {
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < bytes.size() && address + i < kFlashSize; ++i) m_state.flash[std::size_t(address + i)] = std::uint8_t(bytes[i]);
+}
+
+int SimController::programStart() const {
+    QMutexLocker lock(&m_mutex);
+    return SimServer::ProgramStart(m_state.model);
+}
+
+QByteArray SimController::configBlock() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.configBlock;
+}
+
+std::map<int, std::uint16_t> SimController::tableWords() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.table;
+}
+
+QByteArray SimController::password() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.password;
+}
+
+std::map<int, std::uint16_t> SimController::parameterWords() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.parameters;
+}
+
+QByteArray SimController::firmwareHeader() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.firmwareHeader;
+}
+
+QByteArray SimController::firmwareData() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.firmwareData;
+}
+
+void SimController::setCardBlocks(const std::vector<QByteArray>& blocks) {
+    QMutexLocker lock(&m_mutex);
+    m_state.card = blocks;
 }
 
 void SimController::setStatusByte(int offset, std::uint8_t value) {
