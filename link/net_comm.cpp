@@ -2,6 +2,7 @@
 
 #include "link/access_password.h"
 #include "link/logging.h"
+#include "link/net_drive_modem.h"
 #include "link/net_drive_rs232.h"
 #include "link/net_drive_tcp.h"
 #include "model/base/byte_io.h"
@@ -103,6 +104,7 @@ TZkNetComm::~TZkNetComm() {
 std::unique_ptr<TZkNetCustomDrive> TZkNetComm::CreateDriver(TZkDriveKind kind) {
     if (kind == dkRS232) return std::make_unique<TZkNetDriveRS232>(this);
     if (kind == dkTCP) return std::make_unique<TZkNetDriveTCP>(this);
+    if (kind == dkModem) return std::make_unique<TZkNetDriveModem>(this);
     return nullptr;
 }
 
@@ -127,7 +129,9 @@ void TZkNetComm::HookDriver() {
 bool TZkNetComm::IsOpen() const { return m_driver && m_driver->State() == dsOpen; }
 
 void TZkNetComm::SetActive(bool open) {
-    if (IsOpen() == open) return;
+    // Closing also ends a connection still being made (a TCP connect, a modem dial).
+    const bool connecting = m_driver && m_driver->State() == dsConnecting;
+    if (IsOpen() == open && (open || !connecting)) return;
     m_status = nsOk;
     m_idleTimer->stop();
     Stop();
@@ -560,6 +564,9 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
     default: {
         QString text = StatusText(m_status, false);
         if (m_status == nsTimeout && !m_statusTime.isValid()) text += QStringLiteral(" (envie a senha)");
+        if (m_status == nsModemDialFailed)
+            if (const auto* modem = dynamic_cast<const TZkNetDriveModem*>(m_driver.get()); modem && !modem->LastAnswer().isEmpty())
+                text += QStringLiteral(" (") + modem->LastAnswer() + QLatin1Char(')');
         return {text, red};
     }
     }

@@ -128,7 +128,8 @@ class SimLinkTest : public SimLinkFixture, public ::testing::WithParamInterface<
 protected:
     SimLinkTest() : SimLinkFixture(GetParam()) {}
 };
-INSTANTIATE_TEST_SUITE_P(Transports, SimLinkTest, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, SimLinkTest, ::testing::Values(Transport::Tcp, Transport::Pty, Transport::Modem),
+                         TransportName);
 
 // What only a TCP connection has.
 class SimLinkTcpTest : public SimLinkFixture {
@@ -235,6 +236,18 @@ TEST_F(SimLinkTcpTest, RefusedPortGivesConnectionFailure) {
     std::vector<std::uint32_t> counters(24);
     comm.GetErrorStatistics(counters);
     EXPECT_EQ(counters[nsConnectionFailed], 1u);
+}
+
+// Closing while the connection is still being made aborts it at once.
+TEST_F(SimLinkTcpTest, CloseAbortsAConnectInProgress) {
+    comm.SetActive(false);
+    Connect(sim.port());
+    ASSERT_EQ(comm.LinkState(), lsConnecting);
+    comm.SetActive(false);
+    EXPECT_EQ(comm.LinkState(), lsClosed);
+    PumpFor(100);
+    EXPECT_EQ(comm.LinkState(), lsClosed) << "no connection completes afterwards";
+    EXPECT_FALSE(comm.IsOpen());
 }
 
 TEST_F(SimLinkTcpTest, PeerCloseLeavesTheLinkClosed) {

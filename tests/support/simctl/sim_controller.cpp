@@ -626,6 +626,11 @@ std::vector<QByteArray> SimController::modemCommands() const {
     return m_state.modemCommands;
 }
 
+void SimController::clearModemCommands() {
+    QMutexLocker lock(&m_mutex);
+    m_state.modemCommands.clear();
+}
+
 bool SimController::modemConnected() const {
     QMutexLocker lock(&m_mutex);
     return m_state.modemConnected;

@@ -87,6 +87,7 @@ public:
     void setModem(std::optional<ModemScript> script);
     // Command lines the modem received, in order ("+++" for the escape).
     std::vector<QByteArray> modemCommands() const;
+    void clearModemCommands();
     bool modemConnected() const;
 
     void setAddress(std::uint16_t address);
