@@ -25,6 +25,25 @@ TCommSettings ModemPortSettings(const TZkLinkSettings& settings) {
     return port;
 }
 
+std::optional<QByteArray> TakeModemAnswer(QByteArray& text, const QByteArray& command) {
+    while (true) {
+        const qsizetype lf = text.indexOf('\n');
+        if (lf < 0) return std::nullopt;
+        QByteArray line = text.left(lf);
+        text.remove(0, lf + 1);
+        line.removeIf([](char c) { return static_cast<unsigned char>(c) < 32; });
+        // Empty lines and the modem's echo of the command are not its answer.
+        if (line.isEmpty() || line == command) continue;
+        return line;
+    }
+}
+
+void AppendModemText(QByteArray& text, const std::uint8_t* bytes, int count) {
+    if (text.size() > 512) text.clear();
+    const auto* end = std::find(bytes, bytes + std::max(count, 0), std::uint8_t(0));
+    text.append(reinterpret_cast<const char*>(bytes), qsizetype(end - bytes));
+}
+
 QString TZkModemDialer::LastNumber() { return g_lastNumber; }
 
 void TZkModemDialer::SetLastNumber(const QString& number) { g_lastNumber = number; }
@@ -91,9 +110,7 @@ void TZkNetDriveModem::TakeModemBytes() {
     while (Port().ReadBuffered() > 0) {
         const int n = Port().Read(bytes, int(sizeof bytes));
         if (n <= 0) break;
-        if (m_modemText.size() > 512) m_modemText.clear();
-        const auto* end = std::find(bytes, bytes + n, std::uint8_t(0));
-        m_modemText.append(reinterpret_cast<const char*>(bytes), int(end - bytes));
+        AppendModemText(m_modemText, bytes, n);
     }
 }
 
@@ -134,19 +151,12 @@ bool TZkModemDialer::WaitAnswer(const QByteArray& awaited, int timeoutMs) {
         [&] {
             if (m_cancel) return true;
             m_modem.TakeModemBytes();
-            while (true) {
-                const int lf = m_modem.m_modemText.indexOf('\n');
-                if (lf < 0) return false;
-                QByteArray line = m_modem.m_modemText.left(lf);
-                m_modem.m_modemText.remove(0, lf + 1);
-                line.removeIf([](char c) { return static_cast<unsigned char>(c) < 32; });
-                // Empty lines and the modem's echo of the command are not its answer.
-                if (line.isEmpty() || line == m_modem.m_lastCommand) continue;
-                m_modem.m_lastLine = QString::fromLatin1(line);
-                answered = true;
-                success = line.toUpper().contains(awaited.toUpper());
-                return true;
-            }
+            const std::optional<QByteArray> line = TakeModemAnswer(m_modem.m_modemText, m_modem.m_lastCommand);
+            if (!line) return false;
+            m_modem.m_lastLine = QString::fromLatin1(*line);
+            answered = true;
+            success = line->toUpper().contains(awaited.toUpper());
+            return true;
         },
         timeoutMs);
     return answered && success && !m_cancel;

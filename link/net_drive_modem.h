@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TZkNetDriveModem;
 
@@ -83,6 +84,14 @@ private:
     QString m_lastAnswer;
     bool m_dialogShown = false;
 };
+
+// The modem's answer rule: takes complete lines (up to LF) out of `text`, drops every character
+// below 32 from each; the first that is not empty and not the echo of `command` is the answer.
+// Nothing while no such line is complete.
+std::optional<QByteArray> TakeModemAnswer(QByteArray& text, const QByteArray& command);
+// Adds received bytes to the modem text, up to a zero byte; a text already longer than 512
+// characters is started again.
+void AppendModemText(QByteArray& text, const std::uint8_t* bytes, int count);
 
 // The port settings of the modem fields of the link settings (read time-out 12 s).
 TCommSettings ModemPortSettings(const TZkLinkSettings& settings);

@@ -112,6 +112,32 @@ TEST_F(ModemTest, SilentModemTimesOut) {
     EXPECT_EQ(comm.GetLinkStateText().text, "Falha de conexão via modem") << "no answer to show";
 }
 
+// The answer rule on its own: the echo and empty lines are skipped, control characters
+// dropped, and only a complete line counts.
+TEST(ModemAnswerRule, Table) {
+    struct Case {
+        QByteArray text;
+        std::optional<QByteArray> answer;
+        QByteArray left;
+    };
+    const std::vector<Case> cases = {
+        {"ATE0V1\r\r\nOK\r\n", QByteArray("OK"), ""},
+        {"\r\nERROR\r\nOK\r\n", QByteArray("ERROR"), "OK\r\n"},
+        {"\r\nCONNECT 38400", std::nullopt, "CONNECT 38400"},
+        {"AT\x01" "E0V1\r\n\r\n", std::nullopt, ""}, // the echo with a control character in it
+        {"\r\nNO\tCARRIER\r\n", QByteArray("NOCARRIER"), ""},
+    };
+    for (const Case& c : cases) {
+        QByteArray text = c.text;
+        EXPECT_EQ(TakeModemAnswer(text, "ATE0V1"), c.answer) << c.text.constData();
+        EXPECT_EQ(text, c.left) << c.text.constData();
+    }
+    QByteArray text(600, 'x');
+    const std::uint8_t bytes[] = {'O', 'K', 0, 'Z'};
+    AppendModemText(text, bytes, 4);
+    EXPECT_EQ(text, "OK") << "a long text starts again; a zero byte ends the bytes";
+}
+
 TEST(ModemReplyTime, UsesTheModemFields) {
     class Owner final : public TZkNetDriveOwner {
     public:
