@@ -303,6 +303,15 @@ bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
     if (count <= 0) return true;
     std::unique_lock lock(m_txLock);
     int done = 0;
+    // Nothing waiting before these bytes: what the device takes at once goes straight to it,
+    // sparing the transmit thread a wake-up per frame; the rest is queued for it.
+    if (m_txCount == 0 && !m_stopping) {
+        const ssize_t n = ::write(m_fd, data, std::size_t(std::min(count, kDeviceQueueSize)));
+        if (n > 0) {
+            done = int(n);
+            m_bytesWritten += std::uint64_t(n);
+        }
+    }
     while (done < count) {
         if (m_stopping) return false;
         const int room = kBufferSize - m_txCount;

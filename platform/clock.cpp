@@ -79,19 +79,37 @@ void Clock::cancelTimer(std::uint64_t id) { Real().Cancel(id); }
 void Clock::waitStep(const std::function<bool()>&, int maxMs) {
     // Wakes at least every 10 ms, so conditions set without an event (flags, other threads)
     // are seen; sleeps otherwise, leaving the processor to the threads being waited for.
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(std::clamp(maxMs, 1, 10));
+    thread_local QTimer* wake = nullptr;
+    if (!wake) {
+        wake = new QTimer; // lives as long as the thread; one per thread, shared by nested waits
+        wake->setTimerType(Qt::PreciseTimer);
+        wake->setSingleShot(true);
+    }
+    wake->start(std::clamp(maxMs, 1, 10));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 ClockTimer::ClockTimer(QObject* context, std::function<void()> fn) : m_context(context), m_fn(std::move(fn)) {}
 
-ClockTimer::~ClockTimer() { stop(); }
+ClockTimer::~ClockTimer() {
+    stop();
+    delete m_realTimer; // a QPointer: nothing when the context already took it
+}
 
 void ClockTimer::start() {
     stop();
     m_clock = &SystemClockInUse();
+    if (!m_clock->virtualTime()) {
+        if (!m_realTimer) {
+            m_realTimer = new QTimer(m_context);
+            m_realTimer->setSingleShot(true);
+            m_realTimer->setTimerType(Qt::PreciseTimer); // never earlier than asked
+            QObject::connect(m_realTimer, &QTimer::timeout, m_realTimer, [this] { Fire(); });
+        }
+        m_id = ~std::uint64_t(0);
+        m_realTimer->start(std::max(m_interval, 0));
+        return;
+    }
     m_id = m_clock->startTimer(m_interval, m_context, [this] { Fire(); });
 }
 
@@ -101,7 +119,8 @@ void ClockTimer::start(int ms) {
 }
 
 void ClockTimer::stop() {
-    if (m_id != 0 && m_clock) m_clock->cancelTimer(m_id);
+    if (m_realTimer) m_realTimer->stop();
+    if (m_id != 0 && m_clock && m_clock->virtualTime()) m_clock->cancelTimer(m_id);
     m_id = 0;
 }
 

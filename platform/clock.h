@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,8 @@ public:
     // One step of a wait: processes window messages, waiting at most `maxMs` of this clock's
     // time for one; returns early once `done` holds.
     virtual void waitStep(const std::function<bool()>& done, int maxMs);
+    // Whether timers and waits run in virtual time (a test's clock) rather than in real time.
+    virtual bool virtualTime() const { return false; }
 };
 
 // The clock in use (the system clock unless a test installed another).
@@ -54,6 +58,7 @@ private:
     QObject* m_context;
     std::function<void()> m_fn;
     Clock* m_clock = nullptr;
+    QPointer<QTimer> m_realTimer; // in real time, one QTimer serves every start
     std::uint64_t m_id = 0;
     int m_interval = 0;
     bool m_singleShot = false;

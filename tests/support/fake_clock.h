@@ -24,6 +24,7 @@ public:
     std::uint64_t startTimer(int ms, QObject* context, std::function<void()> fn) override;
     void cancelTimer(std::uint64_t id) override;
     void waitStep(const std::function<bool()>& done, int maxMs) override;
+    bool virtualTime() const override { return true; }
 
     // Moves time on by `ms`, firing every timer that falls due meanwhile, each at its own time.
     void advance(int ms);
