@@ -169,6 +169,12 @@ TEST_P(DownloadTest, FlashHoldsTheImageAndTheControllerAgreesOnItsCrc) {
         }
     }
     EXPECT_TRUE(prompter->boxes.empty());
+
+    // A flash that no longer matches its CRC: the controller says so.
+    sim.setFlash(TZkNetCommVexa::ProgramFlashStart(GetParam()) + 200, QByteArray(1, 0));
+    ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0));
+    EXPECT_EQ(comm.CurrentRequest().Reply[csFlags] & csfCrcError, csfCrcError);
+    EXPECT_EQ(comm.CurrentRequest().Reply[csErrorCode], 8);
 }
 
 class DownloadFaults : public SimLinkFixture {
@@ -367,9 +373,9 @@ class MemoryCard : public LongOperations {
 protected:
     void SetUp() override {
         LongOperations::SetUp();
-        std::vector<QByteArray> blocks;
-        for (int b = 0; b < 40; ++b) blocks.push_back(QByteArray(32, char(b)));
-        sim.setCardBlocks(blocks);
+        std::vector<QByteArray> card;
+        for (int b = 0; b < 40; ++b) card.push_back(QByteArray(32, char(b)));
+        sim.setCardBlocks(card);
     }
     TZkNetComm::TMMCBlockEvent Collect(int stopAt = -1) {
         return [this, stopAt](TZkNetComm*, std::uint32_t block, bool& stop, std::span<const std::uint8_t> data,
@@ -439,8 +445,20 @@ TEST_F(MemoryCard, CancelAndSilenceLeaveTheLinkIdle) {
     EXPECT_EQ(comm.LinkState(), lsIdle);
 }
 
-// Flash reads are only ever executed: dispatched, their reply is refused as unsupported.
+// Flash reads and block reads of fewer than 16 words are only ever executed: dispatched, the
+// reply checks refuse them (10 and 5), executed they come back whole.
 TEST_F(LongOperations, FlashReadsGoThroughExecuteOnly) {
+    for (int i = 0; i < 8; ++i) sim.setDataWord(i, std::uint16_t(0x500 + i));
+    const TZkNetRequest shortBlock = Req(3, {8, 0, 0});
+    ASSERT_TRUE(comm.ExecuteRequest(shortBlock, 0));
+    EXPECT_EQ(comm.CurrentRequest().ReplyCount, 16);
+    EXPECT_EQ(comm.CurrentRequest().Reply[14], 0x07);
+    ASSERT_TRUE(comm.SendRequest(shortBlock, 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 10000));
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsBadLength], 4u);
+
     TZkNetRequest read = Req(21, {4, 0x00, 0x31, 0, 0});
     ASSERT_TRUE(comm.ExecuteRequest(read, 0));
     EXPECT_EQ(comm.CurrentRequest().ReplyCount, 4);
