@@ -347,9 +347,11 @@ void TCustomCommDrive::ClearReadBuffer(bool purge) {
     m_rxCount = 0;
     if (wasFull) Signal(m_rxRoomFd);
     if (purge) {
+        // Only a queue that holds something is flushed: this runs before every request.
         int waiting = 0;
-        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0) m_bytesTaken += std::uint64_t(waiting);
-        ::tcflush(m_fd, TCIFLUSH);
+        const bool known = ::ioctl(m_fd, FIONREAD, &waiting) == 0;
+        if (known && waiting > 0) m_bytesTaken += std::uint64_t(waiting);
+        if (!known || waiting > 0) ::tcflush(m_fd, TCIFLUSH);
     }
 }
 

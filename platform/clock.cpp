@@ -85,7 +85,9 @@ void Clock::waitStep(const std::function<bool()>&, int maxMs) {
         wake->setTimerType(Qt::PreciseTimer);
         wake->setSingleShot(true);
     }
-    wake->start(std::clamp(maxMs, 1, 10));
+    // A wake-up already due as soon as this one would be is kept: restarting it costs more.
+    const int ms = std::clamp(maxMs, 1, 10);
+    if (!wake->isActive() || wake->remainingTime() > ms) wake->start(ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
