@@ -177,6 +177,24 @@ TEST_P(DownloadTest, FlashHoldsTheImageAndTheControllerAgreesOnItsCrc) {
     EXPECT_EQ(comm.CurrentRequest().Reply[csErrorCode], 8);
 }
 
+// The download over the serial transports: RS-232 on a pseudo-terminal and through the modem.
+class DownloadOverSerial : public SimLinkFixture, public ::testing::WithParamInterface<Transport> {
+protected:
+    DownloadOverSerial() : SimLinkFixture(GetParam(), 2) {}
+    ScopedPrompter prompter;
+};
+INSTANTIATE_TEST_SUITE_P(Transports, DownloadOverSerial, ::testing::Values(Transport::Pty, Transport::Modem), TransportName);
+
+TEST_P(DownloadOverSerial, FlashHoldsTheImage) {
+    ASSERT_TRUE(WaitOpen());
+    SyntheticImage image(1000, std::uint16_t(ModelStart(2) + 1800));
+    ASSERT_TRUE(comm.SendProgram(image)) << comm.Status();
+    EXPECT_EQ(sim.flash(ModelStart(2), 2000), image.FlashImage());
+    ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0));
+    EXPECT_EQ(comm.CurrentRequest().Reply[csProgramCrc] | (comm.CurrentRequest().Reply[csProgramCrc + 1] << 8), image.crc());
+    EXPECT_TRUE(prompter->boxes.empty());
+}
+
 class DownloadFaults : public SimLinkFixture {
 protected:
     DownloadFaults() : SimLinkFixture(Transport::Tcp, 2) {}
