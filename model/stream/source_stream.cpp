@@ -250,12 +250,13 @@ std::int32_t TZkSourceStream::ReadCount(qint64 minItemBytes) {
 }
 
 void TZkSourceStream::WriteString(const QString& text, int max) {
-    // Plain ASCII (names, most values) is its own 8-bit text: written without a conversion.
+    // ASCII and the accented letters of Latin-1 (names, most values) are their own 8-bit text:
+    // written without a table lookup.
     const qsizetype size = text.size();
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype ascii = 0;
-    while (ascii < size && chars[ascii] < 0x80) ++ascii;
-    if (ascii == size) {
+    qsizetype direct = 0;
+    while (direct < size && (chars[direct] < 0x80 || (chars[direct] >= 0xA0 && chars[direct] <= 0xFF))) ++direct;
+    if (direct == size) {
         qsizetype length = size;
         if (max > 0 && length > max) length = max;
         if (length > 0xFFFF) length = 0xFFFF;
