@@ -423,7 +423,7 @@ bool TZkSourceStream::ResolveReferences() {
     // open-addressing table keyed by the GUID's bytes.
     struct Target {
         std::uint64_t Key[2];
-        TZkSourceObject* Object = nullptr;
+        std::int32_t Loaded = -1; // index in m_loaded
     };
     const auto keyOf = [](const TGUID& guid) {
         Target t;
@@ -436,15 +436,24 @@ bool TZkSourceStream::ResolveReferences() {
     std::vector<Target> targets(capacity);
     const auto slotOf = [&](const Target& key) -> Target& {
         std::size_t i = std::size_t(((key.Key[0] ^ (key.Key[1] * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17) & mask;
-        while (targets[i].Object && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1])) i = (i + 1) & mask;
+        while (targets[i].Loaded >= 0 && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1])) i = (i + 1) & mask;
         return targets[i];
     };
-    for (const Loaded& loaded : m_loaded) {
-        if (!loaded.Object) continue;
-        const Target key = keyOf(loaded.Guid);
+    for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+        if (!m_loaded[i].Object) continue;
+        const Target key = keyOf(m_loaded[i].Guid);
         Target& slot = slotOf(key);
-        if (!slot.Object) slot = Target{{key.Key[0], key.Key[1]}, loaded.Object};
+        if (slot.Loaded < 0) slot = Target{{key.Key[0], key.Key[1]}, std::int32_t(i)};
     }
+    // The first object of the GUID still alive: one freed while references were being linked
+    // gives way to the next one read with the same GUID.
+    const auto targetOf = [&](const TGUID& guid) -> TZkSourceObject* {
+        const std::int32_t first = slotOf(keyOf(guid)).Loaded;
+        if (first < 0) return nullptr;
+        for (std::size_t i = std::size_t(first); i < m_loaded.size(); ++i)
+            if (m_loaded[i].Object && m_loaded[i].Guid == guid) return m_loaded[i].Object;
+        return nullptr;
+    };
 
     // Nothing is retried, and references queued by a ResolveReference override are not
     // resolved in this pass: only those queued so far are taken, each once.
@@ -466,7 +475,7 @@ bool TZkSourceStream::ResolveReferences() {
         const TGUIDReference& reference = m_pending[i];
         TZkSourceObject* referrer = reference.Referrer;
         if (!referrer) continue; // freed during the load, or taken before
-        TZkSourceObject* target = slotOf(keyOf(reference.GUID)).Object;
+        TZkSourceObject* target = targetOf(reference.GUID);
         if (!target) {
             ShowError(QStringLiteral("Falha de referência interna"));
             return false;
