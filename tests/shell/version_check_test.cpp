@@ -6,7 +6,9 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/scripted_prompter.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,34 @@ TEST(VersionCheck, AsksForPlainTextAndAcceptsGzip) {
     EXPECT_TRUE(request.headers.value("accept-encoding").contains("gzip"))
         << request.headers.value("accept-encoding").toStdString();
     EXPECT_EQ(request.headers.value("user-agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows 98)");
+}
+
+// Records on which thread each box was asked for.
+class ThreadRecordingPrompter final : public Prompter {
+public:
+    int showBox(const BoxRequest&) override {
+        onGuiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        return IDOK;
+    }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QStringList openFileNames(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::vector<bool> onGuiThread;
+};
+
+TEST(VersionCheck, ShowsItsBoxOnTheGuiThread) {
+    LocalHttpServer server;
+    server.body = "9.0.0.0";
+    auto owned = std::make_unique<ThreadRecordingPrompter>();
+    ThreadRecordingPrompter* prompter = owned.get();
+    auto previous = InstallPrompter(std::move(owned));
+    StartVersionCheck(server.url(QStringLiteral("/vexa200vr.txt")), true, QStringLiteral("1.0.0.0"));
+    const bool ended = WaitForCheck();
+    const std::vector<bool> threads = prompter->onGuiThread;
+    InstallPrompter(std::move(previous));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(threads, std::vector<bool>{true});
 }
 
 TEST(VersionCheck, TriggersDuringASlowReplyMakeOneRequest) {
