@@ -1,6 +1,8 @@
 #include "shell/version_information.h"
 
 #include "platform/version_resource.h"
+#include "shell/logging.h"
+#include "shell/program_images.h"
 
 #include <QFileInfo>
 
@@ -9,6 +11,8 @@ TVersionInformation::TVersionInformation(const QString& fileName) : FileName(fil
         FullPath = QFileInfo(fileName).absoluteFilePath();
         VersionResource res;
         if (!ReadVersionResource(fileName, res)) return;
+        // Only the program's own file has a resource here, and with it the program icon.
+        Icon = ProgramIcon();
 
         FirstLanguageName = ::LanguageName(res.language);
         LanguageName = FirstLanguageName;
@@ -26,7 +30,8 @@ TVersionInformation::TVersionInformation(const QString& fileName) : FileName(fil
         CompanyName = text("CompanyName");
         InternalName = text("InternalName");
         OriginalFileName = text("OriginalFileName");
-    } catch (...) {
+    } catch (const std::exception& e) {
         // An unreadable resource leaves the texts empty.
+        qCWarning(lcShell) << "Version information of" << fileName << "unreadable:" << e.what();
     }
 }
