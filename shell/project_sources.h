@@ -12,6 +12,7 @@
 // The window (shell/ui/form_dock_prj_sources.h) plugs in what needs it: the project dialog,
 // the messages to the main window and the tree itself.
 
+#include "editor/project_pages.h"
 #include "shell/project_file.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ QString PageFileNameOf(const QString& path);
 // not exist; the path as written (cleaned, "\" read as "/") when nothing matches.
 QString ResolvePathIgnoringCase(const QString& path);
 
-class TProjectSources {
+class TProjectSources final : public TProjectPages {
 public:
     TProjectFileHeader Header;
     QStringList Pages;  // relative paths as stored
@@ -66,13 +67,14 @@ public:
     bool CloseProject();
     void DiscardProject();
     bool EditProjectInfo(bool isNew);
-    bool AddPage(const QString& fileName);
-    bool RemovePage(const QString& fileName);
+    bool AddPage(const QString& fileName) override;
+    bool RemovePage(const QString& fileName) override;
     bool RenamePage(const QString& oldName, const QString& newName);
-    bool ContainsPage(const QString& fileName) const { return IndexOfPage(Pages, fileName) >= 0; }
-    int GetPageCount() const { return int(Pages.size()); }
-    QString GetPagePath(int index) const { return index >= 0 && index < Pages.size() ? Pages.at(index) : QString(); }
-    QString GetPageFullPath(const QString& relative) const;
+    QString ProjectFileName() const override { return FileName; }
+    bool ContainsPage(const QString& fileName) const override { return IndexOfPage(Pages, fileName) >= 0; }
+    int GetPageCount() const override { return int(Pages.size()); }
+    QString GetPagePath(int index) const override { return index >= 0 && index < Pages.size() ? Pages.at(index) : QString(); }
+    QString GetPageFullPath(const QString& relative) const override;
     QString GetPageRelativePath(const QString& absolute) const;
     static int IndexOfPage(const QStringList& list, const QString& fileName);
     static int CountPageName(const QStringList& list, const QString& fileName);
