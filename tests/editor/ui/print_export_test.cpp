@@ -158,4 +158,27 @@ TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     EXPECT_LT(runs[0], page.width() / 4);
 }
 
+// The sample page of standard blocks (A5 landscape) exported as JPEG at 150 dpi; with
+// VEXA_SCREENSHOT_DIR set the file is kept there as exemplo-150dpi.jpg.
+TEST_F(PrintExport, SamplePageOfStandardBlocksExportsAsJpeg) {
+    ASSERT_TRUE(editor.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
+    const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
+    const QString file = QDir(shots.isEmpty() ? dir.path() : QString::fromLocal8Bit(shots))
+                             .filePath(QStringLiteral("exemplo-150dpi.jpg"));
+    TFormSrcExportBmp dialog(editor);
+    dialog.rbJpeg->setChecked(true);
+    prompter->paths.push_back(file);
+    dialog.btOkClick();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const QImage image(file);
+    ASSERT_EQ(image.size(), QSize(1260, 888));
+    const TPrintGeometry g = ExportGeometry(editor.PageSource->Header.PageFormat, 6);
+    // Blocks are drawn inside the page: some ink well inside P, none left of the frame.
+    int ink = 0;
+    for (int y = g.P.Top + 10; y < g.P.Bottom - 10; y += 2)
+        for (int x = g.P.Left + 10; x < g.P.Right - 10; x += 2) ink += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 200);
+    for (int y = 0; y < image.height(); y += 3) EXPECT_GT(qGray(image.pixel(g.O.Left - 3, y)), 200);
+}
+
 } // namespace
