@@ -228,6 +228,8 @@ bool TProjectSources::NewProject() {
     ProjectOpen = ok;
     if (!ok) {
         Modified = false;
+        FileName = savedName;
+        Header = savedHeader;
         Clear();
     }
     return ok;

@@ -214,6 +214,17 @@ TEST_F(ProjectTest, AMissingPageAnsweredYesIsDroppedAndNoRefusesTheProject) {
     EXPECT_GT(treeChanges, 0);
 }
 
+TEST_F(ProjectTest, AReadOnlyProjectOpens) {
+    MakePage("p1.zkg");
+    TProjectSources writer;
+    writer.Pages = {QStringLiteral("p1.zkg")};
+    ASSERT_TRUE(writer.WriteProjectFile(Path("ro.zkp")));
+    ASSERT_TRUE(QFile::setPermissions(Path("ro.zkp"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    TProjectSources project = OpenedOn(Path("ro.zkp"));
+    EXPECT_EQ(project.Shown, QStringList{QStringLiteral("p1.zkg")});
+    EXPECT_TRUE(m_prompter->boxes.empty());
+}
+
 TEST_F(ProjectTest, SameFileNameInTwoFoldersKeepsTheLastEntry) {
     MakePage("a/p1.zkg");
     MakePage("b/P1.ZKG");
