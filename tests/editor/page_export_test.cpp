@@ -230,6 +230,14 @@ TEST_F(PageExport, FailedSavesLeaveTheOldFile) {
     EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
+TEST_F(PageExport, AnImageTooLargeForMemoryIsANullImage) {
+    TPrintGeometry huge = g;
+    huge.W = 200000;
+    huge.H = 200000;
+    EXPECT_TRUE(RenderPageImage(page, huge, {}, {true, true}).isNull());
+    EXPECT_EQ(page.Canvas, &editorCanvas);
+}
+
 TEST(PageRenderer, CanvasSizesScaleByTheZoom) {
     const TZkCanvasSizes s = ScaledCanvasSizes(TZkCanvasSizes{5, 3, 2, 5}, 7);
     EXPECT_EQ(s.ConduitMargin, 4); // 3.5 -> 4
