@@ -101,11 +101,17 @@ TEST_F(PrintExport, PrinterStatesWithoutPrinters) {
         EXPECT_FALSE(dialog.btOk->isEnabled());
         EXPECT_FALSE(dialog.btCfgPrinter->isEnabled());
     }
-    dialog.Printer().setOutputFormat(QPrinter::PdfFormat);
-    dialog.Printer().setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
-    dialog.FormShow();
+    // A confirmed set-up shows the printer chosen there; the check boxes keep what the user set.
+    dialog.chkBorder->setChecked(false);
+    dialog.RunPrinterSetup = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+        return true;
+    };
+    dialog.btCfgPrinterClick();
     EXPECT_EQ(dialog.pnPrinterName->text(), dir.filePath(QStringLiteral("x.pdf")));
     EXPECT_TRUE(dialog.btOk->isEnabled());
+    EXPECT_FALSE(dialog.chkBorder->isChecked());
 }
 
 // Dark runs along a row of a grey image.
