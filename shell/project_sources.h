@@ -21,11 +21,6 @@
 #include <cstdint>
 #include <functional>
 
-enum : std::uint32_t {
-    WM_SRC_CLOSEPAGES = 0x53C, // wParam 1 project pages (query), 2 forced / lParam file name; result -1 refused
-    WM_SRC_OPENPAGE = 0x53D,   // 0 / file name
-};
-
 // The file name of a stored or typed page path: after the last "/" or "\", trimmed.
 QString PageFileNameOf(const QString& path);
 // A path whose folders and file are looked up ignoring case where the path as written does
@@ -46,7 +41,7 @@ public:
     // The entries the tree shows, after the last BuildTree.
     QStringList Shown;
 
-    // Hooks. WM_SRC_CLOSEPAGES to the main window (result below 0 = refused); none = 0.
+    // Hooks. WM_SRC_CLOSEPAGES (0x53C) to the main window (result below 0 = refused); none = 0.
     std::function<std::intptr_t(std::intptr_t wParam, const QString& file)> OnClosePages;
     // The project dialog on the header and file name; true on OK.
     std::function<bool(bool isNew)> OnEditInfo;

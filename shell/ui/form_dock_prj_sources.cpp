@@ -15,6 +15,10 @@
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+// The main window's messages (editor/src_messages.h names them WM_SRC_CLOSEPAGES and
+// WM_SRC_OPENPAGE).
+constexpr std::uint32_t kClosePages = 0x53C;
+constexpr std::uint32_t kOpenPage = 0x53D;
 constexpr int kMaxEntryChars = 256;
 
 QPixmap DrawImage(int index) {
@@ -76,7 +80,7 @@ TFormDockPrjSources::TFormDockPrjSources(QWidget* parent) : TVexaDockableForm(pa
     RunProjInfoDialog = [](TFormProjInfoEdit& dialog) { return dialog.exec() == QDialog::Accepted; };
     m_project.OnTreeChanged = [this] { FillTree(); };
     m_project.OnClosePages = [this](std::intptr_t wParam, const QString& file) {
-        return SendWinMessage(m_target, WM_SRC_CLOSEPAGES, wParam, file);
+        return SendWinMessage(m_target, kClosePages, wParam, file);
     };
     m_project.OnEditInfo = [this](bool isNew) {
         TFormProjInfoEdit dialog(m_project.FileName, m_project.Header, isNew, this);
@@ -141,7 +145,7 @@ void TFormDockPrjSources::OpenSelectedPage() {
     QTreeWidgetItem* node = VSourcesList->currentItem();
     if (!node || !node->parent()) return;
     const QString path = m_project.GetPageFullPath(node->data(0, kEntryRole).toString());
-    SendWinMessage(m_target, WM_SRC_OPENPAGE, 0, path);
+    SendWinMessage(m_target, kOpenPage, 0, path);
     QCoreApplication::processEvents();
 }
 

@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr std::uint32_t kClosePages = 0x53C; // WM_SRC_CLOSEPAGES
+constexpr std::uint32_t kOpenPage = 0x53D;   // WM_SRC_OPENPAGE
+
 // Records the WM_SRC_ messages the tree sends and answers CLOSEPAGES with `closeResult`.
 class RecordingMain final : public QMainWindow {
 public:
@@ -35,7 +38,7 @@ protected:
         auto* m = static_cast<WinMessage*>(e);
         const QString* file = std::any_cast<QString>(&m->lParam);
         received.push_back({m->msg, m->wParam, file ? *file : QString()});
-        if (m->msg == WM_SRC_CLOSEPAGES) m->result = closeResult;
+        if (m->msg == kClosePages) m->result = closeResult;
         return true;
     }
 };
@@ -106,7 +109,7 @@ TEST_F(ProjectTreeTest, ANewProjectThroughTheDialogShowsItsPagesAndOpensThem) {
     ASSERT_TRUE(tree->SelectPage(QStringLiteral("P2.ZKG")));
     tree->OpenSelectedPage();
     ASSERT_EQ(main.received.size(), 1u);
-    EXPECT_EQ(main.received[0].msg, WM_SRC_OPENPAGE);
+    EXPECT_EQ(main.received[0].msg, kOpenPage);
     EXPECT_EQ(main.received[0].file, Path("pages/p2.zkg"));
 
     tree->RemovePage(QStringLiteral("p2.zkg"));
@@ -116,7 +119,7 @@ TEST_F(ProjectTreeTest, ANewProjectThroughTheDialogShowsItsPagesAndOpensThem) {
     // Closing: saved, the pages asked with wParam 1, the tree emptied.
     prompter->answers.push_back(IDYES);
     EXPECT_TRUE(tree->CloseProject());
-    EXPECT_EQ(main.received.back().msg, WM_SRC_CLOSEPAGES);
+    EXPECT_EQ(main.received.back().msg, kClosePages);
     EXPECT_EQ(main.received.back().wParam, 1);
     EXPECT_EQ(tree->VSourcesList->topLevelItemCount(), 0);
     EXPECT_FALSE(tree->ProjectOpen());
