@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
@@ -37,8 +38,15 @@ TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
     btCfgPrinter = new QPushButton(QStringLiteral("Configurar Impressora..."));
     lbPrinting = new QLabel(QStringLiteral("Imprimindo..."));
     lbWait = new QLabel(QStringLiteral("Aguarde."));
+    PrintAnimate = new QLabel;
+    PrintAnimate->setObjectName(QStringLiteral("PrintAnimate"));
+    PrintAnimate->setFixedSize(48, 40);
     lbPrinting->hide();
     lbWait->hide();
+    PrintAnimate->hide();
+    m_animation = new QTimer(this);
+    m_animation->setInterval(120);
+    connect(m_animation, &QTimer::timeout, this, &TFormSrcPrint::NextAnimationFrame);
 
     auto* buttons = new QDialogButtonBox;
     btOk = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -55,8 +63,13 @@ TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
     layout->addLayout(printerRow);
     layout->addWidget(chkSeal);
     layout->addWidget(chkBorder);
-    layout->addWidget(lbPrinting);
-    layout->addWidget(lbWait);
+    auto* busyRow = new QHBoxLayout;
+    busyRow->addWidget(PrintAnimate);
+    auto* busyLabels = new QVBoxLayout;
+    busyLabels->addWidget(lbPrinting);
+    busyLabels->addWidget(lbWait);
+    busyRow->addLayout(busyLabels, 1);
+    layout->addLayout(busyRow);
     layout->addWidget(buttons);
 }
 
@@ -100,6 +113,32 @@ void TFormSrcPrint::SetControlsEnabled(bool enabled) {
         w->setEnabled(enabled);
     lbPrinting->setVisible(!enabled);
     lbWait->setVisible(!enabled);
+    PrintAnimate->setVisible(!enabled);
+    if (enabled) {
+        m_animation->stop();
+    } else {
+        m_frame = 0;
+        NextAnimationFrame();
+        m_animation->start();
+    }
+}
+
+void TFormSrcPrint::NextAnimationFrame() {
+    // A printer body with a sheet coming out in six steps.
+    QPixmap pixmap(PrintAnimate->size());
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const int step = m_frame++ % 6;
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(14, 2 + 0, 20, 10));           // sheet waiting at the back
+    p.drawRect(QRect(14, 22 + step * 2, 20, 12));   // sheet leaving at the front
+    p.setBrush(QColor(170, 170, 180));
+    p.drawRect(QRect(4, 10, 40, 16));               // body
+    p.setBrush(step % 2 ? QColor(40, 180, 60) : QColor(20, 90, 30));
+    p.drawRect(QRect(36, 14, 4, 3));                // busy light
+    p.end();
+    PrintAnimate->setPixmap(pixmap);
 }
 
 void TFormSrcPrint::btOkClick() {

@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
+class QTimer;
 class TEditPage;
 
 class TFormSrcPrint final : public QDialog {
@@ -39,6 +40,8 @@ public:
     QPushButton* btCancela;
     QLabel* lbPrinting;
     QLabel* lbWait;
+    // A printer feeding a sheet, turning while the page is sent.
+    QLabel* PrintAnimate;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,7 +49,11 @@ protected:
 private:
     void SetControlsEnabled(bool enabled);
 
+    void NextAnimationFrame();
+
     TEditPage& m_editor;
     std::unique_ptr<QPrinter> m_printer;
+    QTimer* m_animation;
+    int m_frame = 0;
     bool m_shownOnce = false;
 };

@@ -142,6 +142,9 @@ TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     dialog.btOkClick();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << prompter->texts().join(u'|').toStdString();
     EXPECT_EQ(dialog.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(dialog.Printer().docName(), QStringLiteral("Página Vexa"));
+    EXPECT_TRUE(dialog.PrintAnimate->isHidden()) << "the busy picture goes with the print";
+    EXPECT_TRUE(dialog.btOk->isEnabled());
     EXPECT_EQ(Grab(), before);
 
     QProcess process;
