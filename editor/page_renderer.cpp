@@ -188,8 +188,8 @@ bool SaveJpegFile(const QImage& image, const QString& fileName, int quality) {
     unsigned char* data = nullptr;
     unsigned long size = 0;
     const bool encoded = EncodeJpeg(rgb, quality, &data, &size);
-    const QByteArray bytes = encoded && data ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))
-                                             : QByteArray();
+    const QByteArray bytes =
+        encoded && data ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)) : QByteArray();
     std::free(data);
     if (bytes.isEmpty()) return false;
     QSaveFile file(fileName);

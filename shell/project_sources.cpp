@@ -281,8 +281,9 @@ bool TProjectSources::BuildTree(bool ask) {
             continue;
         }
         if (ask) {
-            const QString text = QStringLiteral("O arquivo de fonte ") + Quoted(entry) + QStringLiteral(", associado ") +
-                                 QStringLiteral("a este projeto não foi encontrado.") + QStringLiteral("\r\n\r\n") +
+            const QString text = QStringLiteral("O arquivo de fonte ") + Quoted(entry) +
+                                 QStringLiteral(", associado ") + QStringLiteral("a este projeto não foi encontrado.") +
+                                 QStringLiteral("\r\n\r\n") +
                                  QStringLiteral("Deseja prosseguir com o carregamento do projeto, sem este fonte ?") +
                                  QStringLiteral("\r\n") +
                                  QStringLiteral("(caso responda \"sim\" a referência ao arquivo não encontrado será ") +
@@ -348,7 +349,8 @@ bool TProjectSources::CloseProject() {
     Loading = false;
     if (!ProjectOpen) return true;
     if (Modified) {
-        const int answer = AskCancel(QStringLiteral("O projeto foi modificado.\r\n\r\nDeseja salvá-lo?"), 0, true, false);
+        const int answer =
+            AskCancel(QStringLiteral("O projeto foi modificado.\r\n\r\nDeseja salvá-lo?"), 0, true, false);
         if (answer == 0) return false;
         if (answer > 0) {
             if (OnClosePages && OnClosePages(1, QString()) < 0) return false;

@@ -30,8 +30,8 @@ QString ResolvePathIgnoringCase(const QString& path);
 class TProjectSources final : public TProjectPages {
 public:
     TProjectFileHeader Header;
-    QStringList Pages;  // relative paths as stored
-    QString FileName;   // empty for a project never saved
+    QStringList Pages; // relative paths as stored
+    QString FileName;  // empty for a project never saved
     bool Modified = false;
     bool ProjectOpen = false;
     bool Loading = false;
@@ -68,7 +68,9 @@ public:
     QString ProjectFileName() const override { return FileName; }
     bool ContainsPage(const QString& fileName) const override { return IndexOfPage(Pages, fileName) >= 0; }
     int GetPageCount() const override { return int(Pages.size()); }
-    QString GetPagePath(int index) const override { return index >= 0 && index < Pages.size() ? Pages.at(index) : QString(); }
+    QString GetPagePath(int index) const override {
+        return index >= 0 && index < Pages.size() ? Pages.at(index) : QString();
+    }
     QString GetPageFullPath(const QString& relative) const override;
     QString GetPageRelativePath(const QString& absolute) const;
     static int IndexOfPage(const QStringList& list, const QString& fileName);

@@ -30,11 +30,21 @@ struct NamedColour {
 };
 
 const NamedColour kColours[] = {
-    {"Preto", RGBColor(0, 0, 0)},         {"Marrom", RGBColor(128, 0, 0)},     {"Verde", RGBColor(0, 128, 0)},
-    {"Oliva", RGBColor(128, 128, 0)},     {"Azul-marinho", RGBColor(0, 0, 128)}, {"Roxo", RGBColor(128, 0, 128)},
-    {"Verde-azulado", RGBColor(0, 128, 128)}, {"Cinza", RGBColor(128, 128, 128)}, {"Prata", RGBColor(192, 192, 192)},
-    {"Vermelho", RGBColor(255, 0, 0)},    {"Lima", RGBColor(0, 255, 0)},       {"Amarelo", RGBColor(255, 255, 0)},
-    {"Azul", RGBColor(0, 0, 255)},        {"Fúcsia", RGBColor(255, 0, 255)},   {"Água", RGBColor(0, 255, 255)},
+    {"Preto", RGBColor(0, 0, 0)},
+    {"Marrom", RGBColor(128, 0, 0)},
+    {"Verde", RGBColor(0, 128, 0)},
+    {"Oliva", RGBColor(128, 128, 0)},
+    {"Azul-marinho", RGBColor(0, 0, 128)},
+    {"Roxo", RGBColor(128, 0, 128)},
+    {"Verde-azulado", RGBColor(0, 128, 128)},
+    {"Cinza", RGBColor(128, 128, 128)},
+    {"Prata", RGBColor(192, 192, 192)},
+    {"Vermelho", RGBColor(255, 0, 0)},
+    {"Lima", RGBColor(0, 255, 0)},
+    {"Amarelo", RGBColor(255, 255, 0)},
+    {"Azul", RGBColor(0, 0, 255)},
+    {"Fúcsia", RGBColor(255, 0, 255)},
+    {"Água", RGBColor(0, 255, 255)},
     {"Branco", RGBColor(255, 255, 255)},
 };
 
@@ -103,8 +113,8 @@ bool TFormEditMacroProps::btOkClick() {
     m_info.MacroName = Field(edNome->text(), 64);
     m_info.MacroNotes = Field(mmDesc->toPlainText().replace(u'\n', QStringLiteral("\r\n")), 400);
     m_extra.MacroGroup = Field(edGroup->text(), 20);
-    m_info.MacroColour = cboColor->currentIndex() <= kDefaultEntry ? m_defaultColour
-                                                                  : TColor(cboColor->currentData().toInt());
+    m_info.MacroColour =
+        cboColor->currentIndex() <= kDefaultEntry ? m_defaultColour : TColor(cboColor->currentData().toInt());
     accept();
     return true;
 }

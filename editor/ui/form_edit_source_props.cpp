@@ -91,8 +91,10 @@ TFormEditSourceProps::TFormEditSourceProps(const TZkPageHeader& header, TZkPageS
     statsForm->addRow(QStringLiteral("Primitivas:"), pnQntPrimitive);
     statsForm->addRow(QStringLiteral("Condutores (condutores/junções):"), pnQntConduit);
     statsForm->addRow(QStringLiteral("Rótulos:"), pnQntLabel);
-    if (showStatistics) PageControl->addTab(stats, QStringLiteral("&Estatísticas"));
-    else stats->deleteLater();
+    if (showStatistics)
+        PageControl->addTab(stats, QStringLiteral("&Estatísticas"));
+    else
+        stats->deleteLater();
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);

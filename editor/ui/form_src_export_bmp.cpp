@@ -37,8 +37,8 @@ TFormSrcExportBmp::TFormSrcExportBmp(TEditPage& editor, QWidget* parent) : QDial
 
     cboResolucao = new QComboBox;
     cboResolucao->setObjectName(QStringLiteral("cboResolucao"));
-    cboResolucao->addItems({QStringLiteral("150 dpi"), QStringLiteral("300 dpi"), QStringLiteral("450 dpi"),
-                            QStringLiteral("600 dpi")});
+    cboResolucao->addItems(
+        {QStringLiteral("150 dpi"), QStringLiteral("300 dpi"), QStringLiteral("450 dpi"), QStringLiteral("600 dpi")});
     cboResolucao->setCurrentIndex(0);
     chkSeal = new QCheckBox(QStringLiteral("Incluir Selo"));
     chkSeal->setChecked(editor.ShowSeal);
@@ -63,7 +63,8 @@ TFormSrcExportBmp::TFormSrcExportBmp(TEditPage& editor, QWidget* parent) : QDial
 }
 
 void TFormSrcExportBmp::SetControlsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{rbBitmap, rbJpeg, cboResolucao, chkSeal, chkBorder, btOk, btCancela})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rbBitmap, rbJpeg, cboResolucao, chkSeal, chkBorder, btOk, btCancela})
         w->setEnabled(enabled);
 }
 
@@ -100,7 +101,8 @@ void TFormSrcExportBmp::btOkClick() {
     }
     if (image.isNull()) {
         QString text = QStringLiteral("O sistema operacional não possui recursos suficientes para gerar a imagem.");
-        if (resolution == cboResolucao->count() - 1) text += QStringLiteral("\r\n") + QStringLiteral("Tente usar uma resolução mais baixa.");
+        if (resolution == cboResolucao->count() - 1)
+            text += QStringLiteral("\r\n") + QStringLiteral("Tente usar uma resolução mais baixa.");
         ShowError(text);
         return;
     }

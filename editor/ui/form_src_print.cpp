@@ -131,12 +131,12 @@ void TFormSrcPrint::NextAnimationFrame() {
     const int step = m_frame++ % 6;
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);
-    p.drawRect(QRect(14, 2 + 0, 20, 10));           // sheet waiting at the back
-    p.drawRect(QRect(14, 22 + step * 2, 20, 12));   // sheet leaving at the front
+    p.drawRect(QRect(14, 2 + 0, 20, 10));         // sheet waiting at the back
+    p.drawRect(QRect(14, 22 + step * 2, 20, 12)); // sheet leaving at the front
     p.setBrush(QColor(170, 170, 180));
-    p.drawRect(QRect(4, 10, 40, 16));               // body
+    p.drawRect(QRect(4, 10, 40, 16)); // body
     p.setBrush(step % 2 ? QColor(40, 180, 60) : QColor(20, 90, 30));
-    p.drawRect(QRect(36, 14, 4, 3));                // busy light
+    p.drawRect(QRect(36, 14, 4, 3)); // busy light
     p.end();
     PrintAnimate->setPixmap(pixmap);
 }

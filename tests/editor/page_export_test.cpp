@@ -148,8 +148,7 @@ protected:
 
 TEST_F(PageExport, BitmapAndJpegDecodeWithTheFrameAndMarks) {
     ColorScheme = 1;
-    const QImage image = RenderPageImage(page, g, TZkCanvasSizes{},
-                                         {true, true});
+    const QImage image = RenderPageImage(page, g, TZkCanvasSizes{}, {true, true});
     EXPECT_EQ(ColorScheme, 1) << "the global scheme is put back";
     ColorScheme = 0;
     EXPECT_EQ(page.Canvas, &editorCanvas);

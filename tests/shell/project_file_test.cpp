@@ -25,15 +25,22 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 // A header made by hand, byte by byte, with the page list text after it.
 QByteArray HandMadeProject(std::uint16_t version, std::int32_t n, const QByteArray& list) {
     QByteArray b(561, '\0');
-    b[0] = '\x06'; b[1] = '\x22'; b[2] = '\x87'; b[3] = '\xDF';
-    b[4] = char(version & 0xFF); b[5] = char(version >> 8);
+    b[0] = '\x06';
+    b[1] = '\x22';
+    b[2] = '\x87';
+    b[3] = '\xDF';
+    b[4] = char(version & 0xFF);
+    b[5] = char(version >> 8);
     const QByteArray name("Esta\xE7\xE3o Norte");
     b.replace(6, name.size(), name);
     b[135] = '\x02';
     const QByteArray notes("Notas: \xE1gua e \xF3leo");
     b.replace(160, notes.size(), notes);
     QByteArray count(4, '\0');
-    count[0] = char(n & 0xFF); count[1] = char((n >> 8) & 0xFF); count[2] = char((n >> 16) & 0xFF); count[3] = char((n >> 24) & 0xFF);
+    count[0] = char(n & 0xFF);
+    count[1] = char((n >> 8) & 0xFF);
+    count[2] = char((n >> 16) & 0xFF);
+    count[3] = char((n >> 24) & 0xFF);
     return b + count + list;
 }
 
@@ -333,10 +340,12 @@ TEST_F(ProjectTest, AddRenameAndRemovePages) {
     EXPECT_FALSE(project.AddPage(Path("SUB/../P2.zkg")));
     EXPECT_FALSE(project.AddPage(Path("p2.zkg")));
     EXPECT_FALSE(project.AddPage(Path("nothing.zkg")));
-    EXPECT_EQ(m_prompter->texts(),
-              (QStringList{QStringLiteral("Arquivo de página Zlk \"") + Path("SUB/../P2.zkg") + QStringLiteral("\" não encontrado."),
-                           QStringLiteral("Arquivo de página Zlk \"") + Path("p2.zkg") + QStringLiteral("\" não encontrado."),
-                           QStringLiteral("Arquivo de página Zlk \"") + Path("nothing.zkg") + QStringLiteral("\" não encontrado.")}));
+    EXPECT_EQ(
+        m_prompter->texts(),
+        (QStringList{
+            QStringLiteral("Arquivo de página Zlk \"") + Path("SUB/../P2.zkg") + QStringLiteral("\" não encontrado."),
+            QStringLiteral("Arquivo de página Zlk \"") + Path("p2.zkg") + QStringLiteral("\" não encontrado."),
+            QStringLiteral("Arquivo de página Zlk \"") + Path("nothing.zkg") + QStringLiteral("\" não encontrado.")}));
     m_prompter->boxes.clear();
     MakePage("other/p2.zkg");
     EXPECT_FALSE(project.AddPage(Path("other/p2.zkg")));
