@@ -1,6 +1,8 @@
 #include "tools/ui/form_compile_interface.h"
 
+#include "compiler/ui/form_aee_cpl_messages.h"
 #include "compiler/ui/form_cpl_info.h"
+#include "compiler/ui/form_dock_compile_msg.h"
 #include "controls/ui/needle_gauge.h"
 #include "tools/logging.h"
 #include "tools/ui/form_cpl_edit_conf_hardw.h"
@@ -61,9 +63,7 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     s.OnBusyClose = [] { FreeCompileInfo(); };
     s.OnClearMessages = [this] { MessageGrid->Clear(); };
     s.OnCompilerMessage = [this](const QString& text, const TCplMessageRef& ref, int kind) {
-        TSpGridItem* item = MessageGrid->AddItem(text, false);
-        item->SetImageIndex(kind);
-        if (ref.IsSet()) item->Data = QVariantList{ref.PageId, ref.BlockId};
+        AddMessage(text, kind, ref.IsSet() ? QVariant(QVariantList{ref.PageId, ref.BlockId}) : QVariant());
     };
     s.OnCompiled = [this](bool ok) {
         PgCtrlCplElements->setCurrentIndex(ok ? 0 : PgCtrlCplElements->count() - 1);
@@ -73,6 +73,7 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
         RefreshProgramPage();
         RefreshHardwarePage();
         RefreshCrcMarks();
+        emit CompilerStateChanged();
     };
     s.OnFileChanged = [this] { RefreshCaption(); };
     s.OnGauge = [this](bool visible, int maximum, int position) {
@@ -82,10 +83,8 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     };
     connect(MessageGrid, &TSpecialGrid::DblClick, this, [this] {
         TSpGridItem* item = MessageGrid->Selected();
-        if (!item || !OnMessageClick) return;
-        const QVariantList ref = item->Data.toList();
-        if (ref.size() != 2) return;
-        OnMessageClick(item->Text(), TCplMessageRef{ref[0].toUInt(), ref[1].toUInt()});
+        if (!item || !OnMessageClick || !item->Data.isValid()) return;
+        OnMessageClick(item->Text(), item->Data);
     });
     HookCommEvents();
     GaugeCommLongRun->hide();
@@ -253,12 +252,7 @@ void TFormCompileInterface::BuildUi() {
     MessageGrid->SetIconAlign(iconTop);
     MessageGrid->SetSelColorBack(QColor(0x40, 0x80, 0x40));
     MessageGrid->SetSelColorFont(Qt::white);
-    QStyle* st = style();
-    const QStyle::StandardPixmap icons[5] = {QStyle::SP_MessageBoxInformation, QStyle::SP_FileIcon,
-                                             QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
-                                             QStyle::SP_MessageBoxQuestion};
-    for (QStyle::StandardPixmap icon : icons) m_icons.Images << st->standardIcon(icon).pixmap(16, 16);
-    MessageGrid->SetImages(&m_icons);
+    MessageGrid->SetImages(&ImgLstMsgIcons());
     mv->addWidget(MessageGrid);
     PgCtrlCplElements->addTab(messages, QStringLiteral("Mensagens"));
 }
@@ -346,10 +340,16 @@ void TFormCompileInterface::RefreshStatus() {
         m_needles[i]->SetNeedleColor(needles[i].color);
         m_needleTexts[i]->setText(needles[i].text);
     }
-    m_rack->setText(QStringLiteral("Zlk %1\n%2%3 módulo(s) de expansão")
+    // The front panel is drawn by the rack once it exists; until then its lamps are named.
+    QStringList lamps;
+    if (t.power) lamps << QStringLiteral("ENERG");
+    if (t.error) lamps << QStringLiteral("ERRO");
+    if (t.running) lamps << QStringLiteral("EXEC.");
+    m_rack->setText(QStringLiteral("Zlk %1\n%2%3 módulo(s) de expansão\n%4")
                         .arg(ZkModelName(m_session->DeviceModel(), true))
                         .arg(t.hmi ? QStringLiteral("IHM + ") : QString())
-                        .arg(t.expansionCount));
+                        .arg(t.expansionCount)
+                        .arg(lamps.join(QStringLiteral("  "))));
     RefreshCrcMarks();
 }
 
@@ -395,6 +395,23 @@ void TFormCompileInterface::RefreshCrcMarks() {
     for (QFrame* mark : {m_netMarkStatus, m_netMarkHardware}) {
         mark->setVisible(mismatch);
         Paint(mark, QColor(255, 0, 0));
+    }
+}
+
+void TFormCompileInterface::AddMessage(const QString& text, int kind, const QVariant& reference) {
+    TSpGridItem* item = MessageGrid->AddItem(text, false);
+    item->SetImageIndex(kind);
+    item->Data = reference;
+    if (!m_logWindow) return;
+    static const char* const prefixes[] = {"", "(INFO)  ", "(AVISO) ", "(ERRO)  ", "(AJUDA) "};
+    const char* prefix = kind >= 1 && kind <= 4 ? prefixes[kind] : "";
+    AddAeeCplMessage(*m_logWindow, QString::fromLatin1(prefix) + text, false);
+}
+
+void TFormCompileInterface::AddPreCompileMessages(const TSpecialGrid& grid) {
+    for (int i = 0; i < grid.Count(); ++i) {
+        const TSpGridItem* item = grid.Items(i);
+        AddMessage(item->Text(), item->ImageIndex(), item->Data);
     }
 }
 
@@ -447,6 +464,8 @@ void TFormCompileInterface::closeEvent(QCloseEvent* event) {
 
 void TFormCompileInterface::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) RefreshCaption();
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+        emit CompilerStateChanged();
     QWidget::changeEvent(event);
 }
 

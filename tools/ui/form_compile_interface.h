@@ -6,6 +6,7 @@
 // TCplProgramSession; this window shows it. The front panel is a placeholder until the rack
 // arrives.
 
+#include "compiler/ui/form_aee_cpl_messages.h"
 #include "controls/ui/special_grid.h"
 #include "link/event_hook.h"
 #include "tools/cpl_session.h"
@@ -23,6 +24,7 @@ class QListWidget;
 class QMdiArea;
 class QProgressBar;
 class QTabWidget;
+
 class TUlvoNeedle;
 
 class TFormCompileInterface : public QWidget {
@@ -44,8 +46,15 @@ public:
     bool ConfigHardware(bool showMessage);
     void SetDeviceModel(TZkModel model);
 
-    // Activating a compiler message row with a source: (text, page and block identities).
-    std::function<void(const QString&, const TCplMessageRef&)> OnMessageClick;
+    // Copies the pre-compiler's message rows, with their icons and references.
+    void AddPreCompileMessages(const TSpecialGrid& grid);
+    // The compiler log window that receives every compiler message too (none: nothing logged).
+    void SetLogWindow(TFormAeeCplMessages* window) { m_logWindow = window; }
+
+    // Activating a message row that names a source: its text and reference (page and block
+    // identities as a two-value list for compiler messages, the pre-compiler's own reference for
+    // copied rows).
+    std::function<void(const QString&, const QVariant&)> OnMessageClick;
 
     // Redraws everything from the session and the link.
     void RefreshAll();
@@ -63,6 +72,8 @@ public:
 signals:
     // The window closed (the main window refreshes its actions).
     void Closed();
+    // The program state changed or the window was activated or changed its state.
+    void CompilerStateChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,10 +92,11 @@ private:
     void RefreshHardwarePage();
     void RefreshCrcMarks();
     QLabel* Panel(const char* name);
+    void AddMessage(const QString& text, int kind, const QVariant& reference);
 
     QPointer<TZkNetCommVexa> m_link;
     std::unique_ptr<TCplProgramSession> m_session;
-    TImageList m_icons;
+    QPointer<TFormAeeCplMessages> m_logWindow;
 
     QFrame* m_programLamp = nullptr;
     QFrame* m_zlkLamp = nullptr;

@@ -4,6 +4,8 @@
 #include "tests/tools/session_fixture.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_edit_conf_hardw.h"
+#include "compiler/ui/compile_messages.h"
+#include "compiler/ui/form_aee_cpl_messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,4 +141,34 @@ TEST_F(CompileWindow, HardwareDialogChecksStoresAndFeedsTheCompile) {
     EXPECT_FALSE(calibration.isVisible());
     EXPECT_EQ(calibration.Record().DaModes, 0x3F00);
     EXPECT_EQ(calibration.findChild<QComboBox*>("cboESDA1")->currentText(), "PWM");
+}
+
+TEST_F(CompileWindow, MessageRowsKeepTheirReferencesAndReachTheLog) {
+    TFormCompileInterface window(&comm);
+    TFormAeeCplMessages log;
+    window.SetLogWindow(&log);
+    TSpecialGrid precompiler;
+    TSpGridItem* row = precompiler.AddItem(QStringLiteral("Rótulo sem destino"), false);
+    row->SetImageIndex(kMsgIconWarning);
+    row->Data = QVariant::fromValue(TCompileMessageRef{QStringLiteral("a.zkg"), 42, 51003});
+    precompiler.AddItem(QStringLiteral("Sem referência"), false)->SetImageIndex(kMsgIconInfo);
+    window.AddPreCompileMessages(precompiler);
+    ASSERT_EQ(window.MessageGrid->Count(), 2);
+    EXPECT_EQ(window.MessageGrid->Items(0)->ImageIndex(), kMsgIconWarning);
+    EXPECT_EQ(window.MessageGrid->Items(0)->Data.value<TCompileMessageRef>().Key, 42u);
+    const QString logText = log.findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(logText.contains("(AVISO) Rótulo sem destino")) << logText.toStdString();
+
+    QString clicked;
+    window.OnMessageClick = [&](const QString& text, const QVariant& ref) {
+        clicked = text + QLatin1Char(' ') + QString::number(ref.value<TCompileMessageRef>().Code);
+    };
+    window.show();
+    window.MessageGrid->GridSelectCell(0);
+    emit window.MessageGrid->DblClick();
+    EXPECT_EQ(clicked, "Rótulo sem destino 51003");
+    clicked.clear();
+    window.MessageGrid->GridSelectCell(1);
+    emit window.MessageGrid->DblClick();
+    EXPECT_TRUE(clicked.isEmpty()) << "a row without a source goes nowhere";
 }
