@@ -95,6 +95,9 @@ void TCplProgramSession::OpenProgram(const QString& fileName) {
 }
 
 bool TCplProgramSession::Compile() {
+    // A transfer waits inside this session while messages run; the program it sends must not
+    // change under it.
+    if (RefuseWhileBusy("compile")) return false;
     if (OnBusyShow) OnBusyShow(QStringLiteral("Compilando."));
     // The busy window closes on every way out, the early ones included.
     ScopeExit closeBusy([this] {
@@ -143,7 +146,7 @@ bool TCplProgramSession::Compile() {
 }
 
 void TCplProgramSession::CloseProgram() {
-    if (!m_compiler) return;
+    if (!m_compiler || RefuseWhileBusy("close")) return;
     m_programState = psNoProgram;
     m_fileName.clear();
     m_netAddressMismatch = false;
@@ -180,7 +183,14 @@ bool TCplProgramSession::WaitForStatus() {
 bool TCplProgramSession::SendProgram() { return RunTransfer(false); }
 bool TCplProgramSession::SendFirmware() { return RunTransfer(true); }
 
+bool TCplProgramSession::RefuseWhileBusy(const char* what) const {
+    if (!m_busy) return false;
+    qCWarning(lcTools) << "refused while a transfer runs:" << what;
+    return true;
+}
+
 bool TCplProgramSession::RunTransfer(bool firmware) {
+    if (RefuseWhileBusy(firmware ? "firmware" : "send")) return false;
     if (!m_link) {
         ShowError(kNotOpen);
         return false;
@@ -258,7 +268,10 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
                              ZkModelName(connected, false) + QStringLiteral(").\r\nDeseja recompilar e reiniciar o envio?"),
                          0, true, true))
                     return false;
-                if (!Compile()) return false;
+                m_busy = false; // the recompile asked for belongs to this send
+                const bool compiled = Compile();
+                m_busy = true;
+                if (!compiled) return false;
             }
             Gauge(true, 0, 0);
             if (!CplProgramValid(m_programState) || !m_compiler || m_compiler->GetImageWordCount() == 0) {
@@ -334,6 +347,7 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
 }
 
 bool TCplProgramSession::ConfigHardware(bool showMessage, const std::function<bool(TZkHardwareConfig&)>& edit) {
+    if (RefuseWhileBusy("hardware")) return false;
     if (!m_compiler || m_fileName.isEmpty()) {
         if (showMessage)
             ShowError(QStringLiteral("Para configurar o hardware é preciso que um programa esteja aberto no compilador."));

@@ -88,6 +88,8 @@ public:
 
 private:
     bool RunTransfer(bool firmware);
+    // True (and logged) while a transfer runs: nothing else may start meanwhile.
+    bool RefuseWhileBusy(const char* what) const;
     bool WaitForStatus();
     void Gauge(bool visible, int maximum, int position);
     void ProgramChanged();

@@ -252,3 +252,57 @@ TEST_F(SendChecks, HardwareChangeIsSavedReloadedAndCompiledIntoTheHeader) {
     EXPECT_EQ(prompter->texts(),
               QStringList{"Para configurar o hardware é preciso que um programa esteja aberto no compilador."});
 }
+
+// The download waits inside the session while messages run: a second send, a compile, a close or
+// a hardware edit started meanwhile is refused, and the running send ends normally.
+TEST_F(SendChecks, NothingStartsWhileATransferRuns) {
+    bool tried = false;
+    comm.OnProgress = [&](TZkNetComm*, int total, int done) {
+        if (tried || done < total / 2) return;
+        tried = true;
+        EXPECT_FALSE(session->SendProgram());
+        EXPECT_FALSE(session->SendFirmware());
+        EXPECT_FALSE(session->Compile());
+        EXPECT_FALSE(session->ConfigHardware(true, [](TZkHardwareConfig&) { return true; }));
+        session->CloseProgram();
+        EXPECT_EQ(session->ProgramState(), psCompiled);
+    };
+    const std::uint16_t crc = session->Compiler()->GetProgramCRC();
+    ASSERT_TRUE(session->SendProgram());
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(prompter->texts().isEmpty()) << prompter->texts().join('|').toStdString();
+    EXPECT_EQ(session->ProgramState(), psSent);
+    EXPECT_EQ(session->Compiler()->GetProgramCRC(), crc);
+    EXPECT_EQ(sim.frameCount(27), 1) << "one header went out";
+}
+
+TEST_F(SendChecks, FirmwareSendsTheModelsImage) {
+    TZkFirmware a;
+    a.Header = QByteArray(34, 'H');
+    a.Image = QByteArray(TZkFirmware::kImageSize, char(0x5A));
+    comm.SetFirmware(a, TZkFirmware{});
+    sim.setStatusByte(csHardwareCode, 201);
+    sim.setStatusByte(csFirmware1, '3');
+    sim.setStatusByte(csFirmware2, '7');
+    sim.setStatusByte(csFirmware3, '0');
+    session->WarnBeforeSend = true;
+    session->ShowSendSuccess = true;
+    prompter->answers = {IDYES, IDYES};
+    ASSERT_TRUE(session->SendFirmware()) << prompter->texts().join('|').toStdString();
+    EXPECT_EQ(prompter->texts(),
+              (QStringList{"Atenção: Esta operação não pode ser interrompida!\r\nConfirma envio de firmware para o "
+                           "Zlk\r\nno endereço ZKNET: 1?",
+                           "Transmissão de firmware versão 3.87\r\npara Zlk201 com firmware versão 3.70\r\nno endereço "
+                           "ZKNET: 1. Confirma?",
+                           "Firmware enviado com sucesso."}));
+    EXPECT_EQ(sim.firmwareHeader(), a.Header);
+    EXPECT_TRUE(sim.firmwareData() == a.Image);
+    EXPECT_EQ(session->ProgramState(), psSent);
+
+    // Without a program the firmware leaves the program state alone.
+    session->CloseProgram();
+    prompter->boxes.clear();
+    prompter->answers = {IDYES, IDYES};
+    ASSERT_TRUE(session->SendFirmware());
+    EXPECT_EQ(session->ProgramState(), psNoProgram);
+}
