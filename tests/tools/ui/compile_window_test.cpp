@@ -66,9 +66,21 @@ TEST_F(CompileWindow, CompileFillsThePagesAndASendShowsTheControllersCrc) {
 
     prompter->boxes.clear();
     prompter->answers = {IDYES};
+    int gaugeSeen = 0;
+    bool gaugeOverLabel = true;
+    comm.OnProgress = [&](TZkNetComm*, int, int) {
+        // The session's handler ran first: the gauge shows the transfer over the link state.
+        if (window.GaugeCommLongRun->isVisible() && window.GaugeCommLongRun->maximum() > 0) ++gaugeSeen;
+        gaugeOverLabel = gaugeOverLabel && window.GaugeCommLongRun->geometry() == window.lbGeralComm->geometry();
+        if (gaugeSeen == 1) {
+            EXPECT_FALSE(window.close()) << "the window stays while the transfer runs in it";
+        }
+    };
     ASSERT_TRUE(window.SendProgram());
+    EXPECT_GT(gaugeSeen, 0);
+    EXPECT_TRUE(gaugeOverLabel);
+    // The status asked for after the send reaches the pages through the link's events.
     ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
-    window.RefreshAll();
     EXPECT_EQ(window.lbGeralProg->text(), "Ok - Enviado ao Zlk");
     EXPECT_EQ(window.pnProgCRCRemoto->text(), window.pnProgCRCLocal->text());
     EXPECT_EQ(window.Session().CrcState(), crcEqual);
