@@ -397,7 +397,9 @@ public:
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             QPointer<TEditPage> editor = m_editor;
             QTimer::singleShot(0, m_editor, [editor] {
-                if (editor && editor->SelCount() == 1 && editor->State == 0) EditSelectedProps(*editor);
+                // Only a plain selection: no move, float or conduit in progress.
+                if (editor && editor->SelCount() == 1 && !(editor->State & TEditPageState(~Selecting)))
+                    EditSelectedProps(*editor);
             });
         }
         return false;
