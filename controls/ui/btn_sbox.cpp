@@ -1,6 +1,7 @@
 #include "controls/ui/btn_sbox.h"
 
 #include "model/diagram/block.h"
+#include "model/diagram/canvas.h"
 #include "model/diagram/element_colors.h"
 
 #include <QCollator>
@@ -89,13 +90,39 @@ QRect TButtonSBox::PaintFrame(QPainter& painter)
     return r;
 }
 
+QImage BlockFaceImage(TZkBlock* block, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int w = std::max(block->Bounds.Width(), 1);
+    const int h = std::max(block->Bounds.Height(), 1);
+    TZkCanvas canvas;
+    canvas.Zoom = std::max(1, std::min(size.width() / w, size.height() / h));
+    const TPoint origin = block->Origin();
+    canvas.OffsetX = -origin.X * canvas.Zoom + (size.width() - w * canvas.Zoom) / 2;
+    canvas.OffsetY = -origin.Y * canvas.Zoom + (size.height() - h * canvas.Zoom) / 2;
+    TZkCanvas* previous = block->GetCanvas();
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TZkCanvasBinding binding(canvas, &painter);
+        block->SetCanvas(&canvas);
+        block->Paint();
+    }
+    block->SetCanvas(previous);
+    return image;
+}
+
 void TButtonSBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PaintFrame(painter);
-    if (!Entry || Entry->Icon().isNull())
+    if (!Entry)
         return;
-    const QImage& image = Entry->Icon();
+    // A block without an icon shows its face, drawn small.
+    if (Entry->Icon().isNull() && m_face.isNull())
+        m_face = BlockFaceImage(Entry, size() - QSize(6, 6));
+    const QImage& image = Entry->Icon().isNull() ? m_face : Entry->Icon();
     QPoint at = m_margin < 0 ? QPoint((width() - image.width()) / 2, (height() - image.height()) / 2)
                              : QPoint(m_margin, m_margin);
     if (m_state == StatePressed)

@@ -6,6 +6,7 @@
 
 #include "model/base/color.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,6 +76,7 @@ private:
     bool m_mouseIn = false;
     bool m_dragging = false;
     QString m_hint;
+    QImage m_face;
 };
 
 // One macro: a coloured "M" square and the macro's name beside it.
@@ -143,6 +145,9 @@ private:
     QWidget* m_content;
     QList<QWidget*> m_items;
 };
+
+// The face of Block drawn to fit Size (for blocks without an icon).
+QImage BlockFaceImage(TZkBlock* block, QSize size);
 
 // Case-insensitive comparison in the user's locale.
 int LocaleCompareText(const QString& a, const QString& b);
