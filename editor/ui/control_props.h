@@ -51,7 +51,7 @@ public:
     T* AddPropertyFrame(const QString& caption, bool reuse) {
         if (reuse)
             for (TFrameCmpPropBase* frame : m_frames)
-                if (auto* found = qobject_cast<T*>(frame)) {
+                if (auto* found = dynamic_cast<T*>(frame)) {
                     found->EditedObject = EditedObject;
                     return found;
                 }
@@ -64,7 +64,7 @@ public:
     template <class T>
     T* FindFrame() const {
         for (TFrameCmpPropBase* frame : m_frames)
-            if (auto* found = qobject_cast<T*>(frame)) return found;
+            if (auto* found = dynamic_cast<T*>(frame)) return found;
         return nullptr;
     }
     // Any frame was modified (valid after Ok).

@@ -12,6 +12,7 @@
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -521,4 +522,61 @@ TEST(PropsStrGrid, RowInsertDeleteAndRowObjects) {
     spin.setMaximum(23);
     spin.setValue(-1);
     EXPECT_EQ(spin.text(), "XX");
+}
+
+namespace {
+
+// A frame whose input always differs and whose Apply cannot transfer it.
+class RefusingFrame : public TFrameCmpPropBase {
+public:
+    bool Validate() override {
+        Modified = true;
+        return true;
+    }
+    bool Apply() override { return false; }
+};
+
+} // namespace
+
+// The dialog cancels after a partial apply, but the object did change: the caller must still
+// mark the page modified, or the change is lost at close without a question.
+TEST(ControlProps, APartialApplyWarnsAndStillReportsTheChange) {
+    ScopedPrompter prompter;
+    Page p;
+    DialogScript script;
+    script.edit = [](TFormControlProps& d) {
+        d.FindFrame<TFrameCmpPropLabel>()->edLabNumber->setText("9");
+        d.AddPropertyFrame<RefusingFrame>("x", false);
+    };
+    EXPECT_TRUE(ShowComponentProps(p.label));
+    EXPECT_EQ(FormControlProps().result(), int(QDialog::Rejected));
+    EXPECT_EQ(p.label->Number, 9);
+    EXPECT_EQ(prompter->texts(), QStringList({"Atenção!\r\n\r\nAlgumas alterações nas propriedades podem não ter sido "
+                                              "transferidas para o componente."}));
+}
+
+TEST(ControlProps, ConnectionsListTheShownPinsAndFocusGoesToTheFirstEditableControl) {
+    ScopedPrompter prompter;
+    Page p;
+    p.prim->Pins.GetConnection(1)->Socket().Flags = 0; // "E" hidden
+    DialogScript script;
+    script.press = false;
+    QWidget* focused = nullptr;
+    script.edit = [&](TFormControlProps& d) {
+        auto* connections = d.FindFrame<TFrameCmpPropConnections>();
+        ASSERT_NE(connections, nullptr);
+        EXPECT_EQ(connections->Grid->DataRows(), 1);
+        EXPECT_EQ(connections->Grid->Cells(1, 1), "S");
+        EXPECT_EQ(connections->Grid->Cells(0, 1), ZkDirectionName(1));
+        EXPECT_EQ(connections->Grid->Cells(2, 1), ZkDataTypeName(dtWord));
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.FormShow();
+        focused = QApplication::focusWidget();
+        EXPECT_EQ(d.PgCtrl->currentIndex(), 1);
+        d.hide();
+    };
+    ShowComponentProps(p.prim);
+    // The first tab after "Componente" is the table frame: its item-type box takes the focus.
+    EXPECT_EQ(focused, FormControlProps().FindFrame<TFrameCmpPropTables>()->cboKind);
 }
