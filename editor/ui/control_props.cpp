@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -151,7 +152,17 @@ TFormControlProps::TFormControlProps(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btOk);
     buttons->addWidget(btCancela);
     layout->addLayout(buttons);
-    connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
+    // Exceptions must not cross the event loop: one escaping Ok ends the dialog, and
+    // ShowComponentProps reports it once the modal run is over.
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        try {
+            btOkClick();
+        } catch (const std::exception& error) {
+            qCWarning(lcEditor) << "properties dialog Ok failed:" << error.what();
+            m_failed = true;
+            reject();
+        }
+    });
     connect(btCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(btAjuda, &QPushButton::clicked, this, [this] { btAjudaClick(); });
 }
@@ -168,6 +179,7 @@ void TFormControlProps::SetIcon(int imageIndex) {
 }
 
 void TFormControlProps::FillDialog() {
+    m_failed = false;
     m_changed = false;
     m_applied = false;
     PgCtrl->setCurrentIndex(0);
@@ -365,6 +377,7 @@ bool ShowComponentProps(TZkSourceObject* object) {
         dialog.FillDialog();
         if (Runner()) Runner()(dialog);
         else dialog.exec();
+        if (dialog.Failed()) throw std::runtime_error("the dialog ended on an internal failure");
         // A partial apply changed the object although the dialog cancelled: the caller must
         // still mark the page modified.
         return dialog.Applied();

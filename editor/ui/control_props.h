@@ -72,6 +72,8 @@ public:
     // Some frame's Apply ran (the object may have changed even when the dialog cancelled).
     bool Applied() const { return m_applied; }
     int HelpContext() const { return m_helpContext; }
+    // An unexpected exception ended the dialog.
+    bool Failed() const { return m_failed; }
 
     QTabWidget* PgCtrl;
     QLabel* pnOrigin;
@@ -94,6 +96,7 @@ private:
     QList<TFrameCmpPropBase*> m_frames;
     bool m_changed = false;
     bool m_applied = false;
+    bool m_failed = false;
     int m_helpContext = 0;
 };
 

@@ -580,3 +580,27 @@ TEST(ControlProps, ConnectionsListTheShownPinsAndFocusGoesToTheFirstEditableCont
     // The first tab after "Componente" is the table frame: its item-type box takes the focus.
     EXPECT_EQ(focused, FormControlProps().FindFrame<TFrameCmpPropTables>()->cboKind);
 }
+
+namespace {
+
+class BrokenFrame : public TFrameCmpPropBase {
+public:
+    bool Validate() override { throw std::runtime_error("broken"); }
+};
+
+} // namespace
+
+TEST(ControlProps, AnUnexpectedFailureOnOkEndsTheDialogWithTheInternalErrorBox) {
+    ScopedPrompter prompter;
+    Page p;
+    SetPropsDialogRunner([](TFormControlProps& d) {
+        d.AddPropertyFrame<BrokenFrame>("x", false);
+        d.btOk->click(); // through the button's signal: nothing may escape into Qt
+        return d.result();
+    });
+    EXPECT_FALSE(ShowComponentProps(p.label));
+    SetPropsDialogRunner(nullptr);
+    EXPECT_EQ(prompter->texts(),
+              QStringList({"ATENÇÃO !\r\n\r\nHouve falha interna na edição deste componente.\r\nAs informações deste "
+                           "componente ou de toda a página podem estar comprometidas."}));
+}
