@@ -116,6 +116,7 @@ struct Page {
     TZkTextBox* text;
     TZkPrimitive* clock;
     TZkPrimitive* week;
+    TZkPrimitive* compare;
     Page() {
         prim = b.Primitive("ADD", 10, {5, 5, 12, 12});
         TZkConnection* out = b.Pin(prim, "S", 7, 3, TZkDirection(1), dtWord);
@@ -145,6 +146,10 @@ struct Page {
         b.Parameter(week, "DIASEMANA", "Segunda", dtWeekDay, true);
         b.Parameter(week, "HORA", "XX:15:00", dtTime, true);
         AddSkill(week, 9, "");
+        compare = b.Primitive("CMP", 22, {70, 5, 77, 12});
+        AddSkill(compare, 5, "<>");
+        AddSkill(compare, 12, "40"); // shown clamped to 8
+        b.Wire(b.Pin(compare, "S", 7, 3, TZkDirection(1)), clock->Pins.GetConnection(0));
     }
 };
 
@@ -227,6 +232,22 @@ TEST(ControlProps, EveryFrameRoundTripsThroughASavedPageWithoutRewiring) {
              auto* p = Named<TZkPrimitive>(r, "RTC");
              EXPECT_EQ(p->Parameters.FindByName("DATA")->Socket().Value, "28/02/31");
              EXPECT_EQ(p->Parameters.FindByName("HORA")->Socket().Value, "XX:30:59");
+         }},
+        {"comparison and output", [](Page& p) { return p.compare; },
+         [](TFormControlProps& d) {
+             auto* oper = d.FindFrame<TFrameCmpPropOperArLg>();
+             EXPECT_EQ(oper->ItemIndex(), 1) << "Diferente (<>) loaded";
+             EXPECT_EQ(d.PgCtrl->tabText(1), "Operação de Comparação");
+             SetRadio(oper, "Histerese (HIST)");
+             auto* out = d.FindFrame<TFrameCmpPropSelectInOut>();
+             EXPECT_EQ(out->ItemIndex(), 7);
+             EXPECT_EQ(out->RdGrp->title(), "&Saída");
+             SetRadio(out, "Saída &3");
+         },
+         [](TZkPageSource& r) {
+             auto* p = Named<TZkPrimitive>(r, "CMP");
+             EXPECT_EQ(p->Skills.GetSkill(0)->SkillText, "HIST");
+             EXPECT_EQ(p->Skills.GetSkill(1)->SkillText, "3");
          }},
         {"weekday and time", [](Page& p) { return p.week; },
          [](TFormControlProps& d) {
