@@ -9,6 +9,7 @@
 #include "model/files/macro.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,29 +28,6 @@ const QString kMacroTab = QStringLiteral("Macro");
 const char* const kBoxProperty = "vexaButtonBox";
 
 } // namespace
-
-// --- TFormMemoWarning -----------------------------------------------------------------------
-
-TFormMemoWarning::TFormMemoWarning(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Aviso"));
-    setModal(true);
-    resize(460, 300);
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lbText = new QLabel(this);
-    lbText->setWordWrap(true);
-    top->addWidget(icon);
-    top->addWidget(lbText, 1);
-    layout->addLayout(top);
-    mmText = new QPlainTextEdit(this);
-    mmText->setReadOnly(true);
-    layout->addWidget(mmText, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
-}
 
 // --- TFormDockComps -------------------------------------------------------------------------
 
@@ -83,10 +60,18 @@ TFormDockComps::TFormDockComps(QWidget* parent) : TVexaDockableForm(parent) {
     setWidget(body);
 
     OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
-        TFormMemoWarning warning(this);
+        QDialog warning(this);
         warning.setWindowTitle(caption);
-        warning.lbText->setText(label);
-        warning.mmText->setPlainText(text);
+        auto* box = new QVBoxLayout(&warning);
+        auto* message = new QLabel(label, &warning);
+        message->setWordWrap(true);
+        auto* memo = new QPlainTextEdit(text, &warning);
+        memo->setReadOnly(true);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &warning);
+        connect(buttons, &QDialogButtonBox::accepted, &warning, &QDialog::accept);
+        box->addWidget(message);
+        box->addWidget(memo, 1);
+        box->addWidget(buttons);
         warning.exec();
     };
     ClearPalette();

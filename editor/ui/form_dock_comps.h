@@ -7,7 +7,6 @@
 
 #include "controls/ui/dock_framework.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -38,7 +37,8 @@ public:
     QPointer<TButtonSBox> CurrentButton;
     // The main window's insertion callback for macros (palette, macro file name).
     std::function<void(TFormDockComps*, const QString&)> OnMacroClick;
-    // Shows the discarded-blocks window (caption, label, list); a modal memo warning by default.
+    // Shows the discarded-blocks window (caption, label, list). The main window sets it to its
+    // memo warning window; until then a plain modal window with the list is shown.
     std::function<void(const QString&, const QString&, const QString&)> OnShowMemoWarning;
 
     void SetHost(TPaletteHost* host) { m_host = host; }
@@ -82,13 +82,4 @@ private:
 
     TPaletteHost* m_host = nullptr;
     const TDLDPackage* m_package = nullptr;
-};
-
-// The modal warning window with a memo ("Aviso").
-class TFormMemoWarning : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFormMemoWarning(QWidget* parent = nullptr);
-    QLabel* lbText;
-    QPlainTextEdit* mmText;
 };
