@@ -10,7 +10,9 @@
 #include <cstdint>
 
 enum : std::uint32_t {
+    WM_SRC_PICKUP = 0x52D,          // 0, the control to float (sent): 0 held, -1 not
     WM_SRC_RELEASE = 0x52E,         // 0, 0: let go of the floating insertion
+    WM_SRC_ACTIVATED = 0x536,       // 0, 0: a page window became active (posted)
     WM_SRC_MOVING = 0x537,          // 1 on / 0 off, 1 = a single size box resized by a grip
     WM_SRC_SEGMENTGRAB = 0x538,     // 1, orientation: 0 horizontal, 1 vertical, 2 zero length
     WM_SRC_SELECTION = 0x539,       // 1 on / 0 off, selection count
