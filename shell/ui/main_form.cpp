@@ -360,6 +360,17 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// The value after every occurrence of the switch ("<empty>" after a last one), as
+// GetSwitchValue reads the first.
+QStringList SwitchValues(const QString& name, const QStringList& args) {
+    QStringList values;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i].compare(name, Qt::CaseInsensitive) != 0) continue;
+        values << (i + 1 < args.size() ? args[i + 1] : QStringLiteral("<empty>"));
+    }
+    return values;
+}
+
 std::intptr_t NumberOf(const std::any& value) {
     if (const auto* n = std::any_cast<std::intptr_t>(&value)) return *n;
     if (const auto* n = std::any_cast<int>(&value)) return *n;
@@ -534,6 +545,11 @@ TFormSourcePage* TFormMain::NewPageWindow(std::uint8_t kind) {
     page->Editor()->SetPageKind(kind);
     page->UpdateCaption();
     mdiArea->addSubWindow(page);
+    // A new page window takes most of the work area, a step below and right of the previous.
+    const QSize area = mdiArea->viewport()->size();
+    const int step = 24 * int((PageWindows().size() - 1) % 8);
+    page->resize(std::max(400, area.width() * 3 / 5), std::max(300, area.height() * 7 / 10));
+    page->move(step, step);
     return page;
 }
 
@@ -546,6 +562,7 @@ bool TFormMain::OpenPageFile(const QString& fileName) {
     }
     page->show();
     mdiArea->setActiveSubWindow(page);
+    qCInfo(lcShell) << "Page opened:" << fileName;
     return true;
 }
 
@@ -558,6 +575,7 @@ bool TFormMain::OpenMacroPageFile(const QString& fileName) {
     }
     page->show();
     mdiArea->setActiveSubWindow(page);
+    qCInfo(lcShell) << "Page opened:" << fileName;
     return true;
 }
 
@@ -656,11 +674,10 @@ void TFormMain::ProcessCommandLine() {
         GetSwitchValue(QStringLiteral("-ozkp"), value, args);
         OpenProjectFile(value);
     } else if (HasSwitch(QStringLiteral("-ozkg"), args)) {
-        GetSwitchValue(QStringLiteral("-ozkg"), value, args);
-        OpenPageFile(value);
+        // A page switch may be given once per page.
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) OpenPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozkm"), args)) {
-        GetSwitchValue(QStringLiteral("-ozkm"), value, args);
-        OpenMacroPageFile(value);
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) OpenMacroPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozlp"), args)) {
         GetSwitchValue(QStringLiteral("-ozlp"), value, args);
         ShowCompilerWindow();

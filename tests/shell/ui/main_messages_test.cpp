@@ -232,6 +232,7 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
     };
     const QString page = pages.filePath(QStringLiteral("linha.zkg"));
     const QString macroPage = pages.filePath(QStringLiteral("linha.zkm"));
+    const QString page2 = pages.filePath(QStringLiteral("outra.zkg"));
     {
         Make();
         for (std::uint8_t kind : {0, 1}) {
@@ -240,12 +241,14 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
             window->SkipCloseQuery = true;
             ASSERT_TRUE(window->SavePageTo(kind ? macroPage : page));
         }
+        ASSERT_TRUE(QFile::copy(page, page2));
         main.reset();
     }
     const QString v = QStringLiteral("vexa");
     const std::vector<Case> cases{
         {{v, "-comp", "-ozkp", "p.zkp"}, {"project p.zkp"}, 0, 0},
         {{v, "-ozkg", page, "-comp"}, {}, 1, 0},
+        {{v, "-ozkg", page, "-ozkg", page2}, {}, 2, 0},
         {{v, "-ozkm", macroPage}, {}, 1, 1},
         {{v, "-ozlp", "x.zlp", "-comp"}, {"compile window", "program x.zlp"}, 0, 0},
         {{v, "-comp"}, {"compile window"}, 0, 0},
@@ -266,7 +269,10 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
             EXPECT_EQ(opened->Editor()->PageKind(), k.kind);
             EXPECT_TRUE(opened->isVisible());
             EXPECT_EQ(opened->Editor()->PageSource->Count(), 1);
-            EXPECT_EQ(main->ActiveSourcePage(), opened);
+            EXPECT_EQ(main->ActiveSourcePage(), main->PageWindows().back());
+            if (k.pageWindows == 2) {
+                EXPECT_EQ(main->PageWindows().back()->FileName(), page2);
+            }
         }
         TearDown();
     }
