@@ -11,7 +11,13 @@ ProgramLink::~ProgramLink() {
     delete m_comm;
 }
 
-void ProgramLink::setSettings(const QByteArray& settings) { m_comm->SetSettings(TZkLinkSettings::FromBytes(settings)); }
+void ProgramLink::setSettings(const QByteArray& settings) {
+    // A short record covers only its first bytes; the rest keeps the defaults.
+    QByteArray record = TZkLinkSettings::Defaults().ToBytes();
+    const QByteArray given = settings.left(record.size());
+    record.replace(0, given.size(), given);
+    m_comm->SetSettings(TZkLinkSettings::FromBytes(record));
+}
 
 void ProgramLink::setDriveKind(int kind) { m_comm->SetDriveKind(TZkDriveKind(kind)); }
 
