@@ -352,8 +352,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this && widget->isWindow() == (widget == this))
-            PostWinMessage(this, WM_SRC_RELEASE);
+        // Seen once per widget the key travels through: a second release finds nothing held.
+        if (widget && widget->window() == this) PostWinMessage(this, WM_SRC_RELEASE);
     }
     return QMainWindow::eventFilter(watched, event);
 }
