@@ -31,7 +31,7 @@ struct Calls {
 
 struct Tree final : ProjectTreeWindow {
     Calls& c;
-    explicit Tree(Calls& c) : c(c) {}
+    explicit Tree(Calls& calls) : c(calls) {}
     bool closeProjectQuery() override { return true; }
     void closeWindow() override {}
     bool openProject(const QString& file) override {
@@ -45,7 +45,7 @@ struct Tree final : ProjectTreeWindow {
 struct CompileWindow final : CompileInterfaceWindow {
     Calls& c;
     QObject target;
-    explicit CompileWindow(Calls& c) : c(c) {}
+    explicit CompileWindow(Calls& calls) : c(calls) {}
     QObject* messageTarget() override { return &target; }
     void setModel(TZkModel) override {}
     void closeWindow() override {}
@@ -55,7 +55,7 @@ struct CompileWindow final : CompileInterfaceWindow {
 
 class Factory final : public ShellFactory {
 public:
-    Factory(Calls& c, QStringList args) : c(c), args(std::move(args)) {}
+    Factory(Calls& calls, QStringList arguments) : c(calls), args(std::move(arguments)) {}
     std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) override { return std::make_unique<Tree>(c); }
     std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain&) override {
         return std::make_unique<CompileWindow>(c);
