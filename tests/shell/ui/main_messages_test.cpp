@@ -3,6 +3,7 @@
 // objects of pages closed meanwhile.
 
 #include "compiler/ui/compile_messages.h"
+#include "compiler/ui/form_dock_compile_msg.h"
 #include "editor/ui/form_source_page.h"
 #include "platform/win_message.h"
 #include "shell/main_messages.h"
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScreen>
+
+#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,7 +48,7 @@ struct Tree final : ProjectTreeWindow {
 
 struct CompileWindow final : CompileInterfaceWindow {
     Calls& c;
-    QObject target;
+    QWidget target;
     explicit CompileWindow(Calls& calls) : c(calls) {}
     QObject* messageTarget() override { return &target; }
     void setModel(TZkModel) override {}
@@ -334,6 +338,35 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
     SendWinMessage(main.get(), WM_MAIN_SHOWHIDDENMENU);
     EXPECT_EQ(calls.log, QStringList{QStringLiteral("check 1")});
     EXPECT_TRUE(main->mnQuorin->menuAction()->isVisible());
+}
+
+TEST_F(MainMessages, ResetDesktopCentresTheWindowOnTheScreen) {
+    Make();
+    PostWinMessage(main.get(), WM_MAIN_RESETDESKTOP);
+    Flush();
+    const QRect screen = main->screen()->geometry();
+    const int width = int(std::nearbyint(screen.width() * 0.9));
+    const int height = int(std::nearbyint(screen.height() * 0.8));
+    EXPECT_EQ(main->geometry(), QRect(screen.left() + (screen.width() - width) / 2,
+                                      screen.top() + (screen.height() - height) / 2, width, height));
+}
+
+TEST_F(MainMessages, DockedWindowsStepAsideWhileTheCompileWindowIsMaximised) {
+    Make();
+    auto* messages = new TFormDockCompileMsg(main.get());
+    main->DockHandler()->DockForm(messages, main->DockPanelBottom);
+    messages->show();
+    Flush();
+    ASSERT_TRUE(messages->isVisible());
+    main->ShowCompilerWindow();
+    auto* compile = dynamic_cast<CompileWindow*>(main->CompileInterface());
+    ASSERT_NE(compile, nullptr);
+    compile->target.showMaximized();
+    SendWinMessage(main.get(), WM_MAIN_COMPILERSTATE);
+    EXPECT_FALSE(messages->isVisible());
+    compile->target.showNormal();
+    SendWinMessage(main.get(), WM_MAIN_COMPILERSTATE);
+    EXPECT_TRUE(messages->isVisible());
 }
 
 } // namespace
