@@ -340,6 +340,31 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
     EXPECT_TRUE(main->mnQuorin->menuAction()->isVisible());
 }
 
+TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
+    Make();
+    TFormSourcePage* macroPage = main->NewPageWindow(TZkPageSource::KindMacroPage);
+    PageBuilder b(*macroPage->Editor()->PageSource);
+    b.MacroIn("ENT", 2, 6, 1);
+    b.MacroOut("SAI", 20, 6, 1);
+    const QString file = dir.filePath(QStringLiteral("m.dmb"));
+    prompter->paths = {file};
+    ASSERT_TRUE(macroPage->SaveAsMacro());
+    macroPage->CloseWithoutQuery();
+    Flush();
+
+    main->InsertPaletteComponent(nullptr, file); // no page window: nothing
+    EXPECT_EQ(main->ClipboardPage()->Count(), 0);
+    TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+    page->show();
+    main->mdiArea->setActiveSubWindow(page);
+    Flush();
+    main->InsertPaletteComponent(nullptr, file);
+    ASSERT_EQ(main->ClipboardPage()->Count(), 1);
+    EXPECT_EQ(main->HeldPage(), page);
+    EXPECT_EQ(std::string(main->HeldObject()->ClassName()), "TZkMacro");
+    EXPECT_EQ(page->Editor()->State & Adding, Adding);
+}
+
 TEST_F(MainMessages, ResetDesktopCentresTheWindowOnTheScreen) {
     Make();
     PostWinMessage(main.get(), WM_MAIN_RESETDESKTOP);
