@@ -32,6 +32,9 @@ public:
     virtual bool refreshMacroList(const QString& macroFolder) = 0;
     virtual void closeWindow() = 0;
     virtual void showWindow() {}
+    // The main window's insertion callback: a macro file chosen in the palette floats on the
+    // active page.
+    virtual void setInsertCallback(std::function<void(const QString& fileName)> insert) { (void)insert; }
 };
 
 // The project tree (a dockable tool window).
@@ -92,6 +95,8 @@ public:
     virtual void showWindow() {}
     // Opens a pre-compiled program file (.zlp) in the window.
     virtual void openProgram(const QString& fileName) { (void)fileName; }
+    // The program state, TCplProgramState (0 to 4), that the main window's actions test.
+    virtual int programState() const { return 0; }
 };
 
 // The library list of the program: the list file read through TDLDPackage.

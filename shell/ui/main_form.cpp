@@ -207,6 +207,8 @@ bool TFormMain::StartUp() {
         LoadProgramCursors();
 
         m_palette = m_factory.createPalette(*this);
+        if (m_palette)
+            m_palette->setInsertCallback([this](const QString& fileName) { InsertPaletteComponent(nullptr, fileName); });
         m_projectTree = m_factory.createProjectTree(*this);
         m_compileMessages = m_factory.createCompileMessages(*this);
         if (TFormDockCompileMsg* messages = CompileMessagesForm()) {
