@@ -228,6 +228,7 @@ void TFormSourcePage::InsertComponent(const QByteArray& className) {
         ShowError(QStringLiteral("Componente incompatível com esse tipo de fonte"));
         return;
     }
+    RegisterSourceClasses();
     std::unique_ptr<TZkSourceObject> object = TZkClassRegistry::Create(className, nullptr);
     auto* control = dynamic_cast<TZkControl*>(object.get());
     if (!control) {
