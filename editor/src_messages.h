@@ -10,11 +10,16 @@
 #include <cstdint>
 
 enum : std::uint32_t {
+    WM_SRC_PICKUP = 0x52D,          // 0, the control to float (sent): 0 held, -1 not
     WM_SRC_RELEASE = 0x52E,         // 0, 0: let go of the floating insertion
+    WM_SRC_ACTIVATED = 0x536,       // 0, 0: a page window became active (posted)
     WM_SRC_MOVING = 0x537,          // 1 on / 0 off, 1 = a single size box resized by a grip
     WM_SRC_SEGMENTGRAB = 0x538,     // 1, orientation: 0 horizontal, 1 vertical, 2 zero length
     WM_SRC_SELECTION = 0x539,       // 1 on / 0 off, selection count
     WM_SRC_CONDUITDRAW = 0x53A,     // 1 on / 0 off, 0
+    WM_SRC_CLOSEQUERYALL = 0x53B,   // 1 = only the project's pages, 0: 0 all agree, -1 one refused
+    WM_SRC_CLOSEPAGES = 0x53C,      // 1 project's pages asked, 2 forced / file name: 0 done, -1 refused
+    WM_SRC_OPENPAGE = 0x53D,        // 0, file name
     WM_SRC_INCOMPATREMOVED = 0x546, // number removed, 0
 };
 

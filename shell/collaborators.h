@@ -31,6 +31,10 @@ public:
     virtual int loadModelLibraries(TZkModel model) = 0;
     virtual bool refreshMacroList(const QString& macroFolder) = 0;
     virtual void closeWindow() = 0;
+    virtual void showWindow() {}
+    // The main window's insertion callback: a macro file chosen in the palette floats on the
+    // active page.
+    virtual void setInsertCallback(std::function<void(const QString& fileName)> insert) { (void)insert; }
 };
 
 // The project tree (a dockable tool window).
@@ -40,6 +44,21 @@ public:
     // Offers an unsaved project for saving and closes its pages; false keeps the program open.
     virtual bool closeProjectQuery() = 0;
     virtual void closeWindow() = 0;
+    virtual void showWindow() {}
+    // Opens a project file; false when it did not open (the tree told the user why).
+    virtual bool openProject(const QString& fileName) {
+        (void)fileName;
+        return false;
+    }
+    // The controller model of the open project (0 without a project).
+    virtual TZkModel projectModel() const { return 0; }
+    // The page file belongs to the open project (file names compared without case).
+    virtual bool ownsPage(const QString& fileName) const {
+        (void)fileName;
+        return false;
+    }
+    // Selects the page's file in the tree.
+    virtual void selectPage(const QString& fileName) { (void)fileName; }
 };
 
 // The compiler messages window (a dockable tool window).
@@ -49,10 +68,14 @@ public:
     virtual void closeWindow() = 0;
 };
 
+class TZkNetCommVexa;
+
 // The link object.
 class LinkObject {
 public:
     virtual ~LinkObject() = default;
+    // The program's communicator (nullptr for a stand-in).
+    virtual TZkNetCommVexa* netComm() { return nullptr; }
     virtual void setSettings(const QByteArray& settings) = 0; // the 176-byte record
     virtual void setDriveKind(int kind) = 0;                  // 1 RS-232, 2 TCP/IP, 3 modem
     virtual void setModel(TZkModel model) = 0;
@@ -68,6 +91,12 @@ public:
     virtual void setModel(TZkModel model) = 0;
     // Closes the link, stops monitoring and tells the graphic monitors to stop.
     virtual void closeWindow() = 0;
+    // Shows the window (restored when minimised).
+    virtual void showWindow() {}
+    // Opens a pre-compiled program file (.zlp) in the window.
+    virtual void openProgram(const QString& fileName) { (void)fileName; }
+    // The program state, TCplProgramState (0 to 4), that the main window's actions test.
+    virtual int programState() const { return 0; }
 };
 
 // The library list of the program: the list file read through TDLDPackage.

@@ -453,6 +453,10 @@ void TEditPage::BeginMove(int x, int y) {
 
 void TEditPage::EndMove(bool withUndo) {
     if (!(State & Moving)) return;
+    if (State & Adding) {
+        EndFloatingMove(withUndo);
+        return;
+    }
     for (TZkControl* c : std::vector<TZkControl*>(Selection)) c->EndDrag();
     horizontalScrollBar()->setEnabled(true);
     verticalScrollBar()->setEnabled(true);
@@ -461,6 +465,219 @@ void TEditPage::EndMove(bool withUndo) {
     ClearState(Moving);
     Invalidate();
     if (withUndo) SaveUndoState();
+}
+
+// ---------------------------------------------------------------------------------------
+// Floating insertion
+
+void TEditPage::EndFloatingMove(bool withUndo) {
+    int count = 0;
+    if (!Selection.empty()) {
+        // The main window forgets the pending float once the drop is done.
+        Post(WM_SRC_RELEASE, 0, 0);
+        if (!FloatMoved) {
+            // A drop before the mouse left the anchor is a cancel: the main window ends the
+            // float here and empties the clipboard page. Nothing changed on the page, so no
+            // selection state and no undo snapshot follow.
+            Send(WM_SRC_RELEASE, 0, 0);
+            if (State & Moving) CancelFloating(nullptr, false);
+            return;
+        }
+        for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
+            TZkSourceObject* owner = c->Owner();
+            if (owner == PageSource.get() && PageSource->IndexOfChild(c) >= 0) continue;
+            auto* container = dynamic_cast<TZkSrcContainer*>(owner);
+            std::unique_ptr<TZkSourceObject> taken = container ? container->Remove(c, false) : nullptr;
+            if (!taken) throw EZkError(QStringLiteral("Erro de estrutura interna ao copiar/colar."));
+            taken->SetOwner(PageSource.get());
+            PageSource->Add(std::move(taken));
+        }
+        for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
+            c->EndDrag();
+            auto* block = dynamic_cast<TZkBlock*>(c);
+            if (!block || dynamic_cast<TZkConduit*>(block)) continue;
+            // Conduits attached to a dropped block follow it.
+            TZkConnectionList& pins = block->GetPins();
+            for (int p = 0; p < pins.Count(); ++p) {
+                TZkConnection* pin = pins.GetConnection(p);
+                for (int i = 0; pin && i < pin->ConnectedTo.Count(); ++i) {
+                    TZkConnection* end = pin->ConnectedTo.GetConnection(i);
+                    auto* other = end ? dynamic_cast<TZkControl*>(end->Block()) : nullptr;
+                    if (other && other != block) other->EndDrag();
+                }
+            }
+        }
+        count = DeleteSelection(true);
+        SetState(Selecting);
+    } else {
+        ClearState(Selecting);
+    }
+    if (!(State & Copying) || count > 0) SelectOnly(nullptr);
+    ClearState(Moving | Adding | Copying);
+    BackBitmap = QImage();
+    RepaintAll = false;
+    horizontalScrollBar()->setEnabled(true);
+    verticalScrollBar()->setEnabled(true);
+    Invalidate();
+    if (withUndo) SaveUndoState();
+    if (count > 0) {
+        Selection.clear();
+        if (State & Selecting) ClearState(Selecting);
+        RemoveIdleHooks();
+        Post(WM_SRC_INCOMPATREMOVED, count, 0);
+    }
+}
+
+void TEditPage::InsertFloating(TZkControl* obj) {
+    if (!obj) return;
+    setFocus(Qt::OtherFocusReason);
+    EndRubberBand();
+    // Everything on the page gets a fresh identity at the next write, so dropped copies can
+    // never collide with the objects they were copied from.
+    PageSource->ClearGUID();
+    Canvas().Zoom = Zoom;
+    const int width = obj->Bounds.Width();
+    const int height = obj->Bounds.Height();
+    obj->MoveTo({-width, -height});
+    obj->SetCanvas(&Canvas());
+    SetState(Adding);
+    SelectOnly(obj);
+    Pressed = true;
+    SyncOffset();
+    const int x = -width * Zoom + Zoom / 2 - HorzPosition();
+    const int y = -height * Zoom + Zoom / 2 - VertPosition();
+    FloatMoved = false;
+    FloatAnchor = LastMouse;
+    MouseSeen = false;
+    BeginMove(x, y);
+}
+
+void TEditPage::PasteFloating(TZkPageSource& clipboard) {
+    if (clipboard.Count() == 0) {
+        Post(WM_SRC_RELEASE, 0, 0);
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    Repaint();
+    EndRubberBand();
+    PageSource->ClearGUID();
+    Canvas().Zoom = Zoom;
+    // A running value of 0 counts as not yet set.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = 0; i < clipboard.Count(); ++i) {
+        const TZkControl* c = AsControl(clipboard.GetChild(i));
+        if (!c) continue;
+        const TRect b = Normalized(c->Bounds);
+        if (left == 0 || b.Left < left) left = b.Left;
+        if (top == 0 || b.Top < top) top = b.Top;
+        if (right == 0 || b.Right > right) right = b.Right;
+        if (bottom == 0 || b.Bottom > bottom) bottom = b.Bottom;
+    }
+    PressPoint = {0, 0};
+    for (int i = 0; i < clipboard.Count(); ++i)
+        if (TZkControl* c = AsControl(clipboard.GetChild(i))) c->SetCanvas(&Canvas());
+    SetState(Adding);
+    SelectOnly(nullptr);
+    for (int i = 0; i < clipboard.Count(); ++i) Select(AsControl(clipboard.GetChild(i)));
+    Pressed = true;
+    SyncOffset();
+    const int x = (left + (right - left) / 2) * Zoom - HorzPosition();
+    const int y = (top + (bottom - top) / 2) * Zoom - VertPosition();
+    FloatMoved = false;
+    FloatAnchor = LastMouse;
+    BeginMove(x, y);
+    SetState(Copying);
+}
+
+void TEditPage::CopySelection(TZkPageSource& clipboard) {
+    if (CopySelectionInto(clipboard)) PasteFloating(clipboard);
+}
+
+bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
+    clipboard.Clear();
+    std::vector<TGUID> selected;
+    {
+        QBuffer memory;
+        memory.open(QIODevice::ReadWrite);
+        // Writing gives every object without identity a new one: copies keep the identities
+        // of the objects they copy, which is how the selected ones are found again.
+        if (!PageSource->TZkSrcContainer::SaveToStream(memory)) return false;
+        for (const TZkControl* c : Selection) selected.push_back(c->GUID());
+        memory.seek(0);
+        clipboard.Kind = PageSource->Kind;
+        bool loaded = false;
+        try {
+            loaded = clipboard.TZkSrcContainer::LoadFromStream(memory);
+        } catch (const EZkError& e) {
+            qCWarning(lcEditor) << "Copying the selection failed:" << e.message();
+        } catch (const std::exception& e) {
+            qCWarning(lcEditor) << "Copying the selection failed:" << e.what();
+        }
+        if (!loaded) {
+            clipboard.Clear();
+            return false;
+        }
+    }
+    clipboard.EnsureGUID();
+    auto isSelected = [&](const TZkSourceObject* o) {
+        return std::find(selected.begin(), selected.end(), o->GUID()) != selected.end();
+    };
+    // Conduits that were not selected go first, one at a time (a removal changes the list).
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (int i = 0; i < clipboard.Count(); ++i) {
+            TZkSourceObject* o = clipboard.GetChild(i);
+            if (dynamic_cast<TZkConduit*>(o) && !isSelected(o)) {
+                std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(o, true);
+                removed = true;
+                break;
+            }
+        }
+    }
+    // Selected conduits attached to an unselected element go with it.
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (int i = 0; i < clipboard.Count() && !removed; ++i) {
+            auto* block = dynamic_cast<TZkBlock*>(clipboard.GetChild(i));
+            if (!block || dynamic_cast<TZkConduit*>(block) || isSelected(block)) continue;
+            TZkConnectionList& pins = block->GetPins();
+            for (int p = 0; p < pins.Count() && !removed; ++p) {
+                TZkConnection* pin = pins.GetConnection(p);
+                for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
+                    TZkConnection* end = pin->ConnectedTo.GetConnection(j);
+                    auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
+                    if (conduit && clipboard.IndexOfChild(conduit) >= 0) {
+                        std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(conduit, true);
+                        removed = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (int i = 0; i < clipboard.Count(); ++i) {
+            TZkSourceObject* o = clipboard.GetChild(i);
+            if (!dynamic_cast<TZkConduit*>(o) && !isSelected(o)) {
+                std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(o, true);
+                removed = true;
+                break;
+            }
+        }
+    }
+    clipboard.RemoveIdleHooks();
+    return true;
+}
+
+void TEditPage::CancelFloating(TZkControl* obj, bool withUndo) {
+    if (State & Adding) {
+        Selection.clear();
+        SelectOnly(nullptr);
+        ClearState(Adding | Copying);
+        if (State & Moving) EndMove(withUndo);
+    }
+    if (obj) obj->SetCanvas(nullptr);
 }
 
 void TEditPage::BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button) {

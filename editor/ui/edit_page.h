@@ -119,6 +119,20 @@ public:
     void EndRubberBand();
     void DrawRubberBand(bool repaint);
 
+    // Floating insertion. The objects float on this page while they belong to the clipboard
+    // page; a drop (left press after the mouse moved) makes this page their owner.
+    // Obj is a copy the clipboard page owns.
+    void InsertFloating(TZkControl* obj);
+    // Floats every child of Clipboard.
+    void PasteFloating(TZkPageSource& clipboard);
+    // Fills Clipboard with a copy of the selection (and the conduits between selected
+    // objects) and floats it here.
+    void CopySelection(TZkPageSource& clipboard);
+    // The copy alone (false when the page could not be copied; Clipboard is then empty).
+    bool CopySelectionInto(TZkPageSource& clipboard);
+    // Ends the float here without a drop; obj (when given) loses this editor's canvas.
+    void CancelFloating(TZkControl* obj, bool withUndo);
+
     int DeleteSelection(bool pasteMode);
     void SetModified();
 
@@ -164,6 +178,8 @@ private:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void MouseMove(TShiftState shift, int x, int y);
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
+    void EndFloatingMove(bool withUndo);
     void ConduitRelease(TMouseButton button, TShiftState shift, int x, int y);
     void KeyEscape();
     void KeyDelete();

@@ -3,6 +3,7 @@
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "compiler/ui/precompile_report.h"
+#include "editor/ui/form_source_page.h"
 #include "model/base/command_line.h"
 #include "model/files/library_list.h"
 #include "model/base/message_boxes.h"
@@ -15,6 +16,8 @@
 #include "platform/system_language.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
+#include "shell/logging.h"
+#include "shell/program_link.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
 #include "shell/ui/floating_placement.h"
@@ -23,6 +26,9 @@
 #include "shell/ui/warn_language.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,6 +55,15 @@ std::unique_ptr<CompileMessagesWindow> ShellFactory::createCompileMessages(TForm
     return std::make_unique<DockCompileMessages>(&main);
 }
 
+std::unique_ptr<LinkObject> ShellFactory::createLinkObject(TFormMain& main) {
+    const QString password = main.Config() ? main.Config()->Params.password() : QString();
+    return std::make_unique<ProgramLink>(&main, password);
+}
+
+void ShellFactory::startUpdateCheck(TFormMain&, bool interactive) {
+    qCInfo(lcShell) << "No update check in this build; asked" << (interactive ? "interactively" : "silently");
+}
+
 DockLayout* ShellFactory::dockHandler(TFormMain& main) { return main.MainDockLayoutOfWindow(); }
 
 bool ShellFactory::showLanguageWarning(TFormMain& main) {
@@ -63,7 +78,25 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     setWindowTitle(QStringLiteral("Quorin Vexa - Editor - Série 200"));
     setProperty("helpContext", 820);
     StartUpDone = 0;
-    m_clipboardPage = std::make_unique<TZkPageSource>();
+    m_floats.ActiveEditor = [this]() -> TEditPage* {
+        TFormSourcePage* page = ActiveSourcePage();
+        return page ? page->Editor() : nullptr;
+    };
+    m_floats.OnHolding = [this](bool holding) {
+        if (holding)
+            SetMouseMode(mmHolding);
+        else
+            ClearMouseMode(mmHolding);
+    };
+    qApp->installEventFilter(this);
+    SetSourcePageDefaultsProvider([this] {
+        TSourcePageDefaults d;
+        d.ShowSeal = EditorPrefs().TitleBlockVisible != 0;
+        d.ShowDots = EditorPrefs().GridVisible != 0;
+        d.Zoom = EditorPrefs().Zoom;
+        if (m_config) d.MacroPath = m_config->MacroPath;
+        return d;
+    });
     // The docking framework on this window's dock areas; tool windows made from now on join it.
     // The window keeps its status bar below the dock areas by itself.
     m_dockHandler = new TDockHandler(*this);
@@ -133,6 +166,11 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
 // FormDestroy: the pre-compiler, the configuration and the library list, then what the window
 // owns as the tool windows' and the link's owner.
 TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+    // A float ends while its page still exists.
+    m_floats.Release();
+    if (m_overrideCursor) QGuiApplication::restoreOverrideCursor();
+    SetSourcePageDefaultsProvider(nullptr);
     if (m_config) m_config->DockHandler = nullptr;
     FreeCompileInfo();
     SetCompileInfoEnabled(nullptr);
@@ -169,8 +207,16 @@ bool TFormMain::StartUp() {
         LoadProgramCursors();
 
         m_palette = m_factory.createPalette(*this);
+        if (m_palette)
+            m_palette->setInsertCallback([this](const QString& fileName) { InsertPaletteComponent(nullptr, fileName); });
         m_projectTree = m_factory.createProjectTree(*this);
         m_compileMessages = m_factory.createCompileMessages(*this);
+        if (TFormDockCompileMsg* messages = CompileMessagesForm()) {
+            messages->OnFindObject = [this](const TCompileMessageRef& ref) { return FindMessageObject(ref); };
+            messages->OnMessageSelect = [this](TFormDockCompileMsg&, const QString& text, TZkControl* control) {
+                ShowBlockInPage(control, text);
+            };
+        }
         // The log of the compiler, a tool window beside the messages; out of sight until shown.
         m_compilerLog = new TFormAeeCplMessages(this);
         // Every tool window starts at its place of the default desktop, until a layout is restored.
@@ -296,7 +342,385 @@ bool TFormMain::event(QEvent* event) {
         AppHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
+    if (event->type() == WinMessage::eventType()) {
+        HandleMessage(*static_cast<WinMessage*>(event));
+        return true;
+    }
     return QMainWindow::event(event);
+}
+
+// Key preview: Escape anywhere in the main window lets go of a floating insertion.
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Seen once per widget the key travels through: a second release finds nothing held.
+        if (widget && widget->window() == this) PostWinMessage(this, WM_SRC_RELEASE);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+namespace {
+
+// The value after every occurrence of the switch ("<empty>" after a last one), as
+// GetSwitchValue reads the first.
+QStringList SwitchValues(const QString& name, const QStringList& args) {
+    QStringList values;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i].compare(name, Qt::CaseInsensitive) != 0) continue;
+        values << (i + 1 < args.size() ? args[i + 1] : QStringLiteral("<empty>"));
+    }
+    return values;
+}
+
+std::intptr_t NumberOf(const std::any& value) {
+    if (const auto* n = std::any_cast<std::intptr_t>(&value)) return *n;
+    if (const auto* n = std::any_cast<int>(&value)) return *n;
+    return 0;
+}
+
+QString TextOf(const std::any& value) {
+    if (const auto* text = std::any_cast<QString>(&value)) return *text;
+    return QString();
+}
+
+} // namespace
+
+std::intptr_t TFormMain::SrcMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    std::any typed;
+    if (message == WM_SRC_PICKUP)
+        typed = reinterpret_cast<TZkControl*>(lParam);
+    else
+        typed = lParam;
+    return SendWinMessage(this, message, wParam, std::move(typed));
+}
+
+void TFormMain::HandleMessage(WinMessage& m) {
+    const bool on = m.wParam != 0;
+    switch (m.msg) {
+    case WM_SRC_PICKUP:
+        if (const auto* control = std::any_cast<TZkControl*>(&m.lParam))
+            m.result = m_floats.PickUp(*control);
+        else if (const auto* editor = std::any_cast<QPointer<TEditPage>>(&m.lParam))
+            m.result = m_floats.PickUpSelection(editor->data());
+        else
+            m.result = -1;
+        break;
+    case WM_SRC_RELEASE: m.result = m_floats.Release(); break;
+    case WM_SRC_ACTIVATED:
+        SrcActivated();
+        m.result = m_floats.Activated();
+        break;
+    case WM_SRC_MOVING:
+        if (on)
+            SetMouseMode(NumberOf(m.lParam) == 1 ? mmMoving | mmSizing : mmMoving);
+        else
+            ClearMouseMode(mmMoving | mmSegmentGrab | mmSizing);
+        break;
+    case WM_SRC_SEGMENTGRAB:
+        SegmentDirection = std::uint8_t(NumberOf(m.lParam));
+        if (on)
+            SetMouseMode(mmMoving | mmSegmentGrab);
+        else
+            ClearMouseMode(mmMoving | mmSegmentGrab);
+        UpdateMouseCursor();
+        break;
+    case WM_SRC_SELECTION:
+        SelectionCount = std::int32_t(NumberOf(m.lParam));
+        if (on)
+            SetMouseMode(mmSelection);
+        else
+            ClearMouseMode(mmSelection);
+        break;
+    case WM_SRC_CONDUITDRAW:
+        if (on)
+            SetMouseMode(mmConduit);
+        else
+            ClearMouseMode(mmConduit);
+        break;
+    case WM_SRC_CLOSEQUERYALL: m.result = CloseQueryAll(m.wParam == 1); break;
+    case WM_SRC_CLOSEPAGES: m.result = ClosePages(m.wParam, TextOf(m.lParam)); break;
+    case WM_SRC_OPENPAGE: OpenPage(TextOf(m.lParam)); break;
+    case WM_MAIN_RESETDESKTOP: ResetDockDesktop(); break;
+    case WM_MAIN_COMMANDLINE: ProcessCommandLine(); break;
+    case WM_MAIN_COMPILERSTATE: {
+        auto* window = m_compileInterface ? qobject_cast<QWidget*>(m_compileInterface->messageTarget()) : nullptr;
+        SetDockPanelsVisible(!window || !window->isMaximized());
+        break;
+    }
+    case WM_SRC_INCOMPATREMOVED:
+        repaint();
+        AskWarning(QStringLiteral("ATENÇÃO\r\nUm ou mais componentes incompatíveis com essa página de fonte foram "
+                                  "automaticamente removidos."),
+                   0, true);
+        m.result = 1;
+        break;
+    case WM_MAIN_CHECKVERSION: m_factory.startUpdateCheck(*this, m.wParam == 1); break;
+    case WM_MAIN_SHOWHIDDENMENU: mnQuorin->menuAction()->setVisible(true); break;
+    case WM_MAIN_CLOSEMAINTWINDOWS:
+        for (const QPointer<QWidget>& window : std::as_const(m_closeWithCompileInterface))
+            if (window) window->close();
+        m_closeWithCompileInterface.removeAll(nullptr);
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse modes
+
+void TFormMain::SetMouseMode(std::uint8_t flags) {
+    const std::uint8_t before = MouseMode;
+    MouseMode |= flags;
+    if (MouseMode != before) UpdateMouseCursor();
+}
+
+void TFormMain::ClearMouseMode(std::uint8_t flags) {
+    const std::uint8_t before = MouseMode;
+    MouseMode &= std::uint8_t(~flags);
+    if (MouseMode != before) UpdateMouseCursor();
+}
+
+int TFormMain::CursorForMode(std::uint8_t mode, std::uint8_t direction, std::int32_t count) {
+    if (mode & (mmBusy | mmHolding)) return (mode & mmBusy) ? -int(Qt::WaitCursor) : crDragBlock;
+    if (mode & (mmConduit | mmSizing)) return (mode & mmConduit) ? crConduit : crSizing;
+    if (mode & mmMoving) {
+        if (!(mode & mmSegmentGrab)) return count < 2 ? crMoveSingle : crMoveMany;
+        switch (direction) {
+        case 0: return -int(Qt::SizeVerCursor);
+        case 1: return -int(Qt::SizeHorCursor);
+        case 2: return -int(Qt::SizeAllCursor);
+        default: return -int(Qt::DragMoveCursor);
+        }
+    }
+    return 0;
+}
+
+void TFormMain::UpdateMouseCursor() {
+    const int id = CursorForMode(MouseMode, SegmentDirection, SelectionCount);
+    if (id == 0) {
+        if (m_overrideCursor) QGuiApplication::restoreOverrideCursor();
+        m_overrideCursor = false;
+        return;
+    }
+    const QCursor cursor = id > 0 ? ScreenCursor(id) : QCursor(Qt::CursorShape(-id));
+    // The override cursor is a stack: it is set once and changed afterwards.
+    if (m_overrideCursor) {
+        QGuiApplication::changeOverrideCursor(cursor);
+    } else {
+        QGuiApplication::setOverrideCursor(cursor);
+        m_overrideCursor = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Page windows
+
+QList<TFormSourcePage*> TFormMain::PageWindows() const {
+    QList<TFormSourcePage*> pages;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* page = qobject_cast<TFormSourcePage*>(sub)) pages << page;
+    return pages;
+}
+
+TFormSourcePage* TFormMain::ActiveSourcePage() const {
+    // The current window, which stays current while a floating tool window has the focus.
+    return qobject_cast<TFormSourcePage*>(mdiArea->currentSubWindow());
+}
+
+TFormSourcePage* TFormMain::FindPageWindow(const QString& fileName) const {
+    for (TFormSourcePage* page : PageWindows())
+        if (page->FileName().compare(fileName, Qt::CaseInsensitive) == 0) return page;
+    return nullptr;
+}
+
+TFormSourcePage* TFormMain::HeldPage() const {
+    TEditPage* editor = m_floats.HeldPage();
+    if (!editor) return nullptr;
+    for (TFormSourcePage* page : PageWindows())
+        if (page->Editor() == editor) return page;
+    return nullptr;
+}
+
+TFormSourcePage* TFormMain::NewPageWindow(std::uint8_t kind) {
+    auto* page = new TFormSourcePage(this);
+    page->Editor()->SetPageKind(kind);
+    page->UpdateCaption();
+    mdiArea->addSubWindow(page);
+    // A new page window takes most of the work area, a step below and right of the previous.
+    const QSize area = mdiArea->viewport()->size();
+    const int step = 24 * int((PageWindows().size() - 1) % 8);
+    page->resize(std::max(400, area.width() * 3 / 5), std::max(300, area.height() * 7 / 10));
+    page->move(step, step);
+    return page;
+}
+
+bool TFormMain::OpenPageFile(const QString& fileName) {
+    TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
+    if (!page->LoadPage(fileName)) {
+        page->SkipCloseQuery = true;
+        delete page;
+        return false;
+    }
+    page->show();
+    mdiArea->setActiveSubWindow(page);
+    qCInfo(lcShell) << "Page opened:" << fileName;
+    return true;
+}
+
+bool TFormMain::OpenMacroPageFile(const QString& fileName) {
+    TFormSourcePage* page = NewPageWindow(TZkPageSource::KindMacroPage);
+    if (!page->LoadPage(fileName)) {
+        page->SkipCloseQuery = true;
+        delete page;
+        return false;
+    }
+    page->show();
+    mdiArea->setActiveSubWindow(page);
+    qCInfo(lcShell) << "Page opened:" << fileName;
+    return true;
+}
+
+bool TFormMain::OpenProjectFile(const QString& fileName) {
+    if (!m_projectTree) m_projectTree = m_factory.createProjectTree(*this);
+    if (!m_projectTree) {
+        qCWarning(lcShell) << "No project tree to open" << fileName;
+        return false;
+    }
+    if (!m_projectTree->openProject(fileName)) return false;
+    if (const TZkModel model = m_projectTree->projectModel())
+        SelectTargetDevice(model, m_config && m_config->Params.WarnDeviceChange != 0);
+    RefreshMacroList(true);
+    m_projectTree->showWindow();
+    if (m_palette) m_palette->showWindow();
+    return true;
+}
+
+void TFormMain::ShowCompilerWindow() {
+    if (!m_compileInterface) {
+        m_compileInterface = m_factory.createCompileInterface(*this);
+        if (!m_compileInterface) {
+            qCWarning(lcShell) << "No compile and interface window in this build";
+            return;
+        }
+        m_compileInterface->setModel(TargetModel);
+    }
+    m_compileInterface->showWindow();
+}
+
+void TFormMain::OpenPage(const QString& fileName) {
+    if (fileName.isEmpty()) return;
+    if (TFormSourcePage* page = FindPageWindow(fileName)) {
+        if (page->isMinimized()) page->showNormal();
+        page->show();
+        mdiArea->setActiveSubWindow(page);
+        page->raise();
+        return;
+    }
+    OpenPageFile(fileName);
+}
+
+void TFormMain::InsertPaletteComponent(QObject*, const QString& fileName) {
+    if (TFormSourcePage* page = ActiveSourcePage()) page->LoadMacroFile(fileName);
+}
+
+std::intptr_t TFormMain::CloseQueryAll(bool projectOnly) {
+    for (TFormSourcePage* page : PageWindows()) {
+        if (projectOnly && !(m_projectTree && m_projectTree->ownsPage(page->FileName()))) continue;
+        if (!page->CloseQuery()) return -1;
+    }
+    return 0;
+}
+
+std::intptr_t TFormMain::ClosePages(std::intptr_t mode, const QString& fileName) {
+    QList<QPointer<TFormSourcePage>> pages;
+    for (TFormSourcePage* page : PageWindows()) pages << page;
+    for (const QPointer<TFormSourcePage>& page : pages) {
+        if (!page) continue;
+        if (!fileName.isEmpty()) {
+            if (page->FileName().compare(fileName, Qt::CaseInsensitive) != 0) continue;
+        } else if (mode == 1 || mode == 2) {
+            if (!(m_projectTree && m_projectTree->ownsPage(page->FileName()))) continue;
+        }
+        if (mode != 2 && !page->CloseQuery()) return -1;
+        page->CloseWithoutQuery();
+    }
+    return 0;
+}
+
+void TFormMain::SrcActivated() {
+    SetDockPanelsVisible(true);
+    TFormSourcePage* page = ActiveSourcePage();
+    if (page && m_projectTree) m_projectTree->selectPage(page->FileName());
+}
+
+void TFormMain::SetDockPanelsVisible(bool visible) {
+    if (visible) {
+        for (const QPointer<QWidget>& dock : std::as_const(m_hiddenDocks))
+            if (dock) dock->show();
+        m_hiddenDocks.clear();
+        return;
+    }
+    // Docked tool windows step aside while the compile and interface window is maximised.
+    for (const QPointer<TDockableForm>& form : m_dockHandler->Forms()) {
+        if (!form || !form->isVisible() || form->isFloating() || !m_dockHandler->PanelOf(form)) continue;
+        m_hiddenDocks << form.data();
+        form->hide();
+    }
+}
+
+void TFormMain::ProcessCommandLine() {
+    const QStringList args = m_factory.commandLine();
+    QString value;
+    if (HasSwitch(QStringLiteral("-ozkp"), args)) {
+        GetSwitchValue(QStringLiteral("-ozkp"), value, args);
+        OpenProjectFile(value);
+    } else if (HasSwitch(QStringLiteral("-ozkg"), args)) {
+        // A page switch may be given once per page.
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) OpenPageFile(file);
+    } else if (HasSwitch(QStringLiteral("-ozkm"), args)) {
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) OpenMacroPageFile(file);
+    } else if (HasSwitch(QStringLiteral("-ozlp"), args)) {
+        GetSwitchValue(QStringLiteral("-ozlp"), value, args);
+        ShowCompilerWindow();
+        if (m_compileInterface) m_compileInterface->openProgram(value);
+    } else if (HasSwitch(QStringLiteral("-comp"), args)) {
+        ShowCompilerWindow();
+    }
+}
+
+void TFormMain::ShowBlockInPage(TZkControl* control, const QString&) {
+    if (!control) return;
+    // Only a control a page window holds now is shown; nothing is read from it before.
+    for (TFormSourcePage* page : PageWindows()) {
+        TEditPage* editor = page->Editor();
+        if (editor->PageSource->IndexOfChild(control) < 0) continue;
+        if (page->isMinimized()) page->showNormal();
+        page->show();
+        mdiArea->setActiveSubWindow(page);
+        page->raise();
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->SelectOnly(control, true);
+        editor->HighlightOnly(control, true);
+        return;
+    }
+}
+
+TZkControl* TFormMain::FindMessageObject(const TCompileMessageRef& ref) const {
+    if (!ref.HasObject()) return nullptr;
+    for (TFormSourcePage* page : PageWindows()) {
+        if (page->FileName().compare(ref.PageFile, Qt::CaseInsensitive) != 0) continue;
+        // Addresses are compared, never followed: the object of a closed page is not found.
+        const TZkPageSource& source = *page->Editor()->PageSource;
+        for (int i = 0; i < source.Count(); ++i)
+            if (reinterpret_cast<std::uintptr_t>(static_cast<const void*>(source.GetChild(i))) == ref.Key)
+                return dynamic_cast<TZkControl*>(source.GetChild(i));
+    }
+    return nullptr;
+}
+
+void TFormMain::CloseWithCompileInterface(QWidget* window) {
+    if (window) m_closeWithCompileInterface << window;
 }
 
 void TFormMain::ReadEditorPrefs(TCommonConfig& sender, int& errorCode) {
@@ -381,7 +805,13 @@ void TFormMain::FormShow() {
 
 bool TFormMain::CloseQuery() {
     // Every child window is asked first; a window that can refuse offers a closeQuery() slot.
+    // Page windows offer to save their changes; other windows that can refuse offer a
+    // closeQuery() slot.
     for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+        if (auto* page = qobject_cast<TFormSourcePage*>(sub)) {
+            if (!page->CloseQuery()) return false;
+            continue;
+        }
         QWidget* child = sub->widget();
         if (!child || child->metaObject()->indexOfMethod("closeQuery()") < 0) continue;
         bool mayClose = true;

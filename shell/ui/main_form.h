@@ -1,10 +1,13 @@
 #pragma once
 
 #include "compiler/precompiler.h"
+#include "editor/src_messages.h"
+#include "editor/ui/float_insertion.h"
 #include "model/files/page_source.h"
 #include "shell/collaborators.h"
 #include "compiler/ui/form_cpl_info.h"
 #include "shell/common_config.h"
+#include "shell/main_messages.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
 
@@ -21,6 +24,9 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TFormMain;
+class TFormSourcePage;
+class WinMessage;
+struct TCompileMessageRef;
 
 // Makes the parts of the program the main window owns. The defaults are what the program has
 // today: a library list that checks its file, the compiler messages window, the main window's
@@ -33,7 +39,13 @@ public:
     virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain& main);
     virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<PackageLibraryList>(); }
-    virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain&) { return nullptr; }
+    // The program's communicator, with the remembered password.
+    virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain& main);
+    // The compile and interface window, made when first shown (none: the switches that show
+    // it do nothing).
+    virtual std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain&) { return nullptr; }
+    // Starts the update check (interactive: it tells the user about every outcome).
+    virtual void startUpdateCheck(TFormMain&, bool interactive);
     virtual DockLayout* dockHandler(TFormMain& main);
     // The program's arguments, the program itself first.
     virtual QStringList commandLine() const;
@@ -44,7 +56,14 @@ public:
 // The main window: a multiple-document frame with the tool bar host, four dock panels and the
 // status bar. It owns the configuration, the library list, the link object, the pre-compiler
 // and the tool windows for the whole run.
-class TFormMain final : public QMainWindow, public WindowBounds {
+//
+// The private messages of the pages, the palette, the project tree and the compile and
+// interface window arrive as WinMessage events (platform/win_message.h) or, from page
+// windows and their editors, through TSrcWindowHost::SrcMessage; both reach one handler.
+// lParam types: WM_SRC_PICKUP a TZkControl* (sent only) or a QPointer<TEditPage> (the
+// Duplicate action may post it); WM_SRC_CLOSEPAGES and WM_SRC_OPENPAGE a QString file name;
+// numbers as std::intptr_t.
+class TFormMain final : public QMainWindow, public WindowBounds, public TSrcWindowHost {
     Q_OBJECT
 public:
     explicit TFormMain(ShellFactory& factory, QWidget* parent = nullptr);
@@ -105,6 +124,42 @@ public:
     void setBoundsWidth(int value) override;
     void setBoundsHeight(int value) override;
 
+    // TSrcWindowHost: a page window's or editor's message, handled as the WinMessage would be.
+    std::intptr_t SrcMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+    // Mouse modes and the cursor they choose.
+    void SetMouseMode(std::uint8_t flags);
+    void ClearMouseMode(std::uint8_t flags);
+    void UpdateMouseCursor();
+    // The cursor of a mouse mode: a program cursor number (1 to 5, shell/ui/cursors.h) or,
+    // negated, a Qt::CursorShape; 0 the default cursor.
+    static int CursorForMode(std::uint8_t mouseMode, std::uint8_t segmentDirection, std::int32_t selectionCount);
+
+    // Page windows.
+    TFormSourcePage* ActiveSourcePage() const;
+    TFormSourcePage* FindPageWindow(const QString& fileName) const;
+    QList<TFormSourcePage*> PageWindows() const;
+    TFormSourcePage* NewPageWindow(std::uint8_t kind);
+    bool OpenPageFile(const QString& fileName);
+    bool OpenMacroPageFile(const QString& fileName);
+    bool OpenProjectFile(const QString& fileName);
+    void ShowCompilerWindow();
+    // The palette's insertion callback: the active page window floats the macro file's block.
+    void InsertPaletteComponent(QObject* palette, const QString& fileName);
+    // Shows Control in the page window that holds it, selected and highlighted.
+    void ShowBlockInPage(TZkControl* control, const QString& text);
+    // The live control a compiler message names (nullptr when its page or the control is gone).
+    TZkControl* FindMessageObject(const TCompileMessageRef& ref) const;
+    // Windows the compile and interface window closes when it goes (WM_MAIN_CLOSEMAINTWINDOWS).
+    void CloseWithCompileInterface(QWidget* window);
+
+    // Floating insertion: the held page, the held object and the duplicated editor are looked
+    // up through guarded references, never kept as raw pointers.
+    TFloatInsertion& Floats() { return m_floats; }
+    TFormSourcePage* HeldPage() const;
+    TZkControl* HeldObject() const { return m_floats.HeldObject(); }
+    TEditPage* DuplicateSource() const { return m_floats.DuplicateSource(); }
+
     std::uint8_t StartUpDone = 0;
     std::uint8_t MouseMode = 0;
     std::uint8_t SegmentDirection = 0;
@@ -126,8 +181,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void HandleMessage(WinMessage& message);
+    std::intptr_t ClosePages(std::intptr_t mode, const QString& fileName);
+    std::intptr_t CloseQueryAll(bool projectOnly);
+    void OpenPage(const QString& fileName);
+    void ProcessCommandLine();
+    void SrcActivated();
+    void SetDockPanelsVisible(bool visible);
     bool EndStart(const QString& why);
     void FreeSplash();
     bool CloseQuery();
@@ -142,7 +205,8 @@ private:
     QPointer<TFormSplash> m_splash;
 
     std::unique_ptr<TPreCompiler> m_preCompiler;
-    std::unique_ptr<TZkPageSource> m_clipboardPage;
+    // Made first: the floating insertion keeps a reference to it.
+    std::unique_ptr<TZkPageSource> m_clipboardPage = std::make_unique<TZkPageSource>();
     std::unique_ptr<TCommonConfig> m_config;
     std::unique_ptr<LibraryList> m_libraries;
     std::unique_ptr<LinkObject> m_link;
@@ -155,4 +219,8 @@ private:
     std::unique_ptr<MainDockLayout> m_dockLayout;
     QPointer<TFormAeeCplMessages> m_compilerLog;
     TCompileInfoProgress m_compileInfoProgress;
+    TFloatInsertion m_floats{*m_clipboardPage};
+    bool m_overrideCursor = false;
+    QList<QPointer<QWidget>> m_hiddenDocks;
+    QList<QPointer<QWidget>> m_closeWithCompileInterface;
 };

@@ -1,0 +1,348 @@
+// Floating insertion across page windows: pick up, follow the active window, drop, duplicate,
+// cancel, and page windows closing while something floats. The clipboard page owns what
+// floats until the drop.
+
+#include "editor/ui/float_insertion.h"
+#include "editor/ui/form_source_page.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/macro_pin.h"
+#include "model/files/library_source.h"
+#include "stdlib/block_table.h"
+#include "stdlib/library_builder.h"
+#include "tests/support/page_builder.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <QBuffer>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+// The main window's routing of the float messages, with a record of the rest.
+struct FloatHost final : TSrcWindowHost {
+    TFloatInsertion* floats = nullptr;
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> others;
+    std::intptr_t SrcMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override {
+        switch (message) {
+        case WM_SRC_PICKUP: return floats->PickUp(reinterpret_cast<TZkControl*>(lParam));
+        case WM_SRC_RELEASE: return floats->Release();
+        case WM_SRC_ACTIVATED: return floats->Activated();
+        default: others.emplace_back(message, wParam); return message == WM_SRC_INCOMPATREMOVED ? 1 : 0;
+        }
+    }
+};
+
+class FloatPages : public ::testing::Test {
+protected:
+    FloatPages() {
+        host.floats = &floats;
+        floats.ActiveEditor = [this]() -> TEditPage* {
+            auto* page = qobject_cast<TFormSourcePage*>(mdi.currentSubWindow());
+            return page ? page->Editor() : nullptr;
+        };
+        floats.OnHolding = [this](bool on) { holding = on; };
+        mdi.resize(1000, 700);
+        page1 = NewPage();
+        page2 = NewPage();
+        mdi.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&mdi));
+        Flush();
+    }
+    ~FloatPages() override {
+        floats.Release();
+        mdi.closeAllSubWindows();
+        Flush();
+    }
+
+    TFormSourcePage* NewPage(std::uint8_t kind = TZkPageSource::KindPage) {
+        auto* page = new TFormSourcePage(&host);
+        page->Editor()->SetPageKind(kind);
+        mdi.addSubWindow(page);
+        page->resize(460, 400);
+        page->show();
+        return page;
+    }
+    static void Flush() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Activate(TFormSourcePage* page) {
+        mdi.setActiveSubWindow(page);
+        Flush();
+    }
+    static QPoint Px(TEditPage* e, int x, int y) {
+        return {x * e->Zoom - e->HorzPosition(), y * e->Zoom - e->VertPosition()};
+    }
+    static void Mouse(TEditPage* e, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::NoButton) {
+        QWidget* port = e->viewport();
+        QMouseEvent ev(type, QPointF(p), QPointF(port->mapToGlobal(p)), button,
+                       type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(), Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &ev);
+    }
+    static void MoveTo(TEditPage* e, int x, int y) {
+        Mouse(e, QEvent::MouseMove, Px(e, x, y) + QPoint(0, 20));
+        Mouse(e, QEvent::MouseMove, Px(e, x, y));
+    }
+    static void Drop(TEditPage* e, int x, int y) {
+        MoveTo(e, x, y);
+        Mouse(e, QEvent::MouseButtonPress, Px(e, x, y), Qt::LeftButton);
+        Mouse(e, QEvent::MouseButtonRelease, Px(e, x, y), Qt::LeftButton);
+        Flush();
+    }
+    static void Key(TEditPage* e, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &release);
+        Flush();
+    }
+    std::intptr_t PickUp(TZkControl* control) { return host.SrcMessage(WM_SRC_PICKUP, 0, reinterpret_cast<std::intptr_t>(control)); }
+
+    // The first block of the first standard library, written and read back as the palette does.
+    std::unique_ptr<TDLXSource> StandardLibrary() {
+        const zkstd::StdLibrary& library = zkstd::StandardLibraries().front();
+        const QString file = dir.filePath(QString::fromStdString(library.file));
+        EXPECT_TRUE(zkstd::WriteLibrary(library, file));
+        auto source = std::make_unique<TDLXSource>();
+        EXPECT_TRUE(source->LoadFromFile(file));
+        return source;
+    }
+
+    ScopedPrompter prompter;
+    QTemporaryDir dir;
+    QMdiArea mdi;
+    TZkPageSource clipboard;
+    TFloatInsertion floats{clipboard};
+    FloatHost host;
+    bool holding = false;
+    QPointer<TFormSourcePage> page1;
+    QPointer<TFormSourcePage> page2;
+};
+
+std::set<QByteArray> Identities(const TZkPageSource& page) {
+    std::set<QByteArray> ids;
+    for (const auto& child : page.Children.Items()) {
+        const TGUID& g = child->GUID();
+        ids.insert(QByteArray(reinterpret_cast<const char*>(&g), sizeof g));
+    }
+    return ids;
+}
+
+// Writes the page (which gives every object without identity a fresh one).
+void Write(TZkPageSource& page) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(page.TZkSrcContainer::SaveToStream(buffer));
+}
+
+TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
+    std::unique_ptr<TDLXSource> library = StandardLibrary();
+    auto* libraryBlock = dynamic_cast<TZkControl*>(library->GetChild(0));
+    ASSERT_NE(libraryBlock, nullptr);
+    TEditPage* e1 = page1->Editor();
+    TEditPage* e2 = page2->Editor();
+
+    Activate(page1);
+    ASSERT_EQ(PickUp(libraryBlock), 0);
+    TZkControl* held = floats.HeldObject();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->Owner(), &clipboard); // the clipboard owns what floats
+    EXPECT_NE(held, libraryBlock);
+    EXPECT_EQ(floats.HeldPage(), e1);
+    EXPECT_TRUE(holding);
+    EXPECT_EQ(e1->State & (Adding | Moving), Adding | Moving);
+    EXPECT_EQ(library->Count(), int(library->Children.Count())); // the library keeps its block
+    MoveTo(e1, 10, 10);
+
+    // The float follows the user into the other window.
+    Activate(page2);
+    EXPECT_EQ(floats.HeldPage(), e2);
+    EXPECT_EQ(e1->State & Adding, 0);
+    EXPECT_TRUE(e1->Selection.empty());
+    EXPECT_EQ(e2->State & (Adding | Copying), Adding);
+    EXPECT_EQ(clipboard.Count(), 1);
+    EXPECT_EQ(e1->PageSource->Count(), 0);
+
+    const int snapshots = e2->UndoList.Count();
+    Drop(e2, 12, 8);
+    ASSERT_EQ(e2->PageSource->Count(), 1);
+    auto* dropped = dynamic_cast<TZkControl*>(e2->PageSource->GetChild(0));
+    EXPECT_EQ(dropped, held);
+    EXPECT_EQ(dropped->Owner(), e2->PageSource.get());
+    // The grab point is the top-left corner, as the pixel half a unit inside it rounds (ties
+    // to even): an odd size grabs one unit further in.
+    auto grab = [](int size) { return int(std::nearbyint(-size + 0.5)) + size; };
+    EXPECT_EQ(dropped->Bounds.Left, 12 - grab(dropped->Bounds.Width()));
+    EXPECT_EQ(dropped->Bounds.Top, 8 - grab(dropped->Bounds.Height()));
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+    EXPECT_EQ(floats.HeldPage(), nullptr);
+    EXPECT_EQ(e2->State, 0); // an inserted object ends unselected
+    EXPECT_EQ(e2->UndoList.Count(), snapshots + 1);
+    EXPECT_TRUE(e2->Modified);
+
+    // Duplicate: the selection is copied and floats as a paste; the drop keeps it selected.
+    e2->SelectOnly(dropped);
+    ASSERT_EQ(floats.PickUpSelection(e2), 0);
+    EXPECT_EQ(floats.DuplicateSource(), e2);
+    EXPECT_EQ(clipboard.Count(), 1);
+    EXPECT_EQ(e2->State & (Adding | Copying), Adding | Copying);
+    Drop(e2, 30, 20);
+    ASSERT_EQ(e2->PageSource->Count(), 2);
+    EXPECT_EQ(e2->SelCount(), 1);
+    EXPECT_NE(e2->SelectedObject(), dropped);
+    EXPECT_EQ(e2->SelectedObject()->Owner(), e2->PageSource.get());
+    Write(*e2->PageSource);
+    EXPECT_EQ(Identities(*e2->PageSource).size(), 2u); // copies never share an identity
+
+    // Escape cancels a float: nothing lands, the clipboard frees it.
+    ASSERT_EQ(PickUp(libraryBlock), 0);
+    MoveTo(e2, 40, 30);
+    Key(e2, Qt::Key_Escape);
+    EXPECT_EQ(e2->PageSource->Count(), 2);
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+    EXPECT_EQ(e2->State & (Adding | Moving | Copying), 0);
+}
+
+TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
+    TZkPageSource source;
+    PageBuilder b(source);
+    TZkBlock* block = b.Block("B1", {0, 0, 6, 4});
+    mdi.closeAllSubWindows();
+    Flush();
+    EXPECT_EQ(PickUp(block), -1);
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+
+    TFormSourcePage* page = NewPage();
+    Activate(page);
+    EXPECT_EQ(floats.PickUpSelection(page->Editor()), 0); // nothing selected: nothing held
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+    EXPECT_EQ(page->Editor()->State, 0);
+}
+
+TEST_F(FloatPages, SeveralHeldObjectsMoveAsAPasteOneAsAnInsert) {
+    TEditPage* e1 = page1->Editor();
+    PageBuilder b(*e1->PageSource);
+    std::vector<TZkBlock*> blocks{b.Block("B1", {2, 2, 6, 6}), b.Block("B2", {10, 2, 14, 6}), b.Block("B3", {2, 10, 6, 14})};
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    for (TZkBlock* block : blocks) e1->Select(block);
+    Activate(page1);
+    ASSERT_EQ(floats.PickUpSelection(e1), 0);
+    EXPECT_EQ(clipboard.Count(), 3);
+    Activate(page2);
+    EXPECT_EQ(page2->Editor()->State & (Adding | Copying), Adding | Copying);
+    EXPECT_EQ(page2->Editor()->SelCount(), 3);
+    EXPECT_EQ(floats.Release(), 0);
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_EQ(page2->Editor()->State, 0);
+
+    e1->SelectOnly(blocks[0]);
+    Activate(page1);
+    ASSERT_EQ(floats.PickUpSelection(e1), 0);
+    Activate(page2);
+    EXPECT_EQ(page2->Editor()->State & (Adding | Copying), Adding); // one object: an insert
+}
+
+TEST_F(FloatPages, AnUnmovedDropCancelsWithoutASnapshot) {
+    TZkPageSource source;
+    TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
+    Activate(page1);
+    TEditPage* e1 = page1->Editor();
+    e1->Modified = false;
+    const int snapshots = e1->UndoList.Count();
+    ASSERT_EQ(PickUp(block), 0);
+    Mouse(e1, QEvent::MouseButtonPress, QPoint(e1->LastMouse.X, e1->LastMouse.Y), Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(e1->PageSource->Count(), 0);
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_EQ(e1->State, 0);
+    EXPECT_EQ(e1->UndoList.Count(), snapshots);
+    EXPECT_FALSE(e1->Modified);
+}
+
+TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
+    TZkPageSource source;
+    TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
+    Activate(page1);
+    ASSERT_EQ(PickUp(block), 0);
+    MoveTo(page1->Editor(), 10, 10);
+    page1->close();
+    Flush();
+    EXPECT_TRUE(page1.isNull());
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_EQ(floats.HeldPage(), nullptr);
+    EXPECT_FALSE(holding);
+
+    // A release still queued when its page goes finds nothing and frees nothing twice.
+    Activate(page2);
+    ASSERT_EQ(PickUp(block), 0);
+    TEditPage* e2 = page2->Editor();
+    MoveTo(e2, 10, 10);
+    Mouse(e2, QEvent::MouseButtonPress, Px(e2, 10, 10), Qt::LeftButton); // the drop posts its release
+    delete page2.data();
+    Flush();
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_EQ(floats.Release(), -1);
+}
+
+TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
+    TEditPage* e1 = page1->Editor();
+    PageBuilder b(*e1->PageSource);
+    TZkBlock* a = b.Block("A", {2, 2, 8, 6});
+    TZkConnection* aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
+    TZkBlock* z = b.Block("Z", {20, 2, 26, 6});
+    TZkConnection* zIn = b.Pin(z, "E", 0, 2, TZkDirection(0));
+    TZkConduit* wire = b.Wire(aOut, zIn);
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    struct Case {
+        std::vector<TZkControl*> selected;
+        int blocks;
+        int conduits;
+    };
+    for (const Case& k : {Case{{a, wire}, 1, 0}, Case{{a, z, wire}, 2, 1}, Case{{a, z}, 2, 0}}) {
+        e1->SelectOnly(nullptr);
+        for (TZkControl* c : k.selected) e1->Select(c);
+        ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+        int conduits = 0;
+        for (const auto& child : clipboard.Children.Items()) conduits += dynamic_cast<TZkConduit*>(child.get()) ? 1 : 0;
+        EXPECT_EQ(clipboard.Count() - conduits, k.blocks) << k.selected.size();
+        EXPECT_EQ(conduits, k.conduits) << k.selected.size();
+        clipboard.Clear();
+    }
+}
+
+TEST_F(FloatPages, MacroPinPastedOnAPageIsRemovedAndReported) {
+    TFormSourcePage* macroPage = NewPage(TZkPageSource::KindMacroPage);
+    TEditPage* source = macroPage->Editor();
+    PageBuilder b(*source->PageSource);
+    TZkMacConnIN* pin = b.MacroIn("I1", 4, 4);
+    TZkBlock* block = b.Block("B1", {10, 2, 16, 6});
+    source->PageSource->SetCanvas(&source->Canvas());
+    source->Select(pin);
+    source->Select(block);
+    Activate(page2);
+    ASSERT_EQ(floats.PickUpSelection(source), 0);
+    EXPECT_EQ(clipboard.Count(), 2);
+    Drop(page2->Editor(), 20, 20);
+    EXPECT_EQ(page2->Editor()->PageSource->Count(), 1);
+    EXPECT_EQ(page2->Editor()->PageSource->GetChild(0)->ClassName(), std::string("TZkBlock"));
+    std::vector<std::intptr_t> reported;
+    for (const auto& [message, count] : host.others)
+        if (message == WM_SRC_INCOMPATREMOVED) reported.push_back(count);
+    EXPECT_EQ(reported, std::vector<std::intptr_t>{1});
+    EXPECT_EQ(clipboard.Count(), 0);
+}
+
+} // namespace
