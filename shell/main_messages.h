@@ -23,6 +23,3 @@ enum : std::uint8_t {
     mmConduit = 0x20,
     mmBusy = 0x40,
 };
-
-// Posted by the about box when the unlock code was typed: the main window shows its service menu.
-enum : std::uint32_t { WM_MAIN_SHOWHIDDENMENU = 0x548 };
