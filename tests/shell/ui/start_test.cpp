@@ -45,7 +45,7 @@ struct Journal {
 
 struct FakePalette final : PaletteWindow {
     Journal& j;
-    explicit FakePalette(Journal& j) : j(j) {}
+    explicit FakePalette(Journal& journal) : j(journal) {}
     int loadModelLibraries(TZkModel model) override {
         if (j.paletteThrows) throw std::runtime_error("falha da paleta");
         j.calls << QStringLiteral("palette.load %1").arg(model);
@@ -60,7 +60,7 @@ struct FakePalette final : PaletteWindow {
 
 struct FakeTree final : ProjectTreeWindow {
     Journal& j;
-    explicit FakeTree(Journal& j) : j(j) {}
+    explicit FakeTree(Journal& journal) : j(journal) {}
     bool closeProjectQuery() override {
         j.calls << QStringLiteral("tree.query");
         return j.projectAgrees;
@@ -70,13 +70,13 @@ struct FakeTree final : ProjectTreeWindow {
 
 struct FakeMessages final : CompileMessagesWindow {
     Journal& j;
-    explicit FakeMessages(Journal& j) : j(j) {}
+    explicit FakeMessages(Journal& journal) : j(journal) {}
     void closeWindow() override { j.calls << QStringLiteral("messages.close"); }
 };
 
 struct FakeLink final : LinkObject {
     Journal& j;
-    explicit FakeLink(Journal& j) : j(j) {}
+    explicit FakeLink(Journal& journal) : j(journal) {}
     void setSettings(const QByteArray& s) override { j.linkSettings = s; }
     void setDriveKind(int kind) override { j.linkDriveKind = kind; }
     void setModel(TZkModel model) override { j.calls << QStringLiteral("link.model %1").arg(model); }
