@@ -1,6 +1,7 @@
 #include "compiler/precompiler.h"
 
 #include "compiler/diagram_walk.h"
+#include "compiler/logging.h"
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/diagram/block.h"
@@ -311,7 +312,8 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             m_inSomeNode.insert(parameter);
         }
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Building the nodes of a block failed:" << e.what();
         AddError(0, QStringLiteral("Erro interno 0001"), nullptr);
         return false;
     }
@@ -439,7 +441,8 @@ bool TPreCompiler::MergeNodes() {
         if (!JoinReferences()) return false;
         CheckNodeTypes();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Merging the nodes failed:" << e.what();
         AddError(0, QStringLiteral("Erro interno 0004"), nullptr);
         return false;
     }
@@ -612,7 +615,8 @@ bool TPreCompiler::AssignNodeNumbers() {
         for (const auto& n : m_nodes)
             for (TZkSocketControl* m : n->Members) m->SetNodeIndex(dynamic_cast<TZkControl*>(m->Owner()), n->Number);
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();
         return false;
     }
 }

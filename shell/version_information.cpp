@@ -1,6 +1,7 @@
 #include "shell/version_information.h"
 
 #include "platform/version_resource.h"
+#include "shell/logging.h"
 
 #include <QFileInfo>
 
@@ -26,7 +27,8 @@ TVersionInformation::TVersionInformation(const QString& fileName) : FileName(fil
         CompanyName = text("CompanyName");
         InternalName = text("InternalName");
         OriginalFileName = text("OriginalFileName");
-    } catch (...) {
+    } catch (const std::exception& e) {
         // An unreadable resource leaves the texts empty.
+        qCWarning(lcShell) << "Reading the version information of" << fileName << "failed:" << e.what();
     }
 }

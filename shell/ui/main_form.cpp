@@ -11,6 +11,7 @@
 #include "platform/pump_wait.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
+#include "shell/logging.h"
 #include "shell/editor_prefs.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
@@ -216,7 +217,8 @@ bool TFormMain::StartUp() {
         m_config->LoadDockLayout();
         StartUpDone = 1;
         if (processCommandLine) PostWinMessage(this, WM_MAIN_COMMANDLINE);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "The start failed:" << e.what();
         return EndStart(QStringLiteral("erro durante a inicialização: ") + ExceptionText(std::current_exception()));
     }
     return true;
@@ -268,7 +270,9 @@ void TFormMain::RefreshMacroList(bool reportError) {
 void TFormMain::HandleAppException(std::exception_ptr exception) {
     try {
         ShowStandardException(exception);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The handler's own failure ends here.
+        qCWarning(lcShell) << "Showing an exception failed:" << e.what();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "shell/ui/vexa_application.h"
 #include "shell/version_information.h"
 #include "tests/support/fake_language.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QComboBox>
@@ -431,6 +432,7 @@ TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
 }
 
 TEST(AppExceptions, NoExceptionLeavesADelivery) {
+    LogCapture log;
     QStringList handled;
     SetAppExceptionHandler([&](std::exception_ptr e) {
         handled << ExceptionText(e);
@@ -442,6 +444,10 @@ TEST(AppExceptions, NoExceptionLeavesADelivery) {
     SetAppExceptionHandler(nullptr);
     EXPECT_EQ(handled, (QStringList{QStringLiteral("Erro interno 0001"),
                                     QStringLiteral("Erro interno: exceção desconhecida")}));
+    // Each one, and the handler's own failure, is logged in the shell's category.
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("Erro interno 0001")));
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("exceção desconhecida")));
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("the handler fails too")));
 }
 
 } // namespace
