@@ -337,6 +337,7 @@ void TFormMain::FormShow() {
         m_config->LoadDockLayout();
         if (m_config->Params.CheckNewVersion == 1) PostWinMessage(this, WM_MAIN_CHECKVERSION, 0);
     }
+    qCDebug(lcShell) << "Main window shown";
 }
 
 bool TFormMain::CloseQuery() {
