@@ -14,8 +14,10 @@
 option(VEXA_WERROR "Treat warnings as errors (CI, sanitizer preset)" OFF)
 set(VEXA_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override -Wpedantic
     -Wnull-dereference -Wimplicit-fallthrough -Wno-deprecated-declarations)
+# g++ finds possible null dereferences only in optimised code, where it also reports some inside
+# inlined Qt and library code: with g++ they stay warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND VEXA_WARNINGS -Wlogical-op -Wduplicated-cond -Wno-restrict)
+  list(APPEND VEXA_WARNINGS -Wlogical-op -Wduplicated-cond -Wno-restrict -Wno-error=null-dereference)
 endif()
 if(VEXA_WERROR)
   list(APPEND VEXA_WARNINGS -Werror)

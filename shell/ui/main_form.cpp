@@ -11,8 +11,8 @@
 #include "platform/pump_wait.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
-#include "shell/logging.h"
 #include "shell/editor_prefs.h"
+#include "shell/logging.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
 #include "shell/ui/floating_placement.h"
@@ -210,7 +210,12 @@ bool TFormMain::StartUp() {
         RefreshMacroList(true);
 
         if (m_splash) {
-            PumpUntil([this] { return !m_splash || m_splash->MinTimeReached != 0; }, kSplashWaitLimitMs);
+            PumpUntil(
+                [this] {
+                    const TFormSplash* splash = m_splash.data();
+                    return !splash || splash->MinTimeReached != 0;
+                },
+                kSplashWaitLimitMs);
             FreeSplash();
         }
 
