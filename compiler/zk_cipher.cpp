@@ -8,6 +8,8 @@
 
 #include <gcrypt.h>
 
+#include <cstring>
+
 namespace {
 
 std::uint32_t g_lastError = zkcOk;
@@ -22,10 +24,10 @@ bool InitGcrypt() {
     return ok;
 }
 
-// Blowfish CFB8 over the whole buffer; the register starts as the encipherment of eight 0xFF
-// bytes under the key.
-bool Process(QByteArray& buffer, bool encipher) {
-    if (buffer.isEmpty()) return true;
+// Blowfish CFB8 over Size bytes from In to Out (the same place or apart); the register
+// starts as the encipherment of eight 0xFF bytes under the key.
+bool Process(const char* in, char* out, std::size_t size, bool encipher) {
+    if (size == 0) return true;
     if (!InitGcrypt()) return false;
     const QByteArray key = ZkCipherKey();
     if (key.isEmpty()) return false;
@@ -42,10 +44,9 @@ bool Process(QByteArray& buffer, bool encipher) {
 
     gcry_cipher_hd_t cfb = nullptr;
     if (gcry_cipher_open(&cfb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB8, 0)) return false;
-    auto* data = reinterpret_cast<unsigned char*>(buffer.data());
-    const auto size = std::size_t(buffer.size());
+    // The whole buffer in one call: libgcrypt runs the byte-by-byte feedback itself.
     ok = gcry_cipher_setkey(cfb, &keyByte, 1) == 0 && gcry_cipher_setiv(cfb, iv, sizeof iv) == 0 &&
-         (encipher ? gcry_cipher_encrypt(cfb, data, size, nullptr, 0) : gcry_cipher_decrypt(cfb, data, size, nullptr, 0)) == 0;
+         (encipher ? gcry_cipher_encrypt(cfb, out, size, in, size) : gcry_cipher_decrypt(cfb, out, size, in, size)) == 0;
     gcry_cipher_close(cfb); // wipes the key material
     return ok;
 }
@@ -58,8 +59,17 @@ QByteArray ZkCipherKey() {
     return key.isEmpty() ? QByteArray::fromHex(kDefault) : key;
 }
 
-bool ZkEncipherBuffer(QByteArray& buffer) { return Process(buffer, true); }
-bool ZkDecipherBuffer(QByteArray& buffer) { return Process(buffer, false); }
+bool ZkEncipherBuffer(QByteArray& buffer) {
+    if (buffer.isEmpty()) return true;
+    char* data = buffer.data();
+    return Process(data, data, std::size_t(buffer.size()), true);
+}
+
+bool ZkDecipherBuffer(QByteArray& buffer) {
+    if (buffer.isEmpty()) return true;
+    char* data = buffer.data();
+    return Process(data, data, std::size_t(buffer.size()), false);
+}
 
 std::uint32_t ZkCipherLastError() { return g_lastError; }
 
@@ -72,9 +82,11 @@ bool TZkCipher::Save() {
         g_lastError = zkcOk;
         return true;
     }
-    QByteArray data = m_buffer;
+    // Enciphered from the plain text straight into the bytes to write: the text stays plain.
+    QByteArray data(m_buffer.size(), Qt::Uninitialized);
     QSaveFile file(m_fileName);
-    if (!ZkEncipherBuffer(data) || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!Process(m_buffer.constData(), data.data(), std::size_t(data.size()), true) || !file.open(QIODevice::WriteOnly) ||
+        file.write(data) != data.size() || !file.commit()) {
         g_lastError = zkcSaveFailed;
         return false;
     }
@@ -115,11 +127,26 @@ bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text) {
         g_lastError = zkcWriteFailed;
         return false;
     }
-    const QByteArray line = ToAnsi(text) + "\r\n";
+    // ASCII and the accented letters of Latin-1 (nearly every line) are their own 8-bit text:
+    // copied without a table lookup.
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype length = text.size();
+    qsizetype direct = 0;
+    while (direct < length && (chars[direct] < 0x80 || (chars[direct] >= 0xA0 && chars[direct] <= 0xFF))) ++direct;
+    QByteArray converted;
+    if (direct < length) converted = ToAnsi(text);
+    const qsizetype size = direct < length ? converted.size() : length;
     QByteArray& b = cipher->m_buffer;
-    const qsizetype end = cipher->m_position + line.size();
+    const qsizetype end = cipher->m_position + size + 2;
     if (end > b.size()) b.resize(end);
-    std::memcpy(b.data() + cipher->m_position, line.constData(), std::size_t(line.size()));
+    char* out = b.data() + cipher->m_position;
+    if (direct < length) {
+        std::memcpy(out, converted.constData(), std::size_t(size));
+    } else {
+        for (qsizetype i = 0; i < size; ++i) out[i] = char(chars[i]);
+    }
+    out[size] = '\r';
+    out[size + 1] = '\n';
     cipher->m_position = end;
     cipher->m_modified = true;
     g_lastError = zkcOk;
@@ -137,24 +164,29 @@ bool ZkCipherReadLn(TZkCipher* cipher, QString& text) {
         g_lastError = zkcOk;
         return false;
     }
-    QByteArray line;
-    bool pendingCr = false;
-    while (cipher->m_position < b.size()) {
-        const char c = b[cipher->m_position++];
-        if (c == '\r') {
-            if (pendingCr) line.append('\r');
-            pendingCr = true;
-        } else if (c == '\n' && pendingCr) {
-            pendingCr = false;
+    // The line ends at the first CR LF; a CR not followed by LF is text, except a CR that is
+    // the very last byte, which is dropped.
+    const char* data = b.constData();
+    const qsizetype start = cipher->m_position;
+    const qsizetype size = b.size();
+    qsizetype end = -1;
+    for (qsizetype at = start; at + 1 < size;) {
+        const void* cr = std::memchr(data + at, '\r', std::size_t(size - 1 - at));
+        if (!cr) break;
+        at = static_cast<const char*>(cr) - data;
+        if (data[at + 1] == '\n') {
+            end = at;
             break;
-        } else {
-            // A CR not followed by LF is text, not a line end.
-            if (pendingCr) line.append('\r');
-            pendingCr = false;
-            line.append(c);
         }
+        ++at;
     }
-    text = FromAnsi(line);
+    if (end >= 0) {
+        cipher->m_position = end + 2;
+    } else {
+        end = size > start && data[size - 1] == '\r' ? size - 1 : size;
+        cipher->m_position = size;
+    }
+    text = FromAnsi(data + start, end - start);
     g_lastError = zkcOk;
     return true;
 }

@@ -1,6 +1,7 @@
 // The monitoring cycle of the communicator: the list of requests sent in rotation.
 #include "link/net_comm.h"
 
+#include "link/logging.h"
 #include "model/base/errors.h"
 #include "platform/win_message.h"
 
@@ -31,7 +32,8 @@ bool TZkNetComm::StartMonitoring() {
         UpdateLinkState();
         PostMonitorStep();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcLink) << "starting the monitoring cycle failed:" << e.what();
         return false;
     }
 }
@@ -41,10 +43,14 @@ void TZkNetComm::Stop() {
     m_monitoring = false;
     // Nothing is in flight any more, so nothing may be repeated either.
     m_replyTimer->stop();
+    m_retryTimer->stop();
+    m_passwordTimer->stop();
     m_current.Clear();
     // The status is cleared before the state is worked out, so a request that was in flight
     // does not leave the link showing "Comunicando...".
     m_status = nsOk;
+    // A memory-card read stops with everything else.
+    EndMMCRead();
     UpdateLinkState();
 }
 
@@ -64,7 +70,7 @@ void TZkNetComm::MonitorStep(std::intptr_t generation) {
     if (!m_monitoring || m_monitorCount == 0) return;
     if (m_status == nsExecuting && m_replyTimer->isActive()) {
         // A request is in flight; look again shortly (its end posts a step too).
-        QTimer::singleShot(1, m_window, [this] { PostMonitorStep(); });
+        ClockSingleShot(1, m_window, [this] { PostMonitorStep(); });
         return;
     }
     if (m_status != nsOk && m_status != nsExecuting) {

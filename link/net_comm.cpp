@@ -1,14 +1,14 @@
 #include "link/net_comm.h"
 
 #include "link/access_password.h"
+#include "link/logging.h"
+#include "link/net_drive_modem.h"
+#include "link/net_drive_rs232.h"
 #include "link/net_drive_tcp.h"
 #include "model/base/byte_io.h"
 #include "model/base/text_codec.h"
 #include "platform/clock.h"
-#include "platform/pump_wait.h"
 #include "platform/win_message.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -58,14 +58,19 @@ bool CopyIntoArea(std::uint8_t* area, int areaSize, int offset, const std::uint8
 } // namespace
 
 TZkNetComm::TZkNetComm(QObject* owner, const QString& rememberedPassword)
-    : QObject(owner), m_window(new TZkNetCommWindow(this)), m_replyTimer(new QTimer(m_window)),
-      m_idleTimer(new QTimer(m_window)) {
+    : QObject(owner), m_window(new TZkNetCommWindow(this)),
+      m_replyTimer(std::make_unique<ClockTimer>(m_window, [this] { ReplyTimerExpired(); })),
+      m_idleTimer(std::make_unique<ClockTimer>(m_window, [this] { IdleCheck(); })),
+      m_retryTimer(std::make_unique<ClockTimer>(m_window, [this] { RepeatRequest(); })),
+      m_passwordTimer(std::make_unique<ClockTimer>(m_window, [this] {
+          // The announcement's pause is over, unless a request took the link meanwhile.
+          if (m_status == nsExecuting && m_current.Command == 0) SetStatErrorComm(nsOk, false);
+      })) {
     m_password = rememberedPassword.isEmpty() ? DefaultAccessPassword() : rememberedPassword;
     m_replyTimer->setSingleShot(true);
-    m_replyTimer->setTimerType(Qt::PreciseTimer); // never earlier than the reply time
-    connect(m_replyTimer, &QTimer::timeout, m_window, [this] { ReplyTimerExpired(); });
+    m_retryTimer->setSingleShot(true);
+    m_passwordTimer->setSingleShot(true);
     m_idleTimer->setInterval(kIdleIntervalMs);
-    connect(m_idleTimer, &QTimer::timeout, m_window, [this] { IdleCheck(); });
     ClearControllerStatus();
     ClearControllerData();
     ClearMonitorList();
@@ -74,6 +79,8 @@ TZkNetComm::TZkNetComm(QObject* owner, const QString& rememberedPassword)
 TZkNetComm::~TZkNetComm() {
     m_replyTimer->stop();
     m_idleTimer->stop();
+    m_retryTimer->stop();
+    m_passwordTimer->stop();
     OnTrace = nullptr;
     OnReply = nullptr;
     OnStatus = nullptr;
@@ -95,11 +102,11 @@ TZkNetComm::~TZkNetComm() {
 // ---- driver ----
 
 std::unique_ptr<TZkNetCustomDrive> TZkNetComm::CreateDriver(TZkDriveKind kind) {
+    if (kind == dkRS232) return std::make_unique<TZkNetDriveRS232>(this);
     if (kind == dkTCP) return std::make_unique<TZkNetDriveTCP>(this);
+    if (kind == dkModem) return std::make_unique<TZkNetDriveModem>(this);
     return nullptr;
 }
-
-void TZkNetComm::HandleMemoryCardReply(TZkNetRequest&, TZkNetStatus&) {}
 
 void TZkNetComm::SetDriveKind(TZkDriveKind kind) {
     if (m_driver) {
@@ -122,7 +129,9 @@ void TZkNetComm::HookDriver() {
 bool TZkNetComm::IsOpen() const { return m_driver && m_driver->State() == dsOpen; }
 
 void TZkNetComm::SetActive(bool open) {
-    if (IsOpen() == open) return;
+    // Closing also ends a connection still being made (a TCP connect, a modem dial).
+    const bool connecting = m_driver && m_driver->State() == dsConnecting;
+    if (IsOpen() == open && (open || !connecting)) return;
     m_status = nsOk;
     m_idleTimer->stop();
     Stop();
@@ -155,7 +164,7 @@ bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) 
     m_outsideSend = true;
     // A request that was never written has not succeeded, whatever the status held before.
     if (!DoSendRequest(request, minReplyTime, SendMode::Execute, false)) return false;
-    PumpUntil([this] { return m_status != nsExecuting && m_status != nsRetrying; }, -1);
+    ClockWaitUntil([this] { return m_status != nsExecuting && m_status != nsRetrying; }, -1);
     return m_status == nsOk;
 }
 
@@ -168,8 +177,6 @@ bool TZkNetComm::PostRequest(const TZkNetRequest& request, int minReplyTime) {
 void TZkNetComm::PostedRequest(const TZkNetRequest& request, int minReplyTime) {
     if (!SendRequest(request, minReplyTime)) SetStatErrorComm(nsSendError, false);
 }
-
-void TZkNetComm::Pause(int ms) { QThread::msleep(ulong(ms)); }
 
 bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode mode, bool fromCycle) {
     if (m_sendGuard) {
@@ -186,8 +193,12 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     if (m_status == nsRetrying) {
         m_current.Clear();
     } else if (m_status == nsExecuting) {
-        PumpUntil([this] { return m_status != nsExecuting; }, std::max(kBusyWaitMs, minReplyTime));
+        ClockWaitUntil([this] { return m_status != nsExecuting; }, std::max(kBusyWaitMs, minReplyTime));
     }
+    // A repetition or an announcement still pausing is replaced by this request.
+    m_retryTimer->stop();
+    m_passwordTimer->stop();
+    m_lastFailure = nsTimeout;
     // The flags belong to this request: set them only once the one in flight is done with.
     m_quiet = mode != SendMode::Normal;
     m_keepReply = mode == SendMode::Execute;
@@ -227,7 +238,8 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     bool written = false;
     try {
         written = m_driver->Write(bytes, int(frame.size()));
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcLink) << "writing a request failed:" << e.what();
         written = false;
     }
     if (!written) SetStatErrorComm(nsSendError, false);
@@ -241,6 +253,8 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     }
     m_discard = false;
     m_replyTimer->stop(); // nothing is in flight any more: no repetition may follow
+    m_retryTimer->stop();
+    m_passwordTimer->stop();
     m_current.Clear();
     m_quiet = false;
     m_keepReply = false;
@@ -254,11 +268,14 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     bool written = false;
     try {
         written = m_driver->Write(data, int(bytes.size()));
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcLink) << "writing the password announcement failed:" << e.what();
         written = false;
     }
-    if (written) Pause(350);
-    SetStatErrorComm(nsOk, false);
+    // The controller takes a while over the announcement: the link stays busy for 350 ms, so
+    // a request sent meanwhile waits for the end of the pause.
+    if (written) m_passwordTimer->start(350);
+    else SetStatErrorComm(nsOk, false);
     return written;
 }
 
@@ -266,11 +283,20 @@ void TZkNetComm::RetryRequest() {
     // A request that was stopped meanwhile is not repeated.
     if (m_current.Command == 0) return;
     if (m_current.SendCount >= kMaxWrites) {
-        SetStatErrorComm(nsTimeout, true);
+        // A controller that answered the last write with a refusal refused the request: it is
+        // not reported as silent.
+        const bool card = m_current.Command == 8;
+        SetStatErrorComm(m_lastFailure == nsControllerRefused ? nsControllerRefused : nsTimeout, true);
         m_current.Clear();
+        if (card) MMCReplyFailed();
         return;
     }
-    Pause(m_driveKind == dkRS232 ? 60 : 240);
+    // The pause before the repetition; the request stays in flight meanwhile.
+    m_retryTimer->start(m_driveKind == dkRS232 ? 60 : 240);
+}
+
+void TZkNetComm::RepeatRequest() {
+    if (m_current.Command == 0) return;
     m_current.Reply.fill(0);
     m_current.ReplyCount = 0;
     SetStatErrorComm(nsRetrying, true);
@@ -282,6 +308,7 @@ void TZkNetComm::RetryRequest() {
 void TZkNetComm::ReplyTimerExpired() {
     m_replyTimer->stop();
     if (!m_monitoring) {
+        m_lastFailure = nsTimeout;
         RetryRequest();
         return;
     }
@@ -349,6 +376,7 @@ void TZkNetComm::CheckReceived() {
         return;
     }
     if (result != nsOk) {
+        m_lastFailure = result;
         m_current.Status = std::uint16_t(result);
         ++m_counters[std::size_t(result)];
         RetryRequest();
@@ -536,6 +564,9 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
     default: {
         QString text = StatusText(m_status, false);
         if (m_status == nsTimeout && !m_statusTime.isValid()) text += QStringLiteral(" (envie a senha)");
+        if (m_status == nsModemDialFailed)
+            if (const auto* modem = dynamic_cast<const TZkNetDriveModem*>(m_driver.get()); modem && !modem->LastAnswer().isEmpty())
+                text += QStringLiteral(" (") + modem->LastAnswer() + QLatin1Char(')');
         return {text, red};
     }
     }
@@ -606,7 +637,8 @@ void TZkNetComm::IdleCheck() {
 }
 
 void TZkNetComm::TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom, int maskTo) {
-    if (!m_trace || !OnTrace) return;
+    const bool toWindow = m_trace && OnTrace;
+    if (!toWindow && !lcLink().isDebugEnabled()) return;
     QString line;
     if (std::strcmp(direction, "Read") == 0) line = QStringLiteral("Read  (");
     else if (std::strcmp(direction, "Write") == 0) line = QStringLiteral("Write (");
@@ -622,5 +654,6 @@ void TZkNetComm::TraceBytes(const char* direction, const std::uint8_t* data, int
         line += QLatin1Char('[') + ByteToHex(b) + QStringLiteral("] ");
         line += b < 32 ? QChar(u'.') : FromAnsiChar(char(b));
     }
-    OnTrace(this, line);
+    qCDebug(lcLink).noquote() << line;
+    if (toWindow) OnTrace(this, line);
 }

@@ -3,11 +3,11 @@
 #include "link/link_settings.h"
 #include "link/net_drive.h"
 #include "link/net_request.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -96,6 +96,16 @@ public:
     QString AccessPassword() const { return m_password; }
     void SetAccessPassword(const QString& password) { m_password = password; }
 
+    // Long operations of the communicator: flash copies and the memory-card read.
+    bool ReadFlashToFile(const QString& fileName, std::uint16_t address, int byteCount);
+    bool WriteFileToFlash(const QString& fileName, std::uint16_t address, int wordCount);
+    // Receives each 32-byte block of a memory-card read; setting `stop` ends the read.
+    using TMMCBlockEvent = std::function<void(TZkNetComm* sender, std::uint32_t block, bool& stop,
+                                              std::span<const std::uint8_t> data, std::uint32_t count,
+                                              std::uint32_t first)>;
+    bool StartMMCRead(std::int64_t firstBlock, std::uint32_t blockCount, TMMCBlockEvent callback);
+    bool MMCReadActive() const { return m_mmcActive; }
+
     // Statistics: one counter per status code.
     void GetErrorStatistics(std::span<std::uint32_t> counters) const;
     void ResetErrorStatistics() { m_counters.fill(0); }
@@ -145,8 +155,25 @@ public:
 protected:
     // The driver of a kind (none for kind 0 and for kinds without a driver yet).
     virtual std::unique_ptr<TZkNetCustomDrive> CreateDriver(TZkDriveKind kind);
-    // Replies to command 8 (memory card); the product layer handles them.
+    // Replies to command 8 (memory card).
     virtual void HandleMemoryCardReply(TZkNetRequest& request, TZkNetStatus& result);
+
+    // Steps of the long operations. A step is done only when the controller acknowledged it
+    // (6); busy (130) is repeated up to `attempts`, and so is silence when `repeatSilence`.
+    enum class TStepResult { Done, NoReply, Refused };
+    static constexpr std::uint8_t kAck = 6;
+    static constexpr std::uint8_t kBusy = 130;
+    TStepResult RunStep(const TZkNetRequest& request, int minReplyTime, int attempts, bool repeatSilence);
+    // Sets the status a failed step leaves: the step's own, or for the generic steps (8) a time-out
+    // when nothing answered and a refusal (15) when the controller refused.
+    void FailStep(TStepResult result, TZkNetStatus stepStatus);
+    // Command 16 with a sub-command and seven bytes 0xAA.
+    static TZkNetRequest FillerRequest(int subCommand);
+    static void PumpMessages();
+    // Status 1 and false unless a driver is open.
+    bool RequireOpen();
+    void StartProgress(int total);
+    void StepProgress(int n);
 
     void SetStatErrorComm(TZkNetStatus code, bool counted);
     void UpdateLinkState(TZkLinkState forced = 0, bool notify = false);
@@ -163,6 +190,7 @@ private:
     enum class SendMode { Normal, Quiet, Execute };
     bool DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode mode, bool fromCycle);
     void RetryRequest();
+    void RepeatRequest();
     void CheckReceived();
     void Dispatch(TZkNetStatus& result);
     void ClearReceiveSide();
@@ -170,7 +198,9 @@ private:
     void PrepareDisplayStep(TZkNetRequest& record) const;
     void TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom = -1, int maskTo = -1);
     void HookDriver();
-    static void Pause(int ms);
+    void MMCReplyFailed();
+    void EndMMCRead();
+    void PostMMCNext(int delayMs);
 
     // Configuration.
     std::uint16_t m_netAddress = 0;
@@ -185,8 +215,10 @@ private:
 
     // Hidden window, timers and posted-step bookkeeping.
     QObject* m_window; // the hidden window (TZkNetCommWindow)
-    QTimer* m_replyTimer;
-    QTimer* m_idleTimer;
+    std::unique_ptr<ClockTimer> m_replyTimer;
+    std::unique_ptr<ClockTimer> m_idleTimer;
+    std::unique_ptr<ClockTimer> m_retryTimer;    // the pause before a repetition
+    std::unique_ptr<ClockTimer> m_passwordTimer; // the pause after a password announcement
     std::intptr_t m_stepGeneration = 0;
     std::uint64_t m_sendGeneration = 0;
 
@@ -202,6 +234,8 @@ private:
     bool m_keepReply = false;
     bool m_outsideSend = false;
     std::uint8_t m_nextSequence = 1;
+    // How the last write of the current request ended: a time-out or the check's failure.
+    TZkNetStatus m_lastFailure = nsTimeout;
 
     // Controller data.
     TZkControllerStatus m_ctlStatus{};
@@ -222,6 +256,18 @@ private:
     std::array<TZkNetRequest, kMonitorListSize> m_monitorList{};
     int m_monitorCount = 0;
     int m_monitorIndex = 0;
+
+    // Progress of a long operation.
+    int m_progressTotal = 0;
+    int m_progressDone = 0;
+
+    // Memory-card read.
+    bool m_mmcActive = false;
+    std::uint32_t m_mmcFirst = 0;
+    std::uint32_t m_mmcCount = 0;
+    std::uint32_t m_mmcCurrent = 0;
+    int m_mmcNotReady = 0;
+    TMMCBlockEvent m_mmcCallback;
 
     // Driver, state and statistics.
     std::unique_ptr<TZkNetCustomDrive> m_driver;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -53,14 +54,23 @@ public:
     virtual bool PulseRTS(int /*ms*/) { return false; }
     virtual bool ClearRTS() { return false; }
 
+    // Bytes written to the transport and taken from it (read or thrown away) since creation:
+    // what a peer has sent and not yet been taken is on its way.
+    virtual std::uint64_t BytesOut() const { return m_bytesOut; }
+    virtual std::uint64_t BytesIn() const { return m_bytesIn; }
+
     std::function<void(TZkNetCustomDrive*, TZkNetStatus)> OnError;
     std::function<void(TZkNetCustomDrive*, TZkDriveState)> OnStateChange;
 
 protected:
     void ClearError() { m_error = 0; }
+    void CountOut(qint64 n) { m_bytesOut += std::uint64_t(std::max<qint64>(n, 0)); }
+    void CountIn(qint64 n) { m_bytesIn += std::uint64_t(std::max<qint64>(n, 0)); }
 
 private:
     TZkNetDriveOwner* m_owner;
     TZkDriveState m_state = dsClosed;
     TZkNetStatus m_error = 0;
+    std::uint64_t m_bytesOut = 0;
+    std::uint64_t m_bytesIn = 0;
 };

@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
-TZkNetDriveTCP::TZkNetDriveTCP(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owner), m_socket(new QTcpSocket(this)) {
+TZkNetDriveTCP::TZkNetDriveTCP(TZkNetDriveOwner* owner)
+    : TZkNetCustomDrive(owner), m_socket(new QTcpSocket(this)), m_connectTimer(this, [this] {
+          if (m_socket->state() == QAbstractSocket::ConnectedState) return;
+          m_socket->abort();
+          SetError(nsConnectionFailed);
+      }) {
     const TZkLinkSettings settings = owner->GetSettings();
     // Blanks around the address cannot be part of a host name or address.
     m_address = settings.TCPAddress.trimmed();
@@ -18,17 +23,13 @@ TZkNetDriveTCP::TZkNetDriveTCP(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owne
 
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(kConnectTimeoutMs);
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        if (m_socket->state() == QAbstractSocket::ConnectedState) return;
-        m_socket->abort();
-        SetError(nsConnectionFailed);
-    });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         if (m_socket->bytesAvailable() == 0) {
             // Readable with nothing waiting: the peer closed the connection, which an unbuffered
             // socket learns only by reading.
             char probe;
             const qint64 got = m_socket->read(&probe, 1);
+            CountIn(got);
             if (got == 1) m_early.append(probe); // data came after all: keep it for Read
             if (got < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
                 m_early.clear();
@@ -66,6 +67,7 @@ bool TZkNetDriveTCP::Write(const std::uint8_t* data, int count) {
     if (m_socket->state() != QAbstractSocket::ConnectedState) return false;
     const qint64 written = m_socket->write(reinterpret_cast<const char*>(data), count);
     m_socket->flush();
+    CountOut(written);
     return written == count;
 }
 
@@ -77,14 +79,19 @@ bool TZkNetDriveTCP::Read(std::uint8_t* data, int count) {
         m_early.remove(0, taken);
     }
     if (taken == count) return true;
-    return m_socket->read(reinterpret_cast<char*>(data) + taken, count - taken) == count - taken;
+    const qint64 got = m_socket->read(reinterpret_cast<char*>(data) + taken, count - taken);
+    CountIn(got);
+    return got == count - taken;
 }
 
 void TZkNetDriveTCP::ClearReceive() {
     m_early.clear();
     char discard[512];
-    while (m_socket->bytesAvailable() > 0)
-        if (m_socket->read(discard, sizeof discard) <= 0) break;
+    while (m_socket->bytesAvailable() > 0) {
+        const qint64 got = m_socket->read(discard, sizeof discard);
+        if (got <= 0) break;
+        CountIn(got);
+    }
 }
 
 void TZkNetDriveTCP::ClearTransmit() {}

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/net_drive.h"
+#include "platform/clock.h"
 
 #include <QAbstractSocket>
-#include <QTimer>
 
 class QTcpSocket;
 
@@ -29,11 +29,12 @@ public:
     int Port() const { return m_port; }
     void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
+
 private:
     void SocketError(QAbstractSocket::SocketError error);
 
     QTcpSocket* m_socket;
-    QTimer m_connectTimer;
+    ClockTimer m_connectTimer;
     QByteArray m_early; // bytes read while probing for a closed connection
     QString m_address;
     int m_port = 0;

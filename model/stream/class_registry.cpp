@@ -1,13 +1,14 @@
 #include "model/stream/class_registry.h"
 
-#include <map>
+#include <QHash>
+
 #include <mutex>
 
 namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::map<QByteArray, TZkSourceFactory> factories;
+    QHash<QByteArray, TZkSourceFactory> factories;
 };
 
 Registry& TheRegistry() {
@@ -28,9 +29,9 @@ std::unique_ptr<TZkSourceObject> TZkClassRegistry::Create(const QByteArray& name
     {
         Registry& r = TheRegistry();
         std::lock_guard lock(r.mutex);
-        auto it = r.factories.find(name);
-        if (it == r.factories.end()) return nullptr;
-        factory = it->second;
+        const auto it = r.factories.constFind(name);
+        if (it == r.factories.cend()) return nullptr;
+        factory = it.value();
     }
     return factory(owner);
 }
@@ -38,5 +39,5 @@ std::unique_ptr<TZkSourceObject> TZkClassRegistry::Create(const QByteArray& name
 bool TZkClassRegistry::IsRegistered(const QByteArray& name) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    return r.factories.count(name) != 0;
+    return r.factories.contains(name);
 }

@@ -12,18 +12,18 @@ bool TGUID::IsNull() const {
 }
 
 TGUID TGUID::Create() {
-    // A random version-4 GUID. The bits come from the application's generator (seeded from
-    // the system's): asking the system for every one of them makes loading a large page
-    // slow, since every socket takes an identity when it is made.
+    // A random version-4 GUID in the Windows layout. The bits come from the application's
+    // generator (seeded from the system's): asking the system for every one of them makes
+    // loading a large page slow, since every socket takes an identity when it is made.
     quint32 words[4];
     QRandomGenerator::global()->fillRange(words);
-    QByteArray bytes(16, Qt::Uninitialized);
+    TGUID guid;
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) bytes[4 * i + k] = char(words[i] >> (8 * k));
-    bytes[6] = char((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = char((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+        for (int k = 0; k < 4; ++k) guid.Bytes[std::size_t(4 * i + k)] = std::uint8_t(words[i] >> (8 * k));
+    guid.Bytes[7] = std::uint8_t((guid.Bytes[7] & 0x0F) | 0x40); // version 4 (high nibble of Data3)
+    guid.Bytes[8] = std::uint8_t((guid.Bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     // A version-4 GUID is never null.
-    return FromUuid(QUuid::fromRfc4122(bytes));
+    return guid;
 }
 
 TGUID TGUID::FromUuid(const QUuid& uuid) {

@@ -23,23 +23,102 @@ std::atomic<std::uint64_t> g_nextReferenceId{1};
 
 } // namespace
 
-TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
+// Registered objects and the first of their entries in the loaded list and the queue of
+// references: an open-addressing table of pointers (one slot array, no allocation per object),
+// since every object of a tree is registered while it loads.
+class TZkSourceStream::ObjectIndex {
+public:
+    struct Slot {
+        const TZkSourceObject* Key = nullptr;
+        std::int32_t Loaded = -1;     // newest entry in m_loaded
+        std::int32_t References = -1; // newest entry in m_pending
+    };
+
+    Slot& Get(const TZkSourceObject* key) {
+        if (2 * (m_used + 1) > m_slots.size()) Grow();
+        std::size_t i = Home(key);
+        Slot* tomb = nullptr;
+        for (;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.Key == key) return slot;
+            if (slot.Key == Tomb()) {
+                if (!tomb) tomb = &slot;
+            } else if (!slot.Key) {
+                Slot& fresh = tomb ? *tomb : slot;
+                if (!tomb) ++m_used;
+                fresh = Slot{key, -1, -1};
+                return fresh;
+            }
+        }
+    }
+
+    Slot* Find(const TZkSourceObject* key) {
+        if (m_slots.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.Key == key) return &slot;
+            if (!slot.Key) return nullptr;
+        }
+    }
+
+    // The slot stays taken (a tombstone), so that the keys after it are still found.
+    static void Erase(Slot& slot) { slot = Slot{Tomb(), -1, -1}; }
+
+    // Every object's reference chain starts anew (the queue was emptied).
+    void ForgetReferences() {
+        for (Slot& slot : m_slots) slot.References = -1;
+    }
+
+private:
+    static const TZkSourceObject* Tomb() { return reinterpret_cast<const TZkSourceObject*>(std::uintptr_t(1)); }
+    std::size_t Home(const TZkSourceObject* key) const {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL) >> 20) & m_mask;
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
+        m_used = 0;
+        for (const Slot& slot : old) {
+            if (!slot.Key || slot.Key == Tomb()) continue;
+            Slot& moved = Get(slot.Key);
+            moved.Loaded = slot.Loaded;
+            moved.References = slot.References;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0; // taken slots, tombstones included
+};
+
+TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device)
+    : m_root(root), m_device(device), m_index(std::make_unique<ObjectIndex>()) {
     RegisterSourceClasses();
     t_openStreams.push_back(this);
-    if (auto* buffer = qobject_cast<QBuffer*>(&device); buffer && (buffer->openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly) {
-        m_memory = buffer->data().constData();
-        m_memorySize = buffer->size();
-        m_memoryPos = buffer->pos();
+    if (auto* buffer = qobject_cast<QBuffer*>(&device)) {
+        const auto mode = buffer->openMode();
+        if ((mode & QIODevice::ReadWrite) == QIODevice::ReadOnly) {
+            m_memory = buffer->data().constData();
+            m_memorySize = buffer->size();
+            m_memoryPos = buffer->pos();
+        } else if ((mode & QIODevice::ReadWrite) == QIODevice::WriteOnly && !(mode & QIODevice::Append)) {
+            m_out = &buffer->buffer();
+            m_outPos = buffer->pos();
+        }
     }
 }
 
 QIODevice& TZkSourceStream::Device() const {
     if (m_memory) m_device.seek(m_memoryPos);
+    if (m_out) m_device.seek(m_outPos);
     return m_device;
 }
 
 TZkSourceStream::~TZkSourceStream() {
     if (m_memory) m_device.seek(m_memoryPos);
+    if (m_out) m_device.seek(m_outPos);
     auto it = std::find(t_openStreams.begin(), t_openStreams.end(), this);
     if (it != t_openStreams.end()) t_openStreams.erase(it);
 }
@@ -48,25 +127,29 @@ void TZkSourceStream::ReadError() { throw EZkError(QStringLiteral("Erro de leitu
 
 void TZkSourceStream::WriteError() { throw EZkError(QStringLiteral("Erro de gravação de fonte")); }
 
-void TZkSourceStream::ReadBuffer(void* buffer, qint64 count) {
+void TZkSourceStream::ReadDeviceBuffer(void* buffer, qint64 count) {
     if (count == 0) return;
-    if (count < 0 || count > Remaining()) ReadError();
-    if (m_memory) {
-        std::memcpy(buffer, m_memory + m_memoryPos, std::size_t(count));
-        m_memoryPos += count;
-        return;
-    }
+    if (count < 0 || count > Remaining() || m_memory) ReadError();
     if (m_device.read(static_cast<char*>(buffer), count) != count) ReadError();
 }
 
-void TZkSourceStream::WriteBuffer(const void* buffer, qint64 count) {
+void TZkSourceStream::WriteDeviceBuffer(const void* buffer, qint64 count) {
     if (count == 0) return;
-    if (count < 0 || m_device.write(static_cast<const char*>(buffer), count) != count) WriteError();
+    if (count < 0 || m_out || m_device.write(static_cast<const char*>(buffer), count) != count) WriteError();
 }
 
-qint64 TZkSourceStream::GetPosition() const { return m_memory ? m_memoryPos : m_device.pos(); }
+qint64 TZkSourceStream::GetPosition() const {
+    if (m_memory) return m_memoryPos;
+    if (m_out) return m_outPos;
+    return m_device.pos();
+}
 
 void TZkSourceStream::SetPosition(qint64 position) {
+    if (m_out) {
+        if (position < 0 || position > m_out->size()) ReadError();
+        m_outPos = position;
+        return;
+    }
     if (m_memory) {
         if (position < 0 || position > m_memorySize) ReadError();
         m_memoryPos = position;
@@ -77,6 +160,7 @@ void TZkSourceStream::SetPosition(qint64 position) {
 
 qint64 TZkSourceStream::Remaining() const {
     if (m_memory) return m_memorySize - m_memoryPos;
+    if (m_out) return m_out->size() - m_outPos;
     return std::max<qint64>(0, m_device.size() - m_device.pos());
 }
 
@@ -166,6 +250,25 @@ std::int32_t TZkSourceStream::ReadCount(qint64 minItemBytes) {
 }
 
 void TZkSourceStream::WriteString(const QString& text, int max) {
+    // ASCII and the accented letters of Latin-1 (names, most values) are their own 8-bit text:
+    // written without a table lookup.
+    const qsizetype size = text.size();
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype direct = 0;
+    while (direct < size && (chars[direct] < 0x80 || (chars[direct] >= 0xA0 && chars[direct] <= 0xFF))) ++direct;
+    if (direct == size) {
+        qsizetype length = size;
+        if (max > 0 && length > max) length = max;
+        if (length > 0xFFFF) length = 0xFFFF;
+        m_scratch.resize(std::size_t(length) + 3);
+        char* out = m_scratch.data();
+        out[0] = char(length & 0xFF);
+        out[1] = char(length >> 8);
+        for (qsizetype i = 0; i < length; ++i) out[2 + i] = char(chars[i]);
+        out[2 + length] = 0;
+        WriteBuffer(out, length + 3);
+        return;
+    }
     QByteArray bytes = ToAnsi(text);
     if (max > 0 && bytes.size() > max) bytes.truncate(max);
     if (bytes.size() > 0xFFFF) bytes.truncate(0xFFFF);
@@ -174,18 +277,33 @@ void TZkSourceStream::WriteString(const QString& text, int max) {
     WriteByte(0);
 }
 
-QByteArray TZkSourceStream::ReadStringBytes() {
+std::pair<const char*, qsizetype> TZkSourceStream::ReadStringView(QByteArray& scratch) {
     const qint64 length = ReadUInt16();
     if (length + 1 > Remaining()) ReadError();
-    QByteArray bytes(length + 1, Qt::Uninitialized);
-    ReadBuffer(bytes.data(), length + 1);
-    bytes.truncate(length);
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
-    return bytes;
+    const char* text = nullptr;
+    if (m_memory) {
+        text = m_memory + m_memoryPos;
+        m_memoryPos += length + 1;
+    } else {
+        scratch.resize(length + 1);
+        ReadBuffer(scratch.data(), length + 1);
+        text = scratch.constData();
+    }
+    const void* nul = std::memchr(text, 0, std::size_t(length));
+    return {text, nul ? qsizetype(static_cast<const char*>(nul) - text) : qsizetype(length)};
 }
 
-QString TZkSourceStream::ReadString() { return FromAnsi(ReadStringBytes()); }
+QByteArray TZkSourceStream::ReadStringBytes() {
+    QByteArray scratch;
+    const auto [text, size] = ReadStringView(scratch);
+    return QByteArray(text, size);
+}
+
+QString TZkSourceStream::ReadString() {
+    QByteArray scratch;
+    const auto [text, size] = ReadStringView(scratch);
+    return size == 0 ? QString() : FromAnsi(text, size);
+}
 
 void TZkSourceStream::WriteGUID(const TGUID& guid) { WriteBuffer(guid.Bytes.data(), 16); }
 
@@ -208,16 +326,34 @@ QByteArray TZkSourceStream::ReadData() {
 }
 
 void TZkSourceStream::WriteTag(const TZkSourceObject& object) {
-    WriteString(QString::fromLatin1(object.ClassName()), kZkMaxClassName);
+    const char* name = object.ClassName();
+    const std::size_t length = std::strlen(name);
+    if (length <= std::size_t(kZkMaxClassName) &&
+        std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // Class names are ASCII: written as they are, without a text conversion.
+        WriteUInt16(std::uint16_t(length));
+        WriteBuffer(name, qint64(length) + 1); // with the NUL that ends it
+    } else {
+        WriteString(QString::fromLatin1(name), kZkMaxClassName);
+    }
     WriteGUID(object.GUID());
 }
 
 void TZkSourceStream::ReadTag(TZkSourceObject& object) {
-    ReadStringBytes(); // the class name was used to construct the object
-    object.SetGUID(ReadGUID());
+    if (GetPosition() == m_peekStart) {
+        // ReadObject has just read this very tag.
+        SetPosition(m_peekEnd);
+        object.SetGUID(m_peekGuid);
+    } else {
+        QByteArray scratch;
+        ReadStringView(scratch); // the class name was used to construct the object
+        object.SetGUID(ReadGUID());
+    }
     if (object.GUID().IsNull()) return;
-    m_loaded[object.GUID()].append(&object);
-    m_registrations[&object].loadedAs.append(object.GUID());
+    ObjectIndex::Slot& slot = m_index->Get(&object);
+    // Entries of one object are chained newest first; resolution looks at load order.
+    m_loaded.push_back(Loaded{object.GUID(), &object, slot.Loaded});
+    slot.Loaded = std::int32_t(m_loaded.size() - 1);
 }
 
 void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(object ? object->GUID() : TGUID{}); }
@@ -225,13 +361,14 @@ void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(
 const TGUIDReference* TZkSourceStream::ReadReference(TZkSourceObject& referrer) {
     const TGUID guid = ReadGUID();
     if (guid.IsNull()) return nullptr;
-    auto reference = std::make_unique<TGUIDReference>();
-    reference->GUID = guid;
-    reference->Referrer = &referrer;
-    reference->Id = g_nextReferenceId.fetch_add(1);
-    m_registrations[&referrer].references.append(reference.get());
-    m_pending.push_back(std::move(reference));
-    return m_pending.back().get();
+    TGUIDReference& reference = m_pending.emplace_back();
+    reference.GUID = guid;
+    reference.Referrer = &referrer;
+    reference.Id = g_nextReferenceId.fetch_add(1);
+    ObjectIndex::Slot& slot = m_index->Get(&referrer);
+    m_pendingNext.push_back(slot.References);
+    slot.References = std::int32_t(m_pending.size() - 1);
+    return &reference;
 }
 
 void TZkSourceStream::WriteObject(TZkSourceObject* object) {
@@ -246,10 +383,15 @@ std::unique_ptr<TZkSourceObject> TZkSourceStream::ReadObject(TZkSourceObject* ow
         explicit Nesting(int& d) : depth(d) { ++depth; }
         ~Nesting() { --depth; }
     } nesting(m_depth);
-    // Peek at the tag; the object reads it again itself.
+    // Look at the tag; the object's own ReadTag takes it from here without reading it again.
     const qint64 start = GetPosition();
-    const QByteArray className = ReadStringBytes();
-    ReadGUID();
+    QByteArray scratch;
+    const auto [name, nameSize] = ReadStringView(scratch);
+    const QByteArray className = QByteArray::fromRawData(name, nameSize); // valid while the data is
+    const TGUID guid = ReadGUID();
+    m_peekStart = start;
+    m_peekEnd = GetPosition();
+    m_peekGuid = guid;
     SetPosition(start);
 
     std::unique_ptr<TZkSourceObject> object;
@@ -277,32 +419,68 @@ void TZkSourceStream::ReadVersionMarker() {
 }
 
 bool TZkSourceStream::ResolveReferences() {
-    // Taken out first: nothing is retried, and references queued by a ResolveReference
-    // override are not resolved in this pass.
-    std::vector<std::unique_ptr<TGUIDReference>> pending;
-    pending.swap(m_pending);
-    // However resolution ends, these references are freed with it: their referrers no longer
-    // list them.
-    struct Unlist {
-        TZkSourceStream* stream;
-        std::vector<std::unique_ptr<TGUIDReference>>* pending;
-        ~Unlist() {
-            for (const auto& reference : *pending) {
-                if (!reference->Referrer) continue;
-                auto found = stream->m_registrations.find(reference->Referrer);
-                if (found != stream->m_registrations.end()) found->references.removeOne(reference.get());
+    // The first object alive of each GUID, in load order: the one its references find. An
+    // open-addressing table keyed by the GUID's bytes.
+    struct Target {
+        std::uint64_t Key[2];
+        std::int32_t Loaded = -1; // index in m_loaded
+    };
+    const auto keyOf = [](const TGUID& guid) {
+        Target t;
+        std::memcpy(t.Key, guid.Bytes.data(), 16);
+        return t;
+    };
+    std::size_t capacity = 16;
+    while (capacity < 2 * m_loaded.size()) capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    std::vector<Target> targets(capacity);
+    const auto slotOf = [&](const Target& key) -> Target& {
+        std::size_t i = std::size_t(((key.Key[0] ^ (key.Key[1] * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17) & mask;
+        while (targets[i].Loaded >= 0 && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1])) i = (i + 1) & mask;
+        return targets[i];
+    };
+    for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+        if (!m_loaded[i].Object) continue;
+        const Target key = keyOf(m_loaded[i].Guid);
+        Target& slot = slotOf(key);
+        if (slot.Loaded < 0) slot = Target{{key.Key[0], key.Key[1]}, std::int32_t(i)};
+    }
+    // The first object of the GUID still alive: one freed while references were being linked
+    // gives way to the next one read with the same GUID.
+    const auto targetOf = [&](const TGUID& guid) -> TZkSourceObject* {
+        const std::int32_t first = slotOf(keyOf(guid)).Loaded;
+        if (first < 0) return nullptr;
+        for (std::size_t i = std::size_t(first); i < m_loaded.size(); ++i)
+            if (m_loaded[i].Object && m_loaded[i].Guid == guid) return m_loaded[i].Object;
+        return nullptr;
+    };
+
+    // Nothing is retried, and references queued by a ResolveReference override are not
+    // resolved in this pass: only those queued so far are taken, each once.
+    const std::size_t count = m_pending.size();
+    struct Done {
+        TZkSourceStream& stream;
+        std::size_t count;
+        ~Done() {
+            if (stream.m_pending.size() == count) {
+                stream.m_pending.clear();
+                stream.m_pendingNext.clear();
+                stream.m_index->ForgetReferences();
+            } else {
+                for (std::size_t i = 0; i < count; ++i) stream.m_pending[i].Referrer = nullptr;
             }
         }
-    } unlist{this, &pending};
-    for (const auto& reference : pending) {
-        TZkSourceObject* referrer = reference->Referrer;
-        if (!referrer) continue; // freed during the load
-        const auto found = m_loaded.constFind(reference->GUID);
-        if (found == m_loaded.constEnd() || found->isEmpty()) {
+    } done{*this, count};
+    for (std::size_t i = 0; i < count; ++i) {
+        const TGUIDReference& reference = m_pending[i];
+        TZkSourceObject* referrer = reference.Referrer;
+        if (!referrer) continue; // freed during the load, or taken before
+        TZkSourceObject* target = targetOf(reference.GUID);
+        if (!target) {
             ShowError(QStringLiteral("Falha de referência interna"));
             return false;
         }
-        if (!referrer->ResolveReference(*reference, *found->first())) {
+        if (!referrer->ResolveReference(reference, *target)) {
             ShowError(QStringLiteral("Impossível resolver referência interna"));
             return false;
         }
@@ -315,14 +493,10 @@ void TZkSourceStream::ForgetObject(const TZkSourceObject* object) noexcept {
 }
 
 void TZkSourceStream::Forget(const TZkSourceObject* object) noexcept {
-    const auto found = m_registrations.constFind(object);
-    if (found == m_registrations.constEnd()) return;
-    for (const TGUID& guid : found->loadedAs) {
-        auto loaded = m_loaded.find(guid);
-        if (loaded == m_loaded.end()) continue;
-        loaded->removeAll(const_cast<TZkSourceObject*>(object));
-        if (loaded->isEmpty()) m_loaded.erase(loaded);
-    }
-    for (TGUIDReference* reference : found->references) reference->Referrer = nullptr;
-    m_registrations.erase(found);
+    ObjectIndex::Slot* slot = m_index->Find(object);
+    if (!slot) return;
+    for (std::int32_t i = slot->Loaded; i >= 0; i = m_loaded[std::size_t(i)].Next) m_loaded[std::size_t(i)].Object = nullptr;
+    for (std::int32_t i = slot->References; i >= 0; i = m_pendingNext[std::size_t(i)])
+        m_pending[std::size_t(i)].Referrer = nullptr;
+    ObjectIndex::Erase(*slot);
 }

@@ -28,8 +28,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 // Format versions of page, macro page and macro files; the object stream of a file is read
@@ -79,8 +83,24 @@ public:
     bool HasMacroGroup() const { return m_version >= 259; } // version 0 has none
 
     // Exact transfers; a count of 0 does nothing.
-    void ReadBuffer(void* buffer, qint64 count);
-    void WriteBuffer(const void* buffer, qint64 count);
+    void ReadBuffer(void* buffer, qint64 count) {
+        if (m_memory && count >= 0 && count <= m_memorySize - m_memoryPos) {
+            if (count > 0) std::memcpy(buffer, m_memory + m_memoryPos, std::size_t(count));
+            m_memoryPos += count;
+            return;
+        }
+        ReadDeviceBuffer(buffer, count);
+    }
+    void WriteBuffer(const void* buffer, qint64 count) {
+        if (m_out && count > 0) {
+            const qint64 end = m_outPos + count;
+            if (end > m_out->size()) m_out->resize(end);
+            std::memcpy(m_out->data() + m_outPos, buffer, std::size_t(count));
+            m_outPos = end;
+            return;
+        }
+        WriteDeviceBuffer(buffer, count);
+    }
     qint64 GetPosition() const;
     void SetPosition(qint64 position);
     // Bytes left to read.
@@ -190,6 +210,11 @@ public:
 private:
     [[noreturn]] static void ReadError();
     [[noreturn]] static void WriteError();
+    void ReadDeviceBuffer(void* buffer, qint64 count);
+    void WriteDeviceBuffer(const void* buffer, qint64 count);
+    // Reads a counted string and hands back where its text lies (up to the first NUL) without
+    // copying it where the stream reads from memory; Scratch holds it otherwise.
+    std::pair<const char*, qsizetype> ReadStringView(QByteArray& scratch);
     void Forget(const TZkSourceObject* object) noexcept;
 
     TZkSourceObject* m_root;
@@ -199,18 +224,31 @@ private:
     const char* m_memory = nullptr;
     qint64 m_memorySize = 0;
     qint64 m_memoryPos = 0;
+    // A write-only in-memory buffer is written straight into its byte array, likewise.
+    QByteArray* m_out = nullptr;
+    qint64 m_outPos = 0;
+    std::string m_scratch;
     std::int32_t m_version = 0;
     bool m_damaged = false;
     // Records being read, one inside the other.
     int m_depth = 0;
-    // References queued by reads, in order; a freed referrer leaves a null Referrer.
-    std::vector<std::unique_ptr<TGUIDReference>> m_pending;
-    // Objects read with a non-null GUID, in load order per GUID.
-    QHash<TGUID, QList<TZkSourceObject*>> m_loaded;
-    // What each object is registered under, so that a freed object can leave quickly.
-    struct Registration {
-        QList<TGUID> loadedAs;
-        QList<TGUIDReference*> references;
+    // The tag ReadObject last looked at: the object's own ReadTag at that position takes it
+    // from here instead of reading it a second time.
+    qint64 m_peekStart = -1;
+    qint64 m_peekEnd = -1;
+    TGUID m_peekGuid;
+    // Objects read with a non-null GUID, in load order; a freed object leaves a null Object.
+    struct Loaded {
+        TGUID Guid;
+        TZkSourceObject* Object;
+        std::int32_t Next; // the same object's previous entry, -1 for none
     };
-    QHash<const TZkSourceObject*, Registration> m_registrations;
+    std::vector<Loaded> m_loaded;
+    // References queued by reads, in order (a deque: each keeps its address); a freed referrer
+    // leaves a null Referrer, and so does a reference once resolution took it.
+    std::deque<TGUIDReference> m_pending;
+    std::vector<std::int32_t> m_pendingNext; // the same referrer's previous reference, -1 for none
+    // Where each registered object's entries are, so that a freed object leaves quickly.
+    class ObjectIndex;
+    std::unique_ptr<ObjectIndex> m_index;
 };

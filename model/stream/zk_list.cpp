@@ -87,30 +87,27 @@ bool KeyLess(const std::unique_ptr<TZkSourceObject>& a, const std::unique_ptr<TZ
 } // namespace
 
 int TZkControlList::Add(std::unique_ptr<TZkSourceObject> item) {
-    const TZkSourceObject* added = item.get();
+    if (!item || !Accepts(*item)) throw std::invalid_argument("item of a class the list does not take");
     auto& items = MutableItems();
-    if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
-        // Already in order: the new item goes after every item of its key, where a stable sort
-        // of the appended list would put it, without sorting the whole list again.
-        auto at = std::upper_bound(items.begin(), items.end(), item, KeyLess);
-        const int index = int(at - items.begin());
-        Insert(index, std::move(item));
-        return index;
-    }
-    Append(std::move(item));
-    Sort();
-    return IndexOf(added);
+    // After every item of its key: where a stable sort of the appended list would put it.
+    const auto at = std::upper_bound(items.begin(), items.end(), item, KeyLess);
+    const int index = int(at - items.begin());
+    items.insert(at, std::move(item));
+    return index;
 }
 
-std::unique_ptr<TZkSourceObject> TZkControlList::Remove(const TZkSourceObject* item) {
-    std::unique_ptr<TZkSourceObject> removed = TZkList::Remove(item);
-    Sort();
-    return removed;
-}
+bool TZkControlList::IsSorted() const { return std::is_sorted(Items().begin(), Items().end(), KeyLess); }
 
-void TZkControlList::Sort() {
-    auto& items = MutableItems();
-    if (!std::is_sorted(items.begin(), items.end(), KeyLess)) std::stable_sort(items.begin(), items.end(), KeyLess);
+void TZkControlList::LoadFromStream(TZkSourceStream& stream) {
+    // Whatever happens, the list is left in order: a failed load may leave items read so far.
+    struct Order {
+        TZkControlList& list;
+        ~Order() {
+            auto& items = list.MutableItems();
+            if (!list.IsSorted()) std::stable_sort(items.begin(), items.end(), KeyLess);
+        }
+    } order{*this};
+    TZkList::LoadFromStream(stream);
 }
 
 TZkSourceObject* TZkRefList::GetItem(int index) const {

@@ -92,20 +92,25 @@ T* AddNew(TZkList& list, TZkSourceObject* owner) {
     return raw;
 }
 
-// The child list of a container: Add and Remove keep it sorted by ChildSortKey (hooks,
-// conduits, other elements, text boxes last). The sort is stable: children of equal key keep
-// their order. A loaded list keeps the stream's order until the next Add or Remove.
+// The child list of a container, always sorted by ChildSortKey: hooks, conduits, other
+// elements, text boxes last. Children of equal key keep the order they came in (a stable
+// order). Add puts the new child after the last one of its key (a binary search: the rest of
+// the list is not looked at again); Remove and Delete keep the order of the others. A loaded
+// list keeps the stream's order, which the writers always leave sorted; a stream whose
+// children are out of order (a damaged or foreign file) is put in order once, as it is read.
 class TZkControlList : public TZkList {
 public:
     ZK_SOURCE_CLASS("TZkControlList")
     using TZkList::TZkList;
 
-    // Appends, re-sorts and returns the item's index after sorting.
+    // Inserts in order and returns the item's index.
     int Add(std::unique_ptr<TZkSourceObject> item) override;
-    [[nodiscard]] std::unique_ptr<TZkSourceObject> Remove(const TZkSourceObject* item) override;
+    // Inserting at a chosen index could break the order: use Add.
+    void Insert(int index, std::unique_ptr<TZkSourceObject> item) = delete;
+    // Whether every child's key is at least that of the one before it.
+    bool IsSorted() const;
 
-private:
-    void Sort();
+    void LoadFromStream(TZkSourceStream& stream) override;
 };
 
 // A list that refers to objects it does not own. Entries may be empty (a null reference read)

@@ -1,5 +1,7 @@
 // The program entry: the application, the main window and its start; the message loop runs
 // only after a complete start.
+#include "editor/ui/page_view.h"
+#include "model/base/command_line.h"
 #include "model/ui/qt_prompter.h"
 #include "shell/ui/main_form.h"
 #include "shell/termination_request.h"
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
     TVexaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexa - Editor"));
     InstallPrompter(std::make_unique<QtPrompter>());
+    // One page in a plain window, without the main window.
+    if (HasSwitch(QStringLiteral("-vpage"))) return RunPageView();
 
     ShellFactory factory;
     auto* form = new TFormMain(factory);

@@ -1,5 +1,8 @@
 #include "shell/ui/main_form.h"
 
+#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/form_dock_compile_msg.h"
+#include "compiler/ui/precompile_report.h"
 #include "model/base/command_line.h"
 #include "model/files/library_list.h"
 #include "model/base/message_boxes.h"
@@ -39,18 +42,15 @@ const QString kConfigName = ProgramConfigKey();
 // The splash keeps its minimum time in ticks of 20 ms; waiting longer means its timer is dead.
 constexpr int kSplashWaitLimitMs = 5000;
 
-QWidget* NewDockPanel(const char* name) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setProperty("MinSize", 50);
-    // A panel without docked windows takes no room.
-    panel->setVisible(false);
-    return panel;
-}
-
 } // namespace
 
 QStringList ShellFactory::commandLine() const { return QCoreApplication::arguments(); }
+
+std::unique_ptr<CompileMessagesWindow> ShellFactory::createCompileMessages(TFormMain& main) {
+    return std::make_unique<DockCompileMessages>(&main);
+}
+
+DockLayout* ShellFactory::dockHandler(TFormMain& main) { return main.MainDockLayoutOfWindow(); }
 
 bool ShellFactory::showLanguageWarning(TFormMain& main) {
     bool doNotShowAgain = false;
@@ -65,6 +65,16 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     setProperty("helpContext", 820);
     StartUpDone = 0;
     m_clipboardPage = std::make_unique<TZkPageSource>();
+    // The docking framework on this window's dock areas; tool windows made from now on join it.
+    // The window keeps its status bar below the dock areas by itself.
+    m_dockHandler = new TDockHandler(*this);
+    m_dockHandler->SetOption(2);
+    const MainDockPanels panels = CreateMainDockPanels(*m_dockHandler);
+    DockPanelTop = panels.Top;
+    DockPanelLeft = panels.Left;
+    DockPanelBottom = panels.Bottom;
+    DockPanelRight = panels.Right;
+    m_dockLayout = std::make_unique<MainDockLayout>(*m_dockHandler);
     // New pages take their paper and author from the editor preferences.
     SetPageDefaultsProvider([] { return TZkPageDefaults{EditorPrefs().PageFormat, EditorPrefs().Author}; });
 
@@ -85,25 +95,19 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
 
     mdiArea = new QMdiArea;
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
-    DockPanelTop = NewDockPanel("DockPanelTop");
-    DockPanelLeft = NewDockPanel("DockPanelLeft");
-    DockPanelBottom = NewDockPanel("DockPanelBottom");
-    DockPanelRight = NewDockPanel("DockPanelRight");
-
-    auto* client = new QWidget;
-    auto* column = new QVBoxLayout(client);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(ctBarTop);
-    column->addWidget(DockPanelTop);
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(0);
-    middle->addWidget(DockPanelLeft);
-    middle->addWidget(mdiArea, 1);
-    middle->addWidget(DockPanelRight);
-    column->addLayout(middle, 1);
-    column->addWidget(DockPanelBottom);
-    setCentralWidget(client);
+    // The tool bar host sits above the dock areas; nothing docks into it.
+    auto* hostBar = new QToolBar;
+    hostBar->setObjectName(QStringLiteral("tbarHost"));
+    hostBar->setMovable(false);
+    hostBar->setFloatable(false);
+    hostBar->toggleViewAction()->setVisible(false);
+    hostBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The host lays its tool bars out itself (by their tags): it takes the whole width.
+    ctBarTop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ctBarTop->setMinimumSize(tbarDevice->sizeHint());
+    hostBar->addWidget(ctBarTop);
+    addToolBar(Qt::TopToolBarArea, hostBar);
+    setCentralWidget(mdiArea);
 
     for (int i = 0; i < 2; ++i) {
         StatBarPanels[i] = new QLabel;
@@ -117,6 +121,10 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     setGeometry(250, 190, 941, 725);
 
     m_preCompiler = std::make_unique<TPreCompiler>();
+    // The busy window of pre-compile runs, shown when the preference asks for it.
+    m_preCompiler->SetProgress(&m_compileInfoProgress);
+    SetCompileInfoOwner(this);
+    SetCompileInfoEnabled([this] { return m_config && m_config->Params.ShowPreCompileProgress != 0; });
 
     cboDevice->clear();
     cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
@@ -127,6 +135,8 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
 // owns as the tool windows' and the link's owner.
 TFormMain::~TFormMain() {
     if (m_config) m_config->DockHandler = nullptr;
+    FreeCompileInfo();
+    SetCompileInfoEnabled(nullptr);
     m_preCompiler.reset();
     m_clipboardPage.reset();
     m_config.reset();
@@ -162,6 +172,10 @@ bool TFormMain::StartUp() {
         m_palette = m_factory.createPalette(*this);
         m_projectTree = m_factory.createProjectTree(*this);
         m_compileMessages = m_factory.createCompileMessages(*this);
+        // The log of the compiler, a tool window beside the messages; out of sight until shown.
+        m_compilerLog = new TFormAeeCplMessages(this);
+        // Every tool window starts at its place of the default desktop, until a layout is restored.
+        ::DockToolWindowsByDefault(*m_dockHandler, {DockPanelTop, DockPanelLeft, DockPanelBottom, DockPanelRight});
 
         m_config = std::make_unique<TCommonConfig>(kConfigName);
         m_config->DockHandler = m_factory.dockHandler(*this);
@@ -306,6 +320,36 @@ void TFormMain::ResetDesktopLayout() {
     PostWinMessage(this, WM_MAIN_RESETDESKTOP);
     PostWinMessage(this, WM_MAIN_RESETDESKTOP);
     if (m_compileInterface) PostWinMessage(m_compileInterface->messageTarget(), WM_MAIN_RESETDESKTOP);
+}
+
+void TFormMain::ResetDockDesktop() {
+    ::ResetDockDesktop(*this, *m_dockHandler, {DockPanelTop, DockPanelLeft, DockPanelBottom, DockPanelRight});
+    if (m_config && m_config->OnPlaceFloatingForm)
+        for (const char* name : {"FormDockPrjSources", "FormDockComps", "FormDockCompileMsg"})
+            if (TDockableForm* form = m_dockHandler->FindForm(QString::fromLatin1(name))) m_config->OnPlaceFloatingForm(form);
+}
+
+TFormDockCompileMsg* TFormMain::CompileMessagesForm() const {
+    auto* own = dynamic_cast<DockCompileMessages*>(m_compileMessages.get());
+    return own ? own->Form() : nullptr;
+}
+
+void TFormMain::ReportPreCompileMessages() {
+    if (TFormDockCompileMsg* messages = CompileMessagesForm()) ::ReportPreCompileMessages(*m_preCompiler, *messages);
+}
+
+TFormAeeCplMessages* TFormMain::ShowCompilerLog() {
+    if (!m_compilerLog) m_compilerLog = new TFormAeeCplMessages(this);
+    TFormAeeCplMessages* log = m_compilerLog;
+    if (!m_dockHandler->PanelOf(log) && !log->isFloating()) {
+        TFormDockCompileMsg* messages = CompileMessagesForm();
+        if (messages && m_dockHandler->PanelOf(messages))
+            m_dockHandler->DockAsTab(messages, log);
+        else
+            m_dockHandler->DockForm(log, DockPanelBottom);
+    }
+    log->ShowDockable(true);
+    return log;
 }
 
 void TFormMain::SetDefaultEditorPrefs() {

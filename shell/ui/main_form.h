@@ -3,7 +3,9 @@
 #include "compiler/precompiler.h"
 #include "model/files/page_source.h"
 #include "shell/collaborators.h"
+#include "compiler/ui/form_cpl_info.h"
 #include "shell/common_config.h"
+#include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
 
 #include <QMainWindow>
@@ -21,18 +23,18 @@ class QToolBar;
 class TFormMain;
 
 // Makes the parts of the program the main window owns. The defaults are what the program has
-// today: a library list that checks its file, and no palette, project tree, compiler messages
-// window, link object, pre-compiler or docking framework yet (the main window works without
-// them); tests and later parts override what they bring.
+// today: a library list that checks its file, the compiler messages window, the main window's
+// own docking framework, and no palette, project tree or link object yet (the main window
+// works without them); tests and later parts override what they bring.
 class ShellFactory {
 public:
     virtual ~ShellFactory() = default;
     virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain&) { return nullptr; }
     virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
-    virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) { return nullptr; }
+    virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain& main);
     virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<PackageLibraryList>(); }
     virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain&) { return nullptr; }
-    virtual DockLayout* dockHandler(TFormMain&) { return nullptr; }
+    virtual DockLayout* dockHandler(TFormMain& main);
     // The program's arguments, the program itself first.
     virtual QStringList commandLine() const;
     // Shows the language warning; returns the state of its "do not show again" box.
@@ -65,6 +67,13 @@ public:
     void ResetDesktopLayout();
     void SetDefaultEditorPrefs();
     void ResetLayoutAndDefaults();
+    // What WM_MAIN_RESETDESKTOP does: the default desktop (shell/ui/main_dock_layout.h). The
+    // message's handler calls it.
+    void ResetDockDesktop();
+    // Lists the last pre-compile run's messages in the compiler messages window.
+    void ReportPreCompileMessages();
+    // The compiler log, made when absent, shown beside the compiler messages.
+    TFormAeeCplMessages* ShowCompilerLog();
 
     // The compile and interface window opens on demand.
     void SetCompileInterface(std::unique_ptr<CompileInterfaceWindow> window);
@@ -79,6 +88,11 @@ public:
     PaletteWindow* Palette() const { return m_palette.get(); }
     ProjectTreeWindow* ProjectTree() const { return m_projectTree.get(); }
     CompileMessagesWindow* CompileMessages() const { return m_compileMessages.get(); }
+    // The compiler messages window when it is the program's own (nullptr with another one).
+    TFormDockCompileMsg* CompileMessagesForm() const;
+    TFormAeeCplMessages* CompilerLog() const { return m_compilerLog.data(); }
+    TDockHandler* DockHandler() const { return m_dockHandler; }
+    DockLayout* MainDockLayoutOfWindow() const { return m_dockLayout.get(); }
     TFormSplash* Splash() const { return m_splash.data(); }
 
     // WindowBounds: the window's frame position and its client size.
@@ -102,10 +116,10 @@ public:
     QToolBar* tbarDevice;
     QComboBox* cboDevice;
     QLabel* StatBarPanels[2];
-    QWidget* DockPanelTop;
-    QWidget* DockPanelLeft;
-    QWidget* DockPanelBottom;
-    QWidget* DockPanelRight;
+    TDockPanel* DockPanelTop;
+    TDockPanel* DockPanelLeft;
+    TDockPanel* DockPanelBottom;
+    TDockPanel* DockPanelRight;
     QMenu* mnQuorin;
 
 protected:
@@ -136,4 +150,9 @@ private:
     std::unique_ptr<ProjectTreeWindow> m_projectTree;
     std::unique_ptr<CompileMessagesWindow> m_compileMessages;
     std::unique_ptr<CompileInterfaceWindow> m_compileInterface;
+
+    TDockHandler* m_dockHandler = nullptr;
+    std::unique_ptr<MainDockLayout> m_dockLayout;
+    QPointer<TFormAeeCplMessages> m_compilerLog;
+    TCompileInfoProgress m_compileInfoProgress;
 };

@@ -120,6 +120,7 @@ TEST(ZkCipher, LineEnds) {
         {"a\rb\r\n", {"a\rb"}},          // a lone CR is text
         {"\r\n\r\n", {"", ""}},
         {"x\r", {"x"}},
+        {"x\r\r", {"x\r"}},           // only a CR that is the very last byte is dropped
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

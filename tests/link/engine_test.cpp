@@ -3,7 +3,9 @@
 #include "link/event_hook.h"
 #include "model/base/errors.h"
 #include "platform/clock.h"
-#include "platform/pump_wait.h"
+#include "tests/support/fake_clock.h"
+
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,12 @@ namespace {
 
 QByteArray Ack(const QByteArray& frame) { return ReplyFrame(std::uint8_t(frame[1]), QByteArray(1, char(6))); }
 
+// The engine on an in-process driver, in virtual time: waits advance the clock whenever no
+// answer of the fake driver is still queued.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        clock.setSettled([this] { return !comm.fake || comm.fake->inFlight == 0; });
         comm.SetNetAddress(1);
         comm.SetModel(2);
         comm.SetDriveKind(dkRS232);
@@ -38,11 +43,12 @@ protected:
             comm.Stop();
         };
         EXPECT_TRUE(comm.StartMonitoring());
-        EXPECT_TRUE(PumpUntil([&] { return done; }, 3000));
+        EXPECT_TRUE(ClockWaitUntil([&] { return done; }, 3000));
         comm.OnReply = nullptr;
         return seen;
     }
 
+    FakeClock clock;
     FakeComm comm;
     FakeDrive* drive = nullptr;
 };
@@ -60,7 +66,7 @@ TEST_F(EngineTest, SilentPeerGetsFourWritesThenTimeout) {
     std::vector<TZkNetStatus> events;
     comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsTimeout; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsTimeout; }, 5000));
 
     ASSERT_EQ(drive->writes.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -68,11 +74,11 @@ TEST_F(EngineTest, SilentPeerGetsFourWritesThenTimeout) {
         // The CRC leaves the sequence out, so the rest of the frame is the same each time.
         EXPECT_EQ(drive->writes[i].mid(2), drive->writes[0].mid(2)) << i;
     }
-    // Reply time (60 ms) plus the serial pause (60 ms) before each repetition, counted from the
-    // moment the link took the reply time: a busy machine can delay a write, never bring the
-    // next one forward.
+    // Reply time (60 ms) plus the serial pause (60 ms) before each repetition, and the last
+    // reply time before the time-out.
     ASSERT_EQ(drive->replyTimeAsked.size(), 4u);
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_GE(drive->writeTimes[i] - drive->replyTimeAsked[i - 1], 115) << i;
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(drive->writeTimes[i] - drive->writeTimes[i - 1], 120) << i;
+    EXPECT_EQ(clock.elapsed(), 3 * 120 + 60);
     EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
     std::vector<std::uint32_t> counters(24);
     comm.GetErrorStatistics(counters);
@@ -92,7 +98,7 @@ TEST_F(EngineTest, StopEndsTheRequestWithoutRepeats) {
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
     comm.Stop();
     EXPECT_FALSE(comm.IsBusy());
-    PumpFor(400); // several reply times: nothing may be repeated
+    clock.advance(400); // several reply times: nothing may be repeated
     ASSERT_EQ(drive->writes.size(), 1u);
     EXPECT_EQ(comm.Status(), nsOk);
     // Data still arriving for the stopped request is discarded.
@@ -110,7 +116,7 @@ TEST_F(EngineTest, BadReplyIsRepeatedAndCounted) {
     int infos = 0;
     comm.OnControllerInfo = [&](TZkNetComm*) { ++infos; };
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return !comm.IsBusy(); }, 3000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 3000));
     EXPECT_EQ(comm.Status(), nsOk);
     EXPECT_EQ(drive->writes.size(), 2u);
     EXPECT_EQ(infos, 1);
@@ -154,15 +160,25 @@ TEST_F(EngineTest, ExecuteRequestKeepsTheReplyAndDoesNotDispatch) {
 TEST_F(EngineTest, RequestInFlightIsAwaitedBeforeTheNext) {
     std::vector<int> order;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { order.push_back(r.Command); };
-    // The reply comes 30 ms later; the reply time must not run out first, however busy the machine.
-    drive->replyTime = 10000;
+    // The reply comes 300 ms later, within its reply time.
+    drive->replyTime = 1000;
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
     const QByteArray first = drive->writes.back();
-    QTimer::singleShot(30, [&] { drive->Deliver(ReplyFrame(std::uint8_t(first[1]), QByteArray(37, 0))); });
+    ClockSingleShot(300, drive, [&] { drive->Deliver(ReplyFrame(std::uint8_t(first[1]), QByteArray(37, 0))); });
     ASSERT_TRUE(comm.SendRequest(Req(2, {0x41, 5, 0}), 0));
     EXPECT_EQ(order, std::vector<int>{17});
     ASSERT_EQ(drive->writes.size(), 2u);
     EXPECT_EQ(std::uint8_t(drive->writes[1][5]), 2);
+    EXPECT_EQ(drive->writeTimes[1] - drive->writeTimes[0], 300);
+
+    // A reply that never comes: the next request replaces it after 4000 ms.
+    drive->replyTime = 10000;
+    order.clear();
+    ASSERT_TRUE(comm.SendRequest(Req(17), 0));
+    ASSERT_TRUE(comm.SendRequest(Req(2, {0x41, 5, 0}), 0));
+    ASSERT_EQ(drive->writes.size(), 4u);
+    EXPECT_EQ(drive->writeTimes[3] - drive->writeTimes[2], 4000);
+    EXPECT_TRUE(order.empty());
 }
 
 TEST_F(EngineTest, PostedRequestIsSentFromTheLoop) {
@@ -171,7 +187,7 @@ TEST_F(EngineTest, PostedRequestIsSentFromTheLoop) {
     EXPECT_TRUE(drive->writes.empty());
     bool replied = false;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { replied = r.Command == 16; };
-    EXPECT_TRUE(PumpUntil([&] { return replied; }, 2000));
+    EXPECT_TRUE(ClockWaitUntil([&] { return replied; }, 2000));
 }
 
 TEST_F(EngineTest, DispatchTable) {
@@ -260,7 +276,7 @@ TEST_F(EngineTest, ControllerStatusSplitsTheDisplayFlags) {
     TZkNetRequest seen;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { seen = r; };
     ASSERT_TRUE(comm.SendRequestQuiet(walk, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !comm.IsBusy(); }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
     std::vector<std::uint32_t> counters(24);
     comm.GetErrorStatistics(counters);
     EXPECT_GE(counters[nsInvalidReply], 1u);
@@ -285,7 +301,7 @@ TEST_F(EngineTest, DisplayWalkTakesTwentyFiveRequests) {
     };
     comm.AddMonitorRequest(Req(6, {}, tagDisplayWalk));
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return images == 1; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return images == 1; }, 5000));
     comm.Stop();
     ASSERT_EQ(walk.size(), 25u);
     EXPECT_EQ(walk.front(), std::make_pair(0x2500, 21));
@@ -306,7 +322,7 @@ TEST_F(EngineTest, OneRecordListIsSentAgainAfterEachReply) {
     ASSERT_TRUE(comm.StartMonitoring());
     EXPECT_EQ(comm.LinkState(), lsMonitoring);
     EXPECT_EQ(comm.GetLinkStateText().text, "Monitorando...");
-    ASSERT_TRUE(PumpUntil([&] { return drive->writes.size() >= 5; }, 3000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return drive->writes.size() >= 5; }, 3000));
     comm.Stop();
     for (const QByteArray& w : drive->writes) EXPECT_EQ(std::uint8_t(w[5]), 17);
     EXPECT_EQ(comm.LinkState(), lsIdle);
@@ -337,6 +353,25 @@ TEST_F(EngineTest, TraceLinesMaskPasswords) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains("[**] *"); }), 3);
 }
 
+// The trace goes to the link's logging category as well, masked alike, with or without a window.
+QStringList g_logged;
+void Collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QByteArray(context.category) == "vexa.link") g_logged << message;
+}
+
+TEST_F(EngineTest, TraceGoesToTheLinkCategoryMasked) {
+    QLoggingCategory::setFilterRules(QStringLiteral("vexa.link.debug=true"));
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(Collect);
+    comm.SetAccessPassword(QStringLiteral("Segredo"));
+    const bool sent = comm.SendPassword(0xAC);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_EQ(g_logged[0], "Write (008): [AC] ¬, [**] *, [**] *, [**] *, [**] *, [**] *, [**] *, [**] *");
+}
+
 TEST(EngineStates, LinkStatesAndTexts) {
     FakeComm comm;
     EXPECT_EQ(comm.LinkState(), lsNoDriver);
@@ -363,33 +398,22 @@ TEST(EngineStates, LinkStatesAndTexts) {
     EXPECT_EQ(comm.LinkState(), lsClosed);
 }
 
-class FakeClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2024, 5, 1), QTime(12, 0)); }
-    std::uint32_t tickCount() const override { return tick; }
-    std::uint32_t tick = 1000;
-};
-
-TEST_F(EngineTest, LongSilenceOfARunningControllerStopsMonitoring) {
-    FakeClock clock;
-    InstallClock(&clock);
+TEST_F(EngineTest, LongSilenceOfARunningControllerClearsItsStatus) {
     QByteArray status(37, 0);
     status[0] = 1; // running
     drive->responder = [&](const QByteArray& frame) { return ReplyFrame(std::uint8_t(frame[1]), status); };
     comm.AddMonitorRequest(Req(17));
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return comm.StatusTime().isValid(); }, 3000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.StatusTime().isValid(); }, 3000));
     drive->responder = nullptr;
+    comm.Stop(); // idle again: the idle timer looks every 2500 ms from here
+    const std::int64_t silentFrom = clock.elapsed();
 
-    clock.tick += 60000;
-    comm.IdleCheck();
-    EXPECT_TRUE(comm.Monitoring()) << "60000 ms is not yet too long";
-    clock.tick += 1;
-    comm.IdleCheck();
-    EXPECT_FALSE(comm.Monitoring());
-    EXPECT_FALSE(comm.StatusTime().isValid());
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.StatusTime().isValid(); }, 70000));
+    const std::int64_t after = clock.elapsed() - silentFrom;
+    EXPECT_EQ(after, 62500) << "the first look after more than 60000 ms of silence";
     EXPECT_EQ(comm.ControllerStatus()[0], 0);
-    InstallClock(nullptr);
+    EXPECT_FALSE(comm.Monitoring());
 }
 
 TEST_F(EngineTest, EventHookChainsAndRestores) {

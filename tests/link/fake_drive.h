@@ -3,9 +3,9 @@
 #include "link/net_comm_vexa.h"
 #include "link/net_drive.h"
 #include "link/net_request.h"
+#include "platform/clock.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstring>
@@ -14,24 +14,30 @@
 #include <algorithm>
 #include <vector>
 
-// An in-process driver: records every write and delivers the bytes a test hands it.
+// An in-process driver: records every write and delivers the bytes a test hands it. Times are
+// those of the clock in use.
 class FakeDrive final : public TZkNetCustomDrive {
 public:
-    explicit FakeDrive(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owner) { clock.start(); }
+    explicit FakeDrive(TZkNetDriveOwner* owner) : TZkNetCustomDrive(owner) {}
+
+    static qint64 Now() { return qint64(SystemClockInUse().tickCount()); }
 
     // The link asks just before it starts waiting for the reply.
     int GetReplyTime(int) const override {
-        replyTimeAsked.push_back(clock.elapsed());
+        replyTimeAsked.push_back(Now());
         return replyTime;
     }
     bool Write(const std::uint8_t* data, int count) override {
         if (failWrites) return false;
         writes.emplace_back(reinterpret_cast<const char*>(data), count);
-        writeTimes.push_back(clock.elapsed());
+        writeTimes.push_back(Now());
         if (responder) {
             const QByteArray frame = writes.back();
             // Answer from the event loop, as a real peer would.
+            ++inFlight;
             QTimer::singleShot(0, this, [this, frame] {
+                --inFlight;
+                if (!responder) return; // the test has silenced the peer meanwhile
                 const QByteArray reply = responder(frame);
                 if (!reply.isEmpty()) Deliver(reply);
             });
@@ -59,10 +65,10 @@ public:
     std::vector<QByteArray> writes;
     std::vector<qint64> writeTimes;
     mutable std::vector<qint64> replyTimeAsked;
+    int inFlight = 0; // answers queued in the event loop
     QByteArray pending;
     // Answers a written frame (empty: no answer).
     std::function<QByteArray(const QByteArray&)> responder;
-    QElapsedTimer clock;
 };
 
 // The link object with the fake driver for every drive kind.

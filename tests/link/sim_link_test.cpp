@@ -2,11 +2,13 @@
 #include "link/net_comm_vexa.h"
 #include "tests/link/fake_drive.h"
 #include "platform/pump_wait.h"
-#include "tests/support/simctl/sim_controller.h"
+#include "tests/link/sim_fixture.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,24 +21,6 @@
 
 namespace {
 
-using simctl::Fault;
-using simctl::FaultKind;
-using simctl::SimController;
-
-// The link waits this long for each reply of the simulated controller. The controller answers
-// at once, but its thread may wait for the processor on a busy machine: a reply that came late
-// would be repeated and change what the test counts. Tests of the reply time itself keep the
-// TCP floor of 200 ms (minReplyTime 0).
-constexpr int kPatientReplyMs = 2000;
-
-TZkLinkSettings LoopbackSettings(quint16 port, int minReplyTime) {
-    TZkLinkSettings s = TZkLinkSettings::Defaults();
-    s.Transport = 1;
-    s.TCPAddress = QStringLiteral("127.0.0.1");
-    s.TCPPort = port;
-    s.MinReplyTime = minReplyTime;
-    return s;
-}
 
 // A loopback port that refuses connections. A socket holds it bound without listening, so no
 // test running beside this one can be given it in the meantime (a port merely closed again can).
@@ -99,25 +83,61 @@ TEST(SimController, AnswersGoldenFrames) {
     EXPECT_FALSE(sim.journal().back().answered);
 }
 
-class SimLinkTest : public ::testing::Test {
+// On its pseudo-terminal the controller answers only on the line settings it expects.
+TEST(SimController, AnswersOnThePseudoTerminalWithTheExpectedLine) {
+    SimController sim;
+    const QString path = sim.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    cfmakeraw(&t);
+    cfsetospeed(&t, B9600);
+    cfsetispeed(&t, B9600);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    auto exchange = [&](const QByteArray& frame, int expected) {
+        EXPECT_EQ(::write(fd, frame.constData(), std::size_t(frame.size())), frame.size());
+        QByteArray got;
+        PumpUntil(
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                char buffer[64];
+                if (::poll(&p, 1, 0) > 0) {
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n > 0) got.append(buffer, n);
+                }
+                return got.size() >= expected;
+            },
+            expected > 0 ? 5000 : 200);
+        return got;
+    };
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    sim.setLineCheck(SimController::LineCheck{B38400, false, 0});
+    const QByteArray stop = QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e");
+    ASSERT_EQ(::write(fd, stop.constData(), std::size_t(stop.size())), stop.size());
+    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == 2; }, 5000));
+    EXPECT_FALSE(sim.journal().back().answered);
+    sim.setLineCheck(SimController::LineCheck{B9600, false, 0});
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    ::close(fd);
+}
+
+// The suite that runs over every transport.
+class SimLinkTest : public SimLinkFixture, public ::testing::WithParamInterface<Transport> {
 protected:
-    void SetUp() override { Connect(sim.port()); }
+    SimLinkTest() : SimLinkFixture(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Transports, SimLinkTest, ::testing::Values(Transport::Tcp, Transport::Pty, Transport::Modem),
+                         TransportName);
 
-    void Connect(quint16 port, int minReplyTime = kPatientReplyMs) {
-        comm.SetSettings(LoopbackSettings(port, minReplyTime));
-        comm.SetNetAddress(1);
-        comm.SetModel(2);
-        comm.SetDriveKind(DriveKindOfTransport(1));
-        comm.SetActive(true);
-    }
-
-    bool WaitOpen() { return PumpUntil([&] { return comm.IsOpen(); }, 5000); }
-
-    SimController sim{2};
-    TZkNetCommVexa comm;
+// What only a TCP connection has.
+class SimLinkTcpTest : public SimLinkFixture {
+protected:
+    SimLinkTcpTest() : SimLinkFixture(Transport::Tcp) {}
 };
 
-TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
+TEST_P(SimLinkTest, StatusRequestRaisesControllerInfo) {
     ASSERT_TRUE(WaitOpen());
     EXPECT_EQ(comm.LinkState(), lsIdle);
     sim.setStatusByte(csErrorCode, 0);
@@ -126,7 +146,7 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
     int infos = 0;
     comm.OnControllerInfo = [&](TZkNetComm*) { ++infos; };
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return infos == 1; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return infos == 1; }, 5000));
     QByteArray expected = sim.statusBlock();
     expected[34] = 0x03;
     EXPECT_EQ(Bytes(comm.ControllerStatus()), expected);
@@ -138,27 +158,20 @@ TEST_F(SimLinkTest, StatusRequestRaisesControllerInfo) {
     EXPECT_EQ(j[0].raw.toHex(), "020105010011e00c"); // the first request after creation
 }
 
-TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
+TEST_P(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     ASSERT_TRUE(WaitOpen());
-    comm.SetSettings(LoopbackSettings(sim.port(), 0)); // the TCP floor of 200 ms applies
     sim.setAddress(2); // the link speaks to address 1: nobody answers
     std::vector<TZkNetStatus> events;
-    // When each write was about to be prepared (before its reply time starts) and when each
-    // repetition was decided (after that reply time and the pause): the link's own times, which
-    // a busy machine can only stretch, unlike the moments the controller's thread reads frames.
-    QElapsedTimer clock;
+    // When each write was prepared and when each repetition was decided, in virtual time.
     std::vector<qint64> prepared, repeated;
     comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) {
         events.push_back(s);
         if (s == nsExecuting) prepared.push_back(clock.elapsed());
         if (s == nsRetrying) repeated.push_back(clock.elapsed());
     };
-    clock.start();
-    prepared.push_back(0);
+    prepared.push_back(clock.elapsed());
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
-    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsTimeout; }, 10000));
-    // The last write left 200 ms before the time-out; the controller's thread may still be reading it.
-    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() >= 4; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsTimeout; }, 10000));
     const auto j = sim.journal();
     ASSERT_EQ(j.size(), 4u);
     std::set<int> sequences;
@@ -170,10 +183,11 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     }
     EXPECT_EQ(sequences.size(), 4u);
     EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 8}));
-    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating.
+    // TCP waits at least 200 ms for a reply and pauses 240 ms before repeating; RS-232 60 and 60.
     ASSERT_EQ(prepared.size(), 4u);
     ASSERT_EQ(repeated.size(), 3u);
-    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_GE(repeated[i] - prepared[i], 430) << i;
+    for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_EQ(repeated[i] - prepared[i], ReplyFloor() + RetryPause()) << i;
+    EXPECT_EQ(clock.elapsed() - prepared[3], ReplyFloor());
     EXPECT_EQ(comm.GetLinkStateText().text, "Time-out de resposta (envie a senha)");
 
     // Address 0 reaches any controller.
@@ -181,12 +195,40 @@ TEST_F(SimLinkTest, SilentPeerGetsFourWritesThenTimeout) {
     EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
 }
 
-TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
+// A controller that refuses a request outside monitoring: the request is written four times, as
+// for any failed reply, and the link ends by saying that the controller refused it.
+TEST_P(SimLinkTest, RefusalEndsWithTheRefusalStatus) {
+    ASSERT_TRUE(WaitOpen());
+    sim.addFault({FaultKind::Refuse, 16, 0, -1});
+    std::vector<TZkNetStatus> events;
+    comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };
+    ASSERT_TRUE(comm.SendRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 10000));
+    EXPECT_EQ(sim.frameCount(16), 4);
+    EXPECT_EQ(comm.Status(), nsControllerRefused);
+    EXPECT_EQ(events, (std::vector<TZkNetStatus>{23, 2, 23, 2, 23, 2, 15}));
+    EXPECT_EQ(comm.LinkState(), lsError);
+    EXPECT_EQ(comm.GetLinkStateText().text, "Zlk reporta erro de execução do comando");
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsControllerRefused], 5u) << "each refusal and the final status";
+    EXPECT_EQ(counters[nsTimeout], 0u);
+
+    // Refused three times, then silent: the last write decides, and silence is a time-out.
+    sim.clearFaults();
+    sim.addFault({FaultKind::Refuse, 16, 0, 3});
+    sim.addFault({FaultKind::Drop, 16, 0, -1});
+    ASSERT_TRUE(comm.SendRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 10000));
+    EXPECT_EQ(comm.Status(), nsTimeout);
+}
+
+TEST_F(SimLinkTcpTest, RefusedPortGivesConnectionFailure) {
     RefusingPort refusing;
     ASSERT_NE(refusing.port(), 0);
     comm.SetActive(false);
     Connect(refusing.port());
-    ASSERT_TRUE(PumpUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsConnectionFailed; }, 10000));
     EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(comm.LinkState(), lsError);
     EXPECT_EQ(comm.GetLinkStateText().text, "Falha de conexão com o Zlk");
@@ -196,15 +238,27 @@ TEST_F(SimLinkTest, RefusedPortGivesConnectionFailure) {
     EXPECT_EQ(counters[nsConnectionFailed], 1u);
 }
 
-TEST_F(SimLinkTest, PeerCloseLeavesTheLinkClosed) {
+// Closing while the connection is still being made aborts it at once.
+TEST_F(SimLinkTcpTest, CloseAbortsAConnectInProgress) {
+    comm.SetActive(false);
+    Connect(sim.port());
+    ASSERT_EQ(comm.LinkState(), lsConnecting);
+    comm.SetActive(false);
+    EXPECT_EQ(comm.LinkState(), lsClosed);
+    PumpFor(100);
+    EXPECT_EQ(comm.LinkState(), lsClosed) << "no connection completes afterwards";
+    EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(SimLinkTcpTest, PeerCloseLeavesTheLinkClosed) {
     ASSERT_TRUE(WaitOpen());
     ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0)); // the controller has taken the connection
     sim.closeConnections();
-    ASSERT_TRUE(PumpUntil([&] { return comm.LinkState() == lsClosed; }, 5000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return comm.LinkState() == lsClosed; }, 5000));
     EXPECT_EQ(comm.GetLinkStateText().text, "Via TCP/IP - Comunicador parado (fechado)");
 }
 
-TEST_F(SimLinkTest, PasswordUnlocksTheController) {
+TEST_P(SimLinkTest, PasswordUnlocksTheController) {
     ASSERT_TRUE(WaitOpen());
     sim.setLocked(true);
     comm.SetAccessPassword(QStringLiteral("errada1"));
@@ -216,12 +270,12 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
         c->Stop();
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return ended >= 0; }, 10000));
     EXPECT_EQ(ended, nsTimeout) << "a locked controller stays silent";
 
     comm.SetAccessPassword(QStringLiteral("#qRT517"));
     ASSERT_TRUE(comm.SendPassword(0xAC));
-    EXPECT_TRUE(PumpUntil([&] { return !sim.locked(); }, 5000));
+    EXPECT_TRUE(ClockWaitUntil([&] { return !sim.locked(); }, 5000));
     EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
     const auto j = sim.journal();
     ASSERT_GE(j.size(), 2u);
@@ -230,7 +284,7 @@ TEST_F(SimLinkTest, PasswordUnlocksTheController) {
 }
 
 // Faults of the controller and what the engine makes of them outside the cycle.
-TEST_F(SimLinkTest, FaultTable) {
+TEST_P(SimLinkTest, FaultTable) {
     ASSERT_TRUE(WaitOpen());
     struct Case {
         const char* what;
@@ -262,7 +316,7 @@ TEST_F(SimLinkTest, FaultTable) {
     }
 }
 
-TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
+TEST_P(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     ASSERT_TRUE(WaitOpen());
     sim.setDisplay(true, true); // lowered display memory: base 0x2500 - 576
     QByteArray display(1024, 0);
@@ -303,7 +357,7 @@ TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
         stopWhenBoth(c);
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.Monitoring(); }, 10000));
     EXPECT_GE(images, 1);
     EXPECT_GE(blocks, 1);
 
@@ -318,7 +372,7 @@ TEST_F(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     EXPECT_EQ(comm.Status(), nsOk);
 }
 
-TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
+TEST_P(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     ASSERT_TRUE(WaitOpen());
     comm.AddMonitorRequest(Req(17));
     comm.AddMonitorRequest(Req(1, {0x04, 0, 0}, tagReadData, 5));
@@ -326,7 +380,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     // Eleven: it stops with status 14.
     sim.addFault({FaultKind::BadCrc, -1, 0, -1});
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return !comm.Monitoring(); }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.Monitoring(); }, 10000));
     EXPECT_EQ(comm.Status(), nsTooManyErrors);
     EXPECT_EQ(sim.frameCount(), 11);
     EXPECT_EQ(comm.LinkState(), lsError);
@@ -343,7 +397,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
     std::vector<int> statuses;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest& r) { statuses.push_back(r.Status); };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 4; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return statuses.size() >= 4; }, 10000));
     comm.Stop();
     comm.OnReply = nullptr;
     EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 4),
@@ -363,7 +417,7 @@ TEST_F(SimLinkTest, ElevenConsecutiveFailuresStopTheCycle) {
         }
     };
     ASSERT_TRUE(comm.StartMonitoring());
-    ASSERT_TRUE(PumpUntil([&] { return statuses.size() >= 12; }, 10000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return statuses.size() >= 12; }, 10000));
     EXPECT_TRUE(stillOn);
     EXPECT_EQ(statuses, (std::vector<int>{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0}));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 
@@ -179,6 +181,94 @@ TEST(ZkControlList, SortedByKindStably) {
         for (int i = 0; i < list.Count(); ++i)
             ids.push_back(int(std::find(byId.begin(), byId.end(), list.GetItem(i)) - byId.begin()));
         EXPECT_EQ(ids, c.expectedIds) << c.name;
+    }
+}
+
+// The list must be in order after every step, whatever the order of adds and removes: hooks,
+// conduits, other elements, text boxes, and children of equal key in the order they came in.
+// Compared with a model of that rule: the items present, stably sorted by key.
+TEST(ZkControlList, StaysSortedThroughAddsAndRemovesInEveryOrder) {
+    const std::vector<int> keys = {2, 1, -1, 0, 1, -1}; // two pairs of equal keys
+    std::vector<int> addOrder(keys.size());
+    std::iota(addOrder.begin(), addOrder.end(), 0);
+    int sequences = 0;
+    do {
+        // Removals in the order of the adds, in the reverse order, and every second one first.
+        std::vector<int> reversed(addOrder.rbegin(), addOrder.rend());
+        std::vector<int> interleaved;
+        for (std::size_t i = 0; i < addOrder.size(); i += 2) interleaved.push_back(addOrder[i]);
+        for (std::size_t i = 1; i < addOrder.size(); i += 2) interleaved.push_back(addOrder[i]);
+        for (const std::vector<int>* removeOrder : {&addOrder, &reversed, &interleaved}) {
+            ++sequences;
+            TZkControlList list;
+            std::vector<TZkSourceObject*> byId(keys.size(), nullptr);
+            std::vector<int> present; // ids in the order they were added
+            const auto check = [&](const char* step) {
+                std::vector<int> expected = present;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+                std::vector<int> ids;
+                for (int i = 0; i < list.Count(); ++i)
+                    ids.push_back(int(std::find(byId.begin(), byId.end(), list.GetItem(i)) - byId.begin()));
+                ASSERT_EQ(ids, expected) << step;
+                ASSERT_TRUE(list.IsSorted()) << step;
+            };
+            // Half of the items go in, one comes out, the rest go in, then all come out.
+            const auto add = [&](int id) {
+                std::unique_ptr<TZkSourceObject> item;
+                switch (keys[std::size_t(id)]) {
+                case -1: item = std::make_unique<TTestHook>(); break;
+                case 0: item = std::make_unique<TTestConduit>(); break;
+                case 1: item = std::make_unique<TTestNode>(); break;
+                default: item = std::make_unique<TTestText>(); break;
+                }
+                byId[std::size_t(id)] = item.get();
+                present.push_back(id);
+                const int index = list.Add(std::move(item));
+                check("add");
+                ASSERT_EQ(list.GetItem(index), byId[std::size_t(id)]) << "Add answers the index after sorting";
+            };
+            const auto remove = [&](int id) {
+                std::unique_ptr<TZkSourceObject> removed = list.Remove(byId[std::size_t(id)]);
+                ASSERT_EQ(removed.get(), byId[std::size_t(id)]);
+                byId[std::size_t(id)] = nullptr;
+                present.erase(std::find(present.begin(), present.end(), id));
+                check("remove");
+            };
+            const std::size_t half = addOrder.size() / 2;
+            for (std::size_t i = 0; i < half; ++i) add(addOrder[i]);
+            remove(addOrder[0]);
+            for (std::size_t i = half; i < addOrder.size(); ++i) add(addOrder[i]);
+            add(addOrder[0]); // back in, after the others of its key
+            for (int id : *removeOrder) remove(id);
+            ASSERT_EQ(list.Count(), 0);
+            if (HasFatalFailure()) return;
+        }
+    } while (std::next_permutation(addOrder.begin(), addOrder.end()));
+    EXPECT_EQ(sequences, 720 * 3);
+}
+
+// A stream whose children are out of order (not one this program wrote) is put in order as it
+// is read, children of equal key keeping the stream's order; a sorted stream is read as it is.
+TEST(ZkControlList, AnUnsortedStreamIsReadInOrder) {
+    using namespace bytes;
+    const QByteArray unsorted = root(5, tag("TTestText", guid(1)) + node(guid(2), 0, "", {}) + tag("TTestHook", guid(3)) +
+                                            node(guid(4), 0, "", {}) + tag("TTestConduit", guid(5)));
+    const QByteArray sorted = root(3, tag("TTestHook", guid(3)) + node(guid(4), 0, "", {}) + node(guid(2), 0, "", {}));
+    const std::vector<std::pair<QByteArray, std::vector<std::uint8_t>>> cases = {
+        {unsorted, {3, 5, 2, 4, 1}},
+        {sorted, {3, 4, 2}},
+    };
+    for (const auto& [data, expected] : cases) {
+        QByteArray copy = data;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        TTestRoot tree;
+        ASSERT_TRUE(LoadSourceTree(tree, in, 0));
+        std::vector<std::uint8_t> fills;
+        for (int i = 0; i < tree.Children.Count(); ++i) fills.push_back(tree.Child(i)->GUID().Bytes[0]);
+        EXPECT_EQ(fills, expected);
+        EXPECT_TRUE(tree.Children.IsSorted());
     }
 }
 

@@ -8,8 +8,17 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
 #include <map>
+#include <memory>
 #include <optional>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace simctl {
 
@@ -40,10 +49,71 @@ void AppendWord(QByteArray& out, std::uint16_t w) {
 
 } // namespace
 
+// One way in: a TCP connection or the pseudo-terminal, with the bytes not yet parsed and, on the
+// pseudo-terminal, the modem in front of the controller.
+struct SimConn {
+    QByteArray buffer;
+    std::function<qint64(const QByteArray&)> send;
+    bool pty = false;
+    // Modem front end.
+    QByteArray commandLine;
+    bool connected = false;
+    int plusRun = 0;
+};
+
 // The controller's network side, living in the controller's own thread.
 class SimServer : public QObject {
 public:
     explicit SimServer(SimController* owner) : m_owner(owner) {}
+    ~SimServer() override { closePty(); }
+
+    // Opens a pseudo-terminal pair; the controller holds the master and a slave descriptor of its
+    // own (so the master never hangs up while the link closes and reopens). Returns the slave path.
+    QString openPty() {
+        if (!m_clock.isValid()) m_clock.start();
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return QString();
+        char name[128];
+        if (::ptsname_r(m_master, name, sizeof name) != 0) return QString();
+        m_slaveKeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios t{};
+        if (m_slaveKeep >= 0 && ::tcgetattr(m_slaveKeep, &t) == 0) {
+            cfmakeraw(&t);
+            ::tcsetattr(m_slaveKeep, TCSANOW, &t);
+        }
+        m_ptyConn = std::make_unique<SimConn>();
+        m_ptyConn->pty = true;
+        const int master = m_master;
+        m_ptyConn->send = [master](const QByteArray& data) {
+            qint64 done = 0;
+            while (done < data.size()) {
+                const ssize_t n = ::write(master, data.constData() + done, std::size_t(data.size() - done));
+                if (n > 0) done += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            }
+            return done;
+        };
+        m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            char chunk[4096];
+            QByteArray bytes;
+            while (true) {
+                const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+                if (n <= 0) break;
+                bytes.append(chunk, n);
+            }
+            if (!bytes.isEmpty()) received(*m_ptyConn, bytes);
+        });
+        return QString::fromLocal8Bit(name);
+    }
+
+    void closePty() {
+        delete m_notifier;
+        m_notifier = nullptr;
+        if (m_slaveKeep >= 0) ::close(m_slaveKeep);
+        if (m_master >= 0) ::close(m_master);
+        m_slaveKeep = m_master = -1;
+    }
 
     quint16 listen() {
         m_clock.start();
@@ -52,8 +122,19 @@ public:
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                m_buffers[socket] = QByteArray();
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
+                auto conn = std::make_unique<SimConn>();
+                QPointer<QTcpSocket> target(socket);
+                conn->send = [target](const QByteArray& data) -> qint64 {
+                    if (!target) return 0;
+                    const qint64 n = target->write(data);
+                    target->flush();
+                    return n;
+                };
+                m_buffers[socket] = std::move(conn);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    const auto it = m_buffers.find(socket);
+                    if (it != m_buffers.end()) received(*it->second, socket->readAll());
+                });
                 QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                     m_buffers.erase(socket);
                     socket->deleteLater();
@@ -65,12 +146,13 @@ public:
 
     void closeAll() {
         std::vector<QTcpSocket*> sockets;
-        for (auto& [socket, buffer] : m_buffers) sockets.push_back(socket);
+        for (auto& [socket, conn] : m_buffers) sockets.push_back(socket);
         for (QTcpSocket* socket : sockets) socket->disconnectFromHost(); // may erase from m_buffers
     }
 
     void shutdown() {
-        for (auto& [socket, buffer] : m_buffers) {
+        closePty();
+        for (auto& [socket, conn] : m_buffers) {
             socket->disconnect(this);
             socket->abort();
             delete socket;
@@ -81,9 +163,19 @@ public:
     }
 
 private:
-    void received(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer.append(socket->readAll());
+    void received(SimConn& conn, QByteArray bytes) {
+        // Counted once handled, so the bytes count as arrived only when their answer is out.
+        struct Count {
+            SimController* owner;
+            qint64 n;
+            ~Count() {
+                QMutexLocker lock(&owner->m_mutex);
+                owner->m_state.bytesIn += std::uint64_t(n);
+            }
+        } count{m_owner, bytes.size()};
+        if (conn.pty && modemFront(conn, bytes)) return;
+        QByteArray& buffer = conn.buffer;
+        buffer.append(bytes);
         while (!buffer.isEmpty()) {
             const auto first = std::uint8_t(buffer[0]);
             if (first == 0xAC) {
@@ -94,7 +186,7 @@ private:
                 if (buffer.size() < 3) return;
                 const int total = std::uint8_t(buffer[2]) + 3;
                 if (buffer.size() < total) return;
-                frame(socket, buffer.left(total));
+                frame(conn, buffer.left(total));
                 buffer.remove(0, total);
             } else {
                 buffer.remove(0, 1); // noise between frames
@@ -114,7 +206,82 @@ private:
         if (bytes.mid(1, 7) == s.password) s.locked = false;
     }
 
-    void frame(QTcpSocket* socket, const QByteArray& bytes) {
+    // Whether the line settings the link gave the pseudo-terminal are the expected ones.
+    bool lineMatches(const SimConn& conn) {
+        QMutexLocker lock(&m_owner->m_mutex);
+        const auto& check = m_owner->m_state.lineCheck;
+        if (!conn.pty || !check) return true;
+        termios t{};
+        if (::tcgetattr(m_master, &t) != 0) return false;
+        return cfgetospeed(&t) == speed_t(check->speed) && bool(t.c_cflag & CSTOPB) == check->twoStopBits &&
+               (t.c_cflag & (PARENB | PARODD | CMSPAR)) == tcflag_t(check->parityFlags);
+    }
+
+    // The modem in front of the controller: commands and answers until CONNECT, then the bytes
+    // pass through (returns false) until "+++" brings the command state back.
+    bool modemFront(SimConn& conn, QByteArray& bytes) {
+        std::optional<SimController::ModemScript> script;
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            script = m_owner->m_state.modem;
+        }
+        if (!script) return false;
+        if (conn.connected) {
+            for (char c : bytes) conn.plusRun = c == '+' ? conn.plusRun + 1 : 0;
+            if (conn.plusRun >= 3) {
+                conn.plusRun = 0;
+                conn.connected = false;
+                conn.buffer.clear();
+                logModem(QByteArrayLiteral("+++"), false);
+                modemAnswer(conn, *script, QByteArrayLiteral("OK"));
+                return true;
+            }
+            return false;
+        }
+        for (char c : bytes) {
+            if (script->echo) send(conn.send, QByteArray(1, c));
+            if (c == '\r') {
+                const QByteArray line = conn.commandLine.trimmed();
+                conn.commandLine.clear();
+                if (line.isEmpty()) continue;
+                const QByteArray upper = line.toUpper();
+                if (!upper.startsWith("AT")) continue;
+                if (upper.contains("E0")) script->echo = false;
+                if (upper.contains("E1")) script->echo = true;
+                QByteArray answer;
+                if (upper.startsWith("ATD")) answer = script->dialAnswer;
+                else if (upper.startsWith("ATH")) answer = QByteArrayLiteral("OK");
+                else answer = script->initAnswer;
+                const bool connects = answer.toUpper().startsWith("CONNECT");
+                logModem(line, script->echo);
+                modemAnswer(conn, *script, answer);
+                if (connects) {
+                    conn.connected = true;
+                    conn.buffer.clear();
+                    break;
+                }
+            } else if (c != '\n') {
+                conn.commandLine.append(c);
+            }
+        }
+        return true;
+    }
+
+    void modemAnswer(SimConn& conn, const SimController::ModemScript& script, const QByteArray& answer) {
+        if (answer.isEmpty()) return; // a modem that says nothing
+        send(conn.send, script.verbose ? "\r\n" + answer + "\r\n" : answer + "\r");
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.modemConnected = answer.toUpper().startsWith("CONNECT");
+    }
+
+    void logModem(const QByteArray& line, bool echo) {
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.modemCommands.push_back(line);
+        if (m_owner->m_state.modem) m_owner->m_state.modem->echo = echo;
+    }
+
+    void frame(SimConn& conn, const QByteArray& bytes) {
+        const bool lineOk = lineMatches(conn);
         std::optional<QByteArray> reply;
         int delayMs = 0;
         {
@@ -131,54 +298,110 @@ private:
                 e.params = bytes.mid(6, n);
                 e.crcOk = SimController::crc16(bytes.mid(3, n + 3)) == Word(bytes, bytes.size() - 2);
             }
-            if (e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
-                if (std::optional<QByteArray> payload = execute(s, e.command, e.params)) {
-                    reply = applyFaults(s, e.command, e.sequence, *payload, delayMs);
-                    e.answered = reply.has_value();
-                }
+            if (lineOk && e.crcOk && !s.locked && (e.address == 0 || e.address == s.address)) {
+                reply = answer(s, e.command, e.params, e.sequence, delayMs);
+                e.answered = reply.has_value();
             }
             s.journal.push_back(e);
         }
         if (!reply) return;
         if (delayMs > 0) {
-            QPointer<QTcpSocket> target(socket);
-            QTimer::singleShot(delayMs, this, [target, data = *reply] {
-                if (target) {
-                    target->write(data);
-                    target->flush();
-                }
+            {
+                QMutexLocker lock(&m_owner->m_mutex);
+                ++m_owner->m_state.delayed;
+            }
+            QTimer::singleShot(delayMs, this, [this, sender = conn.send, data = *reply] {
+                send(sender, data);
+                QMutexLocker lock(&m_owner->m_mutex);
+                --m_owner->m_state.delayed;
             });
             return;
         }
-        socket->write(*reply);
-        socket->flush();
+        send(conn.send, *reply);
     }
 
-    // The reply frame after the faults that match, or nothing when the reply is dropped.
-    static std::optional<QByteArray> applyFaults(SimController::State& s, int command, std::uint8_t sequence,
-                                                 QByteArray payload, int& delayMs) {
+    void send(const std::function<qint64(const QByteArray&)>& sender, const QByteArray& data) {
+        const qint64 n = sender(data);
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_state.bytesOut += std::uint64_t(std::max<qint64>(n, 0));
+    }
+
+    // The reply frame for a command after the faults that match, or nothing when it is dropped.
+    static std::optional<QByteArray> answer(SimController::State& s, int command, const QByteArray& params,
+                                            std::uint8_t sequence, int& delayMs) {
+        const Fault* fault = nullptr;
         for (auto& active : s.faults) {
             const Fault& f = active.fault;
             if (f.command >= 0 && f.command != command) continue;
+            if (f.param1 >= 0 && (params.isEmpty() || std::uint8_t(params[0]) != f.param1)) continue;
             if (active.seen++ < f.skip) continue;
             if (f.count >= 0 && active.applied >= f.count) continue;
             ++active.applied;
-            switch (f.kind) {
+            fault = &f;
+            break;
+        }
+        if (fault) {
+            switch (fault->kind) {
             case FaultKind::Drop: return std::nullopt;
-            case FaultKind::Delay: delayMs = f.delayMs; return SimController::replyFrame(sequence, payload);
-            case FaultKind::BadCrc: {
-                QByteArray frame = SimController::replyFrame(sequence, payload);
-                frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
-                return frame;
-            }
-            case FaultKind::WrongSequence: return SimController::replyFrame(std::uint8_t(sequence + 1), payload);
-            case FaultKind::ShortReply: payload.chop(1); return SimController::replyFrame(sequence, payload);
-            case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(f.ack)));
+            case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(fault->ack)));
+            case FaultKind::CardNotReady: return SimController::replyFrame(sequence, QByteArray(33, 0));
+            default: break;
             }
         }
-        return SimController::replyFrame(sequence, payload);
+        std::optional<QByteArray> payload = execute(s, command, params);
+        if (!payload) return std::nullopt;
+        if (!fault) return SimController::replyFrame(sequence, *payload);
+        switch (fault->kind) {
+        case FaultKind::Delay: delayMs = fault->delayMs; return SimController::replyFrame(sequence, *payload);
+        case FaultKind::BadCrc: {
+            QByteArray frame = SimController::replyFrame(sequence, *payload);
+            frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
+            return frame;
+        }
+        case FaultKind::WrongSequence: return SimController::replyFrame(std::uint8_t(sequence + 1), *payload);
+        case FaultKind::ShortReply: payload->chop(1); return SimController::replyFrame(sequence, *payload);
+        default: return SimController::replyFrame(sequence, *payload);
+        }
     }
 
+public:
+    static int ProgramStart(int model) { return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100; }
+
+    // The status block, with the program's name, author and CRC from flash once a program is in it.
+    static QByteArray StatusOf(const SimController::State& s) {
+        QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
+        out[29] = char(s.address & 0xFF);
+        out[30] = char(s.address >> 8);
+        if (!s.programmed) return out;
+        const int start = ProgramStart(s.model);
+        auto flashWord = [&](int i) {
+            const int a = start + 2 * i;
+            return a + 1 < SimController::kFlashSize ? std::uint16_t(s.flash[std::size_t(a)] | (s.flash[std::size_t(a + 1)] << 8))
+                                                     : std::uint16_t(0xFFFF);
+        };
+        for (int i = 0; i < 8; ++i) out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
+        out[11] = char(flashWord(22) & 0xFF);
+        out[12] = char(flashWord(22) >> 8);
+        const std::uint16_t stored = flashWord(0);
+        out[31] = char(stored & 0xFF);
+        out[32] = char(stored >> 8);
+        // The CRC of the bytes after words 0 and 1, as many as word 1 says.
+        const int length = flashWord(1);
+        bool good = start + 4 + length <= SimController::kFlashSize;
+        if (good) {
+            const QByteArray body(reinterpret_cast<const char*>(s.flash.data()) + start + 4, length);
+            good = SimController::crc16(body) == stored;
+        }
+        if (good) {
+            out[0] = char(out[0] & ~0x02);
+        } else {
+            out[0] = char(out[0] | 0x02);
+            out[33] = 8;
+        }
+        return out;
+    }
+
+private:
     // The payload the controller answers with; nothing for a command it does not know.
     static std::optional<QByteArray> execute(SimController::State& s, int command, const QByteArray& p) {
         const QByteArray ack(1, char(6));
@@ -247,8 +470,27 @@ private:
             s.status[23] = param(8);
             s.status[24] = param(7);
             return ack;
+        case 8: { // memory card
+            const int sub = param(1);
+            if (sub == 3) {
+                s.cardPointer = std::uint32_t(param(4) | (param(5) << 8) | (param(2) << 16) | (param(3) << 24));
+                return ack;
+            }
+            if (sub == 1) {
+                QByteArray out(1, char(1));
+                out.append(s.cardPointer < s.card.size() ? s.card[s.cardPointer].leftJustified(32, 0, true) : QByteArray(32, 0));
+                ++s.cardPointer;
+                return out;
+            }
+            if (sub == 7) return QByteArray(1, char(1)) + QByteArray(32, 0);
+            return std::nullopt;
+        }
         case 16:
             switch (param(1)) {
+            case 3:
+                if (s.addressPending) s.address = s.pendingAddress;
+                s.addressPending = false;
+                break;
             case 1: s.status[0] |= 0x01; break;
             case 2: s.status[0] &= ~0x01; break;
             case 4: s.status[0] &= ~0x08; break;
@@ -260,19 +502,72 @@ private:
             default: break;
             }
             return ack;
-        case 17: {
-            QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
-            out[29] = char(s.address & 0xFF);
-            out[30] = char(s.address >> 8);
+        case 17: return StatusOf(s);
+        case 19: { // erase a sector
+            const int from = ProgramStart(s.model) + SimController::kSectorSize * param(1);
+            for (int a = from; a < from + SimController::kSectorSize && a < SimController::kFlashSize; ++a) s.flash[std::size_t(a)] = 0xFF;
+            return ack;
+        }
+        case 20: { // write words into flash
+            const int n = param(1);
+            for (int i = 0; i < n && 3 + 2 * i + 1 < p.size(); ++i) {
+                const int a = address() + 2 * i;
+                if (a + 1 >= SimController::kFlashSize) break;
+                s.flash[std::size_t(a)] &= std::uint8_t(p[3 + 2 * i]);
+                s.flash[std::size_t(a + 1)] &= std::uint8_t(p[4 + 2 * i]);
+            }
+            s.programmed = true;
+            return ack;
+        }
+        case 21: { // read flash bytes
+            QByteArray out;
+            for (int i = 0; i < param(1); ++i) {
+                const int a = address() + i;
+                out.append(char(a < SimController::kFlashSize ? s.flash[std::size_t(a)] : 0xFF));
+            }
             return out;
         }
+        case 27: // configuration block: the address takes effect at the next soft reset
+            if (p.size() < 28 || param(1) != 222) return QByteArray(1, char(0x15));
+            s.configBlock = p.left(28);
+            if (address() != 0xFFFF) {
+                s.pendingAddress = std::uint16_t(address());
+                s.addressPending = true;
+            }
+            return ack;
+        case 28: // table words
+            if (p.size() < 20 || param(1) != 19) return QByteArray(1, char(0x15));
+            for (int i = 0; i < 8; ++i) s.table[address() + 2 * i] = Word(p, 3 + 2 * i);
+            return ack;
+        case 29: // password
+            if (p.size() < 10 || param(1) != 0xAE) return QByteArray(1, char(0x15));
+            s.password = p.mid(3, 7);
+            return ack;
+        case 30: // parameter words
+            if (p.size() < 21 || param(4) != 0x10 || param(5) != 0x31) return QByteArray(1, char(0x15));
+            for (int i = 0; i < 8; ++i) s.parameters[address() + 2 * i] = Word(p, 5 + 2 * i);
+            return ack;
+        case 31: // firmware: the header, then 64-byte data frames
+            if (p.size() == 37 && param(1) == 0xC3) {
+                s.firmwareHeader = p.mid(3, 34);
+                s.firmwareData.clear();
+            } else if (p.size() == 64) {
+                s.firmwareData.append(p);
+            } else {
+                return QByteArray(1, char(0x15));
+            }
+            return ack;
         default: return std::nullopt;
         }
     }
 
     SimController* m_owner;
     QTcpServer* m_server = nullptr;
-    std::map<QTcpSocket*, QByteArray> m_buffers;
+    std::map<QTcpSocket*, std::unique_ptr<SimConn>> m_buffers;
+    std::unique_ptr<SimConn> m_ptyConn;
+    QSocketNotifier* m_notifier = nullptr;
+    int m_master = -1;
+    int m_slaveKeep = -1;
     QElapsedTimer m_clock;
 };
 
@@ -308,6 +603,37 @@ SimController::~SimController() {
         Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+QString SimController::openPty() {
+    QString path;
+    QMetaObject::invokeMethod(m_server, [this, &path] { path = m_server->openPty(); }, Qt::BlockingQueuedConnection);
+    return path;
+}
+
+void SimController::setLineCheck(std::optional<LineCheck> check) {
+    QMutexLocker lock(&m_mutex);
+    m_state.lineCheck = check;
+}
+
+void SimController::setModem(std::optional<ModemScript> script) {
+    QMutexLocker lock(&m_mutex);
+    m_state.modem = script;
+}
+
+std::vector<QByteArray> SimController::modemCommands() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.modemCommands;
+}
+
+void SimController::clearModemCommands() {
+    QMutexLocker lock(&m_mutex);
+    m_state.modemCommands.clear();
+}
+
+bool SimController::modemConnected() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.modemConnected;
 }
 
 void SimController::closeConnections() {
@@ -357,10 +683,59 @@ bool SimController::locked() const {
 
 QByteArray SimController::statusBlock() const {
     QMutexLocker lock(&m_mutex);
-    QByteArray out(reinterpret_cast<const char*>(m_state.status.data()), int(m_state.status.size()));
-    out[29] = char(m_state.address & 0xFF);
-    out[30] = char(m_state.address >> 8);
+    return SimServer::StatusOf(m_state);
+}
+
+QByteArray SimController::flash(int address, int size) const {
+    QMutexLocker lock(&m_mutex);
+    QByteArray out;
+    for (int i = 0; i < size && address + i < kFlashSize; ++i) out.append(char(m_state.flash[std::size_t(address + i)]));
     return out;
+}
+
+void SimController::setFlash(int address, const QByteArray& bytes) {
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < bytes.size() && address + i < kFlashSize; ++i) m_state.flash[std::size_t(address + i)] = std::uint8_t(bytes[i]);
+}
+
+int SimController::programStart() const {
+    QMutexLocker lock(&m_mutex);
+    return SimServer::ProgramStart(m_state.model);
+}
+
+QByteArray SimController::configBlock() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.configBlock;
+}
+
+std::map<int, std::uint16_t> SimController::tableWords() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.table;
+}
+
+QByteArray SimController::password() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.password;
+}
+
+std::map<int, std::uint16_t> SimController::parameterWords() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.parameters;
+}
+
+QByteArray SimController::firmwareHeader() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.firmwareHeader;
+}
+
+QByteArray SimController::firmwareData() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.firmwareData;
+}
+
+void SimController::setCardBlocks(const std::vector<QByteArray>& blocks) {
+    QMutexLocker lock(&m_mutex);
+    m_state.card = blocks;
 }
 
 void SimController::setStatusByte(int offset, std::uint8_t value) {
@@ -442,6 +817,21 @@ std::vector<JournalEntry> SimController::journal() const {
 void SimController::clearJournal() {
     QMutexLocker lock(&m_mutex);
     m_state.journal.clear();
+}
+
+std::uint64_t SimController::bytesReceived() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.bytesIn;
+}
+
+std::uint64_t SimController::bytesSent() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.bytesOut;
+}
+
+int SimController::delayedReplies() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.delayed;
 }
 
 int SimController::frameCount(int command) const {

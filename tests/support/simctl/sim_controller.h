@@ -5,8 +5,10 @@
 #include <QThread>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace simctl {
@@ -24,7 +26,9 @@ struct JournalEntry {
     bool answered = false;
 };
 
-enum class FaultKind { Drop, Delay, BadCrc, WrongSequence, ShortReply, Refuse };
+// Drop, Refuse and CardNotReady answer without executing the command; the others execute it and
+// damage or hold back the reply.
+enum class FaultKind { Drop, Delay, BadCrc, WrongSequence, ShortReply, Refuse, CardNotReady };
 
 // A fault applied to matching frames: those of `command` (-1: any), after `skip` matching
 // frames went through untouched, for `count` frames (-1: all that follow).
@@ -34,7 +38,8 @@ struct Fault {
     int skip = 0;
     int count = -1;
     int delayMs = 0;         // Delay
-    std::uint8_t ack = 0x15; // Refuse: the acknowledgement byte sent instead of 6
+    std::uint8_t ack = 0x15; // Refuse: the acknowledgement byte sent instead of 6 (130: busy)
+    int param1 = -1;         // only frames whose parameter 1 is this (-1: any)
 };
 
 class SimServer;
@@ -59,6 +64,32 @@ public:
 
     quint16 port() const { return m_port; }
 
+    // Opens a pseudo-terminal the controller answers on as well; returns the path the link opens.
+    QString openPty();
+    // Line settings the link must have given the pseudo-terminal; frames on other settings go
+    // unanswered (as a controller at another speed would hear noise). Speed as a B-constant.
+    struct LineCheck {
+        unsigned speed = 0;
+        bool twoStopBits = false;
+        unsigned parityFlags = 0; // PARENB, PARODD, CMSPAR as termios holds them
+    };
+    void setLineCheck(std::optional<LineCheck> check);
+
+    // A modem in front of the controller on the pseudo-terminal: AT commands, each echoed when
+    // echo is on and answered (verbose: "\r\nOK\r\n"); the dial answer "CONNECT ..." passes the
+    // bytes through to the controller until "+++", answered with OK; ATH answers OK.
+    struct ModemScript {
+        bool echo = true;
+        bool verbose = true;
+        QByteArray initAnswer = "OK";           // answer to AT commands other than ATD and ATH
+        QByteArray dialAnswer = "CONNECT 38400"; // answer to ATD ("NO CARRIER", "BUSY", "")
+    };
+    void setModem(std::optional<ModemScript> script);
+    // Command lines the modem received, in order ("+++" for the escape).
+    std::vector<QByteArray> modemCommands() const;
+    void clearModemCommands();
+    bool modemConnected() const;
+
     void setAddress(std::uint16_t address);
     std::uint16_t address() const;
     void setPassword(const QByteArray& sevenChars);
@@ -82,6 +113,26 @@ public:
     void setDataWord(int index, std::uint16_t value);
     std::uint16_t dataWord(int index) const;
 
+    // Flash memory of 64 KiB, addressed by byte; erasing sector s fills the 512 bytes from the
+    // model's program start + 512 s with 0xFF; writes AND into it (NOR flash).
+    static constexpr int kFlashSize = 0x10000;
+    static constexpr int kSectorSize = 512;
+    QByteArray flash(int address, int size) const;
+    void setFlash(int address, const QByteArray& bytes);
+    // Program start in flash of the model: 0x1200, 0x3100, 0x3000.
+    int programStart() const;
+    // The configuration block last sent (28 parameter bytes), the table words by byte offset,
+    // the password, the parameter words by byte address.
+    QByteArray configBlock() const;
+    std::map<int, std::uint16_t> tableWords() const;
+    QByteArray password() const;
+    std::map<int, std::uint16_t> parameterWords() const;
+    // The firmware received: the 34-byte header and the data frames in order.
+    QByteArray firmwareHeader() const;
+    QByteArray firmwareData() const;
+    // The memory card: 32-byte blocks.
+    void setCardBlocks(const std::vector<QByteArray>& blocks);
+
     void addFault(const Fault& fault);
     void clearFaults();
 
@@ -89,6 +140,12 @@ public:
     void clearJournal();
     // Frames of a command received (announcements excluded); -1 counts every frame.
     int frameCount(int command = -1) const;
+
+    // Bytes taken in and fully handled (answered, or not) and bytes sent, and the replies held
+    // back by a delay: a link whose traffic matches these has nothing on its way.
+    std::uint64_t bytesReceived() const;
+    std::uint64_t bytesSent() const;
+    int delayedReplies() const;
 
     // Closes every connection from the controller's side.
     void closeConnections();
@@ -119,6 +176,24 @@ private:
         };
         std::vector<ActiveFault> faults;
         std::vector<JournalEntry> journal;
+        std::optional<LineCheck> lineCheck;
+        std::optional<ModemScript> modem;
+        std::vector<QByteArray> modemCommands;
+        bool modemConnected = false;
+        std::vector<std::uint8_t> flash = std::vector<std::uint8_t>(kFlashSize, 0xFF);
+        bool programmed = false;
+        QByteArray configBlock;
+        std::uint16_t pendingAddress = 0; // the configuration's address, taken at soft reset
+        bool addressPending = false;
+        std::map<int, std::uint16_t> table;
+        std::map<int, std::uint16_t> parameters;
+        QByteArray firmwareHeader;
+        QByteArray firmwareData;
+        std::vector<QByteArray> card;
+        std::uint32_t cardPointer = 0;
+        std::uint64_t bytesIn = 0;
+        std::uint64_t bytesOut = 0;
+        int delayed = 0;
     };
 
     mutable QMutex m_mutex;

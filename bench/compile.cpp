@@ -1,0 +1,134 @@
+// Compiling a program that fills the block store: 4,501 blocks (contacts, coils, inputs,
+// timers, arithmetic and compare blocks) read from the enciphered intermediate text, laid out
+// and generated into a Zlk300 image, with the hardware file loaded and saved.
+
+#include "compiler/cpl_compiler.h"
+#include "compiler/zk_cipher.h"
+#include "compiler/zlp_writer.h"
+#include "model/base/prompter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kBlocks = 4501;
+
+QString Par(const QString& name, const QString& type, int node, const QString& value) {
+    return QStringLiteral("PAR \t") + ZlpPad(name, 15) + QStringLiteral(" \t") + ZlpPad(type, 10) + QStringLiteral(" \t") +
+           ZlpNodeField(node) + QStringLiteral(" \t") + value;
+}
+
+QString Con(const QString& name, int node) {
+    return QStringLiteral("CON \t") + ZlpPad(name, 15) + QStringLiteral(" \t") + ZlpPad(QStringLiteral("Lógico"), 10) +
+           QStringLiteral(" \t") + ZlpNodeField(node) + QStringLiteral(" \t");
+}
+
+// Logic nodes 0..1499, word nodes from 100000 on (300 variables).
+QStringList ProgramText() {
+    QStringList l{QStringLiteral(";QUORIN"), QStringLiteral(";"), QStringLiteral(";BLOCOS"), QString()};
+    for (int i = 0; i < kBlocks; ++i) {
+        const int a = i % 1500, b = (i + 7) % 1500;
+        const QString var = QStringLiteral("V_%1").arg(i % 300);
+        const int word = 100000 + i % 300;
+        const QString op = QStringLiteral("OP \t%1 \tSIM-SR:00000001 \t SIM-BK:%2 \t;B%3");
+        switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            l << op.arg(2).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i) << Con(QStringLiteral("E"), a)
+              << Con(QStringLiteral("C"), b) << Con(QStringLiteral("S"), (a + 1) % 1500);
+            break;
+        case 4:
+        case 5:
+            l << op.arg(4).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i) << Con(QStringLiteral("E"), a)
+              << Con(QStringLiteral("S"), b);
+            break;
+        case 6:
+            l << op.arg(128).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i)
+              << Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 200000 + i, QString::number(i % 4 + 1))
+              << Par(QStringLiteral("Entrada"), QStringLiteral("Word"), 300000 + i, QString::number(i % 8 + 1))
+              << Con(QStringLiteral("S"), a);
+            break;
+        case 7:
+            l << op.arg(6).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i) << QStringLiteral("ESP \t6 \tx 100 ms")
+              << Par(QStringLiteral("Tempo"), QStringLiteral("Word"), 400000 + i, QString::number(i % 50 + 1))
+              << Par(QStringLiteral("Var.Auxiliar"), QStringLiteral("Word"), word, var) << Con(QStringLiteral("E"), a)
+              << Con(QStringLiteral("S"), b);
+            break;
+        case 8:
+            l << op.arg(14 + 256 * (i % 4)).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i) << QStringLiteral("ESP \t3 \t1")
+              << Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), word, var)
+              << Par(QStringLiteral("Operando2"), QStringLiteral("Inteiro"), 500000 + i, QString::number(i % 100))
+              << Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), word, var) << Con(QStringLiteral("E"), a)
+              << Con(QStringLiteral("S"), b);
+            break;
+        default:
+            l << op.arg(16 + 256 * (i % 6)).arg(i + 1, 8, 16, QLatin1Char('0')).arg(i) << QStringLiteral("ESP \t3 \t1")
+              << Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), word, var)
+              << Par(QStringLiteral("Operando2"), QStringLiteral("Inteiro"), 600000 + i, QString::number(i % 1000))
+              << Par(QStringLiteral("Faixa"), QStringLiteral("Inteiro"), 700000 + i, QStringLiteral("0"))
+              << Con(QStringLiteral("E"), a) << Con(QStringLiteral("S"), b);
+            break;
+        }
+        l << QString();
+    }
+    return l;
+}
+
+class QuietPrompter final : public Prompter {
+public:
+    int showBox(const BoxRequest& box) override { return box.defaultButton(); }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QStringList openFileNames(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+};
+
+void BM_CompileFullBlockStore(benchmark::State& state) {
+    InstallPrompter(std::make_unique<QuietPrompter>());
+    QTemporaryDir dir;
+    const QString zlp = dir.filePath(QStringLiteral("cheio.zlp"));
+    {
+        std::unique_ptr<TZkCipher> cipher;
+        ZkCipherCreate(cipher, zlp);
+        for (const QString& line : ProgramText()) ZkCipherWriteLn(cipher.get(), line);
+        if (!cipher->Save()) state.SkipWithError("cannot write the text");
+    }
+    {
+        QFile i2c(dir.filePath(QStringLiteral("i2c_desc.txt")));
+        if (i2c.open(QIODevice::WriteOnly)) i2c.write("SENSOR_TEMP\r\nI 3 A C W R K F\r\n");
+    }
+    TCplAeeCompiler compiler;
+    compiler.SetDeviceFileName(dir.filePath(QStringLiteral("i2c_desc.txt")));
+    compiler.SetFileName(zlp);
+    compiler.SetDeviceModel(mdl300);
+    QString firstError;
+    compiler.SetOnMessage([&](const QString& text, std::uint32_t, std::uint32_t, int, int severity) {
+        if (severity == 3 && firstError.isEmpty()) firstError = text;
+    });
+    for (auto _ : state) {
+        if (!compiler.Compile()) {
+            state.SkipWithError(("compilation failed: " + firstError.toStdString()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(compiler.GetProgramCRC());
+    }
+    TZkCompileStats stats;
+    compiler.GetStatistics(stats);
+    state.counters["blocks"] = stats.Blocks;
+    state.counters["words"] = compiler.GetImageWordCount();
+    state.counters["text_bytes"] = double(QFileInfo(zlp).size());
+    InstallPrompter(nullptr);
+}
+BENCHMARK(BM_CompileFullBlockStore)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1070 @@
+#include "editor/ui/edit_page.h"
+
+#include "editor/grid.h"
+#include "editor/logging.h"
+#include "editor/title_block.h"
+#include "model/base/errors.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/element_colors.h"
+#include "model/diagram/hook.h"
+#include "model/diagram/label.h"
+#include "model/diagram/primitive.h"
+#include "model/diagram/segment.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+namespace {
+
+// The mouse must move further than this (pixels, either axis) from the press to drag.
+constexpr int kDragThreshold = 2;
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+    if (button == Qt::RightButton) return TMouseButton::mbRight;
+    if (button == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+}
+
+TZkControl* AsControl(TZkSourceObject* object) { return dynamic_cast<TZkControl*>(object); }
+
+TRect Normalized(TRect r) {
+    if (r.Left > r.Right) std::swap(r.Left, r.Right);
+    if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
+    return r;
+}
+
+} // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (modifiers & Qt::AltModifier) s |= ssAlt;
+    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+TEditPage::TEditPage(QWidget* owner, TSrcWindowHost* host)
+    : TPageScroller(owner), PageSource(std::make_unique<TZkPageSource>(nullptr)), m_host(host) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    PageSource->SetCanvas(&Canvas());
+    Canvas().Zoom = Zoom;
+    UpdatePageColour();
+    ApplyZoom();
+}
+
+TEditPage::~TEditPage() {
+    Selection.clear();
+    Highlights.clear();
+    BackBitmap = QImage();
+    UndoList.Clear();
+    // The page goes before the canvas it paints on.
+    PageSource.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+void TEditPage::Post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    if (!m_host) return;
+    TSrcWindowHost* host = m_host;
+    QMetaObject::invokeMethod(
+        this, [host, message, wParam, lParam] { host->SrcMessage(message, wParam, lParam); }, Qt::QueuedConnection);
+}
+
+std::intptr_t TEditPage::Send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    return m_host ? m_host->SrcMessage(message, wParam, lParam) : 0;
+}
+
+void TEditPage::SetState(TEditPageState bits) {
+    State |= bits;
+    if (bits & Moving) {
+        auto* box = SelCount() == 1 ? dynamic_cast<TZkSizeBox*>(SelectedObject()) : nullptr;
+        Post(WM_SRC_MOVING, 1, box && box->Resizing ? 1 : 0);
+    }
+    if (bits & Selecting) Post(WM_SRC_SELECTION, 1, SelCount());
+    if (bits & Connecting) Post(WM_SRC_CONDUITDRAW, 1, 0);
+}
+
+void TEditPage::ClearState(TEditPageState bits) {
+    State &= TEditPageState(~bits);
+    if (bits & Moving) Post(WM_SRC_MOVING, 0, 0);
+    if (bits & Selecting) Post(WM_SRC_SELECTION, 0, 0);
+    if (bits & Connecting) Post(WM_SRC_CONDUITDRAW, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Coordinates
+
+void TEditPage::SyncOffset() {
+    Canvas().OffsetX = -HorzPosition();
+    Canvas().OffsetY = -VertPosition();
+}
+
+TPoint TEditPage::PixelToGridPoint(int x, int y) const {
+    return {PixelToGrid(x, -HorzPosition(), Zoom), PixelToGrid(y, -VertPosition(), Zoom)};
+}
+
+void TEditPage::scrollContentsBy(int dx, int dy) {
+    TPageScroller::scrollContentsBy(dx, dy);
+    SyncOffset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Ownership
+
+void TEditPage::Forget(const TZkSourceObject* object) {
+    if (!object) return;
+    std::erase(Selection, object);
+    std::erase(Highlights, object);
+    if (NewConduit == object) NewConduit = nullptr;
+    if (ConduitTarget == object) ConduitTarget = nullptr;
+    if (StartConn && StartConn->Owner() == object) StartConn = nullptr;
+    if (Selection.empty() && (State & Selecting)) ClearState(Selecting);
+}
+
+void TEditPage::FreeFromPage(TZkSourceObject* object) {
+    if (!object) return;
+    if (object->Owner() != PageSource.get() || PageSource->IndexOfChild(object) < 0) {
+        // Held by another container (the clipboard page during a floating insertion).
+        std::erase(Selection, object);
+        return;
+    }
+    Forget(object);
+    std::unique_ptr<TZkSourceObject> gone = PageSource->Remove(object, true);
+}
+
+void TEditPage::RemoveIdleHooks() {
+    std::unordered_set<const TZkSourceObject*> before;
+    for (const auto& child : PageSource->Children.Items())
+        if (dynamic_cast<TZkHook*>(child.get()) || dynamic_cast<TZkConduit*>(child.get())) before.insert(child.get());
+    // Whatever RemoveIdleHooks may free is a hook or a conduit: forget those that go.
+    std::vector<TZkControl*> watched;
+    for (TZkControl* c : Selection)
+        if (before.count(c)) watched.push_back(c);
+    for (TZkControl* c : Highlights)
+        if (before.count(c)) watched.push_back(c);
+    PageSource->RemoveIdleHooks();
+    std::unordered_set<const TZkSourceObject*> after;
+    for (const auto& child : PageSource->Children.Items()) after.insert(child.get());
+    for (TZkControl* c : watched)
+        if (!after.count(c)) {
+            std::erase(Selection, c);
+            std::erase(Highlights, c);
+        }
+    if (Selection.empty() && (State & Selecting)) ClearState(Selecting);
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection
+
+TZkControl* TEditPage::Selected(int i) const { return i >= 0 && i < SelCount() ? Selection[std::size_t(i)] : nullptr; }
+
+void TEditPage::Select(TZkControl* object) {
+    if (!object || std::find(Selection.begin(), Selection.end(), object) != Selection.end()) return;
+    if (Selection.empty()) {
+        Canvas().MultiSelection = 0;
+    } else {
+        Canvas().MultiSelection = 1;
+        Selection.back()->Invalidate();
+    }
+    Selection.push_back(object);
+    object->SetSelected(true);
+    SetState(Selecting);
+}
+
+void TEditPage::Deselect(TZkControl* object) {
+    auto it = object ? std::find(Selection.begin(), Selection.end(), object) : Selection.end();
+    if (it == Selection.end()) return;
+    object->SetSelected(false);
+    Selection.erase(it);
+    if (Canvas().MultiSelection && Selection.size() <= 1) {
+        Canvas().MultiSelection = 0;
+        if (!Selection.empty()) Selection.front()->Invalidate();
+    }
+    if (Selection.empty()) SelectOnly(nullptr);
+}
+
+void TEditPage::SelectOnly(TZkControl* object, bool scroll) {
+    const std::vector<TZkControl*> old = std::move(Selection);
+    Selection.clear();
+    for (TZkControl* c : old) c->SetSelected(false);
+    Select(object);
+    if (Selection.empty()) ClearState(Selecting);
+    if (scroll) ScrollIntoView(object);
+}
+
+void TEditPage::SelectInRect(const TRect& rect) {
+    SyncOffset();
+    SelectOnly(nullptr);
+    for (int i = 0; i < PageSource->Count(); ++i) {
+        TZkControl* child = AsControl(PageSource->GetChild(i));
+        if (!child || !child->IntersectsRect(rect)) continue;
+        Select(child);
+        if (!MultiSelect) break;
+    }
+    Canvas().MultiSelection = SelCount() > 1 ? 1 : 0;
+}
+
+void TEditPage::ScrollIntoView(TZkControl* object) {
+    if (!object) return;
+    SyncOffset();
+    const TRect r = object->PixelRect().Inflated(2 * Zoom, 2 * Zoom);
+    int h = HorzPosition();
+    int v = VertPosition();
+    if (r.Right > ClientWidth()) h = HorzPosition() + r.Right - ClientWidth();
+    if (r.Left < 0) h = HorzPosition() + r.Left;
+    if (r.Bottom > ClientHeight()) v = VertPosition() + r.Bottom - ClientHeight();
+    if (r.Top < 0) v = VertPosition() + r.Top;
+    SetHorzPosition(h);
+    SetVertPosition(v);
+    SyncOffset();
+}
+
+void TEditPage::HighlightOnly(TZkControl* object, bool scroll) {
+    if (!Highlights.empty()) Highlights.back()->Invalidate();
+    const std::vector<TZkControl*> old = std::move(Highlights);
+    Highlights.clear();
+    for (TZkControl* c : old) {
+        try {
+            c->SetHighlighted(false);
+        } catch (const EZkError& e) {
+            qCWarning(lcEditor) << "Clearing a highlight failed:" << e.message();
+        } catch (const std::exception& e) {
+            qCWarning(lcEditor) << "Clearing a highlight failed:" << e.what();
+        }
+    }
+    if (object) {
+        Highlights.push_back(object);
+        object->SetHighlighted(true);
+    }
+    if (scroll) ScrollIntoView(object);
+}
+
+bool TEditPage::CanCopySelection() const {
+    if (State & TEditPageState(~Selecting)) return false;
+    return std::any_of(Selection.begin(), Selection.end(), [](TZkControl* c) {
+        return !dynamic_cast<TZkConduit*>(c) && !dynamic_cast<TZkHook*>(c);
+    });
+}
+
+void TEditPage::CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const {
+    blocks = primitives = hooks = conduits = labels = 0;
+    for (const auto& child : PageSource->Children.Items()) {
+        TZkSourceObject* c = child.get();
+        if (dynamic_cast<TZkHook*>(c))
+            ++hooks;
+        else if (dynamic_cast<TZkConduit*>(c))
+            ++conduits;
+        else if (dynamic_cast<TZkLabel*>(c))
+            ++labels;
+        else if (dynamic_cast<TZkPrimitive*>(c))
+            ++primitives;
+        else
+            ++blocks;
+    }
+}
+
+bool TEditPage::IsClassAllowed(const char* className) const {
+    const QByteArray name(className ? className : "");
+    if (PageKind() == TZkPageSource::KindPage) return name != "TZkMacConnIN" && name != "TZkMacConnOUT";
+    if (PageKind() == TZkPageSource::KindMacroPage) return name != "TZkLabel";
+    return true;
+}
+
+bool TEditPage::IsClassNameAllowed(const QString& name) const { return IsClassAllowed(name.toLatin1().constData()); }
+
+// ---------------------------------------------------------------------------------------
+// Conduits
+
+void TEditPage::BeginConduit(TZkConnection* conn) {
+    if (!conn) return;
+    m_branchBase.clear();
+    NewConduit = PageSource->AddNewChild<TZkConduit>();
+    StartConn = conn;
+    ConduitTarget = nullptr;
+    const TPoint origin = conn->Origin();
+    const TPoint base = PageSource->Origin();
+    NewConduit->MoveTo({origin.X - base.X, origin.Y - base.Y});
+    SelectOnly(NewConduit);
+    SetState(Editing | Connecting);
+    NewConduit->BeginRoute();
+    NewConduit->Invalidate();
+}
+
+TZkHook* TEditPage::HookOnConduit(TZkConduit* conduit, int x, int y) {
+    SyncOffset();
+    TPoint g = PixelToGridPoint(x, y);
+    const TPoint base = PageSource->Origin();
+    g = {g.X - base.X, g.Y - base.Y};
+    // The hit tolerance of a segment spans pixels that round to the next grid line at low
+    // zoom: the hook goes onto the segment that was hit (else the nearest one), so the split
+    // always finds it.
+    const TZkSegment* best = nullptr;
+    long bestDistance = -1;
+    for (int i = 0; i < conduit->Segments.Count(); ++i) {
+        const TZkSegment* s = conduit->Segment(i);
+        const TRect b = Normalized(s->Bounds);
+        const int px = std::clamp(g.X, b.Left, b.Right);
+        const int py = std::clamp(g.Y, b.Top, b.Bottom);
+        long d = long(px - g.X) * (px - g.X) + long(py - g.Y) * (py - g.Y);
+        if (s->PointInside(x, y)) d = -1;
+        if (!best || d < bestDistance) {
+            best = s;
+            bestDistance = d;
+        }
+    }
+    TPoint at = g;
+    if (best) {
+        const TRect b = Normalized(best->Bounds);
+        at = {std::clamp(g.X, b.Left, b.Right), std::clamp(g.Y, b.Top, b.Bottom)};
+    }
+    // At an end that is wired, a split would move that end off its pin or hook onto the new
+    // hook and cut the wire there: no hook is made at such a point.
+    const TZkConnection* startPin = conduit->StartPin();
+    const TZkConnection* endPin = conduit->EndPin();
+    if ((at == conduit->RouteStart() && startPin && startPin->ConnectedTo.Count()) ||
+        (at == conduit->RouteEnd() && endPin && endPin->ConnectedTo.Count())) {
+        qCDebug(lcEditor) << "No hook on the wired end of a conduit";
+        return nullptr;
+    }
+    TZkHook* hook = PageSource->AddNewChild<TZkHook>();
+    hook->Bounds = {at.X, at.Y, at.X, at.Y};
+    try {
+        conduit->SplitAtHook(hook);
+    } catch (const EZkError& e) {
+        qCWarning(lcEditor) << "No hook on the conduit:" << e.message();
+        FreeFromPage(hook);
+        return nullptr;
+    }
+    return hook;
+}
+
+void TEditPage::BeginConduitFromConduit(TZkConduit* conduit, int x, int y) {
+    if (!conduit) return;
+    QByteArray base = TakeSnapshot();
+    TZkHook* hook = HookOnConduit(conduit, x, y);
+    if (!hook) return;
+    BeginConduit(hook->Pin());
+    m_branchBase = std::move(base);
+}
+
+void TEditPage::ShowConduitMenu(TZkConduit* conduit, int x, int y) { BeginConduitFromConduit(conduit, x, y); }
+
+void TEditPage::CancelConduit() {
+    if (NewConduit) {
+        TZkConduit* conduit = NewConduit;
+        Deselect(conduit);
+        FreeFromPage(conduit);
+        NewConduit = nullptr;
+        StartConn = nullptr;
+        ConduitTarget = nullptr;
+    }
+    if (!m_branchBase.isEmpty()) {
+        // Merging the split conduit back would give it a new identity and a normalised route:
+        // the page before the branch is put back as it was instead.
+        const QByteArray base = std::move(m_branchBase);
+        m_branchBase.clear();
+        SelectOnly(nullptr);
+        HighlightOnly(nullptr);
+        RestoreSnapshot(base);
+    }
+    RemoveIdleHooks();
+    ClearState(Editing | Connecting);
+    SelectOnly(nullptr);
+}
+
+void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
+    TZkHook* rememberedHook = nullptr;
+    bool finished = false;
+    if (NewConduit) {
+        ConduitTarget = target;
+        if (target && target == StartConn) {
+            // A branch's own hook goes with the page put back by the cancel.
+            if (m_branchBase.isEmpty()) rememberedHook = dynamic_cast<TZkHook*>(StartConn->Owner());
+            CancelConduit();
+        } else {
+            if (auto* conduit = dynamic_cast<TZkConduit*>(target)) {
+                TZkHook* hook = HookOnConduit(conduit, x, y);
+                target = hook ? hook->Pin() : nullptr;
+                ConduitTarget = target;
+                if (!target) return; // nowhere to join (a wired end): the drawing goes on
+            }
+            if (NewConduit->IsAlignedWithLastSegment(target)) {
+                m_branchBase.clear();
+                NewConduit->EndRoute(target, StartConn);
+                NewConduit->Invalidate();
+                finished = true;
+                Deselect(NewConduit);
+                NewConduit = nullptr;
+                StartConn = nullptr;
+                ConduitTarget = nullptr;
+            } else {
+                if (target) target->SetSelected(false);
+                CancelConduit();
+            }
+        }
+    }
+    RemoveIdleHooks();
+    // The snapshot is taken once the idle hooks are gone, so that it holds what the page shows.
+    if (finished) SaveUndoState();
+    ClearState(Editing | Connecting);
+    const bool hookAlive = rememberedHook && PageSource->IndexOfChild(rememberedHook) >= 0;
+    SelectOnly(hookAlive ? rememberedHook : nullptr);
+}
+
+void TEditPage::CancelConnecting() {
+    CancelConduit();
+    if (TZkControl* first = SelectedObject()) first->CancelEdit();
+    SelectOnly(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving and the rubber band
+
+void TEditPage::BeginMove(int x, int y) {
+    SyncOffset();
+    const TPoint g = PixelToGridPoint(x, y);
+    auto* conduit = SelCount() == 1 ? dynamic_cast<TZkConduit*>(SelectedObject()) : nullptr;
+    std::uint8_t orientation = 0;
+    if (conduit && (conduit->BeginSegmentDrag(g.X, g.Y), conduit->GetSelectedSegmentOrientation(orientation))) {
+        Post(WM_SRC_SEGMENTGRAB, 1, orientation);
+    } else {
+        // A conduit selected by the band has no segment grabbed: it moves whole.
+        for (TZkControl* c : std::vector<TZkControl*>(Selection)) c->BeginDrag(g.X, g.Y);
+    }
+    horizontalScrollBar()->setEnabled(false);
+    verticalScrollBar()->setEnabled(false);
+    SetState(Moving);
+    Invalidate();
+}
+
+void TEditPage::EndMove(bool withUndo) {
+    if (!(State & Moving)) return;
+    for (TZkControl* c : std::vector<TZkControl*>(Selection)) c->EndDrag();
+    horizontalScrollBar()->setEnabled(true);
+    verticalScrollBar()->setEnabled(true);
+    BackBitmap = QImage();
+    RepaintAll = false;
+    ClearState(Moving);
+    Invalidate();
+    if (withUndo) SaveUndoState();
+}
+
+void TEditPage::BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button) {
+    if (State & SelectBox) return;
+    PressButton = button;
+    PressShift = shift;
+    if (!isVisible() || !isEnabled() || focusPolicy() == Qt::NoFocus) return;
+    setFocus(Qt::MouseFocusReason);
+    BandRect = {x, y, x, y};
+    BandDrawn = false;
+    SetState(SelectBox);
+}
+
+void TEditPage::DrawRubberBand(bool repaint) {
+    if (repaint) {
+        Repaint();
+        BandDrawn = true;
+    } else {
+        BandDrawn = !BandDrawn;
+    }
+    const TRect band = Normalized(BandRect);
+    DrawDirect([&](TZkCanvas& c) {
+        const TZkPen pen = c.Pen;
+        const TZkBrush brush = c.Brush;
+        c.Brush.Style = TBrushStyle::Clear;
+        c.Pen = {clWhite, 1, TPenStyle::Dot, TPenMode::Xor};
+        c.Rectangle(TRect{band.Left, band.Top, band.Right + 1, band.Bottom + 1});
+        c.Pen = pen;
+        c.Brush = brush;
+    });
+}
+
+void TEditPage::EndRubberBand() {
+    if (!(State & SelectBox)) return;
+    SelectOnly(nullptr);
+    ClearState(SelectBox);
+    if (BandDrawn) DrawRubberBand(false);
+    BandRect = Normalized(BandRect);
+    SelectInRect(BandRect);
+}
+
+// ---------------------------------------------------------------------------------------
+// Deleting
+
+int TEditPage::DeleteSelection(bool pasteMode) {
+    if (!(State & Selecting)) return 0;
+    auto ownedByPage = [this](const TZkControl* c) {
+        return c && c->Owner() == PageSource.get() && PageSource->IndexOfChild(c) >= 0;
+    };
+    // Entries are emptied (nullptr) as their objects are freed.
+    auto freeEntry = [this](std::size_t i) {
+        TZkControl* c = Selection[i];
+        Selection[i] = nullptr;
+        std::erase(Highlights, c);
+        std::unique_ptr<TZkSourceObject> gone = PageSource->Remove(c, true);
+    };
+    auto freeConduit = [&](TZkConduit* conduit) {
+        auto it = std::find(Selection.begin(), Selection.end(), conduit);
+        if (it != Selection.end()) {
+            freeEntry(std::size_t(it - Selection.begin()));
+        } else {
+            std::erase(Highlights, conduit);
+            std::unique_ptr<TZkSourceObject> gone = PageSource->Remove(conduit, true);
+        }
+    };
+
+    if (!pasteMode)
+        for (std::size_t i = 0; i < Selection.size(); ++i)
+            if (dynamic_cast<TZkConduit*>(Selection[i]) && ownedByPage(Selection[i])) freeEntry(i);
+
+    for (std::size_t i = 0; i < Selection.size(); ++i) {
+        auto* block = dynamic_cast<TZkBlock*>(Selection[i]);
+        if (!block || dynamic_cast<TZkConduit*>(block) || !ownedByPage(block)) continue;
+        if (pasteMode && IsClassAllowed(block->ClassName())) continue;
+        TZkConnectionList& pins = block->GetPins();
+        for (int p = 0; p < pins.Count(); ++p) {
+            TZkConnection* pin = pins.GetConnection(p);
+            // The scan of a pin restarts after each removal; a conduit not on this page (none
+            // should be) ends it instead of looping.
+            for (bool removed = true; pin && removed;) {
+                removed = false;
+                for (int j = 0; j < pin->ConnectedTo.Count(); ++j) {
+                    TZkConnection* end = pin->ConnectedTo.GetConnection(j);
+                    auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
+                    if (conduit && ownedByPage(conduit)) {
+                        freeConduit(conduit);
+                        removed = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    int count = 0;
+    for (std::size_t i = 0; i < Selection.size(); ++i) {
+        TZkControl* c = Selection[i];
+        if (!ownedByPage(c)) continue;
+        if (pasteMode && IsClassAllowed(c->ClassName())) continue;
+        freeEntry(i);
+        ++count;
+    }
+
+    if (pasteMode) {
+        std::erase(Selection, nullptr);
+        return count;
+    }
+    // Objects the page does not own (a floating insertion's) stay selected.
+    std::erase(Selection, nullptr);
+    if (Selection.empty() || !(State & Adding)) {
+        Selection.clear();
+        SelectOnly(nullptr);
+    }
+    RemoveIdleHooks();
+    Repaint();
+    SaveUndoState();
+    return 0;
+}
+
+void TEditPage::SetModified() { Modified = true; }
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+bool TEditPage::LoadFromFile(const QString& name) {
+    setFocus(Qt::OtherFocusReason);
+    Canvas().Zoom = Zoom;
+    SelectOnly(nullptr);
+    HighlightOnly(nullptr);
+    try {
+        if (!PageSource->LoadFromFile(name)) return false;
+    } catch (const EZkError& e) {
+        qCWarning(lcEditor) << "Loading" << name << "failed:" << e.message();
+        return false;
+    } catch (const std::exception& e) {
+        qCWarning(lcEditor) << "Loading" << name << "failed:" << e.what();
+        return false;
+    }
+    PageSource->SetCanvas(&Canvas());
+    // The history belongs to the page that was there before.
+    ClearUndo();
+    SaveUndoState();
+    Modified = false;
+    UpdatePageColour();
+    ApplyZoom();
+    Repaint();
+    return true;
+}
+
+bool TEditPage::SaveToFile(const QString& name) {
+    const bool ok = PageSource->SaveToFile(name);
+    if (ok) Modified = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo
+
+QByteArray TEditPage::TakeSnapshot() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!PageSource->TZkSrcContainer::SaveToStream(buffer)) qCWarning(lcEditor) << "Undo snapshot failed";
+    return bytes;
+}
+
+void TEditPage::SaveUndoState() {
+    UndoList.Push(TakeSnapshot());
+    Modified = true;
+}
+
+bool TEditPage::CanUndo() const { return UndoList.HasPrevious() && !(State & (Connecting | Copying)); }
+
+bool TEditPage::CanRedo() const { return UndoList.HasNext() && !(State & (Connecting | Copying)); }
+
+bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
+    // The page as it is now, to go back to when the snapshot does not load whole.
+    const QByteArray current = TakeSnapshot();
+    auto load = [this](const QByteArray& bytes) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        PageSource->Clear();
+        bool ok = false;
+        try {
+            ok = PageSource->TZkSrcContainer::LoadFromStream(buffer);
+        } catch (const EZkError& e) {
+            qCWarning(lcEditor) << "Undo restore failed:" << e.message();
+        } catch (const std::exception& e) {
+            qCWarning(lcEditor) << "Undo restore failed:" << e.what();
+        }
+        PageSource->SetCanvas(&Canvas());
+        return ok;
+    };
+    const QString fileName = PageSource->FileName;
+    const bool ok = load(snapshot);
+    if (!ok && !load(current)) qCWarning(lcEditor) << "The page could not be put back after a failed undo";
+    PageSource->FileName = fileName;
+    return ok;
+}
+
+void TEditPage::Undo() {
+    if (!CanUndo()) return;
+    SelectOnly(nullptr);
+    HighlightOnly(nullptr);
+    setFocus(Qt::OtherFocusReason);
+    Canvas().Zoom = Zoom;
+    const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() - 1));
+    Repaint();
+    if (!ok) return;
+    UndoList.StepBack();
+    // The page now differs from what was loaded or saved: closing must offer to save it.
+    Modified = true;
+}
+
+void TEditPage::Redo() {
+    if (!CanRedo()) return;
+    SelectOnly(nullptr);
+    HighlightOnly(nullptr);
+    setFocus(Qt::OtherFocusReason);
+    Canvas().Zoom = Zoom;
+    const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() + 1));
+    Repaint();
+    if (!ok) return;
+    UndoList.StepForward();
+    // The page now differs from what was loaded or saved: closing must offer to save it.
+    Modified = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Zoom and page
+
+void TEditPage::SetZoom(std::int32_t zoom) {
+    Zoom = std::max(1, zoom);
+    ApplyZoom();
+    Repaint();
+}
+
+void TEditPage::ApplyZoom() {
+    Canvas().Zoom = Zoom;
+    const TZkPageFormat& format = PageSource->Header.PageFormat;
+    const int width = format.PageWidth;
+    const int height = format.PageHeight;
+    SetPageSize(ScaledUnits(width, Zoom / 10.0), ScaledUnits(height, Zoom / 10.0));
+    GridBounds = {1, 1, width / 10 - 1, height / 10 - 1};
+    SyncOffset();
+}
+
+void TEditPage::SetPageKind(std::uint8_t kind) {
+    PageSource->Kind = kind;
+    UpdatePageColour();
+}
+
+void TEditPage::UpdatePageColour() {
+    ColorScheme = PageSource && PageSource->Kind == TZkPageSource::KindMacroPage ? 1 : 0;
+    SetColor(ElementColor(ekBackground, true));
+}
+
+void TEditPage::SetShowDots(bool value) {
+    ShowDots = value;
+    Invalidate();
+}
+
+void TEditPage::SetShowSeal(bool value) {
+    ShowSeal = value;
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void TEditPage::DrawPageFrame() {
+    TZkCanvas& c = Canvas();
+    const int hPos = HorzPosition();
+    const int vPos = VertPosition();
+    const int hExtent = HorzRange();
+    const int vExtent = VertRange();
+    c.Pen = {ElementColor(ekSheet, false), 1, TPenStyle::Solid, TPenMode::Copy};
+    // Lines leave out their end pixel: one more reaches the last pixel of the edge.
+    if (hPos == 0) c.Line(0, 0, 0, vExtent - vPos);
+    if (vPos == 0) c.Line(0, 0, hExtent - hPos, 0);
+    if (ClientWidth() + hPos >= hExtent) c.Line(hExtent - hPos - 1, 0, hExtent - hPos - 1, vExtent - vPos);
+    if (ClientHeight() + vPos >= vExtent) c.Line(0, vExtent - vPos - 1, hExtent - hPos, vExtent - vPos - 1);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    const TColor faceColour = RGBColor(std::uint8_t(face.red()), std::uint8_t(face.green()), std::uint8_t(face.blue()));
+    const TZkBrush brush = c.Brush;
+    c.Brush = {faceColour, TBrushStyle::Solid};
+    if (hExtent < ClientWidth()) c.FillRect(TRect{hExtent, 0, ClientWidth(), ClientHeight()});
+    if (vExtent < ClientHeight()) c.FillRect(TRect{0, vExtent, ClientWidth(), ClientHeight()});
+    c.Brush = brush;
+    if (ShowSeal) DrawTitleBlock(c, {hExtent - hPos, vExtent - vPos}, Zoom / 10.0, PageSource->Header);
+}
+
+void TEditPage::DrawDots() {
+    if (Zoom <= 0) return;
+    TZkCanvas& c = Canvas();
+    const int hPos = HorzPosition();
+    const int vPos = VertPosition();
+    const int ox = hPos % Zoom;
+    const int oy = vPos % Zoom;
+    const int lastColumn = HorzRange() < ClientWidth() ? HorzRange() / Zoom : ClientWidth() / Zoom + 1;
+    const int lastRow = VertRange() < ClientHeight() ? VertRange() / Zoom : ClientHeight() / Zoom + 1;
+    const TColor dot = ElementColor(ekGridDot, false);
+    const TRect clip = c.ClipRect();
+    for (int col = hPos == 0 ? 1 : 0; col <= lastColumn; ++col) {
+        const int x = col * Zoom - ox;
+        if (x < clip.Left || x >= clip.Right) continue;
+        for (int row = vPos == 0 ? 1 : 0; row <= lastRow; ++row) {
+            const int y = row * Zoom - oy;
+            if (y >= clip.Top && y < clip.Bottom) c.SetPixel(x, y, dot);
+        }
+    }
+}
+
+void TEditPage::PaintPage() {
+    // As the page paints its children (last to first), leaving out those far from the area
+    // being painted: pins, names and marks stay within a few grid units of an element's box.
+    TZkCanvas& c = Canvas();
+    const TRect area = c.ClipRect().Inflated(4 * Zoom + 8, 4 * Zoom + 8);
+    for (int i = PageSource->Count() - 1; i >= 0; --i) {
+        TZkControl* child = AsControl(PageSource->GetChild(i));
+        if (!child) continue;
+        child->Canvas = &c;
+        TRect r;
+        child->GetScreenRect(r);
+        if (!Normalized(r).Inflated(1, 1).Intersects(area)) continue;
+        child->Paint();
+    }
+}
+
+void TEditPage::CaptureBackground() { BackBitmap = CaptureClient(); }
+
+bool TEditPage::WMEraseBkgnd() {
+    if (State & Moving) RepaintAll = true;
+    return TPageScroller::WMEraseBkgnd();
+}
+
+void TEditPage::Paint() {
+    UpdatePageColour();
+    SyncOffset();
+    TZkCanvas& c = Canvas();
+    const bool moving = State & Moving;
+    if (!moving || RepaintAll) {
+        TPageScroller::Paint();
+        DrawPageFrame();
+    }
+    if (ShowDots && (!moving || RepaintAll)) DrawDots();
+    if (moving && !RepaintAll && !BackBitmap.isNull()) {
+        c.Draw(0, 0, BackBitmap);
+        for (TZkControl* s : Selection) {
+            s->Canvas = &c;
+            s->Paint();
+        }
+        return;
+    }
+    PageSource->SetCanvas(&c);
+    PaintPage();
+    if (RepaintAll || (moving && BackBitmap.isNull())) {
+        if (!(State & Adding))
+            for (TZkControl* s : Selection) s->PaintErased();
+        CaptureBackground();
+        RepaintAll = false;
+        // What the window shows has the moving objects on top of the kept picture.
+        if (moving)
+            for (TZkControl* s : Selection) s->Paint();
+    }
+}
+
+void TEditPage::resizeEvent(QResizeEvent* event) {
+    TPageScroller::resizeEvent(event);
+    if (!BackBitmap.isNull()) RepaintAll = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+void TEditPage::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    MouseDown(ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TEditPage::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    MouseDown(ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()) | ssDouble, p.x(), p.y());
+}
+
+void TEditPage::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    MouseMove(ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TEditPage::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    MouseUp(ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TEditPage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    setFocus(Qt::MouseFocusReason);
+    SyncOffset();
+    if (State & Connecting) {
+        if (button == TMouseButton::mbLeft && NewConduit && SelectedObject() == NewConduit) {
+            bool handled = false;
+            NewConduit->MouseDown(handled, button, shift, y, x);
+        }
+        return;
+    }
+    if ((State & Moving) && (State & Adding)) {
+        if (button == TMouseButton::mbLeft) EndMove(true);
+        return;
+    }
+    if ((State & Editing) && SelectedObject()) {
+        bool handled = false;
+        SelectedObject()->MouseDown(handled, button, shift, y, x);
+        if (handled) return;
+    }
+    TZkControl* hit = nullptr;
+    PageSource->HitTest(button, shift, hit, y, x, 0);
+    Pressed = true;
+    Dragged = false;
+    PressButton = button;
+    PressShift = shift;
+    PressPoint = {x, y};
+    const bool multi = (shift & ssShift) && MultiSelect;
+    if (!hit) {
+        SelectOnly(nullptr);
+    } else if (std::find(Selection.begin(), Selection.end(), hit) == Selection.end()) {
+        if (multi)
+            Select(hit);
+        else
+            SelectOnly(hit);
+    } else if (multi) {
+        Deselect(hit);
+    }
+    if (button == TMouseButton::mbLeft && Selection.empty()) BeginRubberBand(x, y, shift, button);
+}
+
+void TEditPage::MouseMove(TShiftState shift, int x, int y) {
+    SyncOffset();
+    if (!FloatMoved && (std::abs(x - FloatAnchor.X) > Zoom / 2 || std::abs(y - FloatAnchor.Y) > Zoom / 2))
+        FloatMoved = true;
+    MouseSeen = true;
+    LastMouse = {x, y};
+
+    if (State & Connecting) {
+        bool over = false;
+        PageSource->HoverConnection(TMouseButton::mbLeft, shift, over, NewConduit, y, x);
+        if (!over && SelectedObject()) {
+            bool handled = false;
+            SelectedObject()->MouseMove(this, shift, handled, y, x);
+        }
+        return;
+    }
+    if (Pressed && !Dragged && (std::abs(x - PressPoint.X) > kDragThreshold || std::abs(y - PressPoint.Y) > kDragThreshold))
+        Dragged = true;
+    if ((State & Editing) && SelectedObject()) {
+        bool handled = false;
+        SelectedObject()->MouseMove(this, shift, handled, y, x);
+        if (handled) return;
+    }
+    if (!Pressed) return;
+
+    if ((State & Selecting) && !(State & Moving)) {
+        if (std::abs(x - PressPoint.X) <= kDragThreshold && std::abs(y - PressPoint.Y) <= kDragThreshold) return;
+        if (PressButton != TMouseButton::mbLeft) return;
+        BeginMove(PressPoint.X, PressPoint.Y);
+        return;
+    }
+    if (State & Moving) {
+        if (x < 2 || y < 2 || x >= ClientWidth() - 1 || y >= ClientHeight() - 1) return;
+        const TPoint g = PixelToGridPoint(x, y);
+        const std::vector<TZkControl*> moving = Selection;
+        for (TZkControl* c : moving) {
+            bool done = false;
+            if (!c->CanDropAt(done, GridBounds, g.Y, g.X)) return;
+        }
+        for (TZkControl* c : moving) {
+            c->Invalidate();
+            bool handled = false;
+            c->DragTo(handled, g.Y, g.X);
+        }
+        return;
+    }
+    if (State & SelectBox) {
+        if (BandDrawn) DrawRubberBand(false);
+        bool scrolled = false;
+        if (x < 0 && HorzScrollBarVisible() && HorzPosition() > 0) {
+            const int step = std::min(HorzPosition(), Zoom);
+            SetHorzPosition(HorzPosition() - step);
+            BandRect.Left += step;
+            x = 0;
+            scrolled = true;
+        } else if (x >= ClientWidth() && HorzScrollBarVisible()) {
+            const int rest = HorzRange() - (ClientWidth() + HorzPosition());
+            if (rest > 0) {
+                const int step = std::min(Zoom, rest);
+                SetHorzPosition(HorzPosition() + step);
+                BandRect.Left -= step;
+                x = ClientWidth();
+                scrolled = true;
+            }
+        }
+        if (y < 0 && VertScrollBarVisible() && VertPosition() > 0) {
+            const int step = std::min(VertPosition(), Zoom);
+            SetVertPosition(VertPosition() - step);
+            BandRect.Top += step;
+            y = 0;
+            scrolled = true;
+        } else if (y >= ClientHeight() && VertScrollBarVisible()) {
+            const int rest = VertRange() - (ClientHeight() + VertPosition());
+            if (rest > 0) {
+                const int step = std::min(Zoom, rest);
+                SetVertPosition(VertPosition() + step);
+                BandRect.Top -= step;
+                y = ClientHeight();
+                scrolled = true;
+            }
+        }
+        if (scrolled) Repaint();
+        BandRect.Right = x;
+        BandRect.Bottom = y;
+        DrawRubberBand(false);
+    }
+}
+
+void TEditPage::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    SyncOffset();
+    if (!(State & Adding)) Pressed = false;
+    if (State & Connecting) {
+        ConduitRelease(button, shift, x, y);
+        return;
+    }
+    const TEditPageState before = State;
+    if ((State & Moving) && !(State & Adding)) EndMove(true);
+    if ((State & SelectBox) && button == PressButton) EndRubberBand();
+    if ((before & (Moving | SelectBox)) || SelCount() != 1 || Dragged) return;
+    TZkControl* object = SelectedObject();
+    bool handled = false;
+    object->MouseUp(this, button, handled, y, x, shift);
+    // The object may have started a conduit or a branch: the selection is read again.
+    if (!handled && button == TMouseButton::mbRight && SelCount() == 1 && OnEditSelectedProps) OnEditSelectedProps();
+}
+
+void TEditPage::ConduitRelease(TMouseButton button, TShiftState shift, int x, int y) {
+    if (!NewConduit) return;
+    if (button == TMouseButton::mbRight) {
+        FinishConduit(nullptr, x, y);
+        return;
+    }
+    if (button != TMouseButton::mbLeft) return;
+    TZkControl* found = nullptr;
+    if (PageSource->ConnectionAt(button, shift, found, y, x) && found) {
+        FinishConduit(found, x, y);
+        return;
+    }
+    if (TZkControl* first = SelectedObject()) {
+        bool handled = false;
+        first->MouseUp(this, button, handled, y, x, shift);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+void TEditPage::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) {
+        TPageScroller::keyReleaseEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape: KeyEscape(); break;
+    case Qt::Key_Delete: KeyDelete(); break;
+    default: TPageScroller::keyReleaseEvent(event); return;
+    }
+    event->accept();
+}
+
+void TEditPage::KeyEscape() {
+    if (State & Adding) {
+        const std::intptr_t result = Send(WM_SRC_RELEASE, 0, 0);
+        // The main window may have ended the insertion itself while the message ran.
+        if (State & Adding) {
+            if (result != 0 && SelectedObject()) FreeFromPage(SelectedObject());
+            Selection.clear();
+            SelectOnly(nullptr);
+            ClearState(Adding | Copying);
+            if (State & Moving) EndMove(true);
+        }
+    } else if (State & Connecting) {
+        CancelConnecting();
+    } else if (State & Editing) {
+        TZkControl* first = SelectedObject();
+        if (first && first->EditState) first->CancelEdit();
+        SelectOnly(nullptr);
+        ClearState(Editing);
+    }
+    Repaint();
+}
+
+void TEditPage::KeyDelete() {
+    if (State & Connecting) CancelConnecting();
+    DeleteSelection(false);
+}
+
+void TEditPage::focusOutEvent(QFocusEvent* event) {
+    TPageScroller::focusOutEvent(event);
+    EndRubberBand();
+}

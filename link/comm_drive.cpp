@@ -1,0 +1,371 @@
+#include "link/comm_drive.h"
+
+#include "link/comm_baud_custom.h"
+#include "link/comm_termios.h"
+#include "link/logging.h"
+#include "model/base/errors.h"
+#include "platform/serial_ports.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+void Drain(int eventFd) {
+    std::uint64_t value;
+    while (::read(eventFd, &value, sizeof value) > 0) {
+    }
+}
+
+// Waits for the stop event for at most `ms`; true when it is set.
+bool WaitStop(int stopFd, int ms) {
+    pollfd p{stopFd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+} // namespace
+
+TCustomCommDrive::TCustomCommDrive(QObject* parent)
+    : QObject(parent), m_stopFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_rxRoomFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_txPendingFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TCustomCommDrive::~TCustomCommDrive() {
+    OnRead = nullptr;
+    OnStatusChange = nullptr;
+    Close();
+    for (int fd : {m_stopFd, m_rxRoomFd, m_txPendingFd})
+        if (fd >= 0) ::close(fd);
+}
+
+void TCustomCommDrive::SetCommSettings(const TCommSettings& settings) {
+    if (IsOpen()) throw EZkError(QStringLiteral("Can't change Comm Settings while open."));
+    m_settings = settings;
+    if (m_settings.CommPort <= 0) m_settings.CommPort = 1;
+}
+
+QString TCustomCommDrive::DevicePath() const {
+    return m_devicePath.isEmpty() ? SerialPortDevicePath(m_settings.CommPort) : m_devicePath;
+}
+
+bool TCustomCommDrive::Fail(const QString& error) {
+    m_lastError = error;
+    qCWarning(lcLink).noquote() << "serial port" << DevicePath() << "not opened:" << error;
+    return false;
+}
+
+bool TCustomCommDrive::Open() {
+    if (IsOpen()) return true;
+    m_lastError.clear();
+    if (m_stopFd < 0 || m_rxRoomFd < 0 || m_txPendingFd < 0) return Fail(QStringLiteral("no events for the port's threads"));
+    const QByteArray path = DevicePath().toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(ErrnoText(errno));
+    auto failClosing = [&](const QString& error) {
+        ::close(fd);
+        return Fail(error);
+    };
+    // Not shared: no other program may open the port while we hold it.
+    if (::ioctl(fd, TIOCEXCL) != 0) return failClosing(QStringLiteral("cannot hold the port alone: ") + ErrnoText(errno));
+    termios current{};
+    if (::tcgetattr(fd, &current) != 0) return failClosing(QStringLiteral("not a serial port: ") + ErrnoText(errno));
+    termios wanted = current;
+    int customBaud = 0;
+    QString error;
+    if (!BuildTermios(m_settings, wanted, customBaud, error)) return failClosing(error);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0)
+        return failClosing(QStringLiteral("the device refused the line settings: ") + ErrnoText(errno));
+    if (customBaud != 0 && !SetCustomBaudRate(fd, customBaud))
+        return failClosing(QStringLiteral("the device refused %1 baud").arg(customBaud));
+    // A device may keep only part of what it was given: the port never claims a setting it did
+    // not get.
+    termios got{};
+    if (::tcgetattr(fd, &got) != 0) return failClosing(QStringLiteral("cannot read the line settings back"));
+    if (customBaud != 0) {
+        int baud = 0;
+        if (!GetCustomBaudRate(fd, baud) || baud != customBaud)
+            return failClosing(QStringLiteral("the device did not take %1 baud").arg(customBaud));
+        wanted.c_cflag = (wanted.c_cflag & ~tcflag_t(CBAUD)) | (got.c_cflag & CBAUD);
+        wanted.c_ispeed = got.c_ispeed;
+        wanted.c_ospeed = got.c_ospeed;
+    }
+    const QString mismatch = TermiosMismatch(wanted, got);
+    if (!mismatch.isEmpty()) return failClosing(QStringLiteral("the device did not take ") + mismatch);
+    // DTR and RTS stay low: the system raises them on open. A device without modem lines
+    // (a pseudo-terminal) has none to lower.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
+    ::tcflush(fd, TCIOFLUSH);
+
+    Drain(m_stopFd);
+    Drain(m_rxRoomFd);
+    Drain(m_txPendingFd);
+    {
+        std::lock_guard lock(m_rxLock);
+        m_rxCount = 0;
+    }
+    {
+        std::lock_guard lock(m_txLock);
+        m_txCount = 0;
+        m_stopping = false;
+    }
+    m_fd = fd;
+    StartThreads();
+    return true;
+}
+
+bool TCustomCommDrive::Close() {
+    if (!IsOpen()) return true;
+    ::tcflush(m_fd, TCIOFLUSH);
+    StopThreads();
+    ::close(m_fd);
+    m_fd = -1;
+    m_lineStatus = 0;
+    std::lock_guard rx(m_rxLock);
+    m_rxCount = 0;
+    std::lock_guard tx(m_txLock);
+    m_txCount = 0;
+    return true;
+}
+
+void TCustomCommDrive::StartThreads() {
+    m_receiveThread = std::thread([this] { ReceiveLoop(); });
+    m_transmitThread = std::thread([this] { TransmitLoop(); });
+    m_statusThread = std::thread([this] { StatusLoop(); });
+}
+
+void TCustomCommDrive::StopThreads() {
+    Signal(m_stopFd);
+    {
+        std::lock_guard lock(m_txLock);
+        m_stopping = true;
+    }
+    m_txRoom.notify_all();
+    for (std::thread* t : {&m_statusThread, &m_receiveThread, &m_transmitThread})
+        if (t->joinable()) t->join();
+    Drain(m_stopFd);
+    std::lock_guard lock(m_txLock);
+    m_stopping = false;
+}
+
+void TCustomCommDrive::Signal(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(eventFd, &one, sizeof one);
+}
+
+void TCustomCommDrive::ReceiveLoop() {
+    while (true) {
+        bool full;
+        {
+            std::lock_guard lock(m_rxLock);
+            full = m_rxCount >= kBufferSize;
+        }
+        // A full buffer waits for room, not for the device.
+        pollfd fds[2] = {{m_stopFd, POLLIN, 0}, {full ? m_rxRoomFd : m_fd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            qCWarning(lcLink) << "serial receive wait failed:" << ErrnoText(errno);
+            WaitStop(m_stopFd, -1);
+            return;
+        }
+        if (fds[0].revents) return;
+        if (full) {
+            Drain(m_rxRoomFd);
+            continue;
+        }
+        ssize_t n = 0;
+        int error = 0;
+        {
+            std::lock_guard lock(m_rxLock);
+            n = ::read(m_fd, m_rx.data() + m_rxCount, std::size_t(kBufferSize - m_rxCount));
+            error = errno;
+            if (n > 0) m_rxCount += int(n);
+        }
+        if (n > 0) {
+            NotifyRead();
+        } else if (n < 0 && (error == EAGAIN || error == EINTR)) {
+            continue;
+        } else {
+            // Hung up or failed: nothing to read until the device comes back; look again shortly.
+            if (WaitStop(m_stopFd, 50)) return;
+        }
+    }
+}
+
+void TCustomCommDrive::NotifyRead() {
+    // One notification at a time: the owner's handler takes everything buffered when it runs.
+    if (m_readNotifyPending.exchange(true)) return;
+    QMetaObject::invokeMethod(this, [this] { DeliverRead(); }, Qt::QueuedConnection);
+}
+
+void TCustomCommDrive::DeliverRead() {
+    m_readNotifyPending = false;
+    const int count = ReadBuffered();
+    if (count > 0 && IsOpen() && OnRead) OnRead(this, count);
+}
+
+void TCustomCommDrive::TransmitLoop() {
+    while (true) {
+        int count;
+        {
+            std::lock_guard lock(m_txLock);
+            count = m_txCount;
+        }
+        pollfd fds[2] = {{m_stopFd, POLLIN, 0}, {count == 0 ? m_txPendingFd : m_fd, short(count == 0 ? POLLIN : POLLOUT), 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            qCWarning(lcLink) << "serial transmit wait failed:" << ErrnoText(errno);
+            WaitStop(m_stopFd, -1);
+            return;
+        }
+        if (fds[0].revents) return;
+        if (count == 0) {
+            Drain(m_txPendingFd);
+            continue;
+        }
+        if (!(fds[1].revents & POLLOUT)) {
+            if (WaitStop(m_stopFd, 50)) return; // hung up: the bytes stay queued
+            continue;
+        }
+        {
+            std::lock_guard lock(m_txLock);
+            const int n = std::min(m_txCount, kDeviceQueueSize);
+            const ssize_t written = ::write(m_fd, m_tx.data(), std::size_t(n));
+            if (written > 0) {
+                std::memmove(m_tx.data(), m_tx.data() + written, std::size_t(m_txCount - int(written)));
+                m_txCount -= int(written);
+            }
+        }
+        m_txRoom.notify_all();
+    }
+}
+
+void TCustomCommDrive::StatusLoop() {
+    int last = -1;
+    while (true) {
+        int bits = 0;
+        if (::ioctl(m_fd, TIOCMGET, &bits) != 0) {
+            // No modem lines (a pseudo-terminal): nothing to watch.
+            WaitStop(m_stopFd, -1);
+            return;
+        }
+        TCommStatusSet set = 0;
+        if (bits & TIOCM_CTS) set |= cstCTS;
+        if (bits & TIOCM_DSR) set |= cstDSR;
+        if (bits & TIOCM_CD) set |= cstRLSD;
+        if (bits & TIOCM_RI) set |= cstRing;
+        if (int(set) != last) {
+            last = set;
+            QMetaObject::invokeMethod(
+                this,
+                [this, set] {
+                    if (set == m_lineStatus || !IsOpen()) return;
+                    m_lineStatus = set;
+                    if (OnStatusChange) OnStatusChange(this, set);
+                },
+                Qt::QueuedConnection);
+        }
+        // Polled: the kernel's wait for a line change cannot be woken by the stop event.
+        if (WaitStop(m_stopFd, 50)) return;
+    }
+}
+
+int TCustomCommDrive::Read(std::uint8_t* data, int count) {
+    if (!IsOpen() || count <= 0) return 0;
+    std::lock_guard lock(m_rxLock);
+    const bool wasFull = m_rxCount >= kBufferSize;
+    const int n = std::min(count, m_rxCount);
+    std::memcpy(data, m_rx.data(), std::size_t(n));
+    std::memmove(m_rx.data(), m_rx.data() + n, std::size_t(m_rxCount - n));
+    m_rxCount -= n;
+    m_bytesTaken += std::uint64_t(n);
+    if (wasFull && n > 0) Signal(m_rxRoomFd);
+    return n;
+}
+
+int TCustomCommDrive::ReadBuffered() const {
+    std::lock_guard lock(m_rxLock);
+    return m_rxCount;
+}
+
+bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
+    if (!IsOpen()) return false;
+    if (count <= 0) return true;
+    std::unique_lock lock(m_txLock);
+    int done = 0;
+    // Nothing waiting before these bytes: what the device takes at once goes straight to it,
+    // sparing the transmit thread a wake-up per frame; the rest is queued for it.
+    if (m_txCount == 0 && !m_stopping) {
+        const ssize_t n = ::write(m_fd, data, std::size_t(std::min(count, kDeviceQueueSize)));
+        if (n > 0) {
+            done = int(n);
+            m_bytesWritten += std::uint64_t(n);
+        }
+    }
+    while (done < count) {
+        if (m_stopping) return false;
+        const int room = kBufferSize - m_txCount;
+        if (room == 0) {
+            m_txRoom.wait(lock, [this] { return m_stopping || m_txCount < kBufferSize; });
+            continue;
+        }
+        const int n = std::min(room, count - done);
+        std::memcpy(m_tx.data() + m_txCount, data + done, std::size_t(n));
+        m_txCount += n;
+        m_bytesWritten += std::uint64_t(n);
+        done += n;
+        Signal(m_txPendingFd);
+    }
+    return true;
+}
+
+bool TCustomCommDrive::WriteString(const QByteArray& text) {
+    return Write(reinterpret_cast<const std::uint8_t*>(text.constData()), int(text.size()));
+}
+
+bool TCustomCommDrive::SetRTS(bool on) {
+    if (!IsOpen()) return false;
+    int bits = TIOCM_RTS;
+    return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+void TCustomCommDrive::ClearReadBuffer(bool purge) {
+    if (!IsOpen()) return;
+    std::lock_guard lock(m_rxLock);
+    const bool wasFull = m_rxCount >= kBufferSize;
+    m_bytesTaken += std::uint64_t(m_rxCount);
+    m_rxCount = 0;
+    if (wasFull) Signal(m_rxRoomFd);
+    if (purge) {
+        // Only a queue that holds something is flushed: this runs before every request.
+        int waiting = 0;
+        const bool known = ::ioctl(m_fd, FIONREAD, &waiting) == 0;
+        if (known && waiting > 0) m_bytesTaken += std::uint64_t(waiting);
+        if (!known || waiting > 0) ::tcflush(m_fd, TCIFLUSH);
+    }
+}
+
+void TCustomCommDrive::ClearWriteBuffer(bool purge) {
+    if (!IsOpen()) return;
+    std::lock_guard lock(m_txLock);
+    m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
+    m_txCount = 0;
+    if (purge) {
+        // Bytes the device throws away were never sent on.
+        int queued = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+            m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
+        ::tcflush(m_fd, TCOFLUSH);
+    }
+    m_txRoom.notify_all();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "link/comm_settings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Raising and lowering RTS: the serial port, or a fake in tests (pseudo-terminals have no
+// modem lines).
+class TCommLineControl {
+public:
+    virtual ~TCommLineControl() = default;
+    virtual bool SetRTS(bool on) = 0;
+};
+
+// A serial port on termios with a receive, a transmit and a line-status thread. Received bytes
+// wait in an 8192-byte buffer until taken with Read; written bytes wait in an 8192-byte buffer
+// until the transmit thread has handed them to the device. OnRead and OnStatusChange run on the
+// thread that owns the object (the GUI thread), queued, never with a worker waiting on them.
+// Every blocking wait of a worker also waits on the stop event, so Close always ends them.
+class TCustomCommDrive : public QObject, public TCommLineControl {
+    Q_OBJECT
+public:
+    static constexpr int kBufferSize = 8192;
+    // Bytes the transmit thread hands to the device at a time.
+    static constexpr int kDeviceQueueSize = 2048;
+
+    explicit TCustomCommDrive(QObject* parent = nullptr);
+    ~TCustomCommDrive() override;
+    TCustomCommDrive(const TCustomCommDrive&) = delete;
+    TCustomCommDrive& operator=(const TCustomCommDrive&) = delete;
+
+    const TCommSettings& CommSettings() const { return m_settings; }
+    // Raises "Can't change Comm Settings while open." while open; a port of 0 or less becomes 1.
+    void SetCommSettings(const TCommSettings& settings);
+    // The device opened: the port's mapped device unless a path is set here.
+    void SetDevicePath(const QString& path) { m_devicePath = path; }
+    QString DevicePath() const;
+
+    // False when the device cannot be opened or refuses a setting (LastError says why).
+    bool Open();
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    QString LastError() const { return m_lastError; }
+
+    // Takes up to `count` bytes from the front of the receive buffer; returns how many.
+    int Read(std::uint8_t* data, int count);
+    // Queues the bytes for sending, waiting for room as the transmit thread drains the buffer;
+    // true when all were queued.
+    bool Write(const std::uint8_t* data, int count);
+    bool WriteString(const QByteArray& text);
+    bool SetRTS(bool on) override;
+    // Empties the buffer; with `purge` also the system's queue of that direction.
+    void ClearReadBuffer(bool purge);
+    void ClearWriteBuffer(bool purge);
+    int ReadBuffered() const;
+
+    // Bytes queued for sending and not thrown away since, and bytes taken from the device (read
+    // by the owner or thrown away).
+    std::uint64_t BytesWritten() const { return m_bytesWritten.load(); }
+    std::uint64_t BytesTaken() const { return m_bytesTaken.load(); }
+
+    // Sender, bytes now buffered.
+    std::function<void(TCustomCommDrive*, int)> OnRead;
+    std::function<void(TCustomCommDrive*, TCommStatusSet)> OnStatusChange;
+
+private:
+    void StartThreads();
+    void StopThreads();
+    void ReceiveLoop();
+    void TransmitLoop();
+    void StatusLoop();
+    void Signal(int eventFd);
+    void NotifyRead();
+    void DeliverRead();
+    bool Fail(const QString& error);
+
+    TCommSettings m_settings;
+    QString m_devicePath;
+    QString m_lastError;
+    int m_fd = -1;
+    int m_stopFd = -1;      // the stop event: set, every worker ends
+    int m_rxRoomFd = -1;    // the receive buffer has room again
+    int m_txPendingFd = -1; // the transmit buffer holds bytes
+    TCommStatusSet m_lineStatus = 0;
+
+    mutable std::mutex m_rxLock;
+    std::array<std::uint8_t, kBufferSize> m_rx{};
+    int m_rxCount = 0;
+    std::atomic<bool> m_readNotifyPending{false};
+
+    std::mutex m_txLock;
+    std::condition_variable m_txRoom;
+    std::array<std::uint8_t, kBufferSize> m_tx{};
+    int m_txCount = 0;
+    bool m_stopping = false; // under m_txLock
+
+    std::atomic<std::uint64_t> m_bytesWritten{0};
+    std::atomic<std::uint64_t> m_bytesTaken{0};
+
+    std::thread m_receiveThread;
+    std::thread m_transmitThread;
+    std::thread m_statusThread;
+};
+
+// The serial port component the drivers use.
+class TCommDrive final : public TCustomCommDrive {
+    Q_OBJECT
+public:
+    using TCustomCommDrive::TCustomCommDrive;
+};

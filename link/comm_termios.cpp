@@ -1,0 +1,67 @@
+#include "link/comm_termios.h"
+
+speed_t StandardSpeed(int baud) {
+    switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return 0;
+    }
+}
+
+bool BuildTermios(const TCommSettings& settings, termios& t, int& customBaud, QString& error) {
+    customBaud = 0;
+    if (settings.StopBits == stpbOneHalf) {
+        error = QStringLiteral("1.5 stop bits are not supported by serial ports on this system");
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+    t.c_cflag |= settings.ByteLength == btl7 ? CS7 : CS8;
+    switch (settings.Parity) {
+    case prtEven: t.c_cflag |= PARENB; break;
+    case prtOdd: t.c_cflag |= PARENB | PARODD; break;
+    case prtMark: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case prtNone: break;
+    }
+    if (settings.StopBits == stpbTwo) t.c_cflag |= CSTOPB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    const int baud = BaudRate(settings.Speed);
+    speed_t speed = StandardSpeed(baud);
+    if (speed == 0) {
+        customBaud = baud;
+        speed = B38400;
+    }
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return true;
+}
+
+QString TermiosMismatch(const termios& wanted, const termios& got) {
+    if ((wanted.c_cflag & CSIZE) != (got.c_cflag & CSIZE))
+        return (wanted.c_cflag & CSIZE) == CS7 ? QStringLiteral("7 data bits") : QStringLiteral("8 data bits");
+    const tcflag_t parity = PARENB | PARODD | CMSPAR;
+    if ((wanted.c_cflag & parity) != (got.c_cflag & parity)) {
+        const tcflag_t p = wanted.c_cflag & parity;
+        if (p == 0) return QStringLiteral("no parity");
+        if (p == PARENB) return QStringLiteral("even parity");
+        if (p == (PARENB | PARODD)) return QStringLiteral("odd parity");
+        return QStringLiteral("mark parity");
+    }
+    if ((wanted.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
+        return (wanted.c_cflag & CSTOPB) ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit");
+    if (cfgetospeed(&wanted) != cfgetospeed(&got) || cfgetispeed(&wanted) != cfgetispeed(&got))
+        return QStringLiteral("the speed");
+    return QString();
+}

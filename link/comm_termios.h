@@ -1,0 +1,20 @@
+#pragma once
+
+#include "link/comm_settings.h"
+
+#include <QString>
+
+#include <termios.h>
+
+// The line settings of a serial port as termios: raw mode, receiver on, modem lines ignored, no
+// flow control, reads that never wait. Speeds without a B-constant (14400, 56000, 128000) are
+// left at B38400 here and set through termios2 afterwards (`customBaud` receives the rate, else
+// 0). False, with the reason, for a setting no port can take (1.5 stop bits).
+bool BuildTermios(const TCommSettings& settings, termios& t, int& customBaud, QString& error);
+
+// Compares what a device holds with what was asked: the data bits, parity, stop bits and speed.
+// Empty when they agree, else the first setting the device did not take.
+QString TermiosMismatch(const termios& wanted, const termios& got);
+
+// The standard speed constant of a baud rate; 0 when there is none.
+speed_t StandardSpeed(int baud);

@@ -1,0 +1,225 @@
+// Steps of the long operations, and the flash copies to and from files.
+#include "link/access_password.h"
+#include "link/logging.h"
+#include "link/net_comm.h"
+#include "model/base/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// Ends the long operation on every way out of a scope.
+class LongOperationScope {
+public:
+    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
+    ~LongOperationScope() { m_comm.EndLongOperation(); }
+    LongOperationScope(const LongOperationScope&) = delete;
+    LongOperationScope& operator=(const LongOperationScope&) = delete;
+
+private:
+    TZkNetComm& m_comm;
+};
+
+} // namespace
+
+TZkNetRequest TZkNetComm::FillerRequest(int subCommand) {
+    TZkNetRequest r;
+    r.Command = 16;
+    r.ParamCount = 8;
+    r.SetP(1, std::uint8_t(subCommand));
+    for (int i = 2; i <= 8; ++i) r.SetP(i, 0xAA);
+    return r;
+}
+
+void TZkNetComm::PumpMessages() { QCoreApplication::processEvents(); }
+
+bool TZkNetComm::RequireOpen() {
+    if (IsOpen()) return true;
+    SetStatErrorComm(nsNoDriver, false);
+    return false;
+}
+
+void TZkNetComm::StartProgress(int total) {
+    m_progressTotal = total;
+    m_progressDone = 0;
+    if (OnProgress) OnProgress(this, m_progressTotal, m_progressDone);
+}
+
+void TZkNetComm::StepProgress(int n) {
+    // The steps may add up to a little more than the total: the bar stops at its end.
+    m_progressDone = std::min(m_progressTotal, m_progressDone + n);
+    if (OnProgress) OnProgress(this, m_progressTotal, m_progressDone);
+}
+
+TZkNetComm::TStepResult TZkNetComm::RunStep(const TZkNetRequest& request, int minReplyTime, int attempts,
+                                            bool repeatSilence) {
+    for (int attempt = 1;; ++attempt) {
+        const bool answered = ExecuteRequest(request, minReplyTime);
+        const std::uint8_t ack = answered && m_current.ReplyCount > 0 ? m_current.Reply[0] : 0;
+        if (answered && ack == kAck) return TStepResult::Done;
+        const TStepResult failure = answered ? TStepResult::Refused : TStepResult::NoReply;
+        const bool again = answered ? ack == kBusy : repeatSilence;
+        if (!again || attempt >= attempts) return failure;
+        PumpMessages();
+    }
+}
+
+void TZkNetComm::FailStep(TStepResult result, TZkNetStatus stepStatus) {
+    if (result == TStepResult::Refused) {
+        SetStatErrorComm(stepStatus == nsTimeout ? nsControllerRefused : stepStatus, true);
+    } else if (stepStatus != nsTimeout) {
+        SetStatErrorComm(stepStatus, true);
+    } else if (m_status == nsOk || m_status == nsExecuting) {
+        SetStatErrorComm(nsTimeout, true);
+    }
+}
+
+bool TZkNetComm::ReadFlashToFile(const QString& fileName, std::uint16_t address, int byteCount) {
+    if (!RequireOpen()) return false;
+    // Written beside the old file and put in its place only when complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcLink).noquote() << "cannot create" << fileName << ":" << file.errorString();
+        return false;
+    }
+    int remaining = std::max(byteCount, 0);
+    StartProgress(remaining + 3);
+    LongOperationScope longOperation(*this);
+    PumpMessages();
+    const TStepResult stop = RunStep(FillerRequest(2), 1000, 1, false);
+    if (stop != TStepResult::Done) {
+        FailStep(stop, nsTimeout);
+        return false;
+    }
+    BeginLongOperation();
+    StepProgress(1);
+    std::uint16_t at = address;
+    while (remaining > 0) {
+        const int n = std::min(32, remaining);
+        StepProgress(n);
+        TZkNetRequest r;
+        r.Command = 21;
+        r.ParamCount = 5;
+        r.SetP(1, std::uint8_t(n));
+        r.SetAddress(at);
+        if (!ExecuteRequest(r, 1200) || m_current.ReplyCount != n) return false;
+        if (file.write(reinterpret_cast<const char*>(m_current.Reply.data()), n) != n) {
+            qCWarning(lcLink).noquote() << "cannot write" << fileName << ":" << file.errorString();
+            return false;
+        }
+        at = std::uint16_t(at + n);
+        remaining -= n;
+    }
+    if (!file.commit()) {
+        qCWarning(lcLink).noquote() << "cannot save" << fileName << ":" << file.errorString();
+        return false;
+    }
+    EndLongOperation();
+    ShowInfo(QStringLiteral("Carregamento de memória flash completado com sucesso."));
+    return true;
+}
+
+bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address, int wordCount) {
+    if (!RequireOpen()) return false;
+    QFile file(fileName); // closed on every way out
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcLink).noquote() << "cannot open" << fileName << ":" << file.errorString();
+        return false;
+    }
+    wordCount = std::max(wordCount, 0);
+    if (file.size() < qint64(wordCount) * 2) {
+        ShowError(QStringLiteral("Quantidade de bytes a escrever é maior que o tamanho do arquivo indicado."));
+        return false;
+    }
+    int sectors = wordCount / 256 + 1;
+    sectors = std::min(sectors, m_model == 1 ? 55 : 92);
+    StartProgress(wordCount + 16 * sectors + 3);
+    LongOperationScope longOperation(*this);
+    PumpMessages();
+    PumpMessages();
+    Stop();
+
+    const TStepResult stop = RunStep(FillerRequest(2), 1000, 1, false);
+    if (stop != TStepResult::Done) {
+        FailStep(stop, nsTimeout);
+        return false;
+    }
+    PumpMessages();
+    StepProgress(1);
+    PumpMessages();
+    BeginLongOperation();
+    StepProgress(1);
+
+    TZkNetRequest config;
+    config.Command = 27;
+    config.ParamCount = 28;
+    std::fill(config.Params.begin(), config.Params.begin() + 28, 0xFF);
+    config.SetP(1, 222);
+    config.SetAddress(0xFFFF);
+    const QByteArray password = PasswordBytes(DefaultAccessPassword());
+    for (int i = 0; i < 7; ++i) config.SetP(4 + i, std::uint8_t(password[i]));
+    config.SetP(11, 0);
+    if (const TStepResult r = RunStep(config, 1000, 3, true); r != TStepResult::Done) {
+        FailStep(r, nsEraseFailed);
+        return false;
+    }
+
+    for (int sector = 0; sector < sectors; ++sector) {
+        ClockWaitFor(100);
+        TZkNetRequest erase;
+        erase.Command = 19;
+        erase.ParamCount = 1;
+        erase.SetP(1, std::uint8_t(sector));
+        PumpMessages();
+        if (const TStepResult r = RunStep(erase, 1000, 4, true); r != TStepResult::Done) {
+            FailStep(r, nsEraseFailed);
+            return false;
+        }
+        StepProgress(16);
+    }
+
+    ClockWaitFor(150);
+    PumpMessages();
+    StepProgress(1);
+    int remaining = wordCount;
+    std::uint16_t at = address;
+    while (remaining > 0) {
+        const int k = std::min(16, remaining);
+        StepProgress(k);
+        const QByteArray bytes = file.read(2 * k);
+        if (bytes.size() != 2 * k) {
+            qCWarning(lcLink).noquote() << "cannot read" << fileName << ":" << file.errorString();
+            return false;
+        }
+        TZkNetRequest write;
+        write.Command = 20;
+        write.ParamCount = std::uint8_t(2 * k + 3);
+        write.SetP(1, std::uint8_t(k));
+        write.SetAddress(at);
+        std::copy(bytes.begin(), bytes.end(), write.Params.begin() + 3);
+        if (const TStepResult r = RunStep(write, 1200, 4, false); r != TStepResult::Done) {
+            FailStep(r, nsWriteFailed);
+            return false;
+        }
+        at = std::uint16_t(at + 2 * k);
+        remaining -= k;
+    }
+    file.close();
+
+    const TStepResult reset = RunStep(FillerRequest(3), 2000, 1, false);
+    if (reset != TStepResult::Done) {
+        FailStep(reset, nsTimeout);
+        return false;
+    }
+    EndLongOperation();
+    ShowInfo(QStringLiteral("Gravação de memória flash completado com sucesso."));
+    ClockWaitFor(80);
+    TZkNetRequest status;
+    status.Command = 17;
+    SendRequest(status, 0);
+    return true;
+}

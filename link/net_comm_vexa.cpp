@@ -1,0 +1,298 @@
+#include "link/net_comm_vexa.h"
+
+#include "link/access_password.h"
+#include "link/logging.h"
+#include "model/base/message_boxes.h"
+
+#include <algorithm>
+
+namespace {
+
+// Ends the long operation on every way out of a scope.
+class LongOperationScope {
+public:
+    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
+    ~LongOperationScope() { m_comm.EndLongOperation(); }
+    LongOperationScope(const LongOperationScope&) = delete;
+    LongOperationScope& operator=(const LongOperationScope&) = delete;
+
+private:
+    TZkNetComm& m_comm;
+};
+
+void PutWords(TZkNetRequest& r, int firstParam, const std::uint16_t* words, int count) {
+    for (int i = 0; i < count; ++i) {
+        r.SetP(firstParam + 2 * i, std::uint8_t(words[i] & 0xFF));
+        r.SetP(firstParam + 2 * i + 1, std::uint8_t(words[i] >> 8));
+    }
+}
+
+} // namespace
+
+std::uint16_t TZkNetCommVexa::ProgramFlashStart(int model) {
+    return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100;
+}
+
+void TZkNetCommVexa::CancelOperation() {
+    if (m_cancel) return;
+    if (LinkState() == lsLongOperation)
+        AskWarning(QStringLiteral("A comunicação será cancelada.\r\nO Zlk poderá ficar instável."), 0, true);
+    m_cancel = true;
+}
+
+bool TZkNetCommVexa::SendProgram(IProgramImage& image) {
+    ResetCancel();
+    if (LinkState() == lsLongOperation) return false;
+    if (!RequireOpen()) return false;
+    bool programming = false;
+    const bool sent = RunDownload(image, programming);
+    // A download that stopped after the controller entered programming mode leaves it stopped
+    // there, with its program partly erased: the user must know.
+    if (!sent && programming)
+        AskWarning(QStringLiteral("O envio do programa não foi concluído.\r\n"
+                                  "O Zlk pode ter ficado parado em modo de programação."),
+                   0, true);
+    return sent;
+}
+
+bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
+    PumpMessages();
+    Stop();
+    ClockWaitFor(101);
+    if (m_cancel) return false;
+    LongOperationScope longOperation(*this);
+    for (int i = 0; i < 17; ++i) PumpMessages();
+    if (m_cancel) return false;
+
+    const int model = Model();
+    const int w = image.GetImageWordCount();
+    const int r = 2 * (w % 256);
+    int m;
+    if (r == 0) m = w / 256;
+    else if (model != 1) m = r > 255 ? w / 256 + 2 : w / 256 + 1;
+    else m = w / 256 + 1;
+    const int c = w / 8 + 1;
+    image.PadImage();
+    StartProgress(c + m + 30);
+    const std::uint16_t start = ProgramFlashStart(model);
+
+    ClockWaitFor(300);
+    PumpMessages();
+    StepProgress(5);
+    if (m_cancel) return false;
+
+    // Programming mode, with the password the user set for the link.
+    TZkNetRequest mode = FillerRequest(5);
+    const QByteArray password = PasswordBytes(AccessPassword());
+    for (int i = 0; i < 7; ++i) mode.SetP(2 + i, std::uint8_t(password[i]));
+    if (const TStepResult s = RunStep(mode, 1200, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    programming = true;
+    PumpMessages();
+    StepProgress(5);
+    if (m_cancel) return false;
+
+    if (const TStepResult s = RunStep(FillerRequest(2), 1000, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    PumpMessages();
+    StepProgress(5);
+
+    for (int sector = 0; sector <= m; ++sector) {
+        ClockWaitFor(150);
+        TZkNetRequest erase;
+        erase.Command = 19;
+        erase.ParamCount = 1;
+        erase.SetP(1, std::uint8_t(sector));
+        PumpMessages();
+        if (m_cancel) return false;
+        if (const TStepResult s = RunStep(erase, 1000, 4, true); s != TStepResult::Done) {
+            FailStep(s, nsEraseFailed);
+            return false;
+        }
+        PumpMessages();
+        StepProgress(1);
+    }
+
+    ClockWaitFor(150);
+    PumpMessages();
+    StepProgress(5);
+    if (m_cancel) return false;
+
+    for (int k = 0; k <= c; ++k) {
+        PumpMessages();
+        if (m_cancel) return false;
+        TZkNetRequest chunk;
+        chunk.Command = 20;
+        chunk.ParamCount = 35;
+        chunk.SetP(1, 8);
+        chunk.SetAddress(std::uint16_t(start + 16 * k));
+        std::uint16_t words[8];
+        for (int i = 0; i < 8; ++i) words[i] = image.GetImageWord(8 * k + i);
+        PutWords(chunk, 4, words, 8);
+        if (const TStepResult s = RunStep(chunk, 1000, 3, false); s != TStepResult::Done) {
+            FailStep(s, nsWriteFailed);
+            return false;
+        }
+        StepProgress(1);
+    }
+
+    TZkNetRequest header;
+    header.Command = 20;
+    header.ParamCount = 5;
+    header.SetP(1, 1);
+    header.SetAddress(std::uint16_t(start + 28));
+    const std::uint16_t codeStart = image.GetCodeStartAddress();
+    PutWords(header, 4, &codeStart, 1);
+    if (const TStepResult s = RunStep(header, 1000, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsHeaderFailed);
+        return false;
+    }
+    ClockWaitFor(100);
+    PumpMessages();
+    StepProgress(5);
+    if (m_cancel) return false;
+
+    const TZkImageHwConfig hw = image.GetImageHwConfig();
+    const QString hwPassword = hw.AccessPassword.trimmed();
+    const QByteArray configPassword = PasswordBytes(hwPassword.isEmpty() ? DefaultAccessPassword() : hwPassword);
+    TZkNetRequest config;
+    config.Command = 27;
+    config.ParamCount = 28;
+    config.SetP(1, 222);
+    config.SetAddress(hw.NetAddress);
+    for (int i = 0; i < 7; ++i) config.SetP(4 + i, std::uint8_t(configPassword[i]));
+    config.SetP(11, 0);
+    PutWords(config, 12, hw.ScanList.data(), 8);
+    if (const TStepResult s = RunStep(config, 1000, 3, true); s != TStepResult::Done) {
+        FailStep(s, nsEraseFailed);
+        return false;
+    }
+    StepProgress(2);
+    if (m_cancel) return false;
+
+    // Scan-list words 8 on, up to the first empty entry, in groups of 8 padded with 0xFFFF.
+    int end = 8;
+    while (end < 128 && hw.ScanList[std::size_t(end)] != 0xFFFF) ++end;
+    for (int first = 8; first < end; first += 8) {
+        TZkNetRequest table;
+        table.Command = 28;
+        table.ParamCount = 20;
+        std::fill(table.Params.begin(), table.Params.begin() + 28, 0xFF);
+        table.SetP(1, 19);
+        table.SetAddress(std::uint16_t(2 * first));
+        std::uint16_t words[8];
+        for (int i = 0; i < 8; ++i) words[i] = first + i < end ? hw.ScanList[std::size_t(first + i)] : 0xFFFF;
+        PutWords(table, 4, words, 8);
+        table.SetP(20, 0xFF);
+        if (const TStepResult s = RunStep(table, 1000, 4, true); s != TStepResult::Done) {
+            FailStep(s, nsWriteFailed);
+            return false;
+        }
+    }
+    StepProgress(3);
+    if (m_cancel) return false;
+
+    EndLongOperation();
+    if (const TStepResult s = RunStep(FillerRequest(3), 2000, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    PumpMessages();
+    return true;
+}
+
+bool TZkNetCommVexa::SetControllerPassword(const QString& text) {
+    if (text.size() != 7) return false;
+    if (!RequireOpen()) return false;
+    TZkNetRequest r;
+    r.Command = 29;
+    r.ParamCount = 10;
+    r.SetP(1, 0xAE);
+    r.SetP(2, 0x10);
+    r.SetP(3, 0x31);
+    const QByteArray bytes = PasswordBytes(text);
+    for (int i = 0; i < 7; ++i) r.SetP(4 + i, std::uint8_t(bytes[i]));
+    if (const TStepResult s = RunStep(r, 1000, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    return true;
+}
+
+bool TZkNetCommVexa::WriteCalibrationWords(std::span<const std::uint16_t> words, int count) {
+    if (count < 0 || words.size() < std::size_t(count)) return false;
+    if (count < 8) return true;
+    return WriteParameterGroups(words, count / 8 * 8, Model() == 3 ? 0x1800 : 0x1000);
+}
+
+bool TZkNetCommVexa::WriteWordsAt(std::span<const std::uint16_t> words, int count, std::uint16_t address) {
+    if (count < 0 || words.size() < std::size_t(count)) return false;
+    return WriteParameterGroups(words, count, address);
+}
+
+bool TZkNetCommVexa::WriteParameterGroups(std::span<const std::uint16_t> words, int count, std::uint16_t address) {
+    if (!RequireOpen()) return false;
+    for (int first = 0; first < count; first += 8) {
+        TZkNetRequest r;
+        r.Command = 30;
+        r.ParamCount = 21;
+        r.SetP(1, 0);
+        r.SetAddress(address);
+        r.SetP(4, 0x10);
+        r.SetP(5, 0x31);
+        std::uint16_t group[8] = {};
+        for (int i = 0; i < 8 && first + i < count; ++i) group[i] = words[std::size_t(first + i)];
+        PutWords(r, 6, group, 8);
+        if (const TStepResult s = RunStep(r, 1000, 1, false); s != TStepResult::Done) {
+            FailStep(s, nsTimeout);
+            return false;
+        }
+        address = std::uint16_t(address + 16);
+    }
+    return true;
+}
+
+bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTime) {
+    if (LinkState() == lsLongOperation) return false;
+    if (!firmware.IsValid()) {
+        qCWarning(lcLink) << "no firmware image to send";
+        return false;
+    }
+    if (!RequireOpen()) return false;
+    PumpMessages();
+    Stop();
+    ClockWaitFor(101);
+    LongOperationScope longOperation(*this);
+    for (int i = 0; i < 17; ++i) PumpMessages();
+    StartProgress(1024);
+    StepProgress(5);
+    TZkNetRequest header;
+    header.Command = 31;
+    header.ParamCount = 37;
+    header.SetP(1, 0xC3);
+    header.SetP(2, 0x10);
+    header.SetP(3, 0x31);
+    std::copy(firmware.Header.begin(), firmware.Header.end(), header.Params.begin() + 3);
+    if (const TStepResult s = RunStep(header, headerReplyTime, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    for (int frame = 0; frame < TZkFirmware::kImageSize / 64; ++frame) {
+        TZkNetRequest data;
+        data.Command = 31;
+        data.ParamCount = 64;
+        const auto from = firmware.Image.begin() + 64 * frame;
+        std::copy(from, from + 64, data.Params.begin());
+        if (const TStepResult s = RunStep(data, 2000, 1, false); s != TStepResult::Done) {
+            FailStep(s, nsTimeout);
+            return false;
+        }
+        PumpMessages();
+        StepProgress(1);
+    }
+    return true;
+}

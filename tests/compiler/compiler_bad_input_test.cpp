@@ -1,0 +1,97 @@
+// Bad intermediate texts: cut at every line, absurd counts and unknown names give compile
+// errors (or compile what is there), never a crash or a silent failure.
+
+#include "tests/compiler/all_blocks_page.h"
+
+namespace {
+
+using BadInput = AllBlocksFixture;
+
+QStringList PlainLines(const QString& fileName) {
+    std::unique_ptr<TZkCipher> cipher;
+    if (!ZkCipherOpen(cipher, fileName)) return {};
+    QStringList lines;
+    QString line;
+    while (ZkCipherReadLn(cipher.get(), line)) lines << line;
+    return lines;
+}
+
+TEST_F(BadInput, TextCutAtEveryLine) {
+    compiler.SetDeviceFileName(QString::fromStdString(zkstd::StdI2cDescSourcePath()));
+    TZkPageSource page;
+    int blocks = 0;
+    ASSERT_TRUE(PreCompileAll(mdl201, page, blocks));
+    const QStringList lines = PlainLines(zlp);
+    ASSERT_GT(lines.size(), 300);
+    compiler.SetDeviceModel(mdl201);
+    const qsizetype blocksLine = lines.indexOf(QStringLiteral(";BLOCOS"));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        ASSERT_TRUE(WriteZlp(zlp, lines.mid(0, n)));
+        messages.clear();
+        const bool ok = compiler.Compile();
+        if (n <= blocksLine) {
+            ASSERT_FALSE(ok) << n;
+            ASSERT_EQ(Errors(), QStringList{QStringLiteral("Arquivo ZLP incorreto ou corrompido.")}) << n;
+        } else if (!ok) {
+            ASSERT_FALSE(Errors().isEmpty()) << "failure without an error at line " << n;
+        }
+    }
+}
+
+TEST_F(BadInput, AbsurdCountsAndUnknownNames) {
+    const struct {
+        const char* what;
+        ZlpText text;
+    } cases[] = {
+        {"huge row count",
+         ZlpText().Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=4"))
+             .Line(QStringLiteral("NUMROWS=999999999")).Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+             .Line(QStringLiteral("C1R99999999=1")).End()},
+        {"negative row", ZlpText().Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=4"))
+                             .Line(QStringLiteral("NUMROWS=2")).Line(QStringLiteral("C1R-5=3")).Line(QStringLiteral("C1R=3"))
+                             .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T")).End()},
+        {"huge opcode", ZlpText().Op(99999).Line(QStringLiteral("TIPO \tX \t$FFFFFFFFFF")).End()},
+        {"huge variable", ZlpText().Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("V99999999"))
+                              .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 2, QStringLiteral("V6000")).End()},
+        {"absent operands", ZlpText().Op(12).End().Op(60).End().Op(54 + 256).End().Op(40).End().Op(18 + 8 * 256).End()},
+        {"unknown opcode", ZlpText().Op(135).End().Op(3).End()},
+        {"bad literals", ZlpText().Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Real"), 1, QStringLiteral("1.5x"))
+                             .Par(QStringLiteral("Operando2"), QStringLiteral("Int. Longo"), 2, QStringLiteral("99999999999"))
+                             .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 3, QStringLiteral("$FFFFF")).End()
+                             .Op(26).Par(QStringLiteral("DIASEMANA"), QStringLiteral("Dia semana"), 4, QStringLiteral("1x"))
+                             .Par(QStringLiteral("HORA"), QStringLiteral("Hora"), 5, QStringLiteral("99:99")).End()},
+        {"bad I2C", ZlpText().Op(131).Line(QStringLiteral("TIPO \tNENHUM \t0")).End()
+                        .Op(131).Line(QStringLiteral("TIPO \tSENSOR_TEMP \t0"))
+                        .Par(QStringLiteral("Temperatura"), QStringLiteral("Inteiro"), 1, QStringLiteral("V300")).End()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ok = Compile(c.text, mdl201);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(Errors().isEmpty());
+    }
+    // The texts of the ones that report a value.
+    Compile(cases[6].text, mdl201);
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Constante Real rejeitada(1.5x)4")));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Constante Longint rejeitada(99999999999)")));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Constante Inteiro/Word rejeitada($FFFFF)")));
+    Compile(cases[7].text, mdl201);
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Variavel de leitura I2C fora do limite de endereço (>V255).")));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Endereço incorreto em um bloco I2C.")));
+}
+
+TEST_F(BadInput, MalformedLinesAreSkippedAndHugeNumbersAreKeys) {
+    ZlpText t;
+    t.Op(36).Con(QStringLiteral("S"), 2147483647).Con(QStringLiteral("Q"), 1)
+        .Line(QStringLiteral("PAR")).Line(QStringLiteral("CON \tX")).Line(QStringLiteral("ESP"))
+        .Line(QStringLiteral("LUT")).Line(QStringLiteral("TIPO")).Line(QStringLiteral("OP \t14 \tx"))
+        .End();
+    t.Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Coisa"), 3, QStringLiteral("_NADA"))
+        .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 4, QStringLiteral("Saida")).End();
+    ASSERT_TRUE(Compile(t, mdl201)) << Errors().join(u'\n').toStdString();
+    // An unknown system name stays a variable of that name.
+    EXPECT_EQ(compiler.Store().NodeNames()[kAeeFirstUserEntry].Name, QStringLiteral("_NADA"));
+    EXPECT_EQ(Code(0).at(3), TAeeIsolatedCompiler::BitWord(32));
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// Undo and redo by page snapshots: every kind of edit gives back the same bytes, the history
+// limits, refusals, a failed restore, and a long seeded sequence of random edits.
+
+#include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <random>
+
+namespace {
+
+using Undo = EditorFixture;
+
+// Each edit, undone, gives back the bytes from before it; redone, the bytes after it.
+TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
+    PageBuilder b(*editor.PageSource);
+    b.Wire(cOut, label->Pins.GetConnection(0), {{20, 17}, {20, 12}});
+    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.SaveUndoState();
+
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits{
+        {"move a block", [&] { Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 9)}); }},
+        {"move a label", [&] { Drag(Px(31, 16), {Px(31, 16) + QPoint(0, 3), Px(31, 19)}); }},
+        {"draw a conduit",
+         [&] {
+             Click(Px(13, 9) - QPoint(1, 0)); // A now lies at (7, 7)-(13, 11): its pin at (13, 9)
+             Move(Px(17, 9));
+             Click(Px(17, 9));
+             Move(Px(17, 7));
+             Click(Px(17, 7));
+             Move(Px(19.6, 7));
+             Move(Px(20, 7) + QPoint(1, 0));
+             Release(Px(20, 7) + QPoint(1, 0));
+         }},
+        {"branch into a hook",
+         [&] {
+             Click(Px(15, 17));
+             Click(Px(15, 17), Qt::RightButton);
+             Move(Px(15, 25));
+             Click(Px(15, 25), Qt::RightButton);
+         }},
+        {"drag a segment", [&] { Drag(Px(20, 14), {Px(20, 14) + QPoint(3, 0), Px(24, 14)}); }},
+        {"delete", [&] {
+             Click(Px(7, 17));
+             Key(Qt::Key_Delete);
+         }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const QByteArray before = PageBytes();
+        const int pos = editor.UndoPos();
+        e.run();
+        ASSERT_EQ(editor.State & ~Selecting, 0);
+        ASSERT_EQ(editor.UndoPos(), pos + 1) << "one snapshot per edit";
+        const QByteArray after = PageBytes();
+        ASSERT_NE(after, before);
+        editor.Undo();
+        EXPECT_EQ(PageBytes(), before);
+        EXPECT_TRUE(NoDanglingPin());
+        editor.Redo();
+        EXPECT_EQ(PageBytes(), after);
+        EXPECT_TRUE(NoDanglingPin());
+    }
+}
+
+TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
+    for (int i = 0; i < 25; ++i) editor.SaveUndoState();
+    EXPECT_EQ(editor.UndoList.Count(), 21);
+    int undos = 0;
+    while (editor.CanUndo()) {
+        editor.Undo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, 20);
+
+    // Undo, a new edit, undo twice: back at the undone state. A's left edge marks the state.
+    auto mark = [&](int left) {
+        Named("E1")->Bounds = {left, 5, left + 6, 9};
+        editor.SaveUndoState();
+    };
+    auto marker = [&] { return Named("E1")->Bounds.Left; };
+    mark(2);
+    mark(3);
+    mark(4);
+    editor.Undo();
+    EXPECT_EQ(marker(), 3);
+    mark(8); // the new edit
+    editor.Undo();
+    EXPECT_EQ(marker(), 3); // the state the edit started from
+    editor.Undo();
+    EXPECT_EQ(marker(), 4); // the undone state
+    editor.Undo();
+    EXPECT_EQ(marker(), 3);
+    editor.Undo();
+    EXPECT_EQ(marker(), 2);
+}
+
+TEST_F(Undo, RefusedWhileDrawingOrPastingAndClearsSelectionAndHighlights) {
+    editor.SaveUndoState();
+    editor.SetState(Copying);
+    EXPECT_FALSE(editor.CanUndo());
+    editor.Undo();
+    EXPECT_EQ(editor.UndoPos(), 1);
+    editor.ClearState(Copying);
+    editor.Undo();
+    editor.SetState(Connecting);
+    EXPECT_FALSE(editor.CanRedo());
+    editor.ClearState(Connecting);
+    EXPECT_TRUE(editor.CanRedo());
+
+    editor.Select(Named("E1"));
+    editor.HighlightOnly(Named("S1"));
+    editor.Redo();
+    EXPECT_TRUE(editor.Selection.empty());
+    EXPECT_TRUE(editor.Highlights.empty());
+    EXPECT_EQ(editor.State, 0);
+}
+
+TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
+    const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("saved_page.zkg"));
+    Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
+    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_FALSE(editor.Modified);
+    editor.Undo(); // the page on screen is no longer the saved one
+    EXPECT_TRUE(editor.Modified);
+    editor.Modified = false;
+    editor.Redo();
+    EXPECT_TRUE(editor.Modified);
+}
+
+TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
+    Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
+    const QByteArray now = PageBytes();
+    QByteArray& older = editor.UndoList.At(editor.UndoPos() - 1);
+    older.truncate(older.size() / 2);
+    editor.Undo();
+    EXPECT_EQ(PageBytes(), now);
+    EXPECT_EQ(editor.UndoPos(), 1);
+    EXPECT_FALSE(prompter->boxes.empty()); // the reader said why
+    EXPECT_TRUE(NoDanglingPin());
+    ASSERT_NE(Named("E1"), nullptr);
+    EXPECT_EQ(Named("E1")->Bounds.Left, 7);
+}
+
+TEST_F(Undo, LoadAndSaveFiles) {
+    const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("undo_page.zkg"));
+    PageBuilder b(*editor.PageSource);
+    b.Wire(aOut, bIn);
+    editor.PageSource->Header.Author = QStringLiteral("Ana");
+    ASSERT_TRUE(editor.SaveToFile(path));
+    EXPECT_FALSE(editor.Modified);
+
+    TEditPage other;
+    other.resize(300, 200);
+    other.Zoom = 20;
+    ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_EQ(other.UndoList.Count(), 1);
+    EXPECT_FALSE(other.Modified);
+    EXPECT_EQ(other.PageSource->Header.Author, QStringLiteral("Ana"));
+    EXPECT_EQ(other.HorzRange(), 2 * 1584);
+    EXPECT_EQ(other.PageSource->Count(), editor.PageSource->Count());
+
+    EXPECT_FALSE(other.LoadFromFile(path + QStringLiteral(".missing")));
+    EXPECT_EQ(prompter->boxes.size(), 1u);
+
+    // A second page loaded into the same editor starts a history of its own.
+    other.Select(dynamic_cast<TZkControl*>(other.PageSource->GetChild(0)));
+    other.SaveUndoState();
+    ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_EQ(other.UndoList.Count(), 1);
+    EXPECT_FALSE(other.CanUndo());
+    EXPECT_TRUE(other.Selection.empty());
+}
+
+TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
+    std::mt19937 random(20261212);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto blocks = [&] {
+        std::vector<TZkBlock*> out;
+        for (const auto& child : editor.PageSource->Children.Items()) {
+            auto* block = dynamic_cast<TZkBlock*>(child.get());
+            if (block && !dynamic_cast<TZkConduit*>(block) && !dynamic_cast<TZkHook*>(block)) out.push_back(block);
+        }
+        return out;
+    };
+    auto conduits = [&] {
+        std::vector<TZkConduit*> out;
+        for (const auto& child : editor.PageSource->Children.Items())
+            if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count()) out.push_back(conduit);
+        return out;
+    };
+    // A grid point on a conduit (the middle of one of its segments).
+    auto pointOn = [&](TZkConduit* conduit) {
+        const TZkSegment* s = conduit->Segment(pick(conduit->Segments.Count()));
+        return TPoint{(s->Start().X + s->End().X) / 2, (s->Start().Y + s->End().Y) / 2};
+    };
+    auto freePin = [&]() -> TZkConnection* {
+        std::vector<TZkConnection*> pins;
+        for (TZkBlock* block : blocks())
+            for (int p = 0; p < block->GetPins().Count(); ++p)
+                if (block->IsPinFree(block->GetPins().GetConnection(p))) pins.push_back(block->GetPins().GetConnection(p));
+        return pins.empty() ? nullptr : pins[std::size_t(pick(int(pins.size())))];
+    };
+    // Draws from the current start to Pin (or leaves it for a cancel), through a corner.
+    auto routeTo = [&](TZkConnection* pin, bool cancel) {
+        const TPoint from = editor.StartConn ? editor.StartConn->Origin() : TPoint{};
+        const TPoint to = pin ? pin->Origin() : TPoint{from.X + 3, from.Y + 4};
+        Move(Px(to.X, from.Y));
+        Click(Px(to.X, from.Y));
+        if (cancel) {
+            Key(pick(2) ? Qt::Key_Escape : Qt::Key_Delete);
+            return;
+        }
+        if (pin) {
+            Move(Px(to.X, to.Y));
+            Release(Px(to.X, to.Y));
+        } else {
+            Move(Px(to.X, to.Y));
+            Click(Px(to.X, to.Y), Qt::RightButton);
+        }
+        if (editor.State & Connecting) Key(Qt::Key_Escape); // the route did not line up
+    };
+
+    // More blocks with pins, and labels, to wire.
+    PageBuilder b(*editor.PageSource);
+    for (int i = 0; i < 6; ++i) {
+        TZkBlock* block = b.Block(QStringLiteral("R%1").arg(i), {4 + 10 * i, 28, 8 + 10 * i, 31});
+        b.Pin(block, "E", 0, 1, TZkDirection(0));
+        b.Pin(block, "S", 4, 2, TZkDirection(1));
+    }
+    for (int i = 0; i < 3; ++i) b.Label(10 + i, 8 + 14 * i, 38);
+    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.SaveUndoState();
+
+    int edits = 0;
+    for (int step = 0; step < 800; ++step) {
+        SCOPED_TRACE(step);
+        const QByteArray before = PageBytes();
+        const int kind = pick(6);
+        SCOPED_TRACE(kind);
+        if (kind == 0) { // move an element with a real drag
+            std::vector<TZkBlock*> all = blocks();
+            if (all.empty()) continue;
+            TZkBlock* block = all[std::size_t(pick(int(all.size())))];
+            const TPoint o = block->Origin();
+            const QPoint grab = Px(o.X + 0.5, o.Y + 0.5);
+            editor.SelectOnly(nullptr);
+            Drag(grab, {grab + QPoint(3, 3), grab + QPoint((pick(7) - 3) * editor.Zoom, (pick(7) - 3) * editor.Zoom)});
+        } else if (kind == 1) { // delete a conduit, or an element while enough are left
+            std::vector<TZkControl*> all;
+            for (TZkConduit* x : conduits()) all.push_back(x);
+            if (all.empty() || pick(4) == 0)
+                for (TZkBlock* x : blocks())
+                    if (blocks().size() > 6) all.push_back(x);
+            if (all.empty()) continue;
+            editor.SelectOnly(all[std::size_t(pick(int(all.size())))]);
+            Key(Qt::Key_Delete);
+        } else if (kind == 2 || kind == 3) { // draw from a free pin to another, or cancel
+            TZkConnection* from = freePin();
+            TZkConnection* to = freePin();
+            if (!from || from == to) continue;
+            editor.BeginConduit(from);
+            routeTo(kind == 2 ? to : nullptr, kind == 3 && pick(2));
+        } else if (kind == 4) { // branch from a conduit into a hook
+            std::vector<TZkConduit*> all = conduits();
+            if (all.empty()) continue;
+            TZkConduit* conduit = all[std::size_t(pick(int(all.size())))];
+            const TPoint at = pointOn(conduit);
+            editor.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
+            if (!(editor.State & Connecting)) continue;
+            routeTo(pick(2) ? freePin() : nullptr, pick(4) == 0);
+        } else { // undo or redo as a user would
+            if (pick(2) && editor.CanUndo())
+                editor.Undo();
+            else if (editor.CanRedo())
+                editor.Redo();
+            continue;
+        }
+        ASSERT_EQ(editor.State & (Connecting | Moving | SelectBox), 0);
+        ASSERT_TRUE(NoDanglingPin());
+        const QByteArray after = PageBytes();
+        // A cancel or a refused move changes nothing; every change is in the history.
+        if (after == before) continue;
+        ASSERT_EQ(after, editor.UndoList.At(editor.UndoPos()));
+        ++edits;
+        editor.Undo();
+        ASSERT_EQ(PageBytes(), before);
+        ASSERT_TRUE(NoDanglingPin());
+        editor.Redo();
+        ASSERT_EQ(PageBytes(), after);
+        ASSERT_TRUE(NoDanglingPin());
+    }
+    EXPECT_GT(edits, 250); // the sequence really edits (cancels and refusals change nothing)
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The serial port component on pseudo-terminal pairs, and its termios layer.
+#include "link/comm_baud_custom.h"
+#include "link/comm_drive.h"
+#include "link/comm_termios.h"
+#include "model/base/errors.h"
+#include "platform/pump_wait.h"
+#include "tests/support/pty_pair.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray AllBytes(int size, int seed) {
+    QByteArray out(size, 0);
+    for (int i = 0; i < size; ++i) out[i] = char((i * 31 + seed) ^ (i >> 7));
+    return out;
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        port.SetDevicePath(pty.slavePath());
+        port.OnRead = [this](TCustomCommDrive*, int count) {
+            counts.push_back(count);
+            if (!take) return;
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
+            const int n = port.Read(buffer.data(), count);
+            received.append(reinterpret_cast<const char*>(buffer.data()), n);
+        };
+    }
+
+    bool WaitReceived(int size) { return PumpUntil([&] { return received.size() >= size; }, 10000); }
+
+    PtyPair pty;
+    TCommDrive port;
+    QByteArray received;
+    std::vector<int> counts;
+    bool take = true;
+};
+
+// Raw mode: control characters, flow-control bytes and 0xFF pass unchanged both ways.
+TEST_F(SerialPortTest, EveryByteCrossesUnchangedBothWays) {
+    ASSERT_TRUE(port.Open()) << port.LastError().toStdString();
+    const QByteArray frame = QByteArray::fromHex("02030a0d1113037fff00ff0d0a1113");
+    ASSERT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size())));
+    EXPECT_EQ(pty.read(int(frame.size()), 5000).toHex(), frame.toHex());
+    ASSERT_TRUE(pty.write(frame));
+    ASSERT_TRUE(WaitReceived(int(frame.size())));
+    EXPECT_EQ(received.toHex(), frame.toHex());
+    EXPECT_EQ(port.BytesWritten(), std::uint64_t(frame.size()));
+    EXPECT_EQ(port.BytesTaken(), std::uint64_t(frame.size()));
+}
+
+TEST_F(SerialPortTest, LongWriteArrivesWhole) {
+    ASSERT_TRUE(port.Open());
+    const QByteArray data = AllBytes(20000, 3);
+    QByteArray got;
+    std::thread reader([&] { got = pty.read(int(data.size()), 10000); });
+    EXPECT_TRUE(port.WriteString(data));
+    reader.join();
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+}
+
+// Bytes nobody takes fill the receive buffer to 8192 and wait in the system; taking them lets the
+// rest in, nothing lost, and each notification tells everything buffered.
+TEST_F(SerialPortTest, FullReceiveBufferStopsAndResumesWithoutLoss) {
+    take = false;
+    ASSERT_TRUE(port.Open());
+    const QByteArray data = AllBytes(20000, 7);
+    std::thread writer([&] { pty.write(data); });
+    ASSERT_TRUE(PumpUntil([&] { return port.ReadBuffered() == TCustomCommDrive::kBufferSize; }, 10000));
+    PumpFor(50);
+    EXPECT_EQ(port.ReadBuffered(), TCustomCommDrive::kBufferSize);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), port.ReadBuffered()) << "the count is everything buffered";
+    take = true;
+    std::vector<std::uint8_t> buffer(TCustomCommDrive::kBufferSize);
+    received.append(reinterpret_cast<const char*>(buffer.data()), port.Read(buffer.data(), int(buffer.size())));
+    ASSERT_TRUE(WaitReceived(int(data.size())));
+    writer.join();
+    EXPECT_EQ(received.size(), data.size());
+    EXPECT_TRUE(received == data);
+}
+
+TEST_F(SerialPortTest, CloseUnderFloodEndsQuicklyAndThePortReopens) {
+    take = false;
+    ASSERT_TRUE(port.Open());
+    std::atomic<bool> flooding{true};
+    const int master = pty.master();
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::thread flood([&] {
+        const QByteArray chunk = AllBytes(1024, 1);
+        while (flooding) {
+            if (::write(master, chunk.constData(), std::size_t(chunk.size())) <= 0) std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return port.ReadBuffered() > 0; }, 5000));
+    take = true; // the owner keeps taking while the flood goes on
+    PumpFor(100);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(port.Close());
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_TRUE(port.Open()) << port.LastError().toStdString();
+    flooding = false;
+    flood.join();
+    EXPECT_TRUE(port.Close());
+}
+
+TEST_F(SerialPortTest, OpenFailuresAndSettingsRules) {
+    TCommDrive never;
+    EXPECT_TRUE(never.Close()) << "closing a port never opened";
+
+    TCommDrive missing;
+    missing.SetDevicePath(QStringLiteral("/dev/vexa-no-such-port"));
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_TRUE(missing.LastError().contains("No such file")) << missing.LastError().toStdString();
+
+    ASSERT_TRUE(port.Open());
+    EXPECT_TRUE(port.Open()) << "already open";
+    EXPECT_THROW(port.SetCommSettings(TCommSettings{}), EZkError);
+    EXPECT_FALSE(port.SetRTS(true)) << "a pseudo-terminal has no RTS line";
+    port.Close();
+    TCommSettings zero;
+    zero.CommPort = 0;
+    port.SetCommSettings(zero);
+    EXPECT_EQ(port.CommSettings().CommPort, 1);
+    EXPECT_EQ(TCommDrive().DevicePath(), "/dev/ttyS0");
+
+    qputenv("VEXA_COM3", pty.slavePath().toLocal8Bit());
+    TCommDrive third;
+    TCommSettings s;
+    s.CommPort = 3;
+    third.SetCommSettings(s);
+    EXPECT_EQ(third.DevicePath(), pty.slavePath());
+    qunsetenv("VEXA_COM3");
+}
+
+// What a pseudo-terminal carries (speed, stop bits) is read back from its master. It has no
+// framing: the kernel drops the parity enable and 7 data bits (it keeps only the odd and mark
+// flags), so those settings make the open fail instead of being claimed.
+TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
+    struct Case {
+        TCommSpeed speed;
+        TCommStopBits stop;
+        speed_t baud;
+    };
+    for (const Case& c : {Case{spd9600, stpbTwo, B9600}, Case{spd115200, stpbOne, B115200},
+                          Case{spd38400, stpbTwo, B38400}, Case{spd110, stpbOne, B110}}) {
+        TCommSettings s;
+        s.Speed = c.speed;
+        s.StopBits = c.stop;
+        port.SetCommSettings(s);
+        ASSERT_TRUE(port.Open()) << port.LastError().toStdString();
+        const termios t = pty.settings();
+        EXPECT_EQ(bool(t.c_cflag & CSTOPB), c.stop == stpbTwo) << c.speed;
+        EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
+        EXPECT_EQ(cfgetospeed(&t), c.baud);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw";
+        port.Close();
+    }
+    // A rate without a B-constant goes through termios2 and is read back the same way.
+    TCommSettings custom;
+    custom.Speed = spd56000;
+    port.SetCommSettings(custom);
+    ASSERT_TRUE(port.Open()) << port.LastError().toStdString();
+    int baud = 0;
+    EXPECT_TRUE(GetCustomBaudRate(pty.master(), baud));
+    EXPECT_EQ(baud, 56000);
+    port.Close();
+    struct Refused {
+        TCommParity parity;
+        TCommByteLength bits;
+        const char* reason;
+    };
+    for (const Refused& r : {Refused{prtEven, btl8, "even parity"}, Refused{prtOdd, btl8, "odd parity"},
+                             Refused{prtMark, btl8, "mark parity"}, Refused{prtNone, btl7, "7 data bits"}}) {
+        TCommSettings s;
+        s.Parity = r.parity;
+        s.ByteLength = r.bits;
+        port.SetCommSettings(s);
+        EXPECT_FALSE(port.Open()) << r.reason;
+        EXPECT_FALSE(port.IsOpen());
+        // Either the kernel refused the change outright or it dropped the bit.
+        EXPECT_TRUE(port.LastError().contains(r.reason) || port.LastError().contains("refused")) << port.LastError().toStdString();
+    }
+    TCommSettings oneHalf;
+    oneHalf.StopBits = stpbOneHalf;
+    port.SetCommSettings(oneHalf);
+    EXPECT_FALSE(port.Open());
+    EXPECT_TRUE(port.LastError().contains("1.5 stop bits"));
+}
+
+// The termios a real port is given, for every setting a pseudo-terminal cannot carry too.
+TEST(CommTermios, SettingsTable) {
+    struct Case {
+        TCommParity parity;
+        TCommByteLength bits;
+        TCommStopBits stop;
+        tcflag_t cflag; // CSIZE, parity and stop bits
+    };
+    for (const Case& c : {Case{prtEven, btl7, stpbOne, CS7 | PARENB}, Case{prtOdd, btl8, stpbTwo, CS8 | PARENB | PARODD | CSTOPB},
+                          Case{prtMark, btl7, stpbTwo, CS7 | PARENB | PARODD | CMSPAR | CSTOPB},
+                          Case{prtNone, btl8, stpbOne, CS8}}) {
+        TCommSettings s;
+        s.Parity = c.parity;
+        s.ByteLength = c.bits;
+        s.StopBits = c.stop;
+        termios t{};
+        t.c_cflag = CRTSCTS | HUPCL;
+        t.c_iflag = IXON | IXOFF;
+        int custom = -1;
+        QString error;
+        ASSERT_TRUE(BuildTermios(s, t, custom, error));
+        EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.cflag);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "no hardware flow control";
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u) << "no XON/XOFF";
+        EXPECT_EQ(t.c_cc[VMIN], 0);
+        EXPECT_EQ(custom, 0);
+        termios dropped = t;
+        dropped.c_cflag &= ~tcflag_t(PARENB | PARODD | CMSPAR);
+        if (c.parity != prtNone) {
+            EXPECT_FALSE(TermiosMismatch(t, dropped).isEmpty());
+        }
+        EXPECT_TRUE(TermiosMismatch(t, t).isEmpty());
+    }
+    // Every speed: a B-constant, or termios2 for the three without one.
+    for (int speed = 0; speed < kCommSpeedCount; ++speed) {
+        TCommSettings s;
+        s.Speed = TCommSpeed(speed);
+        termios t{};
+        int custom = -1;
+        QString error;
+        ASSERT_TRUE(BuildTermios(s, t, custom, error));
+        const int baud = BaudRate(speed);
+        if (baud == 14400 || baud == 56000 || baud == 128000) {
+            EXPECT_EQ(custom, baud);
+        } else {
+            EXPECT_EQ(custom, 0);
+            EXPECT_EQ(cfgetospeed(&t), StandardSpeed(baud)) << baud;
+        }
+    }
+}
+
+} // namespace
