@@ -2,6 +2,7 @@
 
 #include "platform/version_resource.h"
 #include "shell/logging.h"
+#include "shell/program_images.h"
 
 #include <QFileInfo>
 
@@ -10,6 +11,8 @@ TVersionInformation::TVersionInformation(const QString& fileName) : FileName(fil
         FullPath = QFileInfo(fileName).absoluteFilePath();
         VersionResource res;
         if (!ReadVersionResource(fileName, res)) return;
+        // Only the program's own file has a resource here, and with it the program icon.
+        Icon = ProgramIcon();
 
         FirstLanguageName = ::LanguageName(res.language);
         LanguageName = FirstLanguageName;
@@ -29,6 +32,6 @@ TVersionInformation::TVersionInformation(const QString& fileName) : FileName(fil
         OriginalFileName = text("OriginalFileName");
     } catch (const std::exception& e) {
         // An unreadable resource leaves the texts empty.
-        qCWarning(lcShell) << "Reading the version information of" << fileName << "failed:" << e.what();
+        qCWarning(lcShell) << "Version information of" << fileName << "unreadable:" << e.what();
     }
 }

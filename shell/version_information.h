@@ -13,7 +13,7 @@ public:
     QString FirstLanguageName; // the language of the resource's first translation
     QString LanguageName;      // the language of the translation used
     std::uint8_t Portuguese = 0;
-    QIcon Icon; // the program icon; null when there is none
+    QIcon Icon; // the program icon (only the program file has one); null when there is none
     QString FileName;
     QString FullPath;
     QString TranslationKey; // language and code page as eight hexadecimal digits

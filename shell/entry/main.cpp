@@ -3,6 +3,7 @@
 #include "editor/ui/page_view.h"
 #include "model/base/command_line.h"
 #include "model/ui/qt_prompter.h"
+#include "shell/program_images.h"
 #include "shell/ui/main_form.h"
 #include "shell/termination_request.h"
 #include "shell/ui/vexa_application.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     TVexaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexa - Editor"));
+    QApplication::setWindowIcon(ProgramIcon());
     InstallPrompter(std::make_unique<QtPrompter>());
     // One page in a plain window, without the main window.
     if (HasSwitch(QStringLiteral("-vpage"))) return RunPageView();

@@ -1,0 +1,501 @@
+#include "tools/ui/form_compile_interface.h"
+
+#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/form_cpl_info.h"
+#include "compiler/ui/form_dock_compile_msg.h"
+#include "controls/ui/needle_gauge.h"
+#include "tools/logging.h"
+#include "tools/ui/form_cpl_edit_conf_hardw.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TFormCompileInterface> g_window;
+
+QFrame* Lamp(QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setFixedSize(14, 14);
+    f->setFrameShape(QFrame::Box);
+    f->setAutoFillBackground(true);
+    return f;
+}
+
+void Paint(QWidget* w, const QColor& color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+}
+
+QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption, QFormLayout*& form) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QString::fromLatin1(name));
+    form = new QFormLayout(page);
+    tabs->addTab(page, caption);
+    return page;
+}
+
+} // namespace
+
+TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* parent)
+    : QWidget(parent), m_link(link), m_session(std::make_unique<TCplProgramSession>(link)) {
+    setObjectName(QStringLiteral("FormCompileInterface"));
+    setMinimumSize(300, 250);
+    resize(795, 567);
+    BuildUi();
+
+    TCplProgramSession& s = *m_session;
+    s.OnBusyShow = [](const QString& text) { ShowCompileInfo(text); };
+    s.OnBusyClose = [] { FreeCompileInfo(); };
+    s.OnClearMessages = [this] { MessageGrid->Clear(); };
+    s.OnCompilerMessage = [this](const QString& text, const TCplMessageRef& ref, int kind) {
+        AddMessage(text, kind, ref.IsSet() ? QVariant(QVariantList{ref.PageId, ref.BlockId}) : QVariant());
+    };
+    s.OnCompiled = [this](bool ok) {
+        PgCtrlCplElements->setCurrentIndex(ok ? 0 : PgCtrlCplElements->count() - 1);
+    };
+    s.OnProgramChanged = [this] {
+        RefreshProgramState();
+        RefreshProgramPage();
+        RefreshHardwarePage();
+        RefreshCrcMarks();
+        emit CompilerStateChanged();
+    };
+    s.OnFileChanged = [this] { RefreshCaption(); };
+    s.OnGauge = [this](bool visible, int maximum, int position) {
+        GaugeCommLongRun->setVisible(visible);
+        GaugeCommLongRun->setMaximum(std::max(0, maximum));
+        GaugeCommLongRun->setValue(std::min(position, std::max(0, maximum)));
+    };
+    connect(MessageGrid, &TSpecialGrid::DblClick, this, [this] {
+        TSpGridItem* item = MessageGrid->Selected();
+        if (!item || !OnMessageClick || !item->Data.isValid()) return;
+        OnMessageClick(item->Text(), item->Data);
+    });
+    HookCommEvents();
+    GaugeCommLongRun->hide();
+    RefreshAll();
+}
+
+TFormCompileInterface::~TFormCompileInterface() { UnhookCommEvents(); }
+
+QLabel* TFormCompileInterface::Panel(const char* name) {
+    auto* l = new QLabel(this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setMinimumWidth(90);
+    m_panels[QString::fromLatin1(name)] = l;
+    return l;
+}
+
+void TFormCompileInterface::BuildUi() {
+    auto* root = new QVBoxLayout(this);
+
+    auto* general = new QGroupBox(QStringLiteral("Condição Geral"), this);
+    auto* g = new QHBoxLayout(general);
+    m_programLamp = Lamp(general);
+    lbGeralProg = new QLabel(general);
+    lbGeralProg->setObjectName(QStringLiteral("lbGeralProg"));
+    m_zlkLamp = Lamp(general);
+    lbGeralZlk = new QLabel(general);
+    lbGeralZlk->setObjectName(QStringLiteral("lbGeralZlk"));
+    g->addWidget(new QLabel(QStringLiteral("Programa"), general));
+    g->addWidget(m_programLamp);
+    g->addWidget(lbGeralProg, 2);
+    g->addWidget(new QLabel(QStringLiteral("Zlk"), general));
+    g->addWidget(m_zlkLamp);
+    g->addWidget(lbGeralZlk, 2);
+    g->addWidget(new QLabel(QStringLiteral("Comunic."), general));
+    // The transfer gauge lies exactly over the link-state label.
+    auto* comm = new QWidget(general);
+    auto* stack = new QStackedLayout(comm);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    lbGeralComm = new QLabel(comm);
+    lbGeralComm->setObjectName(QStringLiteral("lbGeralComm"));
+    GaugeCommLongRun = new QProgressBar(comm);
+    GaugeCommLongRun->setObjectName(QStringLiteral("GaugeCommLongRun"));
+    stack->addWidget(GaugeCommLongRun);
+    stack->addWidget(lbGeralComm);
+    g->addWidget(comm, 3);
+    root->addWidget(general);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    m_rack = new QLabel(split);
+    m_rack->setObjectName(QStringLiteral("pnZlkRack"));
+    m_rack->setAlignment(Qt::AlignCenter);
+    m_rack->setFrameShape(QFrame::StyledPanel);
+    m_rack->setMinimumWidth(160);
+    split->addWidget(m_rack);
+
+    PgCtrlCplElements = new QTabWidget(split);
+    PgCtrlCplElements->setObjectName(QStringLiteral("PgCtrlCplElements"));
+    split->addWidget(PgCtrlCplElements);
+    split->setStretchFactor(1, 1);
+    root->addWidget(split, 1);
+
+    QFormLayout* f = nullptr;
+    Page(PgCtrlCplElements, "tabStatus", QStringLiteral("Status"), f);
+    auto markRow = [this](QLabel* panel, QFrame*& mark) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(panel, 1);
+        mark = Lamp(row);
+        mark->hide();
+        h->addWidget(mark);
+        return row;
+    };
+    f->addRow(QStringLiteral("Endereço ZKNET"), markRow(Panel("pnStatZKNET"), m_netMarkStatus));
+    f->addRow(QStringLiteral("Rede"), Panel("pnStatRede"));
+    f->addRow(QStringLiteral("Modo"), Panel("pnStatModo"));
+    f->addRow(QStringLiteral("Data"), Panel("pnStatData"));
+    f->addRow(QStringLiteral("Hora"), Panel("pnStatHora"));
+    f->addRow(QStringLiteral("Tempo de ciclo"), Panel("pnStatTCiclo"));
+    f->addRow(QStringLiteral("Atualização"), Panel("pnStatRefresInterval"));
+    f->addRow(QStringLiteral("Programa"), Panel("pnProgNome"));
+    f->addRow(QStringLiteral("Autor"), Panel("pnProgAutor"));
+    pnProgCRCRemoto = Panel("pnProgCRCRemoto");
+    pnProgCRCLocal = Panel("pnProgCRCLocal");
+    pnProgCRCRemoto->setAutoFillBackground(true);
+    f->addRow(QStringLiteral("CRC no Zlk"), markRow(pnProgCRCRemoto, m_crcMarkA));
+    f->addRow(QStringLiteral("CRC local"), markRow(pnProgCRCLocal, m_crcMarkB));
+
+    Page(PgCtrlCplElements, "tabCPU", QStringLiteral("CPU"), f);
+    f->addRow(QStringLiteral("Tipo"), Panel("pnCPUTipo"));
+    f->addRow(QStringLiteral("Firmware"), Panel("pnCPUFirmware"));
+    const QString captions[3] = {QStringLiteral("Bateria"), QStringLiteral("Alimentação"), QStringLiteral("Temperatura")};
+    const int maxima[3] = {50, 300, 1000};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QWidget(this);
+        auto* v = new QHBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        m_needles[i] = new TUlvoNeedle(box);
+        m_needles[i]->setFixedSize(90, 60);
+        m_needles[i]->SetMaxPosition(maxima[i]);
+        m_needleTexts[i] = new QLabel(box);
+        m_needleTexts[i]->setObjectName(i == 0 ? "lbCPUVBat" : i == 1 ? "lbCPUVIn" : "lbCPUTemp");
+        v->addWidget(m_needles[i]);
+        v->addWidget(m_needleTexts[i], 1);
+        f->addRow(captions[i], box);
+    }
+
+    Page(PgCtrlCplElements, "tabPrograma", QStringLiteral("Programa"), f);
+    const char* gaugeNames[5] = {"ggProgOcFlash", "ggProgOcRam", "ggProgBlocos", "ggProgNodos", "ggProgVars"};
+    const QString gaugeCaptions[5] = {QStringLiteral("Ocupação FLASH"), QStringLiteral("Ocupação RAM"),
+                                      QStringLiteral("Blocos"), QStringLiteral("Nodos"), QStringLiteral("Variáveis")};
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        m_gauges[i] = new QProgressBar(row);
+        m_gauges[i]->setObjectName(QString::fromLatin1(gaugeNames[i]));
+        m_gauges[i]->setTextVisible(false);
+        if (i < 2) {
+            QPalette p = m_gauges[i]->palette();
+            p.setColor(QPalette::Highlight, QColor(0x00, 0xBD, 0xBD)); // Windows 0xBDBD00
+            m_gauges[i]->setPalette(p);
+        }
+        m_gaugeTexts[i] = new QLabel(row);
+        m_gaugeTexts[i]->setMinimumWidth(60);
+        h->addWidget(m_gauges[i], 1);
+        h->addWidget(m_gaugeTexts[i]);
+        f->addRow(gaugeCaptions[i], row);
+    }
+
+    QWidget* hwPage = Page(PgCtrlCplElements, "tabHardware", QStringLiteral("Config. Hardware"), f);
+    f->addRow(QStringLiteral("Endereço de rede"), markRow(Panel("pnHrCfgNetAddress"), m_netMarkHardware));
+    f->addRow(QStringLiteral("Entrada E9"), Panel("pnHrCfgE9Borda"));
+    f->addRow(QStringLiteral("Entrada E10"), Panel("pnHrCfgE10Borda"));
+    f->addRow(QStringLiteral("Dimmer"), Panel("pnHrDimmerAtivo"));
+    f->addRow(QStringLiteral("Dimmer limpa"), Panel("pnHrDimmerE9E10"));
+    f->addRow(QStringLiteral("Resolução D/A"), Panel("pnHrCfgResDA"));
+    f->addRow(QStringLiteral("RS232"), Panel("pnHrCfgSerSpeed"));
+    f->addRow(QStringLiteral("Formato"), Panel("pnHrCfgSerModo"));
+    auto* lists = new QWidget(hwPage);
+    auto* lh = new QHBoxLayout(lists);
+    lh->setContentsMargins(0, 0, 0, 0);
+    auto list = [&](const char* name) {
+        auto* l = new QListWidget(lists);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumHeight(120);
+        lh->addWidget(l);
+        return l;
+    };
+    m_scanList = list("lstHrCfgScan");
+    m_scanList->setStyleSheet(QStringLiteral("QListWidget { background: #004000; color: white; font-weight: bold; }"));
+    m_daList = list("lstHrCfgCanaisDA");
+    m_adList = list("lstHrCfgCanaisAD");
+    m_serOptions = list("lstHrCfgSerOpt");
+    f->addRow(lists);
+
+    auto* messages = new QWidget(PgCtrlCplElements);
+    messages->setObjectName(QStringLiteral("tabMessages"));
+    auto* mv = new QVBoxLayout(messages);
+    MessageGrid = new TSpecialGrid(messages);
+    MessageGrid->setObjectName(QStringLiteral("MessageGrid"));
+    MessageGrid->SetCellHeight(18);
+    MessageGrid->SetWordWrap(true);
+    MessageGrid->SetIconAlign(iconTop);
+    MessageGrid->SetSelColorBack(QColor(0x40, 0x80, 0x40));
+    MessageGrid->SetSelColorFont(Qt::white);
+    MessageGrid->SetImages(&ImgLstMsgIcons());
+    mv->addWidget(MessageGrid);
+    PgCtrlCplElements->addTab(messages, QStringLiteral("Mensagens"));
+}
+
+void TFormCompileInterface::HookCommEvents() {
+    if (!m_link) return;
+    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo, [this](TZkNetComm*) {
+        RefreshStatus();
+        RefreshLinkState();
+    });
+    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
+        RefreshLinkState();
+        RefreshStatus();
+    });
+}
+
+void TFormCompileInterface::UnhookCommEvents() {
+    if (m_link) {
+        m_stateHook.reset();
+        m_infoHook.reset();
+    } else {
+        // The link went first: its slots are gone, so there is nothing to restore.
+        (void)m_stateHook.release();
+        (void)m_infoHook.release();
+    }
+}
+
+void TFormCompileInterface::RefreshAll() {
+    RefreshCaption();
+    RefreshLinkState();
+    RefreshStatus();
+    RefreshProgramState();
+    RefreshProgramPage();
+    RefreshHardwarePage();
+    RefreshCrcMarks();
+}
+
+void TFormCompileInterface::RefreshCaption() {
+    setWindowTitle(CplCaption(m_session->ProgramFileName(), isMaximized() || (parentWidget() && parentWidget()->isMaximized())));
+}
+
+void TFormCompileInterface::RefreshProgramState() {
+    const TCplLamp lamp = CplProgramStateLamp(m_session->ProgramState(), m_session->Compiler() != nullptr);
+    lbGeralProg->setText(lamp.text);
+    Paint(m_programLamp, lamp.color);
+}
+
+void TFormCompileInterface::RefreshLinkState() {
+    if (!m_link) {
+        lbGeralComm->clear();
+        lbGeralZlk->clear();
+        return;
+    }
+    const TZkStateText link = m_link->GetLinkStateText();
+    lbGeralComm->setText(link.text);
+    const TZkStateText zlk = m_link->GetControllerStateText();
+    lbGeralZlk->setText(zlk.text);
+    Paint(m_zlkLamp, zlk.color.isValid() ? zlk.color : QColor(128, 128, 128));
+}
+
+void TFormCompileInterface::RefreshStatus() {
+    const TCplStatusTexts t = m_session->StatusTexts();
+    m_panels["pnStatZKNET"]->setText(t.netAddress);
+    m_panels["pnStatRede"]->setText(t.network);
+    m_panels["pnStatModo"]->setText(t.mode);
+    m_panels["pnStatData"]->setText(t.date);
+    m_panels["pnStatHora"]->setText(t.time);
+    m_panels["pnStatTCiclo"]->setText(t.cycleTime);
+    m_panels["pnStatRefresInterval"]->setText(t.refreshInterval);
+    m_panels["pnCPUTipo"]->setText(t.cpuType);
+    m_panels["pnCPUFirmware"]->setText(t.firmware);
+    m_panels["pnProgNome"]->setText(t.programName);
+    m_panels["pnProgAutor"]->setText(t.author);
+    pnProgCRCRemoto->setText(t.remoteCrc);
+    if (t.remoteCrcBack.isValid()) {
+        Paint(pnProgCRCRemoto, t.remoteCrcBack);
+        pnProgCRCRemoto->setStyleSheet(QStringLiteral("color: white;"));
+    } else {
+        pnProgCRCRemoto->setPalette(QPalette());
+        pnProgCRCRemoto->setStyleSheet(QString());
+    }
+    const TCplNeedle needles[3] = {t.battery, t.supply, t.temperature};
+    for (int i = 0; i < 3; ++i) {
+        m_needles[i]->SetPosition(needles[i].position);
+        m_needles[i]->SetNeedleColor(needles[i].color);
+        m_needleTexts[i]->setText(needles[i].text);
+    }
+    // The front panel is drawn by the rack once it exists; until then its lamps are named.
+    QStringList lamps;
+    if (t.power) lamps << QStringLiteral("ENERG");
+    if (t.error) lamps << QStringLiteral("ERRO");
+    if (t.running) lamps << QStringLiteral("EXEC.");
+    m_rack->setText(QStringLiteral("Zlk %1\n%2%3 módulo(s) de expansão\n%4")
+                        .arg(ZkModelName(m_session->DeviceModel(), true))
+                        .arg(t.hmi ? QStringLiteral("IHM + ") : QString())
+                        .arg(t.expansionCount)
+                        .arg(lamps.join(QStringLiteral("  "))));
+    RefreshCrcMarks();
+}
+
+void TFormCompileInterface::RefreshProgramPage() {
+    const TCplProgramTexts t = m_session->ProgramTexts();
+    pnProgCRCLocal->setText(t.localCrc);
+    const TCplGauge gauges[5] = {t.flash, t.ram, t.blocks, t.nodes, t.variables};
+    for (int i = 0; i < 5; ++i) {
+        m_gauges[i]->setMaximum(std::max(1, gauges[i].maximum));
+        m_gauges[i]->setValue(std::clamp(gauges[i].position, 0, std::max(1, gauges[i].maximum)));
+        m_gaugeTexts[i]->setText(gauges[i].text);
+    }
+}
+
+void TFormCompileInterface::RefreshHardwarePage() {
+    const TCplHardwareTexts t = m_session->HardwareTexts();
+    m_panels["pnHrCfgNetAddress"]->setText(t.netAddress);
+    m_panels["pnHrCfgE9Borda"]->setText(t.e9Edge);
+    m_panels["pnHrCfgE10Borda"]->setText(t.e10Edge);
+    m_panels["pnHrDimmerAtivo"]->setText(t.dimmerActive);
+    m_panels["pnHrDimmerE9E10"]->setText(t.dimmerInput);
+    m_panels["pnHrCfgResDA"]->setText(t.daResolution);
+    m_panels["pnHrCfgSerSpeed"]->setText(t.serialSpeed);
+    m_panels["pnHrCfgSerModo"]->setText(t.serialMode);
+    m_scanList->clear();
+    for (int i = 0; i < t.scan.size(); ++i) m_scanList->addItem(QStringLiteral("%1  %2").arg(i + 1, 3).arg(t.scan[i]));
+    m_daList->clear();
+    for (const TCplListLine& l : t.daChannels) m_daList->addItem(l.left + QStringLiteral("  ") + l.right);
+    m_adList->clear();
+    for (const TCplListLine& l : t.adChannels) m_adList->addItem(l.left + QStringLiteral("  ") + l.right);
+    m_serOptions->clear();
+    m_serOptions->addItems(t.serialOptions);
+}
+
+void TFormCompileInterface::RefreshCrcMarks() {
+    m_session->RefreshCrcState();
+    const QColor color = CplCrcMarkColor(m_session->CrcState());
+    for (QFrame* mark : {m_crcMarkA, m_crcMarkB}) {
+        mark->setVisible(color.isValid());
+        if (color.isValid()) Paint(mark, color);
+    }
+    const bool mismatch = m_session->NetAddressMismatch();
+    for (QFrame* mark : {m_netMarkStatus, m_netMarkHardware}) {
+        mark->setVisible(mismatch);
+        Paint(mark, QColor(255, 0, 0));
+    }
+}
+
+void TFormCompileInterface::AddMessage(const QString& text, int kind, const QVariant& reference) {
+    TSpGridItem* item = MessageGrid->AddItem(text, false);
+    item->SetImageIndex(kind);
+    item->Data = reference;
+    if (!m_logWindow) return;
+    static const char* const prefixes[] = {"", "(INFO)  ", "(AVISO) ", "(ERRO)  ", "(AJUDA) "};
+    const char* prefix = kind >= 1 && kind <= 4 ? prefixes[kind] : "";
+    AddAeeCplMessage(*m_logWindow, QString::fromLatin1(prefix) + text, false);
+}
+
+void TFormCompileInterface::AddPreCompileMessages(const TSpecialGrid& grid) {
+    for (int i = 0; i < grid.Count(); ++i) {
+        const TSpGridItem* item = grid.Items(i);
+        AddMessage(item->Text(), item->ImageIndex(), item->Data);
+    }
+}
+
+void TFormCompileInterface::OpenProgram(const QString& fileName) { m_session->OpenProgram(fileName); }
+bool TFormCompileInterface::Compile() { return m_session->Compile(); }
+void TFormCompileInterface::CloseProgram() { m_session->CloseProgram(); }
+void TFormCompileInterface::CancelSend() { m_session->CancelSend(); }
+
+bool TFormCompileInterface::SendProgram() {
+    const bool ok = m_session->SendProgram();
+    RefreshAll();
+    return ok;
+}
+
+bool TFormCompileInterface::SendFirmware() {
+    const bool ok = m_session->SendFirmware();
+    RefreshAll();
+    return ok;
+}
+
+bool TFormCompileInterface::ConfigHardware(bool showMessage) {
+    return m_session->ConfigHardware(showMessage, [this](TZkHardwareConfig& hw) {
+        TFormCplEditConfHardw dialog(this);
+        dialog.SetRecord(hw);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        hw = dialog.Record();
+        return true;
+    });
+}
+
+void TFormCompileInterface::SetDeviceModel(TZkModel model) {
+    m_session->SetDeviceModel(model);
+    RefreshStatus();
+}
+
+void TFormCompileInterface::closeEvent(QCloseEvent* event) {
+    if (m_session->Busy()) {
+        // A transfer runs in a wait inside this window: closing now would pull it from under it.
+        event->ignore();
+        return;
+    }
+    if (m_link) {
+        m_link->Stop();
+        m_link->SetActive(false);
+    }
+    UnhookCommEvents();
+    emit Closed();
+    QWidget::closeEvent(event);
+}
+
+void TFormCompileInterface::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) RefreshCaption();
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+        emit CompilerStateChanged();
+    QWidget::changeEvent(event);
+}
+
+void TFormCompileInterface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RefreshCaption();
+}
+
+TFormCompileInterface* ShowCompileInterface(QMdiArea* area, TZkNetCommVexa* link, TZkModel model) {
+    if (g_window) {
+        QWidget* frame = g_window->parentWidget() ? g_window->parentWidget() : g_window.data();
+        if (frame->isMinimized()) frame->showNormal();
+        frame->show();
+        frame->raise();
+        frame->activateWindow();
+        return g_window;
+    }
+    auto* window = new TFormCompileInterface(link);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    g_window = window;
+    window->SetDeviceModel(model);
+    if (area) {
+        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+    } else {
+        window->show();
+    }
+    qCDebug(lcTools) << "compile window opened";
+    return window;
+}
+
+TFormCompileInterface* CompileInterface() { return g_window; }

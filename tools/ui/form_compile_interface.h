@@ -1,0 +1,126 @@
+#pragma once
+
+// The compile and interface window: the program's state, its compile messages, the controller's
+// status and CPU readings, the program's occupation and hardware summary, and the send of a
+// program or firmware with a progress gauge over the link state. The program flow lives in
+// TCplProgramSession; this window shows it. The front panel is a placeholder until the rack
+// arrives.
+
+#include "compiler/ui/form_aee_cpl_messages.h"
+#include "controls/ui/special_grid.h"
+#include "link/event_hook.h"
+#include "tools/cpl_session.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMdiArea;
+class QProgressBar;
+class QTabWidget;
+
+class TUlvoNeedle;
+
+class TFormCompileInterface : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormCompileInterface(TZkNetCommVexa* link, QWidget* parent = nullptr);
+    ~TFormCompileInterface() override;
+
+    TCplProgramSession& Session() { return *m_session; }
+
+    void OpenProgram(const QString& fileName);
+    bool Compile();
+    void CloseProgram();
+    bool SendProgram();
+    bool SendFirmware();
+    void CancelSend();
+    // Edits the program's hardware configuration in the dialog; `showMessage` reports a missing
+    // program.
+    bool ConfigHardware(bool showMessage);
+    void SetDeviceModel(TZkModel model);
+
+    // Copies the pre-compiler's message rows, with their icons and references.
+    void AddPreCompileMessages(const TSpecialGrid& grid);
+    // The compiler log window that receives every compiler message too (none: nothing logged).
+    void SetLogWindow(TFormAeeCplMessages* window) { m_logWindow = window; }
+
+    // Activating a message row that names a source: its text and reference (page and block
+    // identities as a two-value list for compiler messages, the pre-compiler's own reference for
+    // copied rows).
+    std::function<void(const QString&, const QVariant&)> OnMessageClick;
+
+    // Redraws everything from the session and the link.
+    void RefreshAll();
+
+    // Widgets the tests and the screenshots read.
+    QLabel* lbGeralProg = nullptr;
+    QLabel* lbGeralZlk = nullptr;
+    QLabel* lbGeralComm = nullptr;
+    QProgressBar* GaugeCommLongRun = nullptr;
+    QTabWidget* PgCtrlCplElements = nullptr;
+    TSpecialGrid* MessageGrid = nullptr;
+    QLabel* pnProgCRCRemoto = nullptr;
+    QLabel* pnProgCRCLocal = nullptr;
+
+signals:
+    // The window closed (the main window refreshes its actions).
+    void Closed();
+    // The program state changed or the window was activated or changed its state.
+    void CompilerStateChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildUi();
+    void HookCommEvents();
+    void UnhookCommEvents();
+    void RefreshCaption();
+    void RefreshProgramState();
+    void RefreshLinkState();
+    void RefreshStatus();
+    void RefreshProgramPage();
+    void RefreshHardwarePage();
+    void RefreshCrcMarks();
+    QLabel* Panel(const char* name);
+    void AddMessage(const QString& text, int kind, const QVariant& reference);
+
+    QPointer<TZkNetCommVexa> m_link;
+    std::unique_ptr<TCplProgramSession> m_session;
+    QPointer<TFormAeeCplMessages> m_logWindow;
+
+    QFrame* m_programLamp = nullptr;
+    QFrame* m_zlkLamp = nullptr;
+    QLabel* m_rack = nullptr;
+    QFrame* m_crcMarkA = nullptr;
+    QFrame* m_crcMarkB = nullptr;
+    QFrame* m_netMarkStatus = nullptr;
+    QFrame* m_netMarkHardware = nullptr;
+    std::map<QString, QLabel*> m_panels;
+    TUlvoNeedle* m_needles[3] = {};
+    QLabel* m_needleTexts[3] = {};
+    QProgressBar* m_gauges[5] = {};
+    QLabel* m_gaugeTexts[5] = {};
+    QListWidget* m_scanList = nullptr;
+    QListWidget* m_daList = nullptr;
+    QListWidget* m_adList = nullptr;
+    QListWidget* m_serOptions = nullptr;
+
+    std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
+    std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_stateHook;
+};
+
+// The one compile and interface window: shows it in `area` (a floating window when null) for
+// the link and the target model, or raises the one already open.
+TFormCompileInterface* ShowCompileInterface(QMdiArea* area, TZkNetCommVexa* link, TZkModel model);
+// The open window, or nullptr.
+TFormCompileInterface* CompileInterface();
