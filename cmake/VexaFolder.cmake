@@ -6,8 +6,22 @@
 # core: Qt Core/Gui/Network only) and, when
 # <name>/ui/ holds sources, vexa_<name>_ui from <name>/ui/*.cpp (windows and dialogs, Qt Widgets).
 # DEPS names the lower folders this one may use; their ui libraries are linked into ours.
+#
+# Warnings: the set below on our own code, with g++ or clang. They are errors only where
+# VEXA_WERROR is on (CI and the sanitizer preset), so that a newer compiler on a user's machine
+# never breaks the build of the run command.
 # -Wrestrict: g++ 12 reports false overlaps inside std::string at -O3 (a known compiler fault).
-set(VEXA_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations -Wno-restrict)
+option(VEXA_WERROR "Treat warnings as errors (CI, sanitizer preset)" OFF)
+set(VEXA_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override -Wpedantic
+    -Wnull-dereference -Wimplicit-fallthrough -Wno-deprecated-declarations)
+# g++ finds possible null dereferences only in optimised code, where it also reports some inside
+# inlined Qt and library code: with g++ they stay warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VEXA_WARNINGS -Wlogical-op -Wduplicated-cond -Wno-restrict -Wno-error=null-dereference)
+endif()
+if(VEXA_WERROR)
+  list(APPEND VEXA_WARNINGS -Werror)
+endif()
 
 # Ninja does not send a target through moc again when a file joins its globbed sources (the new
 # header is in none of moc's recorded dependencies). When the list changes, the target's moc

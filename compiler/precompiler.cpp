@@ -1,6 +1,7 @@
 #include "compiler/precompiler.h"
 
 #include "compiler/diagram_walk.h"
+#include "compiler/logging.h"
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/diagram/block.h"
@@ -311,48 +312,102 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             m_inSomeNode.insert(parameter);
         }
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Building the nodes of a block failed:" << e.what();
         AddError(0, QStringLiteral("Erro interno 0001"), nullptr);
         return false;
     }
 }
 
-bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
-    const TZkSourceObject* pinOwner = pin->Owner();
-    for (int i = 0; i < pin->ConnectedTo.Count(); ++i) {
-        EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(i));
-        TZkSocketControl* connected = entry.Control;
-        if (!connected) continue;
-        TZkSourceObject* owner = connected->Owner();
-        if (!(entry.OwnerKind & okBlock) || owner == pinOwner) continue;
-        if (entry.OwnerKind & okLabel) {
-            const std::int32_t number = ZkLabelNumber(owner);
-            if (node.Number >= 0 && node.Number != number) {
-                AddError(1, LabelConflictText(node.Number, number), &node);
-                return false;
+bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
+    // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
+    // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
+    // Each frame goes through the entries of its pin's connected-to list in order; a pin to
+    // follow pushes a frame, and the entry's work resumes where it stopped once that frame is
+    // done: the visiting order is that of a recursive walk.
+    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
+    struct Frame {
+        TZkConnection* Pin;
+        const TZkSourceObject* PinOwner;
+        int Index = -1; // the entry of Pin's connected-to list being worked on
+        Step At = NextEntry;
+        EntryInfo* Info = nullptr; // that entry (the map keeps its elements in place)
+        TZkSourceObject* Owner = nullptr;
+        int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
+        int E = 0; // entry of that inner pin's list
+    };
+    std::vector<Frame> stack;
+    stack.push_back({start, start->Owner()});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        TZkConnection* const pin = f.Pin;
+        switch (f.At) {
+        case NextEntry: {
+            if (++f.Index >= pin->ConnectedTo.Count()) {
+                stack.pop_back();
+                break;
             }
-            node.Number = number;
+            EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(f.Index));
+            TZkSocketControl* connected = entry.Control;
+            if (!connected) break;
+            TZkSourceObject* owner = connected->Owner();
+            if (!(entry.OwnerKind & okBlock) || owner == f.PinOwner) break;
+            if (entry.OwnerKind & okLabel) {
+                const std::int32_t number = ZkLabelNumber(owner);
+                if (node.Number >= 0 && node.Number != number) {
+                    AddError(1, LabelConflictText(node.Number, number), &node);
+                    return false;
+                }
+                node.Number = number;
+            }
+            if (entry.GrowingIn == &node) break;
+            if (node.DataType == 0) node.DataType = connected->Socket().DataType;
+            node.Members.push_back(connected);
+            entry.GrowingIn = &node;
+            f.Info = &entry;
+            f.Owner = owner;
+            f.K = 0;
+            f.At = WiringPins;
+            break;
         }
-        if (entry.GrowingIn == &node) continue;
-        if (node.DataType == 0) node.DataType = connected->Socket().DataType;
-        node.Members.push_back(connected);
-        entry.GrowingIn = &node;
-        if (entry.OwnerKind & okWiring) {
-            const TZkConnectionList& pins = static_cast<TZkBlock*>(owner)->GetPins();
-            for (int k = 0; k < pins.Count(); ++k)
-                if (TZkConnection* p = Entry(pins.GetItem(k)).Pin; p && !GrowNode(node, p)) return false;
+        case WiringPins: {
+            if (!(f.Info->OwnerKind & okWiring)) {
+                f.At = ConnectedPin;
+                break;
+            }
+            const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
+            TZkConnection* next = nullptr;
+            while (!next && f.K < pins.Count()) next = Entry(pins.GetItem(f.K++)).Pin;
+            if (next)
+                stack.push_back({next, next->Owner()}); // f is no longer valid
+            else
+                f.At = ConnectedPin;
+            break;
         }
-        if (entry.Pin && !GrowNode(node, entry.Pin)) return false;
-        // Inner pins of the starting pin's block that tie it to pins and parameters inside.
-        if (!(OwnerKind(pinOwner) & okBlock)) continue;
-        const TZkConnectionList& innerPins = static_cast<const TZkBlock*>(pinOwner)->InnerPins;
-        for (int k = 0; k < innerPins.Count(); ++k) {
-            TZkConnection* inner = innerPins.GetConnection(k);
-            if (!inner || inner->ConnectedTo.IndexOf(pin) < 0) continue;
-            for (int e = 0; e < inner->ConnectedTo.Count(); ++e) {
-                TZkSourceObject* entry = inner->ConnectedTo.GetItem(e);
+        case ConnectedPin: {
+            f.At = InnerPinsStart;
+            if (TZkConnection* next = f.Info->Pin) stack.push_back({next, next->Owner()});
+            break;
+        }
+        case InnerPinsStart:
+            // Inner pins of the starting pin's block that tie it to pins and parameters inside.
+            f.At = (OwnerKind(f.PinOwner) & okBlock) ? InnerPins : NextEntry;
+            f.K = 0;
+            f.E = 0;
+            break;
+        case InnerPins: {
+            const TZkConnectionList& innerPins = static_cast<const TZkBlock*>(f.PinOwner)->InnerPins;
+            TZkConnection* next = nullptr;
+            while (!next && f.K < innerPins.Count()) {
+                TZkConnection* inner = innerPins.GetConnection(f.K);
+                if (!inner || (f.E == 0 && inner->ConnectedTo.IndexOf(pin) < 0) || f.E >= inner->ConnectedTo.Count()) {
+                    ++f.K;
+                    f.E = 0;
+                    continue;
+                }
+                TZkSourceObject* entry = inner->ConnectedTo.GetItem(f.E++);
                 if (auto* p = dynamic_cast<TZkConnection*>(entry)) {
-                    if (!GrowNode(node, p)) return false;
+                    next = p;
                 } else if (auto* parameter = dynamic_cast<TZkParameter*>(entry); parameter && !IsMember(node, parameter)) {
                     AddMember(node, parameter);
                     node.Kind |= nkValue;
@@ -366,6 +421,12 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* pin) {
                     }
                 }
             }
+            if (next)
+                stack.push_back({next, next->Owner()}); // f is no longer valid
+            else
+                f.At = NextEntry;
+            break;
+        }
         }
     }
     return true;
@@ -380,7 +441,8 @@ bool TPreCompiler::MergeNodes() {
         if (!JoinReferences()) return false;
         CheckNodeTypes();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Merging the nodes failed:" << e.what();
         AddError(0, QStringLiteral("Erro interno 0004"), nullptr);
         return false;
     }
@@ -553,7 +615,8 @@ bool TPreCompiler::AssignNodeNumbers() {
         for (const auto& n : m_nodes)
             for (TZkSocketControl* m : n->Members) m->SetNodeIndex(dynamic_cast<TZkControl*>(m->Owner()), n->Number);
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();
         return false;
     }
 }

@@ -6,8 +6,7 @@ TZkSimIdRegistry::TZkSimIdRegistry() : m_next(QRandomGenerator::global()->bounde
 
 std::uint32_t TZkSimIdRegistry::IdOf(const void* object) {
     if (!object) return 0;
-    const auto found = m_ids.constFind(object);
-    if (found != m_ids.constEnd()) return *found;
+    if (const std::uint32_t known = m_ids.value(object, 0)) return known; // ids are never 0
     while (m_next == 0 || m_objects.contains(m_next)) ++m_next;
     const std::uint32_t id = m_next++;
     m_ids.insert(object, id);

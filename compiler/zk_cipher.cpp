@@ -198,8 +198,6 @@ void ZkCipherRewind(TZkCipher* cipher) {
 }
 
 void ZkCipherClose(std::unique_ptr<TZkCipher>& cipher) {
-    try {
-        cipher.reset();
-    } catch (...) {
-    }
+    // Freeing saves a modified buffer; a failed save shows in the last error, never as an exception.
+    cipher.reset();
 }

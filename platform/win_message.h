@@ -15,8 +15,8 @@ class WinMessage : public QEvent {
 public:
     static QEvent::Type eventType();
 
-    WinMessage(std::uint32_t msg, std::intptr_t wParam = 0, std::any lParam = {})
-        : QEvent(eventType()), msg(msg), wParam(wParam), lParam(std::move(lParam)) {}
+    WinMessage(std::uint32_t message, std::intptr_t w = 0, std::any l = {})
+        : QEvent(eventType()), msg(message), wParam(w), lParam(std::move(l)) {}
 
     std::uint32_t msg;
     std::intptr_t wParam;

@@ -4,6 +4,7 @@
 #include "platform/program_folder.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
+#include "shell/logging.h"
 
 #include <QDir>
 
@@ -71,7 +72,8 @@ bool TCommonConfig::LoadFromRegistry() {
                 result = ReadValues(key);
             }
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "Reading the configuration failed:" << e.what();
         result = false;
     }
     return result;
@@ -128,7 +130,8 @@ bool TCommonConfig::SaveToRegistry() {
         // Nothing reaches the store unless every value was written.
         result = WriteValues(key) && store().writeKey(m_name, key);
         if (result) SaveRememberedPassword();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "Writing the configuration failed:" << e.what();
         result = false;
     }
     return result;
@@ -205,7 +208,8 @@ void TCommonConfig::LoadDockLayout() {
         } else if (OnResetLayout) {
             OnResetLayout();
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A layout that cannot be restored leaves the windows where they are.
+        qCWarning(lcShell) << "Restoring the dock layout failed:" << e.what();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/settings_store.h"
 #include "shell/common_config.h"
+#include "shell/logging.h"
 
 namespace {
 const QString kEditorPrefs = QStringLiteral("EditorPrefs");
@@ -19,7 +20,8 @@ int ReadEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs) {
         if (!bytes || bytes->size() > TEditorPrefs::Size) return 1;
         prefs.assignPrefix(*bytes);
         return 0;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "Reading the editor preferences failed:" << e.what();
         return 1;
     }
 }
@@ -30,7 +32,8 @@ int WriteEditorPrefs(TCommonConfig& config, const TEditorPrefs& prefs) {
         if (!key) return 1;
         key->setBinary(kEditorPrefs, prefs.toBytes());
         return 0;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "Writing the editor preferences failed:" << e.what();
         return 1;
     }
 }

@@ -1,3 +1,4 @@
 #include "shell/logging.h"
 
-Q_LOGGING_CATEGORY(lcShell, "vexa.shell")
+// Debug messages only on demand (QT_LOGGING_RULES="vexa.shell.debug=true").
+Q_LOGGING_CATEGORY(lcShell, "vexa.shell", QtInfoMsg)

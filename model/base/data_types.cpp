@@ -46,14 +46,54 @@ bool ParseHex(const QString& s, qint64& value) {
     return true;
 }
 
-// A decimal number with "." as the separator, never the process locale's.
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Plain decimal text: an optional sign, ASCII digits, an optional "." with digits and an
+// optional exponent. No group separators and never the process locale's separators.
 bool ParseDecimal(const QString& s, double& value) {
+    qsizetype i = 0;
+    auto digits = [&]() {
+        const qsizetype from = i;
+        while (i < s.size() && IsAsciiDigit(s[i])) ++i;
+        return i > from;
+    };
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    if (!digits()) return false;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+        if (!digits()) return false;
+    }
+    if (i != s.size()) return false;
     bool ok = false;
     value = QLocale::c().toDouble(s, &ok);
     return ok && std::isfinite(value);
 }
 
 bool EndsWithH(const QString& s) { return !s.isEmpty() && (s.back() == u'H' || s.back() == u'h'); }
+
+// A numeric literal: hexadecimal digits before a final H (64 bits), else plain decimal text.
+// The literal check and the conversion both read numbers here, so they accept the same texts.
+struct TNumberLiteral {
+    bool Hex = false;
+    qint64 Integer = 0; // the hexadecimal value
+    double Real = 0;    // the decimal value (or the hexadecimal one as a real)
+};
+
+bool ParseNumberLiteral(const QString& s, TNumberLiteral& number) {
+    number = {};
+    if (EndsWithH(s)) {
+        number.Hex = true;
+        if (!ParseHex(s.chopped(1), number.Integer)) return false;
+        number.Real = double(number.Integer);
+        return true;
+    }
+    return ParseDecimal(s, number.Real);
+}
 
 bool IsQuotedChar(const QString& s) { return s.size() == 3 && s[0] == u'\'' && s[2] == u'\''; }
 
@@ -203,10 +243,10 @@ bool ZkCheckLiteral(const QString& rawText, TZkDataType type, bool allowReferenc
 
     const QChar first = text[0];
     if (first == u'+' || first == u'-' || first.isDigit()) {
-        if (EndsWithH(text)) {
-            qint64 v = 0;
-            if (!ParseHex(text.chopped(1), v)) return false;
-            const quint64 u = quint64(v);
+        TNumberLiteral number;
+        if (!ParseNumberLiteral(text, number)) return false;
+        if (number.Hex) {
+            const quint64 u = quint64(number.Integer);
             switch (code) {
             case 0:
             case 5: return true;
@@ -217,8 +257,7 @@ bool ZkCheckLiteral(const QString& rawText, TZkDataType type, bool allowReferenc
             default: return false;
             }
         }
-        double v = 0;
-        if (!ParseDecimal(text, v)) return false;
+        const double v = number.Real;
         switch (code) {
         case 0: return true;
         case 5: return ZkRealFitsFloat(v);
@@ -306,13 +345,14 @@ bool ZkConstToWords(const QString& rawText, TZkDataType type, std::span<std::uin
         if (IsQuotedChar(text)) {
             integer = static_cast<unsigned char>(ToAnsiChar(text[1]));
             real = double(integer);
-        } else if (EndsWithH(text)) {
-            if (!ParseHex(text.chopped(1), integer)) return false;
-            real = double(integer);
-        } else if (code == 5) {
-            if (!ParseDecimal(text, real)) return false;
         } else {
-            if (!ParseInteger(text, integer)) return false;
+            // The check above has read the same text with the same parser.
+            TNumberLiteral number;
+            if (!ParseNumberLiteral(text, number)) return false;
+            real = number.Real;
+            // Integer types take the integer part of a decimal value (in range: checked).
+            if (number.Hex) integer = number.Integer;
+            else if (code != 5) integer = qint64(std::trunc(number.Real));
         }
     }
 

@@ -377,22 +377,24 @@ void TZkConduit::ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) {
     auto endPoint = [&]() { return atStart ? end->Start() : end->End(); };
     auto setEndPoint = [&](TPoint p) { atStart ? end->SetStart(p) : end->SetEnd(p); };
 
-    // Along the segment's own axis (a point counts as horizontal here).
-    bool vertical = end->Orientation() == TZkSegment::Vertical;
+    // Along the segment's own axis (a point counts as horizontal). The orientation is taken
+    // before the end moves: an end that lands on the other end's row or column makes a point,
+    // which must still be shifted across to the pin.
+    const bool vertical = end->Orientation() == TZkSegment::Vertical;
+    const bool horizontal = !vertical;
     TPoint e = endPoint();
     if (!vertical && e.X != t.X) setEndPoint({t.X, e.Y});
     if (vertical && e.Y != t.Y) setEndPoint({e.X, t.Y});
 
     // Across it: the end segment moves whole onto the target's line, its neighbour stretches.
     e = endPoint();
-    const std::uint8_t orientation = end->Orientation();
-    const bool horizontal = orientation == TZkSegment::Horizontal;
-    const bool crossDiffers = orientation == TZkSegment::Vertical ? e.X != t.X : e.Y != t.Y;
+    const bool crossDiffers = vertical ? e.X != t.X : e.Y != t.Y;
     if (crossDiffers) {
         int neighbourIndex = atStart ? 1 : Segments.Count() - 2;
         if (Segments.Count() == 1) {
             // A jog: start..M, a zero-length piece at M, M..old end (M on the segment's own
-            // axis; a point counts as vertical).
+            // axis). A point is shifted like a horizontal segment: its zero-length neighbour
+            // then stretches into the route to the pin.
             const TPoint s = end->Start();
             const TPoint oldEnd = end->End();
             const TPoint m = horizontal ? TPoint{s.X + (oldEnd.X - s.X) / 2, s.Y} : TPoint{s.X, s.Y + (oldEnd.Y - s.Y) / 2};

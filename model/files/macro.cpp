@@ -125,7 +125,8 @@ void GenerateFace(TZkMacro& macro, int width, int height) {
     body->Colour2 = macro.Colour;
 
     const int red = macro.Colour & 0xFF, green = (macro.Colour >> 8) & 0xFF, blue = (macro.Colour >> 16) & 0xFF;
-    const TColor text = ElementColor((red + green + blue) / 3 > 127 ? ekText : ekTextOnDark, false);
+    // The exact average above 127: the sum above 3 x 127, with no integer division.
+    const TColor text = ElementColor(red + green + blue > 3 * 127 ? ekText : ekTextOnDark, false);
     auto* title = skin->AddElement<TSkinText>();
     title->SetRect(1, 1, width - 1, 3);
     title->Text = QStringLiteral("MACRO");

@@ -1,6 +1,7 @@
 #include "model/ui/page_scroller.h"
 
 #include "model/diagram/element_colors.h"
+#include "model/base/logging.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -163,9 +164,7 @@ void TPageScroller::PaintPending() {
         try {
             PaintWindow(&painter);
         } catch (const std::exception& e) {
-            qWarning("Page paint failed: %s", e.what());
-        } catch (...) {
-            qWarning("Page paint failed");
+            qCWarning(lcModel) << "Painting the page failed:" << e.what();
         }
         m_painting = nullptr;
     }

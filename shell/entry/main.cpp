@@ -5,6 +5,7 @@
 #include "model/ui/qt_prompter.h"
 #include "shell/program_images.h"
 #include "shell/ui/main_form.h"
+#include "shell/termination_request.h"
 #include "shell/ui/vexa_application.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     auto* form = new TFormMain(factory);
     int result = 1;
     if (form->StartUp()) {
+        // Asked to end by the system, the program closes its window as the user would.
+        TerminationRequest termination([form] { form->close(); });
         form->show();
         result = app.exec();
     } else {

@@ -269,14 +269,20 @@ bool TFormMain::StartUp() {
         RefreshMacroList(true);
 
         if (m_splash) {
-            PumpUntil([this] { return !m_splash || m_splash->MinTimeReached != 0; }, kSplashWaitLimitMs);
+            PumpUntil(
+                [this] {
+                    const TFormSplash* splash = m_splash.data();
+                    return !splash || splash->MinTimeReached != 0;
+                },
+                kSplashWaitLimitMs);
             FreeSplash();
         }
 
         m_config->LoadDockLayout();
         StartUpDone = 1;
         if (processCommandLine) PostWinMessage(this, WM_MAIN_COMMANDLINE);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "The start failed:" << e.what();
         return EndStart(QStringLiteral("erro durante a inicialização: ") + ExceptionText(std::current_exception()));
     }
     return true;
@@ -328,7 +334,9 @@ void TFormMain::RefreshMacroList(bool reportError) {
 void TFormMain::HandleAppException(std::exception_ptr exception) {
     try {
         ShowStandardException(exception);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The handler's own failure ends here.
+        qCWarning(lcShell) << "Showing an exception failed:" << e.what();
     }
 }
 
@@ -801,6 +809,7 @@ void TFormMain::FormShow() {
         m_config->LoadDockLayout();
         if (m_config->Params.CheckNewVersion == 1) PostWinMessage(this, WM_MAIN_CHECKVERSION, 0);
     }
+    qCDebug(lcShell) << "Main window shown";
 }
 
 bool TFormMain::CloseQuery() {

@@ -2,8 +2,7 @@
 
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
-
-#include <cstdio>
+#include "shell/logging.h"
 
 namespace {
 AppExceptionHandler g_handler;
@@ -17,15 +16,16 @@ QString ExceptionText(std::exception_ptr exception) {
     } catch (const EZkError& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
+        // A thrown value of no exception class: it still gets a text, below.
     }
     return QStringLiteral("Erro interno: exceção desconhecida");
 }
 
 void ShowStandardException(std::exception_ptr exception) {
     const QString text = ExceptionText(exception);
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    qCWarning(lcShell) << "Exception:" << text;
     ShowBox(QCoreApplication::applicationName(), text, MB_OK | MB_ICONERROR);
 }
 
@@ -33,12 +33,16 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
     try {
         return deliver();
     } catch (...) {
+        // The last stop before Qt's event delivery, which no exception may cross: whatever was
+        // thrown is logged and handed to the handler, which shows it.
         const std::exception_ptr exception = std::current_exception();
+        qCWarning(lcShell) << "Unhandled exception in event delivery:" << ExceptionText(exception);
         try {
             if (g_handler) g_handler(exception);
             else ShowStandardException(exception);
-        } catch (...) {
+        } catch (const std::exception& e) {
             // The handler's own failure must not reach the event loop either.
+            qCWarning(lcShell) << "The exception handler failed:" << e.what();
         }
         return false;
     }

@@ -11,7 +11,7 @@ using AppExceptionHandler = std::function<void(std::exception_ptr)>;
 void SetAppExceptionHandler(AppExceptionHandler handler);
 
 // Runs one delivery. An exception from it goes to the handler; an exception raised inside the
-// handler is swallowed. Returns the delivery's result, false after an exception.
+// handler is logged and goes no further. Returns the delivery's result, false after an exception.
 bool DeliverGuarded(const std::function<bool()>& deliver);
 
 // The application's standard exception box: the exception's text under the application's name.

@@ -437,6 +437,7 @@ TEST(BlockRecord, FullBlockRoundTripsByteForByte) {
 
     // The skin bound to a socket (read inline by its pin) finds the loaded socket.
     auto* bound = dynamic_cast<TZkSkin*>(b->Skins.Get(1));
+    ASSERT_NE(bound, nullptr);
     EXPECT_FALSE(bound->IsGeneric());
     EXPECT_EQ(bound->Socket.Get(), &b->Pins.GetConnection(1)->Socket());
     EXPECT_EQ(bound->Reserved, 5);
@@ -454,9 +455,12 @@ TEST(BlockRecord, CopyBindsItsSkinToItsOwnSocket) {
     auto* b = dynamic_cast<TZkBlock*>(copy);
     ASSERT_NE(b, nullptr);
     auto* bound = dynamic_cast<TZkSkin*>(b->Skins.Get(1));
+    ASSERT_NE(bound, nullptr);
     EXPECT_EQ(bound->Socket.Get(), &b->Pins.GetConnection(1)->Socket());
     EXPECT_NE(b, tree.block);
-    EXPECT_EQ(dynamic_cast<TZkSkin*>(tree.block->Skins.Get(1))->Socket.Get(), &tree.out->Socket());
+    auto* original = dynamic_cast<TZkSkin*>(tree.block->Skins.Get(1));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->Socket.Get(), &tree.out->Socket());
 }
 
 TEST(BlockRecord, NoImagesEndInTwoZerosAndNamesAreCut) {

@@ -251,6 +251,23 @@ TEST(ConduitReattach, EndsFollowTheTargetTable) {
         {"L shape, the horizontal start shifts", {{10, 10, 20, 10}, {20, 10, 20, 20}}, false, {12, 6},
          {{12, 6, 20, 6}, {20, 6, 20, 20}}},
         {"nothing to do", {{10, 10, 20, 10}, {20, 10, 20, 20}}, true, {20, 20}, {{10, 10, 20, 10}, {20, 10, 20, 20}}},
+        // The moved end lands on the other end's row or column: the segment turns, it does not
+        // collapse to a point away from the pin.
+        {"one vertical segment, target moved onto the start's row", {{10, 10, 10, 20}}, true, {15, 10},
+         {{10, 10, 15, 10}}},
+        {"one vertical segment, start moved onto the end's row", {{10, 10, 10, 20}}, false, {4, 20},
+         {{4, 20, 10, 20}}},
+        {"one horizontal segment, target moved onto the start's column", {{10, 10, 20, 10}}, true, {10, 15},
+         {{10, 10, 10, 15}}},
+        {"one horizontal segment, start moved onto the end's column", {{10, 10, 20, 10}}, false, {20, 3},
+         {{20, 3, 20, 10}}},
+        {"L shape, the vertical start collapses onto its corner row", {{10, 10, 10, 20}, {10, 20, 30, 20}}, false,
+         {15, 20}, {{15, 20, 30, 20}}},
+        // A point segment gets a route to the pin.
+        {"point segment, target below it", {{10, 10, 10, 10}}, true, {10, 16}, {{10, 10, 10, 16}}},
+        {"point segment, target beside it", {{10, 10, 10, 10}}, true, {16, 10}, {{10, 10, 16, 10}}},
+        {"point segment, target diagonal to it", {{10, 10, 10, 10}}, true, {16, 14},
+         {{10, 10, 13, 10}, {13, 10, 13, 14}, {13, 14, 16, 14}}},
     };
     for (const Case& c : cases) {
         TTestSheet sheet;

@@ -220,6 +220,36 @@ TEST(ConstToWords, Table) {
     }
 }
 
+// A number the property check accepts must convert, and one it refuses must not: both read
+// numbers with one parser, plain decimal text whatever the process locale groups with.
+TEST(ConstToWords, AcceptsExactlyWhatTheCheckAccepts) {
+    const char* texts[] = {"1,000", "1,000,000", "1.000", "1.5", "-0.5", "65535.5", "1e3", "-2.5e3", "1e-3",
+                           "1.", "+7", "-0", "1 000", "0x10", "12abc", "1.5e", "0FFH", "+0FH", "1_000",
+                           "\u0661\u0662", // Arabic-Indic digits
+                           " 42 ", "99999999999999999999", "1e300"};
+    const TZkDataType types[] = {dtWord, dtInteger, dtReal, dtLongInt};
+    for (const char* text : texts) {
+        const QString literal = QString::fromUtf8(text);
+        for (TZkDataType type : types) {
+            std::array<std::uint8_t, 4> words{};
+            int count = 0;
+            EXPECT_EQ(ZkConstToWords(literal, type, words, false, count), ZkCheckLiteral(literal, type, false))
+                << text << " type " << int(type);
+        }
+    }
+    // Group separators are never part of a number, in any locale.
+    EXPECT_FALSE(ZkCheckLiteral("1,000", dtWord, false));
+    EXPECT_FALSE(ZkCheckLiteral("1,000,000", dtLongInt, false));
+    EXPECT_FALSE(ZkCheckLiteral("1.000,5", dtReal, false));
+    // A fraction of an integer type converts to its integer part.
+    std::array<std::uint8_t, 4> words{};
+    int count = 0;
+    ASSERT_TRUE(ZkConstToWords("1.5", dtWord, words, false, count));
+    EXPECT_EQ(words[0], 1);
+    ASSERT_TRUE(ZkConstToWords("1e3", dtInteger, words, false, count));
+    EXPECT_EQ(words[0] | words[1] << 8, 1000);
+}
+
 TEST(ConstToWords, CopiesAtMost129Bytes) {
     std::vector<std::uint8_t> big(200, 0xEE);
     int count = 0;

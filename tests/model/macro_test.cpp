@@ -382,7 +382,10 @@ TEST(MacroBuild, NameColourAndFace) {
         TColor colour;
         TColor text;
     };
-    for (const Case& c : {Case{RGBColor(0xF0, 0xF0, 0xC0), clBlack}, Case{RGBColor(0, 0, 0x80), clWhite}}) {
+    // The text is dark when the exact average of red, green and blue is above 127.
+    for (const Case& c : {Case{RGBColor(0xF0, 0xF0, 0xC0), clBlack}, Case{RGBColor(0, 0, 0x80), clWhite},
+                          Case{RGBColor(128, 128, 127), clBlack}, Case{RGBColor(128, 127, 127), clBlack},
+                          Case{RGBColor(127, 127, 127), clWhite}}) {
         MacroPage m;
         m.page.MacroInfo.MacroColour = c.colour;
         m.Inputs(1);

@@ -76,7 +76,7 @@ TEST(Identity, ReferenceWrittenBeforeItsTargetGivesTheSameGuid) {
 // Counts live instances, and the order in which they are freed.
 struct Tracked : TZkComponent {
     ZK_SOURCE_CLASS("TTracked")
-    Tracked(int id, std::vector<int>& freed) : id(id), freed(freed) {}
+    Tracked(int number, std::vector<int>& log) : id(number), freed(log) {}
     ~Tracked() override { freed.push_back(id); }
     int id;
     std::vector<int>& freed;

@@ -32,7 +32,7 @@ QByteArray Written(Fn write, std::int32_t version = 0) {
 
 // A reading stream over a copy of Data.
 struct Reader {
-    explicit Reader(const QByteArray& data, std::int32_t version = 0) : data(data), buffer(&this->data), stream(nullptr, buffer) {
+    explicit Reader(const QByteArray& bytes, std::int32_t version = 0) : data(bytes), buffer(&this->data), stream(nullptr, buffer) {
         buffer.open(QIODevice::ReadOnly);
         stream.SetVersion(version);
     }

@@ -1,9 +1,11 @@
 #include "model/base/byte_io.h"
+#include "model/base/errors.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/common_config.h"
 #include "shell/editor_prefs.h"
 #include "tests/support/fake_secret_store.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -376,6 +379,35 @@ TEST_F(ConfigTest, DockLayoutIsRestoredOrTheDesktopReset) {
     config->DockHandler = nullptr; // no framework: the default desktop
     config->LoadDockLayout();
     EXPECT_EQ(resets, 2);
+}
+
+// A failure inside a load or a save is logged in the shell's category, then reported as the
+// failed load or save it is.
+TEST_F(ConfigTest, FailuresAreLoggedNotSwallowed) {
+    auto config = NewConfig();
+    config->LoadFromRegistry();
+    ASSERT_TRUE(config->SaveToRegistry());
+
+    LogCapture log;
+    config->OnLoadValues = [](TCommonConfig&, int&) { throw std::runtime_error("registro ilegível"); };
+    EXPECT_FALSE(config->LoadFromRegistry());
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("registro ilegível")));
+
+    config->OnSaveValues = [](TCommonConfig&, int&) { throw EZkError(QStringLiteral("gravação recusada")); };
+    EXPECT_FALSE(config->SaveToRegistry());
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("gravação recusada")));
+
+    struct ThrowingDock final : DockLayout {
+        bool loadLayout(const SettingsKey&) override { throw std::runtime_error("layout corrompido"); }
+        void saveLayout(SettingsKey&) override {}
+        QList<QObject*> restoredForms() const override { return {}; }
+    } dock;
+    config->DockHandler = &dock;
+    int resets = 0;
+    config->OnResetLayout = [&] { ++resets; };
+    config->LoadDockLayout();
+    EXPECT_EQ(resets, 0); // the windows stay where they are
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("layout corrompido")));
 }
 
 TEST_F(ConfigTest, DeleteKeyMakesTheNextLoadAFirstRun) {

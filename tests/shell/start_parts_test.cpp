@@ -21,8 +21,12 @@ TEST(VersionInformation, ReadsTheProgramsOwnVersion) {
     EXPECT_EQ(own.CompanyName, QStringLiteral("Quorin"));
 
     QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     const QString other = dir.filePath(QStringLiteral("other"));
-    QFile(other).open(QIODevice::WriteOnly);
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(other);
+    ASSERT_EQ(file.write("not a program"), 13);
+    file.close();
     const TVersionInformation none(other);
     EXPECT_TRUE(none.FileVersion.isEmpty());
     EXPECT_TRUE(none.TranslationKey.isEmpty());

@@ -8,7 +8,7 @@
 // changes nothing, like a desktop without a Secret Service.
 class FakeSecretStore final : public SecretStore {
 public:
-    explicit FakeSecretStore(bool available = true) : available(available) {}
+    explicit FakeSecretStore(bool isAvailable = true) : available(isAvailable) {}
 
     Result store(const QString& key, const QString& secret) override;
     Result lookup(const QString& key, QString& secret) override;

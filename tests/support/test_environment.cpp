@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -13,8 +14,16 @@ QByteArray g_path;
 } // namespace
 
 void PrepareTestEnvironment() {
-    // Honour LC_ALL/LANG so a run under pt_BR really parses under it.
-    std::setlocale(LC_ALL, "");
+    // Honour LC_ALL/LANG so a run under pt_BR really parses under it. A run that names the
+    // locale it needs in VEXA_TEST_LOCALE fails when that locale is missing, rather than
+    // passing under the C locale.
+    const char* required = std::getenv("VEXA_TEST_LOCALE");
+    const char* selected = std::setlocale(LC_ALL, required && *required ? required : "");
+    if (required && *required && !selected) {
+        std::fprintf(stderr, "The locale %s this test run needs is not installed (scripts/setup makes it).\n",
+                     required);
+        std::exit(2);
+    }
     g_scratch = new QTemporaryDir; // freed at exit by the OS; the folder by atexit below
     g_path = g_scratch->path().toLocal8Bit();
     setenv("XDG_CONFIG_HOME", g_path.constData(), 1);

@@ -2,6 +2,7 @@
 
 #include "model/diagram/element_colors.h"
 #include "platform/pump_wait.h"
+#include "tests/support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -195,10 +196,12 @@ TEST_F(ShownScroller, CaptureClientDuringPaintSeesThePictureSoFar) {
     EXPECT_EQ(captured.pixelColor(50, 50), QColor(Qt::white));
 }
 
-TEST_F(ShownScroller, AFailingPaintLeavesTheCanvasUnbound) {
+TEST_F(ShownScroller, AFailingPaintLeavesTheCanvasUnboundAndIsLogged) {
+    LogCapture log;
     scroller.OnPaint = [](TPageScroller*) { throw std::runtime_error("broken element"); };
     scroller.Repaint();
     EXPECT_EQ(scroller.Canvas().Painter(), nullptr);
+    EXPECT_TRUE(log.warned("vexa.model", QStringLiteral("broken element")));
 }
 
 } // namespace

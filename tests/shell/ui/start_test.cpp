@@ -10,6 +10,7 @@
 #include "shell/ui/vexa_application.h"
 #include "shell/version_information.h"
 #include "tests/support/fake_language.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ struct Journal {
 
 struct FakePalette final : PaletteWindow {
     Journal& j;
-    explicit FakePalette(Journal& j) : j(j) {}
+    explicit FakePalette(Journal& journal) : j(journal) {}
     int loadModelLibraries(TZkModel model) override {
         if (j.paletteThrows) throw std::runtime_error("falha da paleta");
         j.calls << QStringLiteral("palette.load %1").arg(model);
@@ -60,7 +61,7 @@ struct FakePalette final : PaletteWindow {
 
 struct FakeTree final : ProjectTreeWindow {
     Journal& j;
-    explicit FakeTree(Journal& j) : j(j) {}
+    explicit FakeTree(Journal& journal) : j(journal) {}
     bool closeProjectQuery() override {
         j.calls << QStringLiteral("tree.query");
         return j.projectAgrees;
@@ -70,13 +71,13 @@ struct FakeTree final : ProjectTreeWindow {
 
 struct FakeMessages final : CompileMessagesWindow {
     Journal& j;
-    explicit FakeMessages(Journal& j) : j(j) {}
+    explicit FakeMessages(Journal& journal) : j(journal) {}
     void closeWindow() override { j.calls << QStringLiteral("messages.close"); }
 };
 
 struct FakeLink final : LinkObject {
     Journal& j;
-    explicit FakeLink(Journal& j) : j(j) {}
+    explicit FakeLink(Journal& journal) : j(journal) {}
     void setSettings(const QByteArray& s) override { j.linkSettings = s; }
     void setDriveKind(int kind) override { j.linkDriveKind = kind; }
     void setModel(TZkModel model) override { j.calls << QStringLiteral("link.model %1").arg(model); }
@@ -431,6 +432,7 @@ TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
 }
 
 TEST(AppExceptions, NoExceptionLeavesADelivery) {
+    LogCapture log;
     QStringList handled;
     SetAppExceptionHandler([&](std::exception_ptr e) {
         handled << ExceptionText(e);
@@ -442,6 +444,10 @@ TEST(AppExceptions, NoExceptionLeavesADelivery) {
     SetAppExceptionHandler(nullptr);
     EXPECT_EQ(handled, (QStringList{QStringLiteral("Erro interno 0001"),
                                     QStringLiteral("Erro interno: exceção desconhecida")}));
+    // Each one, and the handler's own failure, is logged in the shell's category.
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("Erro interno 0001")));
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("exceção desconhecida")));
+    EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("the handler fails too")));
 }
 
 } // namespace
