@@ -22,28 +22,27 @@ class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 class TFormMain;
 class TFormSourcePage;
 class WinMessage;
 struct TCompileMessageRef;
 
-// Makes the parts of the program the main window owns. The defaults are what the program has
-// today: a library list that checks its file, the compiler messages window, the main window's
-// own docking framework, and no palette, project tree or link object yet (the main window
-// works without them); tests and later parts override what they bring.
+// Makes the parts of the program the main window owns. The defaults are the program's own
+// windows; tests override what they replace with fakes.
 class ShellFactory {
 public:
     virtual ~ShellFactory() = default;
-    virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain&) { return nullptr; }
-    virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
+    virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain& main);
+    virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain& main);
     virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain& main);
     virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<PackageLibraryList>(); }
     // The program's communicator, with the remembered password.
     virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain& main);
     // The compile and interface window, made when first shown (none: the switches that show
     // it do nothing).
-    virtual std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain&) { return nullptr; }
+    virtual std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain& main);
     // Starts the update check (interactive: it tells the user about every outcome).
     virtual void startUpdateCheck(TFormMain&, bool interactive);
     virtual DockLayout* dockHandler(TFormMain& main);
@@ -78,6 +77,9 @@ public:
     bool SelectTargetDevice(TZkModel model, bool announce);
     void RefreshMacroList(bool reportError);
     void HandleAppException(std::exception_ptr exception);
+    // Something the actions' enabling reads changed: the actions are refreshed soon, once for
+    // any number of calls.
+    void ActionStateChanged();
     void AppHint(const QString& hint);
 
     // Events of the configuration.
@@ -184,6 +186,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class PaletteHost;
+    void ConnectPalette();
+    void ConnectProjectTree();
     void HandleMessage(WinMessage& message);
     std::intptr_t ClosePages(std::intptr_t mode, const QString& fileName);
     std::intptr_t CloseQueryAll(bool projectOnly);
@@ -223,4 +228,6 @@ private:
     bool m_overrideCursor = false;
     QList<QPointer<QWidget>> m_hiddenDocks;
     QList<QPointer<QWidget>> m_closeWithCompileInterface;
+    std::unique_ptr<PaletteHost> m_paletteHost;
+    QTimer* m_actionUpdate = nullptr;
 };
