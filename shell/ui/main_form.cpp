@@ -193,6 +193,10 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     cboDevice->clear();
     cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
     cboDevice->addItem(ZkModelName(mdl201, true), int(mdl201));
+
+    CreateActions();
+    CreateMenusAndToolBars();
+    UpdateActions();
 }
 
 // FormDestroy: the pre-compiler, the configuration and the library list, then what the window
@@ -388,6 +392,9 @@ void TFormMain::ConnectProjectTree() {
     auto* own = dynamic_cast<DockProjectTree*>(m_projectTree.get());
     if (!own || !own->Form()) return;
     // Loading a project brings the palette up with it.
+    if (Action("acNewPage"))
+        own->Form()->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
+                                      Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
     own->Form()->Project().OnLoading = [this] {
         if (!m_palette) {
             m_palette = m_factory.createPalette(*this);
@@ -400,9 +407,7 @@ void TFormMain::ConnectProjectTree() {
     ActionStateChanged();
 }
 
-void TFormMain::ActionStateChanged() {
-    if (m_actionUpdate) m_actionUpdate->start();
-}
+
 
 void TFormMain::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(u'|');
@@ -421,8 +426,10 @@ bool TFormMain::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-// Key preview: Escape anywhere in the main window lets go of a floating insertion.
+// Key preview: Escape anywhere in the main window lets go of a floating insertion. Keys and
+// clicks may change what the actions' rules read: the actions are refreshed after them.
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) ActionStateChanged();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -469,6 +476,7 @@ std::intptr_t TFormMain::SrcMessage(std::uint32_t message, std::intptr_t wParam,
 
 void TFormMain::HandleMessage(WinMessage& m) {
     const bool on = m.wParam != 0;
+    ActionStateChanged();
     switch (m.msg) {
     case WM_SRC_PICKUP:
         if (const auto* control = std::any_cast<TZkControl*>(&m.lParam))
@@ -663,6 +671,7 @@ bool TFormMain::OpenProjectFile(const QString& fileName) {
         qCWarning(lcShell) << "No project tree to open" << fileName;
         return false;
     }
+    if (!CloseProjectFirst()) return false;
     if (!m_projectTree->openProject(fileName)) return false;
     if (const TZkModel model = m_projectTree->projectModel())
         SelectTargetDevice(model, m_config && m_config->Params.WarnDeviceChange != 0);

@@ -8,6 +8,7 @@
 #include "compiler/ui/form_cpl_info.h"
 #include "shell/common_config.h"
 #include "shell/main_messages.h"
+#include "shell/ui/main_actions.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
 
@@ -16,7 +17,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -26,6 +30,8 @@ class QTimer;
 class QToolBar;
 class TFormMain;
 class TFormSourcePage;
+class TFormDockPrjSources;
+class QAction;
 class WinMessage;
 struct TCompileMessageRef;
 
@@ -155,6 +161,65 @@ public:
     // Windows the compile and interface window closes when it goes (WM_MAIN_CLOSEMAINTWINDOWS).
     void CloseWithCompileInterface(QWidget* window);
 
+    // Actions (shell/ui/main_actions.h): the QAction of a name, the state the rules read, and
+    // the refresh that applies them.
+    QAction* Action(const char* name) const;
+    ShellState CurrentState() const;
+    void UpdateActions();
+    QComboBox* cboSrdScale = nullptr;
+    QMenu* mnZoom = nullptr;
+
+    // What the actions do.
+    bool IsCompilerWindowOpen() const;
+    bool AnythingModified() const;
+    TFormDockPrjSources* ProjectTreeForm() const;
+    void NewProject();
+    // Asks to close an open project before another one; true when none is open any more.
+    bool CloseProjectFirst();
+    void OpenProjectDialog();
+    void SaveProject(bool asNew);
+    void CloseProject();
+    void SaveAll();
+    void NewPage();
+    void NewMacroPage();
+    void LoadPageDialog();
+    void SaveActivePageAs();
+    void PrintActivePage();
+    void ExportActivePage();
+    void DuplicateSelection();
+    void DeleteKey();
+    void EditPageProps();
+    void EditMacroProps();
+    void SaveAsMacro();
+    void ClearHighlights();
+    void AddProjectPage();
+    void RemoveProjectPage();
+    void EditProjectInfo();
+    bool PreCompileActivePage();
+    bool PreCompileProject();
+    bool RunPreCompiler();
+    void CompileInCompiler(bool preCompiled);
+    void OpenProgramDialog();
+    void ShowCompileMessages();
+    void ShowProjectTree();
+    void ShowPalette();
+    void ToggleCompilerAndSources();
+    void TileWindows(Qt::Orientation orientation);
+    void ArrangeIcons();
+    void RebuildDefaultFloats();
+    void EditLibraryList();
+    void EditPreferences();
+    void EditLinkSettings();
+    void OpenProductsDocument();
+    void ShowAboutBox();
+    // The zoom box: applies the typed zoom to the active page; shows the active page's zoom.
+    void ApplyZoomText(const QString& text);
+    void RefreshZoomBox();
+    // The model box: a choice of the user.
+    void DeviceChosen(int index);
+    // Opens a document with the desktop's default program (tests replace it).
+    std::function<bool(const QString& fileName)> OpenDocument;
+
     // Floating insertion: the held page, the held object and the duplicated editor are looked
     // up through guarded references, never kept as raw pointers.
     TFloatInsertion& Floats() { return m_floats; }
@@ -188,6 +253,8 @@ protected:
 private:
     class PaletteHost;
     void ConnectPalette();
+    void CreateActions();
+    void CreateMenusAndToolBars();
     void ConnectProjectTree();
     void HandleMessage(WinMessage& message);
     std::intptr_t ClosePages(std::intptr_t mode, const QString& fileName);
@@ -230,4 +297,5 @@ private:
     QList<QPointer<QWidget>> m_closeWithCompileInterface;
     std::unique_ptr<PaletteHost> m_paletteHost;
     QTimer* m_actionUpdate = nullptr;
+    std::map<std::string, QAction*> m_actions;
 };
