@@ -79,6 +79,8 @@ void TFormMain::CreateActions() {
             UpdateActions();
             if (!handler || !action->isEnabled()) return;
             handler(*this);
+            // Check marks mirror the windows at once; the rest follows what the handler left behind.
+            UpdateActions();
             ActionStateChanged();
         });
         m_actions[spec.Name] = action;
@@ -413,8 +415,15 @@ void TFormMain::DeleteKey() {
     if (!page) return;
     // While an object floats the key cancels the insertion instead of deleting the selection.
     const int key = (MouseMode & mmHolding) ? Qt::Key_Escape : Qt::Key_Delete;
+    // The action's own key is off while the key travels, or it would start the action again.
+    QAction* action = Action("acEditDelete");
+    const bool enabled = action && action->isEnabled();
+    if (action) action->setEnabled(false);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(page->Editor(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(page->Editor(), &release);
+    if (action) action->setEnabled(enabled);
 }
 
 void TFormMain::EditPageProps() {
