@@ -8,6 +8,9 @@
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/form_dock_prj_sources.h"
+#include "compiler/precompiler.h"
+#include "shell/project_sources.h"
+#include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAction>
@@ -16,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -235,6 +239,8 @@ protected:
     class Factory final : public ShellFactory {
     public:
         QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
+        // No palette: there are no libraries here.
+        std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return nullptr; }
     };
     void SetUp() override {
         main = std::make_unique<TFormMain>(factory);
@@ -337,6 +343,51 @@ TEST_F(MainActionsWindow, TheModelBoxRefusesWhileAProjectIsOpen) {
     main->DeviceChosen(main->cboDevice->findData(int(mdl201)));
     EXPECT_EQ(main->TargetModel, mdl201);
     EXPECT_EQ(prompter->boxes.size(), 1u);
+}
+
+TEST_F(MainActionsWindow, PreCompileRefusesWithoutASavedPageOrAProject) {
+    EXPECT_FALSE(main->PreCompileActivePage());
+    EXPECT_FALSE(main->PreCompileProject());
+    NewPage();
+    EXPECT_FALSE(main->PreCompileActivePage());
+    EXPECT_EQ(prompter->texts(), QStringList({QStringLiteral("Nenhum fonte selecionado !"),
+                                              QStringLiteral("Não há projeto selecionado!"),
+                                              QStringLiteral("Grave a página antes de acionar a compilação pela "
+                                                             "primeira vez.")}));
+}
+
+TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
+    QTemporaryDir dir;
+    TProjectSources writer;
+    writer.Header.Model = mdl201;
+    for (const char* name : {"a.zkg", "b.zkg"}) {
+        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
+        page->SkipCloseQuery = true;
+        delete page;
+        writer.Pages << QString::fromLatin1(name);
+    }
+    const QString project = dir.filePath(QStringLiteral("obra.zkp"));
+    ASSERT_TRUE(writer.WriteProjectFile(project));
+    ASSERT_TRUE(main->OpenProjectFile(project));
+    EXPECT_EQ(main->TargetModel, mdl201);
+
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
+    TFormSourcePage* open = main->FindPageWindow(dir.filePath(QStringLiteral("b.zkg")));
+    ASSERT_NE(open, nullptr);
+    PageBuilder(*open->Editor()->PageSource).Block("N1", {20, 20, 26, 24});
+    open->Editor()->SetModified();
+
+    main->PreCompileProject();
+    const TPreCompiler& pc = *main->PreCompiler();
+    EXPECT_EQ(pc.OutputFileName, dir.filePath(QStringLiteral("obra.zlp")));
+    ASSERT_EQ(pc.SourceCount(), 2);
+    EXPECT_EQ(pc.GetSource(0)->Flag, 0);
+    EXPECT_EQ(pc.GetSource(1)->Flag, 1);
+    EXPECT_EQ(pc.GetSource(1)->Page, open->Editor()->PageSource.get());
+    // The project stays open; its model box refuses another model meanwhile.
+    main->DeviceChosen(main->cboDevice->findData(int(mdl200)));
+    EXPECT_EQ(main->TargetModel, mdl201);
 }
 
 } // namespace
