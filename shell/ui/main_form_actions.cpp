@@ -125,9 +125,9 @@ void TFormMain::CreateMenusAndToolBars() {
                 mnZoom = menu->addMenu(QStringLiteral("Zoom"));
                 mnZoom->setObjectName(QStringLiteral("mnZoom"));
                 for (int zoom : {2, 3, 5, 7, 10, 15, 20}) {
-                    QAction* item = mnZoom->addAction(QStringLiteral("Zoom %1").arg(zoom));
-                    item->setData(zoom);
-                    connect(item, &QAction::triggered, this, [this, zoom] {
+                    QAction* zoomItem = mnZoom->addAction(QStringLiteral("Zoom %1").arg(zoom));
+                    zoomItem->setData(zoom);
+                    connect(zoomItem, &QAction::triggered, this, [this, zoom] {
                         cboSrdScale->setEditText(QString::number(zoom));
                         ApplyZoomText(QString::number(zoom));
                     });
