@@ -2,6 +2,7 @@
 
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_source_page.h"
+#include "link/net_comm_vexa.h"
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
@@ -152,7 +153,10 @@ const std::vector<MainActionSpec> kActions = {
     // Comunicador
     {"acCommOpen", "Abrir", "Ctrl+F6", "Comunicador",
      [](const ShellState& s) { return !s.Open && s.Active && s.LinkState != 3; }, nullptr},
-    {"acCommClose", "Fechar", "Alt+F6", "Comunicador", [](const ShellState& s) { return s.Open && !s.Busy(); }, nullptr},
+    {"acCommClose", "Fechar", "Alt+F6", "Comunicador", [](const ShellState& s) { return s.Open && !s.Busy(); },
+     [](TFormMain& m) {
+         if (m.Link() && m.Link()->netComm()) m.Link()->netComm()->SetActive(false);
+     }},
     {"acCommConfig", "Configurar comunicador...", "", "Comunicador", [](const ShellState& s) { return !s.Open; },
      [](TFormMain& m) { m.EditLinkSettings(); }},
     {"acCommFindZLK", "Procurar Zlk...", "", "Comunicador", [](const ShellState& s) { return !s.Busy() && !s.Monitoring; },
