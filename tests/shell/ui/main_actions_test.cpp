@@ -3,6 +3,7 @@
 // while an object floats.
 
 #include "editor/ui/form_source_page.h"
+#include "platform/program_folder.h"
 #include "platform/win_message.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_actions.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -388,6 +390,53 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     // The project stays open; its model box refuses another model meanwhile.
     main->DeviceChosen(main->cboDevice->findData(int(mdl200)));
     EXPECT_EQ(main->TargetModel, mdl201);
+}
+
+TEST_F(MainActionsWindow, TheProductsDocumentGoesToTheDesktopOpener) {
+    QTemporaryDir dir;
+    OverrideProgramFolder(dir.path());
+    QStringList opened;
+    bool opens = false;
+    main->OpenDocument = [&](const QString& file) {
+        opened << file;
+        return opens;
+    };
+    main->OpenProductsDocument();
+    EXPECT_TRUE(opened.isEmpty());
+    QFile pdf(dir.filePath(QStringLiteral("Produtos.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.close();
+    main->OpenProductsDocument();
+    opens = true;
+    main->OpenProductsDocument();
+    EXPECT_EQ(opened, QStringList({pdf.fileName(), pdf.fileName()}));
+    ASSERT_EQ(prompter->boxes.size(), 2u);
+    EXPECT_TRUE(prompter->texts()[0].startsWith(QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios "
+                                                               "Quorin não está instalado")));
+    EXPECT_TRUE(prompter->texts()[1].startsWith(QStringLiteral("Não foi possível abrir o arquivo PDF")));
+    OverrideProgramFolder(QString());
+}
+
+TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMinimisedOnes) {
+    TFormSourcePage* a = NewPage();
+    TFormSourcePage* b = NewPage();
+    main->TileWindows(Qt::Horizontal);
+    const int width = main->mdiArea->viewport()->width();
+    EXPECT_EQ(a->y(), 0);
+    EXPECT_EQ(b->y(), 0);
+    EXPECT_EQ(std::min(a->x(), b->x()), 0);
+    EXPECT_EQ(std::max(a->x(), b->x()), width / 2);
+    main->TileWindows(Qt::Vertical);
+    EXPECT_EQ(a->x(), 0);
+    EXPECT_EQ(std::max(a->y(), b->y()), main->mdiArea->viewport()->height() / 2);
+    a->showMinimized();
+    b->showMinimized();
+    QCoreApplication::processEvents();
+    main->ArrangeIcons();
+    const int bottom = main->mdiArea->viewport()->height();
+    EXPECT_EQ(a->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(b->geometry().bottom() + 1, bottom);
+    EXPECT_NE(a->x(), b->x());
 }
 
 } // namespace
