@@ -439,4 +439,37 @@ TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMi
     EXPECT_NE(a->x(), b->x());
 }
 
+TEST_F(MainActionsWindow, SavePageAsRenamesOnlyAPageOfTheProject) {
+    QTemporaryDir dir;
+    TProjectSources writer;
+    writer.Header.Model = mdl201;
+    for (const char* name : {"a.zkg", "c.zkg"}) {
+        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
+        page->SkipCloseQuery = true;
+        delete page;
+    }
+    writer.Pages << QStringLiteral("a.zkg");
+    const QString project = dir.filePath(QStringLiteral("obra.zkp"));
+    ASSERT_TRUE(writer.WriteProjectFile(project));
+    ASSERT_TRUE(main->OpenProjectFile(project));
+    TFormDockPrjSources* tree = main->ProjectTreeForm();
+    ASSERT_NE(tree, nullptr);
+
+    // A page outside the project: saved under the new name, the project left alone.
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("c.zkg"))));
+    prompter->paths.push_back(dir.filePath(QStringLiteral("d.zkg")));
+    main->SaveActivePageAs();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("d.zkg"))));
+    EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("a.zkg")}));
+    EXPECT_TRUE(prompter->boxes.empty()) << prompter->texts().join(u'|').toStdString();
+
+    // A page of the project: its entry follows the new name.
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("a.zkg"))));
+    prompter->paths.push_back(dir.filePath(QStringLiteral("e.zkg")));
+    main->SaveActivePageAs();
+    EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("e.zkg")}));
+    tree->Project().Modified = false;
+}
+
 } // namespace
