@@ -69,6 +69,7 @@ public:
 };
 
 class TZkNetCommVexa;
+class TSpecialGrid;
 
 // The link object.
 class LinkObject {
@@ -97,6 +98,20 @@ public:
     virtual void openProgram(const QString& fileName) { (void)fileName; }
     // The program state, TCplProgramState (0 to 4), that the main window's actions test.
     virtual int programState() const { return 0; }
+    // The window is still open (it may close itself).
+    virtual bool isOpen() const { return true; }
+    // A long operation (a send) runs.
+    virtual bool busy() const { return false; }
+    // The window is the active child of the main window.
+    virtual bool isActive() const { return false; }
+    virtual void compile() {}
+    virtual void closeProgram() {}
+    virtual void sendProgram() {}
+    virtual void cancelSend() {}
+    virtual void sendFirmware() {}
+    virtual void configHardware() {}
+    // Copies the pre-compiler's message rows (the compile messages window's grid).
+    virtual void addPreCompileMessages(const TSpecialGrid& grid) { (void)grid; }
 };
 
 // The library list of the program: the list file read through TDLDPackage.

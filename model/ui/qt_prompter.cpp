@@ -111,6 +111,8 @@ QString QtPrompter::saveFileName(const FileRequest& r) {
     QFileDialog dialog(Owner(), r.caption, r.directory, r.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The callers ask before replacing a file themselves.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -1,6 +1,7 @@
 // The program entry: the application, the main window and its start; the message loop runs
 // only after a complete start.
 #include "editor/ui/page_view.h"
+#include "link/ui/form_modem_connection.h"
 #include "model/base/command_line.h"
 #include "model/ui/qt_prompter.h"
 #include "shell/program_images.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vexa - Editor"));
     QApplication::setWindowIcon(ProgramIcon());
     InstallPrompter(std::make_unique<QtPrompter>());
+    // The modem driver asks for its number through the link's own dialog.
+    InstallModemDialog();
     // One page in a plain window, without the main window.
     if (HasSwitch(QStringLiteral("-vpage"))) return RunPageView();
 

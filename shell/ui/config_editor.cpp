@@ -77,7 +77,10 @@ TFormConfigEditor::TFormConfigEditor(TCommonConfig& config, TEditorPrefs& prefs,
         auto* row = new QHBoxLayout;
         row->addWidget(edit, 1);
         row->addWidget(button);
-        folderForm->addRow(caption, row);
+        // The label's mnemonic moves the focus to the edit (without a buddy it shows a literal "&").
+        auto* label = new QLabel(caption);
+        label->setBuddy(edit);
+        folderForm->addRow(label, row);
         QLineEdit* target = edit;
         connect(button, &QPushButton::clicked, this, [this, target] { PickFolder(target); });
     };

@@ -173,3 +173,21 @@ bool DockProjectTree::closeProjectQuery() { return !m_form || m_form->CloseProje
 void DockProjectTree::closeWindow() {
     if (m_form) m_form->close();
 }
+
+void DockProjectTree::showWindow() {
+    if (m_form) m_form->ShowDockable(true);
+}
+
+bool DockProjectTree::openProject(const QString& fileName) { return m_form && m_form->OpenProject(fileName); }
+
+TZkModel DockProjectTree::projectModel() const {
+    return m_form && m_form->ProjectOpen() ? TZkModel(m_form->TargetModel()) : TZkModel(0);
+}
+
+bool DockProjectTree::ownsPage(const QString& fileName) const {
+    return m_form && m_form->ProjectOpen() && m_form->ContainsPage(fileName);
+}
+
+void DockProjectTree::selectPage(const QString& fileName) {
+    if (m_form) m_form->SelectPage(fileName);
+}

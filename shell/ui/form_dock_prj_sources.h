@@ -87,6 +87,11 @@ public:
     ~DockProjectTree() override;
     bool closeProjectQuery() override;
     void closeWindow() override;
+    void showWindow() override;
+    bool openProject(const QString& fileName) override;
+    TZkModel projectModel() const override;
+    bool ownsPage(const QString& fileName) const override;
+    void selectPage(const QString& fileName) override;
     TFormDockPrjSources* Form() const { return m_form; }
 
 private:

@@ -3,7 +3,11 @@
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "compiler/ui/precompile_report.h"
+#include "editor/palette_host.h"
+#include "editor/ui/control_props.h"
+#include "editor/ui/form_dock_comps.h"
 #include "editor/ui/form_source_page.h"
+#include "editor/ui/property_check.h"
 #include "model/base/command_line.h"
 #include "model/files/library_list.h"
 #include "model/base/message_boxes.h"
@@ -19,7 +23,12 @@
 #include "shell/logging.h"
 #include "shell/program_link.h"
 #include "shell/main_messages.h"
+#include "shell/ui/compile_window.h"
 #include "shell/ui/cursors.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/memo_warning.h"
+#include "shell/ui/palette_window.h"
+#include "shell/version_check.h"
 #include "shell/ui/floating_placement.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
@@ -38,6 +47,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -60,9 +70,31 @@ std::unique_ptr<LinkObject> ShellFactory::createLinkObject(TFormMain& main) {
     return std::make_unique<ProgramLink>(&main, password);
 }
 
-void ShellFactory::startUpdateCheck(TFormMain&, bool interactive) {
-    qCInfo(lcShell) << "No update check in this build; asked" << (interactive ? "interactively" : "silently");
+void ShellFactory::startUpdateCheck(TFormMain&, bool interactive) { StartVersionCheck(VersionCheckUrl(), interactive); }
+
+std::unique_ptr<PaletteWindow> ShellFactory::createPalette(TFormMain& main) { return MakePaletteWindow(main); }
+
+std::unique_ptr<ProjectTreeWindow> ShellFactory::createProjectTree(TFormMain& main) {
+    return std::make_unique<DockProjectTree>(&main);
 }
+
+std::unique_ptr<CompileInterfaceWindow> ShellFactory::createCompileInterface(TFormMain& main) {
+    return std::make_unique<CompileInterfaceAdapter>(main);
+}
+
+// What the palette asks of the main window: the floating insertion of a library block.
+class TFormMain::PaletteHost final : public TPaletteHost {
+public:
+    explicit PaletteHost(TFormMain& main) : m_main(main) {}
+    bool HasPageWindow() const override { return !m_main.PageWindows().isEmpty(); }
+    std::intptr_t PickUpBlock(TZkBlock* block) override {
+        return SendWinMessage(&m_main, WM_SRC_PICKUP, 0, static_cast<TZkControl*>(block));
+    }
+    void ReleaseFloat() override { PostWinMessage(&m_main, WM_SRC_RELEASE); }
+
+private:
+    TFormMain& m_main;
+};
 
 DockLayout* ShellFactory::dockHandler(TFormMain& main) { return main.MainDockLayoutOfWindow(); }
 
@@ -161,6 +193,10 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent) : QMainWindow(paren
     cboDevice->clear();
     cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
     cboDevice->addItem(ZkModelName(mdl201, true), int(mdl201));
+
+    CreateActions();
+    CreateMenusAndToolBars();
+    UpdateActions();
 }
 
 // FormDestroy: the pre-compiler, the configuration and the library list, then what the window
@@ -207,9 +243,9 @@ bool TFormMain::StartUp() {
         LoadProgramCursors();
 
         m_palette = m_factory.createPalette(*this);
-        if (m_palette)
-            m_palette->setInsertCallback([this](const QString& fileName) { InsertPaletteComponent(nullptr, fileName); });
+        ConnectPalette();
         m_projectTree = m_factory.createProjectTree(*this);
+        ConnectProjectTree();
         m_compileMessages = m_factory.createCompileMessages(*this);
         if (TFormDockCompileMsg* messages = CompileMessagesForm()) {
             messages->OnFindObject = [this](const TCompileMessageRef& ref) { return FindMessageObject(ref); };
@@ -332,13 +368,53 @@ void TFormMain::RefreshMacroList(bool reportError) {
 }
 
 void TFormMain::HandleAppException(std::exception_ptr exception) {
+    // A property frame's input check shows its control and its message.
+    try {
+        if (exception) std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        if (HandlePropertyCheck(e)) return;
+    } catch (...) {
+        // Not a property check: shown below like any other exception.
+    }
     try {
         ShowStandardException(exception);
-    } catch (const std::exception& e) {
-        // The handler's own failure ends here.
-        qCWarning(lcShell) << "Showing an exception failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcShell) << "The exception could not be shown:" << ExceptionText(std::current_exception());
     }
 }
+
+void TFormMain::ConnectPalette() {
+    if (!m_palette) return;
+    m_palette->setInsertCallback([this](const QString& fileName) { InsertPaletteComponent(nullptr, fileName); });
+    auto* own = dynamic_cast<TPaletteWindow*>(m_palette.get());
+    if (!own || !own->Form()) return;
+    if (!m_paletteHost) m_paletteHost = std::make_unique<PaletteHost>(*this);
+    own->Form()->SetHost(m_paletteHost.get());
+    own->Form()->OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
+        ShowMemoWarning(caption, label, text.split(u'\n'), this);
+    };
+}
+
+void TFormMain::ConnectProjectTree() {
+    auto* own = dynamic_cast<DockProjectTree*>(m_projectTree.get());
+    if (!own || !own->Form()) return;
+    // Loading a project brings the palette up with it.
+    if (Action("acNewPage"))
+        own->Form()->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
+                                      Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
+    own->Form()->Project().OnLoading = [this] {
+        if (!m_palette) {
+            m_palette = m_factory.createPalette(*this);
+            ConnectPalette();
+            if (m_palette) m_palette->loadModelLibraries(TargetModel);
+            RefreshMacroList(false);
+        }
+        if (m_palette) m_palette->showWindow();
+    };
+    ActionStateChanged();
+}
+
+
 
 void TFormMain::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(u'|');
@@ -357,8 +433,10 @@ bool TFormMain::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-// Key preview: Escape anywhere in the main window lets go of a floating insertion.
+// Key preview: Escape anywhere in the main window lets go of a floating insertion. Keys and
+// clicks may change what the actions' rules read: the actions are refreshed after them.
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) ActionStateChanged();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -405,6 +483,7 @@ std::intptr_t TFormMain::SrcMessage(std::uint32_t message, std::intptr_t wParam,
 
 void TFormMain::HandleMessage(WinMessage& m) {
     const bool on = m.wParam != 0;
+    ActionStateChanged();
     switch (m.msg) {
     case WM_SRC_PICKUP:
         if (const auto* control = std::any_cast<TZkControl*>(&m.lParam))
@@ -554,6 +633,7 @@ TFormSourcePage* TFormMain::NewPageWindow(std::uint8_t kind) {
     auto* page = new TFormSourcePage(this);
     page->Editor()->SetPageKind(kind);
     page->UpdateCaption();
+    ConnectPropertiesDialog(*page->Editor());
     mdiArea->addSubWindow(page);
     // A new page window takes most of the work area, a step below and right of the previous.
     const QSize area = mdiArea->viewport()->size();
@@ -590,11 +670,15 @@ bool TFormMain::OpenMacroPageFile(const QString& fileName) {
 }
 
 bool TFormMain::OpenProjectFile(const QString& fileName) {
-    if (!m_projectTree) m_projectTree = m_factory.createProjectTree(*this);
+    if (!m_projectTree) {
+        m_projectTree = m_factory.createProjectTree(*this);
+        ConnectProjectTree();
+    }
     if (!m_projectTree) {
         qCWarning(lcShell) << "No project tree to open" << fileName;
         return false;
     }
+    if (!CloseProjectFirst()) return false;
     if (!m_projectTree->openProject(fileName)) return false;
     if (const TZkModel model = m_projectTree->projectModel())
         SelectTargetDevice(model, m_config && m_config->Params.WarnDeviceChange != 0);

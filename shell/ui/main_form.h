@@ -8,6 +8,7 @@
 #include "compiler/ui/form_cpl_info.h"
 #include "shell/common_config.h"
 #include "shell/main_messages.h"
+#include "shell/ui/main_actions.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
 
@@ -16,34 +17,38 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 class TFormMain;
 class TFormSourcePage;
+class TFormDockPrjSources;
+class QAction;
 class WinMessage;
 struct TCompileMessageRef;
 
-// Makes the parts of the program the main window owns. The defaults are what the program has
-// today: a library list that checks its file, the compiler messages window, the main window's
-// own docking framework, and no palette, project tree or link object yet (the main window
-// works without them); tests and later parts override what they bring.
+// Makes the parts of the program the main window owns. The defaults are the program's own
+// windows; tests override what they replace with fakes.
 class ShellFactory {
 public:
     virtual ~ShellFactory() = default;
-    virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain&) { return nullptr; }
-    virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) { return nullptr; }
+    virtual std::unique_ptr<PaletteWindow> createPalette(TFormMain& main);
+    virtual std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain& main);
     virtual std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain& main);
     virtual std::unique_ptr<LibraryList> createLibraryList() { return std::make_unique<PackageLibraryList>(); }
     // The program's communicator, with the remembered password.
     virtual std::unique_ptr<LinkObject> createLinkObject(TFormMain& main);
     // The compile and interface window, made when first shown (none: the switches that show
     // it do nothing).
-    virtual std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain&) { return nullptr; }
+    virtual std::unique_ptr<CompileInterfaceWindow> createCompileInterface(TFormMain& main);
     // Starts the update check (interactive: it tells the user about every outcome).
     virtual void startUpdateCheck(TFormMain&, bool interactive);
     virtual DockLayout* dockHandler(TFormMain& main);
@@ -78,6 +83,9 @@ public:
     bool SelectTargetDevice(TZkModel model, bool announce);
     void RefreshMacroList(bool reportError);
     void HandleAppException(std::exception_ptr exception);
+    // Something the actions' enabling reads changed: the actions are refreshed soon, once for
+    // any number of calls.
+    void ActionStateChanged();
     void AppHint(const QString& hint);
 
     // Events of the configuration.
@@ -153,6 +161,65 @@ public:
     // Windows the compile and interface window closes when it goes (WM_MAIN_CLOSEMAINTWINDOWS).
     void CloseWithCompileInterface(QWidget* window);
 
+    // Actions (shell/ui/main_actions.h): the QAction of a name, the state the rules read, and
+    // the refresh that applies them.
+    QAction* Action(const char* name) const;
+    ShellState CurrentState() const;
+    void UpdateActions();
+    QComboBox* cboSrdScale = nullptr;
+    QMenu* mnZoom = nullptr;
+
+    // What the actions do.
+    bool IsCompilerWindowOpen() const;
+    bool AnythingModified() const;
+    TFormDockPrjSources* ProjectTreeForm() const;
+    void NewProject();
+    // Asks to close an open project before another one; true when none is open any more.
+    bool CloseProjectFirst();
+    void OpenProjectDialog();
+    void SaveProject(bool asNew);
+    void CloseProject();
+    void SaveAll();
+    void NewPage();
+    void NewMacroPage();
+    void LoadPageDialog();
+    void SaveActivePageAs();
+    void PrintActivePage();
+    void ExportActivePage();
+    void DuplicateSelection();
+    void DeleteKey();
+    void EditPageProps();
+    void EditMacroProps();
+    void SaveAsMacro();
+    void ClearHighlights();
+    void AddProjectPage();
+    void RemoveProjectPage();
+    void EditProjectInfo();
+    bool PreCompileActivePage();
+    bool PreCompileProject();
+    bool RunPreCompiler();
+    void CompileInCompiler(bool preCompiled);
+    void OpenProgramDialog();
+    void ShowCompileMessages();
+    void ShowProjectTree();
+    void ShowPalette();
+    void ToggleCompilerAndSources();
+    void TileWindows(Qt::Orientation orientation);
+    void ArrangeIcons();
+    void RebuildDefaultFloats();
+    void EditLibraryList();
+    void EditPreferences();
+    void EditLinkSettings();
+    void OpenProductsDocument();
+    void ShowAboutBox();
+    // The zoom box: applies the typed zoom to the active page; shows the active page's zoom.
+    void ApplyZoomText(const QString& text);
+    void RefreshZoomBox();
+    // The model box: a choice of the user.
+    void DeviceChosen(int index);
+    // Opens a document with the desktop's default program (tests replace it).
+    std::function<bool(const QString& fileName)> OpenDocument;
+
     // Floating insertion: the held page, the held object and the duplicated editor are looked
     // up through guarded references, never kept as raw pointers.
     TFloatInsertion& Floats() { return m_floats; }
@@ -184,6 +251,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class PaletteHost;
+    void ConnectPalette();
+    void CreateActions();
+    void CreateMenusAndToolBars();
+    void ConnectProjectTree();
     void HandleMessage(WinMessage& message);
     std::intptr_t ClosePages(std::intptr_t mode, const QString& fileName);
     std::intptr_t CloseQueryAll(bool projectOnly);
@@ -223,4 +295,7 @@ private:
     bool m_overrideCursor = false;
     QList<QPointer<QWidget>> m_hiddenDocks;
     QList<QPointer<QWidget>> m_closeWithCompileInterface;
+    std::unique_ptr<PaletteHost> m_paletteHost;
+    QTimer* m_actionUpdate = nullptr;
+    std::map<std::string, QAction*> m_actions;
 };

@@ -22,6 +22,17 @@ void TPaletteWindow::closeWindow() {
     if (m_form) m_form->close();
 }
 
+void TPaletteWindow::showWindow() {
+    if (m_form) m_form->ShowDockable(true);
+}
+
+void TPaletteWindow::setInsertCallback(std::function<void(const QString& fileName)> insert) {
+    if (!m_form) return;
+    m_form->OnMacroClick = [insert = std::move(insert)](TFormDockComps*, const QString& fileName) {
+        if (insert) insert(fileName);
+    };
+}
+
 std::unique_ptr<TPaletteWindow> MakePaletteWindow(TFormMain& main) {
     TFormMain* window = &main;
     return std::make_unique<TPaletteWindow>(main, [window]() -> const TDLDPackage* {

@@ -25,6 +25,8 @@ public:
     int loadModelLibraries(TZkModel model) override;
     bool refreshMacroList(const QString& macroFolder) override;
     void closeWindow() override;
+    void showWindow() override;
+    void setInsertCallback(std::function<void(const QString& fileName)> insert) override;
 
 private:
     QPointer<TFormDockComps> m_form;

@@ -19,9 +19,11 @@
 
 namespace {
 
+// The program's windows without the palette: the test's library list names no libraries.
 class ProgramFactory final : public ShellFactory {
 public:
     QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
+    std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return nullptr; }
 };
 
 class MainDockTest : public ::testing::Test {

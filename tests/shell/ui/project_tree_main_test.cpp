@@ -21,6 +21,8 @@ namespace {
 class TreeFactory final : public ShellFactory {
 public:
     QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
+    // No palette: the test's library list names no libraries.
+    std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return nullptr; }
     std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain& main) override {
         auto tree = std::make_unique<DockProjectTree>(&main);
         form = tree->Form();

@@ -1,0 +1,87 @@
+#include "shell/ui/compile_window.h"
+
+#include "compiler/ui/compile_messages.h"
+#include "link/net_comm_vexa.h"
+#include "shell/logging.h"
+#include "shell/ui/main_form.h"
+#include "tools/cpl_session.h"
+#include "tools/ui/form_compile_interface.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+CompileInterfaceAdapter::CompileInterfaceAdapter(TFormMain& main) : m_main(main), m_model(main.TargetModel) {}
+
+QObject* CompileInterfaceAdapter::messageTarget() { return m_form.data(); }
+
+void CompileInterfaceAdapter::setModel(TZkModel model) {
+    m_model = model;
+    if (m_form) m_form->SetDeviceModel(model);
+}
+
+void CompileInterfaceAdapter::closeWindow() {
+    if (m_form) m_form->close();
+}
+
+void CompileInterfaceAdapter::showWindow() {
+    const bool made = !m_form;
+    TZkNetCommVexa* link = m_main.Link() ? m_main.Link()->netComm() : nullptr;
+    m_form = ShowCompileInterface(m_main.mdiArea, link, m_model);
+    if (!m_form || !made) return;
+    TCplProgramSession& session = m_form->Session();
+    if (const TCommonConfig* config = m_main.Config()) {
+        session.WarnBeforeSend = config->Params.WarnBeforeProgram == 1;
+        session.ShowSendSuccess = config->Params.SuccessSendMessage == 1;
+    }
+    m_form->SetLogWindow(m_main.CompilerLog());
+    TFormMain* main = &m_main;
+    m_form->OnMessageClick = [main](const QString& text, const QVariant& reference) {
+        if (!reference.canConvert<TCompileMessageRef>()) return;
+        main->ShowBlockInPage(main->FindMessageObject(reference.value<TCompileMessageRef>()), text);
+    };
+    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, main,
+                     [main] { main->ActionStateChanged(); });
+    QObject::connect(m_form, &TFormCompileInterface::Closed, main, [main] { main->ActionStateChanged(); });
+}
+
+void CompileInterfaceAdapter::openProgram(const QString& fileName) {
+    if (m_form) m_form->OpenProgram(fileName);
+}
+
+int CompileInterfaceAdapter::programState() const { return m_form ? int(m_form->Session().ProgramState()) : 0; }
+
+bool CompileInterfaceAdapter::busy() const { return m_form && m_form->Session().Busy(); }
+
+bool CompileInterfaceAdapter::isActive() const {
+    if (!m_form) return false;
+    QMdiSubWindow* current = m_main.mdiArea->currentSubWindow();
+    return current && (static_cast<QWidget*>(current) == m_form.data() || current->widget() == m_form.data());
+}
+
+void CompileInterfaceAdapter::compile() {
+    if (m_form) m_form->Compile();
+}
+
+void CompileInterfaceAdapter::closeProgram() {
+    if (m_form) m_form->CloseProgram();
+}
+
+void CompileInterfaceAdapter::sendProgram() {
+    if (m_form) m_form->SendProgram();
+}
+
+void CompileInterfaceAdapter::cancelSend() {
+    if (m_form) m_form->CancelSend();
+}
+
+void CompileInterfaceAdapter::sendFirmware() {
+    if (m_form) m_form->SendFirmware();
+}
+
+void CompileInterfaceAdapter::configHardware() {
+    if (m_form) m_form->ConfigHardware(true);
+}
+
+void CompileInterfaceAdapter::addPreCompileMessages(const TSpecialGrid& grid) {
+    if (m_form) m_form->AddPreCompileMessages(grid);
+}

@@ -1,0 +1,314 @@
+#include "shell/ui/main_actions.h"
+
+#include "editor/ui/edit_page.h"
+#include "editor/ui/form_source_page.h"
+#include "link/net_comm_vexa.h"
+#include "shell/collaborators.h"
+#include "shell/main_messages.h"
+#include "shell/ui/main_form.h"
+#include "platform/help_service.h"
+#include "platform/win_message.h"
+
+#include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+// Editing actions act on the active page window.
+template <typename F>
+void OnPage(TFormMain& m, F f) {
+    if (TFormSourcePage* page = m.ActiveSourcePage()) f(*page, *page->Editor());
+}
+
+void Program(TFormMain& m, void (CompileInterfaceWindow::*op)()) {
+    CompileInterfaceWindow* window = m.CompileInterface();
+    if (window && window->isOpen()) (window->*op)();
+}
+
+bool PageOnly(const ShellState& s) { return s.Page; }
+bool ProjectOnly(const ShellState& s) { return s.Project; }
+bool ReadyActive(const ShellState& s) { return s.Ready() && s.Active; }
+bool MacroPageNoProject(const ShellState& s) { return s.Page && s.Kind == 1 && !s.Project; }
+bool PageNoProject(const ShellState& s) { return s.Page && !s.Project; }
+bool ProjectNotBusy(const ShellState& s) { return s.Project && !s.Busy(); }
+bool LayoutBase(const ShellState& s) { return s.Active && s.OkProgram() && s.CrcOk(); }
+bool GraphOnly(const ShellState& s) { return s.Graph; }
+bool GraphReplay(const ShellState& s) { return s.Graph && s.GraphMode == 0; }
+
+const std::vector<MainActionSpec> kActions = {
+    // Arquivo
+    {"acProjNew", "Novo projeto...", "", "Arquivo", nullptr, [](TFormMain& m) { m.NewProject(); }},
+    {"acProjOpen", "Abrir projeto...", "", "Arquivo", nullptr, [](TFormMain& m) { m.OpenProjectDialog(); }},
+    {"acProjSave", "Salvar projeto", "", "Arquivo", [](const ShellState& s) { return s.ProjectModified; },
+     [](TFormMain& m) { m.SaveProject(false); }},
+    {"acProjSaveAs", "Salvar projeto como...", "", "Arquivo", ProjectOnly, [](TFormMain& m) { m.SaveProject(true); }},
+    {"acProjClose", "Fechar projeto", "", "Arquivo", ProjectOnly, [](TFormMain& m) { m.CloseProject(); }},
+    {"acFileSaveAll", "Salvar tudo", "", "Arquivo", [](const ShellState& s) { return (s.Page || s.Project) && s.AnyModified; },
+     [](TFormMain& m) { m.SaveAll(); }},
+    {"acNewPage", "Nova página", "Ctrl+N", "Arquivo", nullptr, [](TFormMain& m) { m.NewPage(); }},
+    {"acNewMacroSrc", "Nova macro", "", "Arquivo", [](const ShellState& s) { return !s.Project; },
+     [](TFormMain& m) { m.NewMacroPage(); }},
+    {"acLoadPage", "Abrir ...", "Ctrl+A", "Arquivo", nullptr, [](TFormMain& m) { m.LoadPageDialog(); }},
+    {"acSavePage", "Salvar", "Ctrl+S", "Arquivo", [](const ShellState& s) { return s.Page && s.PageModified; },
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.SavePage(); }); }},
+    {"acSavePageAs", "Salvar como...", "", "Arquivo", PageOnly, [](TFormMain& m) { m.SaveActivePageAs(); }},
+    {"acFilePrint", "Imprimir...", "", "Arquivo", PageOnly, [](TFormMain& m) { m.PrintActivePage(); }},
+    {"acFileExport", "Exportar...", "", "Arquivo", PageOnly, [](TFormMain& m) { m.ExportActivePage(); }},
+    // Editar
+    {"acEditUndo", "Desfazer", "Ctrl+Z", "Editar", [](const ShellState& s) { return s.Page && s.CanUndo; },
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Undo(); }); }},
+    {"acEditRedo", "Refazer", "Ctrl+Shift+Z", "Editar", [](const ShellState& s) { return s.Page && s.CanRedo; },
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Redo(); }); }},
+    {"acEditDuplicate", "Duplicar", "Ctrl+C", "Editar",
+     [](const ShellState& s) { return s.Page && (s.MouseMode & std::uint8_t(~mmSelection)) == 0; },
+     [](TFormMain& m) { m.DuplicateSelection(); }},
+    {"acInsTextBox", "Inserir caixa de texto", "Ctrl+F2", "Editar", [](const ShellState& s) { return s.Page && !s.EditBusy; },
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.InsertComponent("TZkTextBox"); }); }},
+    {"acInsLabel", "Inserir rótulo", "Ctrl+F3", "Editar",
+     [](const ShellState& s) { return s.Page && s.Kind == 0 && !s.EditBusy; },
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.InsertComponent("TZkLabel"); }); }},
+    {"acInsMacConIN", "Inserir entrada de macro", "", "Editar", MacroPageNoProject,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.InsertComponent("TZkMacConnIN"); }); }},
+    {"acInsMacConOUT", "Inserir saída de macro", "", "Editar", MacroPageNoProject,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.InsertComponent("TZkMacConnOUT"); }); }},
+    {"acEditDelete", "Excluir", "Del", "Editar", PageOnly, [](TFormMain& m) { m.DeleteKey(); }, true},
+    {"acSrcCompProps", "Propriedades do componente...", "Space", "Editar", PageOnly,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.EditSelectedProps(); }); }, true},
+    // Pagina
+    {"acSrcProps", "Propriedades da página...", "Ctrl+P", "Pagina", PageOnly, [](TFormMain& m) { m.EditPageProps(); }},
+    {"acSrcGrid", "Grade", "Ctrl+G", "Pagina", PageOnly,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowDots(!e.ShowDots); }); }, false, true},
+    {"acSrcShowSeal", "Selo", "Ctrl+L", "Pagina", PageOnly,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowSeal(!e.ShowSeal); }); }, false, true},
+    {"acSrcClearHighlight", "Limpa indicadores de erro", "", "Pagina", PageOnly, [](TFormMain& m) { m.ClearHighlights(); }},
+    // Projeto
+    {"acPrjAddPage", "Incluir página Zlk no projeto...", "", "Projeto", ProjectOnly, [](TFormMain& m) { m.AddProjectPage(); }},
+    {"acPrjRemovePage", "Remover página Zlk do projeto...", "", "Projeto", ProjectOnly,
+     [](TFormMain& m) { m.RemoveProjectPage(); }},
+    {"acProjPreCompile", "Pré-compilar página", "Ctrl+F8", "Projeto", PageNoProject,
+     [](TFormMain& m) { m.PreCompileActivePage(); }},
+    {"acProjPreCompilePrj", "Pré-compilar projeto", "F8", "Projeto", ProjectNotBusy, [](TFormMain& m) { m.PreCompileProject(); }},
+    {"acProjCompile", "Compilar página (compilador)", "Ctrl+F9", "Projeto", PageNoProject,
+     [](TFormMain& m) { m.CompileInCompiler(m.PreCompileActivePage()); }},
+    {"acProjCompilePrj", "Compilar projeto (compilador)", "F9", "Projeto", ProjectNotBusy,
+     [](TFormMain& m) { m.CompileInCompiler(m.PreCompileProject()); }},
+    {"acPrjEditInfo", "Informações do projeto...", "Ctrl+Alt+I", "Projeto", ProjectOnly,
+     [](TFormMain& m) { m.EditProjectInfo(); }},
+    // Macro
+    {"acMacroProps", "Propriedades da macro...", "", "Macro", MacroPageNoProject, [](TFormMain& m) { m.EditMacroProps(); }},
+    {"acSaveAsMacro", "Compilar e salvar macro...", "", "Macro", MacroPageNoProject, [](TFormMain& m) { m.SaveAsMacro(); }},
+    {"acMacroLoadDMB", "Carregar macro compilada...", "", "Macro", nullptr,
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage& p, TEditPage&) { p.LoadMacroFile(); }); }},
+    {"acMacroRefreshList", "Atualiza lista de macros", "", "Macro", nullptr, [](TFormMain& m) { m.RefreshMacroList(true); }},
+    // Programa
+    {"acProgOpenFile", "Abrir arquivo ZLP no compilador...", "Ctrl+F5", "Programa",
+     [](const ShellState& s) { return !s.Open || s.Ready(); }, [](TFormMain& m) { m.OpenProgramDialog(); }},
+    {"acProgClose", "Fechar o arquivo de programa", "", "Programa", [](const ShellState& s) { return s.Active && s.HasProgram(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::closeProgram); }},
+    {"acProgCompilar", "Compilar", "Alt+F9", "Programa", [](const ShellState& s) { return s.HasProgram() && !s.Busy(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::compile); }},
+    {"acProgSendToZLK", "Enviar programa para o Zlk", "", "Programa",
+     [](const ShellState& s) { return s.Active && s.OkProgram() && s.Open && !s.Busy(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::sendProgram); }},
+    {"acProgCancelSendToZLK", "Cancela envio de programa", "", "Programa",
+     [](const ShellState& s) { return s.Active && s.Open && s.Busy(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::cancelSend); }},
+    {"acProgConfigHardw", "Configuração de hardware...", "", "Programa",
+     [](const ShellState& s) { return s.HasProgram() && !s.Busy(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::configHardware); }},
+    {"acProgAeeMsgWindow", "Janela de log do compilador", "", "Programa", nullptr, [](TFormMain& m) { m.ShowCompilerLog(); }},
+    {"acProgListVars", "Lista de varíaveis e nodos", "", "Programa", [](const ShellState& s) { return s.HasProgram(); }, nullptr},
+    {"acProgLayOutNew", "Novo layout...", "", "Programa", LayoutBase, nullptr},
+    {"acProgLayOutLoad", "Carregar layout...", "", "Programa", LayoutBase, nullptr},
+    {"acProgLayOutModify", "Alterar layout...", "", "Programa", [](const ShellState& s) { return LayoutBase(s) && s.Layout; },
+     nullptr},
+    {"acProgLayOutEmpty", "Não usar layout", "", "Programa", [](const ShellState& s) { return LayoutBase(s) && s.Layout; },
+     nullptr},
+    // ZLK
+    {"acZLKChangeZKNetAddr", "Alterar endereço ZKNET para comunicação...", "", "ZLK",
+     [](const ShellState& s) { return s.CW; }, nullptr},
+    {"acZLKSendSenhaProg", "Enviar senha de programação", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKSetSenhaProg", "Definir senha de programação...", "", "ZLK", [](const ShellState& s) { return s.CW; }, nullptr},
+    {"acZLKModoNormal", "Solicitar \"modo normal\"", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKModoProg", "Solicitar \"modo programação\"", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKStart", "Executar programa", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKStop", "Parar execução do programa", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKStatus", "Solicitar status", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKSoftReset", "Reset (soft)", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKHardReset", "Hard reset", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKSendFirmw", "Atualizar Firmware para o Zlk", "", "ZLK",
+     [](const ShellState& s) { return s.Active && s.Open && !s.Busy(); },
+     [](TFormMain& m) { Program(m, &CompileInterfaceWindow::sendFirmware); }},
+    {"acZLKMonitStart", "Iniciar monitoração", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && !s.Monitoring; },
+     nullptr},
+    {"acZLKMonitStop", "Parar monitoração", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && s.Monitoring; },
+     nullptr},
+    {"acZLKBuffer232", "Consultar buffer RS-232...", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKLoadRamTable", "Lê tabela em RAM...", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && s.CrcOk(); },
+     nullptr},
+    {"acZLKIHMCursorVars", "Variáveis de cursor na IHM...", "", "ZLK",
+     [](const ShellState& s) { return ReadyActive(s) && s.HasIHMModule; }, nullptr},
+    {"acZLKSetClock", "Acertar relógio...", "", "ZLK", ReadyActive, nullptr},
+    // Comunicador
+    {"acCommOpen", "Abrir", "Ctrl+F6", "Comunicador",
+     [](const ShellState& s) { return !s.Open && s.Active && s.LinkState != 3; }, nullptr},
+    {"acCommClose", "Fechar", "Alt+F6", "Comunicador", [](const ShellState& s) { return s.Open && !s.Busy(); },
+     [](TFormMain& m) {
+         if (m.Link() && m.Link()->netComm()) m.Link()->netComm()->SetActive(false);
+     }},
+    {"acCommConfig", "Configurar comunicador...", "", "Comunicador", [](const ShellState& s) { return !s.Open; },
+     [](TFormMain& m) { m.EditLinkSettings(); }},
+    {"acCommFindZLK", "Procurar Zlk...", "", "Comunicador", [](const ShellState& s) { return !s.Busy() && !s.Monitoring; },
+     nullptr},
+    {"acCommErrorStat", "Estatísticas de comunicação", "", "Comunicador", nullptr, nullptr},
+    // MMC
+    {"acMMCConsulta", "Consultar cartão no Zlk...", "", "MMC", [](const ShellState& s) { return s.Active && s.StatusKnown; },
+     nullptr},
+    {"acMMCFormat", "Formatar cartão MMC...", "", "MMC", nullptr, nullptr},
+    // MonGraph
+    {"acMGrNewWin", "Nova janela de monitoração...", "", "MonGraph", nullptr, nullptr},
+    {"acMGrProps", "Propriedades...", "", "MonGraph", GraphOnly, nullptr},
+    {"acMGrGo", "Lê dados/Pausa", "", "MonGraph", GraphOnly, nullptr},
+    {"acMGrPause", "Pausa", "", "MonGraph", GraphOnly, nullptr},
+    {"acMGrCursor", "Cursor", "", "MonGraph", GraphOnly, nullptr},
+    {"acMGrRecord", "Grava", "", "MonGraph", [](const ShellState& s) { return s.Graph && s.GraphMode == 2; }, nullptr, false,
+     true},
+    {"acMGrPgUP", "Retrocede página", "PgUp", "MonGraph", GraphReplay, nullptr, true},
+    {"acMGrPgDN", "Avança página", "PgDown", "MonGraph", GraphReplay, nullptr, true},
+    {"acMGrMoveUp", "Retrocede", "Left", "MonGraph", GraphReplay, nullptr, true},
+    {"acMGrMoveDn", "Avança", "Right", "MonGraph", GraphReplay, nullptr, true},
+    // Janelas
+    {"acViewPrjSource", "Fontes do projeto", "Ctrl+Alt+P", "Janelas", nullptr, [](TFormMain& m) { m.ShowProjectTree(); }},
+    {"acViewComps", "Biblioteca de componentes", "Ctrl+Alt+C", "Janelas", nullptr, [](TFormMain& m) { m.ShowPalette(); }},
+    {"acViewCompileMsg", "Mensagens de compilação", "", "Janelas", nullptr, [](TFormMain& m) { m.ShowCompileMessages(); }},
+    {"acViewTroggleCompSrc", "Alterna janela compilador e fontes", "F5", "Janelas", nullptr,
+     [](TFormMain& m) { m.ToggleCompilerAndSources(); }},
+    {"acWinCascade", "Cascata", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },
+     [](TFormMain& m) { m.mdiArea->cascadeSubWindows(); }},
+    {"acWinTileHorizontal", "Lado-a-lado horizontal", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },
+     [](TFormMain& m) { m.TileWindows(Qt::Horizontal); }},
+    {"acWinTileVertical", "Lado-a-lado vertical", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },
+     [](TFormMain& m) { m.TileWindows(Qt::Vertical); }},
+    {"acWinOrganizeIcons", "Organizar ícones", "", "Janelas", [](const ShellState& s) { return s.Children > 0; },
+     [](TFormMain& m) { m.ArrangeIcons(); }},
+    {"acWindowRebuildDefaultFloats", "Reposicionar as janelas para o padrão", "", "Janelas", nullptr,
+     [](TFormMain& m) { m.RebuildDefaultFloats(); }},
+    // Config
+    {"acCfgLstLibrary", "Lista de bibliotecas...", "", "Config", nullptr, [](TFormMain& m) { m.EditLibraryList(); }},
+    {"acCfgConfig", "Configurações e preferências...", "", "Config", nullptr, [](TFormMain& m) { m.EditPreferences(); }},
+    // Help
+    {"acHlpHelp", "Ajuda...", "", "", nullptr, [](TFormMain&) {
+         if (!HelpFile().isEmpty()) Help().showTopic(100);
+     }},
+    {"acHlpAcessorios", "Produtos e acessórios...", "", "", nullptr, [](TFormMain& m) { m.OpenProductsDocument(); }},
+    {"acHlpCheckVersion", "Verifica nova versão", "", "", nullptr,
+     [](TFormMain& m) { PostWinMessage(&m, WM_MAIN_CHECKVERSION, 1); }},
+    // Quorin
+    {"acQorCalibracao", "Calibração", "", "Quorin", nullptr, nullptr},
+};
+
+const std::vector<MainMenuSpec> kMenus = {
+    {"mnArquivo", "&Arquivo",
+     {"acProjNew", "acProjOpen", "acProjSave", "acProjSaveAs", "acProjClose", "-", "acNewPage", "acNewMacroSrc", "acLoadPage",
+      "acSavePage", "acSavePageAs", "acFileSaveAll", "-", "acFilePrint", "acFileExport", "-", "@Sair"}},
+    {"mnMacro", "Macr&o", {"acMacroProps", "acSaveAsMacro", "-", "acMacroLoadDMB", "acMacroRefreshList"}},
+    {"mnEdit", "&Editar",
+     {"acEditUndo", "acEditRedo", "-", "acEditDuplicate", "acEditDelete", "-", "acInsTextBox", "acInsLabel", "acInsMacConIN",
+      "acInsMacConOUT", "-", "acSrcCompProps"}},
+    {"mnProjeto", "P&rojeto",
+     {"acPrjAddPage", "acPrjRemovePage", "-", "acProjPreCompile", "acProjPreCompilePrj", "-", "acProjCompile",
+      "acProjCompilePrj", "-", "acPrjEditInfo"}},
+    {"mnPagina", "&Página", {"acSrcProps", "-", "acSrcGrid", "acSrcShowSeal", "@Zoom", "-", "acSrcClearHighlight"}},
+    {"mnPrograma", "Compila&dor",
+     {"acProgOpenFile", "acProgClose", "-", "acProgCompilar", "acProgSendToZLK", "acProgCancelSendToZLK", "-",
+      "acProgConfigHardw", "-", "acProgAeeMsgWindow", "acProgListVars", "-", "acProgLayOutNew", "acProgLayOutLoad",
+      "acProgLayOutModify", "acProgLayOutEmpty"}},
+    {"mnZLK", "Zl&k",
+     {"acZLKChangeZKNetAddr", "acZLKSendSenhaProg", "acZLKSetSenhaProg", "-", "acZLKModoNormal", "acZLKModoProg", "-",
+      "acZLKStart", "acZLKStop", "-", "acZLKStatus", "acZLKSoftReset", "acZLKHardReset", "-", "acZLKSendFirmw", "-",
+      "acZLKMonitStart", "acZLKMonitStop", "@MonGraph", "-", "acZLKBuffer232", "acZLKLoadRamTable", "acZLKIHMCursorVars",
+      "acZLKSetClock"}},
+    {"mnComm", "Comun&icação", {"acCommOpen", "acCommClose", "-", "acCommConfig", "acCommFindZLK", "-", "acCommErrorStat"}},
+    {"mnMonitoracao", "Monitoração",
+     {"acMGrNewWin", "acMGrProps", "-", "acMGrGo", "acMGrPause", "acMGrRecord", "acMGrCursor", "-", "acMGrPgUP", "acMGrPgDN",
+      "acMGrMoveUp", "acMGrMoveDn"}},
+    {"mnMMC", "&MMC", {"acMMCConsulta", "acMMCFormat"}},
+    {"mnConfig", "&Configurações", {"acCfgLstLibrary", "acCfgConfig"}},
+    {"mnWindow", "&Janelas",
+     {"acViewPrjSource", "acViewComps", "acViewCompileMsg", "acViewTroggleCompSrc", "-", "acWinCascade",
+      "acWinTileHorizontal", "acWinTileVertical", "acWinOrganizeIcons", "-", "acWindowRebuildDefaultFloats"}},
+    {"mnAjuda", "Ajuda", {"acHlpHelp", "acHlpAcessorios", "-", "acHlpCheckVersion", "-", "@Sobre"}},
+    {"mnQuorin", "Quorin", {"acQorCalibracao", "@ManualProtocol", "@FlashCopy"}},
+};
+
+const std::vector<MainToolBarSpec> kToolBars = {
+    {"tbarArquivo", 0,
+     {"acProjNew", "-", "acProjOpen", "acProjSave", "-", "acNewPage", "acLoadPage", "acSavePage", "-", "acFileSaveAll"}},
+    {"tbarProjeto", 1,
+     {"acPrjAddPage", "acPrjRemovePage", "-", "acProjPreCompile", "acProjPreCompilePrj", "-", "acProjCompile",
+      "acProjCompilePrj"}},
+    {"tbarEditar", 2,
+     {"acEditUndo", "acEditRedo", "-", "acEditDuplicate", "-", "acInsTextBox", "acInsLabel", "-", "acInsMacConIN",
+      "acInsMacConOUT", "-", "acEditDelete", "-", "acSrcCompProps"}},
+    {"tbarPagina", 3, {"acSrcProps", "-", "acSrcGrid", "acSrcClearHighlight", "-", "acSrcShowSeal", "-", "@cboSrdScale"}},
+    {"tbarDevice", 256, {"@cboDevice"}},
+    {"tbarShowCompiler", 257, {"acViewTroggleCompSrc"}},
+    {"tbarPrograma", 258,
+     {"acProgOpenFile", "-", "acProgCompilar", "acProgSendToZLK", "acProgCancelSendToZLK", "-", "acProgConfigHardw"}},
+    {"tbarZLK", 259,
+     {"acZLKChangeZKNetAddr", "-", "acZLKSendSenhaProg", "-", "acZLKModoNormal", "acZLKModoProg", "-", "acZLKStart",
+      "acZLKStop", "-", "acZLKStatus", "acZLKSoftReset", "-", "acZLKMonitStart", "acZLKMonitStop"}},
+    {"tbarComm", 260, {"acCommOpen", "acCommClose"}},
+    {"tbarMonGraph", 262,
+     {"acMGrNewWin", "-", "acMGrProps", "-", "acMGrGo", "acMGrRecord", "-", "acMGrCursor", "-", "acMGrPgUP", "acMGrPgDN"}},
+};
+
+} // namespace
+
+const std::vector<MainActionSpec>& MainActionTable() { return kActions; }
+const std::vector<MainMenuSpec>& MainMenuTable() { return kMenus; }
+const std::vector<MainToolBarSpec>& MainToolBarTable() { return kToolBars; }
+
+const MainActionSpec* FindMainAction(std::string_view name) {
+    for (const MainActionSpec& action : kActions)
+        if (name == action.Name) return &action;
+    return nullptr;
+}
+
+bool ActionRuleHolds(const MainActionSpec& action, const ShellState& state) { return !action.Rule || action.Rule(state); }
+
+bool ActionEnabled(const MainActionSpec& action, const ShellState& state) {
+    return action.Handler && ActionRuleHolds(action, state);
+}
+
+int ZoomFromText(const QString& text) {
+    bool ok = false;
+    int zoom = text.trimmed().toInt(&ok);
+    if (!ok) zoom = 0;
+    return std::clamp(zoom, 2, 20);
+}
+
+namespace {
+
+// "description|pattern|..." pairs as a file dialog's filter (the descriptions name their patterns).
+QString DialogFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(u'|');
+    QStringList descriptions;
+    for (qsizetype i = 0; i < parts.size(); i += 2) descriptions << parts[i];
+    return descriptions.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+QString FilterProject() { return DialogFilter(QStringLiteral("Projeto Zlk (*.zkp)|*.zkp|Todos os arquivos (*.*)|*.*")); }
+QString FilterSourcePage() {
+    return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg;*.zkm)|*.zkg;*.zkm|Página Zlk (*.zkg)|*.zkg|Página Macro "
+                                       "(*.zkm)|*.zkm|Todos os arquivos (*.*)|*.*"));
+}
+QString FilterPage() {
+    return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg)|*.zkg|Todos os arquivos (*.*)|*.*"));
+}
+QString FilterProgram() {
+    return DialogFilter(QStringLiteral("Arquivo pré-compilado Zlk (*.zlp)|*.zlp|Todos os arquivos (*.*)|*.*"));
+}

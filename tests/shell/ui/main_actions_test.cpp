@@ -1,0 +1,475 @@
+// The main window's actions: the enabling rules over named states, the property that each
+// conditional action can be both on and off, the zoom box, the model box and the Delete key
+// while an object floats.
+
+#include "editor/ui/form_source_page.h"
+#include "platform/program_folder.h"
+#include "platform/win_message.h"
+#include "shell/main_messages.h"
+#include "shell/ui/main_actions.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "compiler/precompiler.h"
+#include "shell/project_sources.h"
+#include "tests/support/page_builder.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::set<std::string> Words(const char* text) {
+    std::set<std::string> words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == '\0') {
+            if (!word.empty()) words.insert(word);
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
+// The actions with a rule that holds in State (actions without a rule are always on).
+std::set<std::string> ConditionalOn(const ShellState& state) {
+    std::set<std::string> on;
+    for (const MainActionSpec& action : MainActionTable())
+        if (action.Rule && action.Rule(state)) on.insert(action.Name);
+    return on;
+}
+
+ShellState PageState(int kind = 0) {
+    ShellState s;
+    s.Page = true;
+    s.Kind = kind;
+    s.Children = 1;
+    return s;
+}
+
+constexpr const char* kIdle = "acNewMacroSrc acProgOpenFile acCommConfig acCommFindZLK";
+constexpr const char* kPage = "acSavePageAs acFilePrint acFileExport acEditDuplicate acInsTextBox acEditDelete "
+                              "acSrcCompProps acSrcProps acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons";
+constexpr const char* kProject = "acProjSaveAs acProjClose acPrjAddPage acPrjRemovePage acProjPreCompilePrj "
+                                 "acProjCompilePrj acPrjEditInfo";
+
+std::string Join(std::initializer_list<const char*> parts) {
+    std::string all;
+    for (const char* part : parts) (all += part) += ' ';
+    return all;
+}
+
+TEST(MainActionRules, NamedStatesEnableExactlyTheirActions) {
+    struct Case {
+        const char* name;
+        ShellState state;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"nothing open", ShellState{}, kIdle});
+    cases.push_back({"a saved page", PageState(), Join({kIdle, kPage, "acInsLabel acProjPreCompile acProjCompile"})});
+    {
+        ShellState s = PageState();
+        s.PageModified = s.AnyModified = s.CanUndo = s.CanRedo = true;
+        s.Children = 2;
+        cases.push_back({"a modified page beside another", s,
+                         Join({kIdle, kPage, "acInsLabel acProjPreCompile acProjCompile acSavePage acFileSaveAll "
+                                             "acEditUndo acEditRedo acWinCascade acWinTileHorizontal acWinTileVertical"})});
+    }
+    cases.push_back({"a macro page", PageState(1),
+                     Join({kIdle, kPage, "acInsMacConIN acInsMacConOUT acMacroProps acSaveAsMacro acProjPreCompile "
+                                         "acProjCompile"})});
+    {
+        ShellState s = PageState();
+        s.EditBusy = true;
+        s.MouseMode = mmHolding;
+        cases.push_back({"an object floats over a page", s,
+                         Join({kIdle, "acSavePageAs acFilePrint acFileExport acEditDelete acSrcCompProps acSrcProps "
+                                      "acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons acProjPreCompile "
+                                      "acProjCompile"})});
+    }
+    {
+        ShellState s;
+        s.Project = true;
+        cases.push_back({"an empty project", s, Join({kProject, "acProgOpenFile acCommConfig acCommFindZLK"})});
+    }
+    {
+        ShellState s = PageState(1);
+        s.Project = s.ProjectModified = s.AnyModified = true;
+        cases.push_back({"a modified project with a macro page", s,
+                         Join({kProject, kPage, "acProjSave acFileSaveAll acProgOpenFile acCommConfig acCommFindZLK"})});
+    }
+    {
+        ShellState s;
+        s.CW = s.Active = true;
+        s.ProgramState = 2;
+        s.Children = 1;
+        cases.push_back({"the compile window with a compiled program", s,
+                         Join({kIdle, "acProgClose acProgCompilar acProgConfigHardw acProgListVars acZLKChangeZKNetAddr "
+                                      "acZLKSetSenhaProg acWinOrganizeIcons acCommOpen"})});
+    }
+    {
+        ShellState s;
+        s.CW = s.Active = s.Open = s.Monitoring = s.Layout = s.StatusKnown = s.HasIHMModule = true;
+        s.ProgramState = 3;
+        s.CrcState = 4;
+        s.LinkState = 4;
+        s.Children = 1;
+        cases.push_back(
+            {"a controller that runs the sent program, monitored", s,
+             "acNewMacroSrc acProgOpenFile acProgClose acProgCompilar acProgSendToZLK acProgConfigHardw acProgListVars "
+             "acProgLayOutNew acProgLayOutLoad acProgLayOutModify acProgLayOutEmpty acZLKChangeZKNetAddr "
+             "acZLKSendSenhaProg acZLKSetSenhaProg acZLKModoNormal acZLKModoProg acZLKStart acZLKStop acZLKStatus "
+             "acZLKSoftReset acZLKHardReset acZLKSendFirmw acZLKMonitStop acZLKBuffer232 acZLKLoadRamTable "
+             "acZLKIHMCursorVars acZLKSetClock acCommClose acMMCConsulta acWinOrganizeIcons"});
+    }
+    {
+        ShellState s;
+        s.CW = s.Active = s.Open = s.CWBusy = true;
+        s.ProgramState = 2;
+        s.LinkState = 6;
+        s.Children = 1;
+        cases.push_back({"a program being sent", s,
+                         "acNewMacroSrc acProgClose acProgCancelSendToZLK acProgListVars acZLKChangeZKNetAddr "
+                         "acZLKSetSenhaProg acWinOrganizeIcons"});
+    }
+    {
+        ShellState s;
+        s.Graph = true;
+        s.Children = 2;
+        cases.push_back({"a graphic monitor replaying", s,
+                         Join({kIdle, "acMGrProps acMGrGo acMGrPause acMGrCursor acMGrPgUP acMGrPgDN acMGrMoveUp "
+                                      "acMGrMoveDn acWinCascade acWinTileHorizontal acWinTileVertical acWinOrganizeIcons"})});
+    }
+    {
+        ShellState s;
+        s.Graph = true;
+        s.GraphMode = 2;
+        s.Children = 1;
+        cases.push_back({"a graphic monitor recording", s,
+                         Join({kIdle, "acMGrProps acMGrGo acMGrPause acMGrCursor acMGrRecord acWinOrganizeIcons"})});
+    }
+    for (const Case& c : cases) EXPECT_EQ(ConditionalOn(c.state), Words(c.expected.c_str())) << c.name;
+}
+
+TEST(MainActionRules, EveryConditionalActionHasAStateThatEnablesItAndOneThatDisablesIt) {
+    std::mt19937 random(20);
+    std::set<std::string> seenOn;
+    std::set<std::string> seenOff;
+    for (int i = 0; i < 20000; ++i) {
+        auto flag = [&] { return (random() & 1) != 0; };
+        ShellState s;
+        s.Page = flag();
+        s.Kind = int(random() % 2);
+        s.EditBusy = flag();
+        s.PageModified = flag();
+        s.CanUndo = flag();
+        s.CanRedo = flag();
+        s.MouseMode = std::uint8_t(flag() ? 0 : (1u << (random() % 6)));
+        s.Project = flag();
+        s.ProjectModified = s.Project && flag();
+        s.AnyModified = flag();
+        s.Children = int(random() % 3);
+        s.CW = flag();
+        s.Active = s.CW && flag();
+        s.ProgramState = int(random() % 5);
+        s.CrcState = int(random() % 5);
+        s.Layout = flag();
+        s.CWBusy = flag() && flag();
+        s.Open = flag();
+        s.LinkState = int(random() % 9);
+        s.Monitoring = flag();
+        s.StatusKnown = flag();
+        s.HasIHMModule = flag();
+        s.Graph = flag();
+        s.GraphMode = int(random() % 3);
+        for (const MainActionSpec& action : MainActionTable()) {
+            if (!action.Rule) continue;
+            (action.Rule(s) ? seenOn : seenOff).insert(action.Name);
+        }
+    }
+    for (const MainActionSpec& action : MainActionTable()) {
+        if (!action.Rule) continue;
+        EXPECT_TRUE(seenOn.count(action.Name)) << action.Name << " is never enabled";
+        EXPECT_TRUE(seenOff.count(action.Name)) << action.Name << " is never disabled";
+    }
+}
+
+TEST(MainActionRules, ActionsOfToolsNotInThisBuildStayDisabled) {
+    ShellState s;
+    s.CW = s.Active = s.Open = true;
+    s.ProgramState = 3;
+    s.CrcState = 4;
+    s.LinkState = 4;
+    const MainActionSpec* start = FindMainAction("acZLKStart");
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(ActionRuleHolds(*start, s));
+    EXPECT_FALSE(ActionEnabled(*start, s));
+    const MainActionSpec* compile = FindMainAction("acProgCompilar");
+    ASSERT_NE(compile, nullptr);
+    EXPECT_TRUE(ActionEnabled(*compile, s));
+}
+
+TEST(MainActionRules, TheZoomBoxRaisesToTwoAndCapsAtTwenty) {
+    const struct {
+        const char* text;
+        int zoom;
+    } cases[] = {{"1", 2}, {"25", 20}, {"abc", 2}, {"", 2}, {"10", 10}, {" 7 ", 7}, {"-5", 2}, {"12", 12}};
+    for (const auto& c : cases) EXPECT_EQ(ZoomFromText(QString::fromLatin1(c.text)), c.zoom) << c.text;
+}
+
+class MainActionsWindow : public ::testing::Test {
+protected:
+    class Factory final : public ShellFactory {
+    public:
+        QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
+        // No palette: there are no libraries here.
+        std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return nullptr; }
+    };
+    void SetUp() override {
+        main = std::make_unique<TFormMain>(factory);
+        main->resize(1000, 700);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        for (TFormSourcePage* page : main->PageWindows()) page->SkipCloseQuery = true;
+        main.reset();
+    }
+    TFormSourcePage* NewPage() {
+        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        page->show();
+        main->mdiArea->setActiveSubWindow(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    ScopedPrompter prompter;
+    Factory factory;
+    std::unique_ptr<TFormMain> main;
+};
+
+TEST_F(MainActionsWindow, MenusToolBarsAndTheHiddenServiceMenu) {
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        if (action->menu()) menus << action->menu()->objectName();
+    EXPECT_EQ(menus, QStringList({"mnArquivo", "mnMacro", "mnEdit", "mnProjeto", "mnPagina", "mnPrograma", "mnZLK",
+                                  "mnComm", "mnMonitoracao", "mnMMC", "mnConfig", "mnWindow", "mnAjuda", "mnQuorin"}));
+    EXPECT_FALSE(main->mnQuorin->menuAction()->isVisible());
+    for (const MainToolBarSpec& spec : MainToolBarTable()) {
+        auto* bar = main->findChild<QToolBar*>(QString::fromLatin1(spec.Name));
+        ASSERT_NE(bar, nullptr) << spec.Name;
+        EXPECT_EQ(bar->property("tag").toInt(), spec.Tag) << spec.Name;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
+            EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+        }
+    }
+    // The Ctrl+C and Ctrl+A keys are the program's own commands.
+    EXPECT_EQ(main->Action("acEditDuplicate")->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_EQ(main->Action("acLoadPage")->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    EXPECT_EQ(main->Action("acEditDelete")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    PostWinMessage(main.get(), WM_MAIN_SHOWHIDDENMENU);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->mnQuorin->menuAction()->isVisible());
+}
+
+TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
+    main->UpdateActions();
+    EXPECT_FALSE(main->Action("acSrcProps")->isEnabled());
+    EXPECT_FALSE(main->cboSrdScale->isEnabled());
+    EXPECT_TRUE(main->Action("acNewPage")->isEnabled());
+    TFormSourcePage* page = NewPage();
+    QTest::qWait(10);
+    EXPECT_TRUE(main->Action("acSrcProps")->isEnabled());
+    EXPECT_TRUE(main->cboSrdScale->isEnabled());
+    EXPECT_EQ(main->cboSrdScale->currentText(), QString::number(page->Editor()->Zoom));
+    main->ApplyZoomText(QStringLiteral("25"));
+    EXPECT_EQ(page->Editor()->Zoom, 20);
+    main->Action("acSrcGrid")->trigger();
+    EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->ShowDots);
+    // Actions of tools not in this build stay off whatever the state.
+    EXPECT_FALSE(main->Action("acZLKStart")->isEnabled());
+}
+
+TEST_F(MainActionsWindow, DeleteWhileAnObjectFloatsSendsEscape) {
+    TFormSourcePage* page = NewPage();
+    struct KeyLog : QObject {
+        QList<int> keys;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent*>(e)->key();
+            return false;
+        }
+    } log;
+    page->Editor()->installEventFilter(&log);
+    main->UpdateActions();
+    main->Action("acEditDelete")->trigger();
+    main->SetMouseMode(mmHolding);
+    main->Action("acEditDelete")->trigger();
+    main->ClearMouseMode(mmHolding);
+    EXPECT_EQ(log.keys, QList<int>({Qt::Key_Delete, Qt::Key_Escape}));
+}
+
+TEST_F(MainActionsWindow, TheModelBoxRefusesWhileAProjectIsOpen) {
+    main->TargetModel = mdl200;
+    main->cboDevice->setCurrentIndex(main->cboDevice->findData(int(mdl200)));
+    main->ShowProjectTree();
+    TFormDockPrjSources* tree = main->ProjectTreeForm();
+    ASSERT_NE(tree, nullptr);
+    tree->Project().ProjectOpen = true;
+    main->DeviceChosen(main->cboDevice->findData(int(mdl201)));
+    EXPECT_EQ(main->TargetModel, mdl200);
+    EXPECT_EQ(main->cboDevice->currentData().toInt(), int(mdl200));
+    ASSERT_EQ(prompter->boxes.size(), 1u);
+    EXPECT_EQ(prompter->texts().front(), QStringLiteral("Dispositivo alvo não pode ser alterado enquanto houver projeto "
+                                                        "aberto.\r\n(O dispositivo está associado com o projeto)"));
+    tree->Project().ProjectOpen = false;
+    main->DeviceChosen(main->cboDevice->findData(int(mdl201)));
+    EXPECT_EQ(main->TargetModel, mdl201);
+    EXPECT_EQ(prompter->boxes.size(), 1u);
+}
+
+TEST_F(MainActionsWindow, PreCompileRefusesWithoutASavedPageOrAProject) {
+    EXPECT_FALSE(main->PreCompileActivePage());
+    EXPECT_FALSE(main->PreCompileProject());
+    NewPage();
+    EXPECT_FALSE(main->PreCompileActivePage());
+    EXPECT_EQ(prompter->texts(), QStringList({QStringLiteral("Nenhum fonte selecionado !"),
+                                              QStringLiteral("Não há projeto selecionado!"),
+                                              QStringLiteral("Grave a página antes de acionar a compilação pela "
+                                                             "primeira vez.")}));
+}
+
+TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
+    QTemporaryDir dir;
+    TProjectSources writer;
+    writer.Header.Model = mdl201;
+    for (const char* name : {"a.zkg", "b.zkg"}) {
+        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
+        page->SkipCloseQuery = true;
+        delete page;
+        writer.Pages << QString::fromLatin1(name);
+    }
+    const QString project = dir.filePath(QStringLiteral("obra.zkp"));
+    ASSERT_TRUE(writer.WriteProjectFile(project));
+    ASSERT_TRUE(main->OpenProjectFile(project));
+    EXPECT_EQ(main->TargetModel, mdl201);
+
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
+    TFormSourcePage* open = main->FindPageWindow(dir.filePath(QStringLiteral("b.zkg")));
+    ASSERT_NE(open, nullptr);
+    PageBuilder(*open->Editor()->PageSource).Block("N1", {20, 20, 26, 24});
+    open->Editor()->SetModified();
+
+    main->PreCompileProject();
+    const TPreCompiler& pc = *main->PreCompiler();
+    EXPECT_EQ(pc.OutputFileName, dir.filePath(QStringLiteral("obra.zlp")));
+    ASSERT_EQ(pc.SourceCount(), 2);
+    EXPECT_EQ(pc.GetSource(0)->Flag, 0);
+    EXPECT_EQ(pc.GetSource(1)->Flag, 1);
+    EXPECT_EQ(pc.GetSource(1)->Page, open->Editor()->PageSource.get());
+    // The project stays open; its model box refuses another model meanwhile.
+    main->DeviceChosen(main->cboDevice->findData(int(mdl200)));
+    EXPECT_EQ(main->TargetModel, mdl201);
+}
+
+TEST_F(MainActionsWindow, TheProductsDocumentGoesToTheDesktopOpener) {
+    QTemporaryDir dir;
+    OverrideProgramFolder(dir.path());
+    QStringList opened;
+    bool opens = false;
+    main->OpenDocument = [&](const QString& file) {
+        opened << file;
+        return opens;
+    };
+    main->OpenProductsDocument();
+    EXPECT_TRUE(opened.isEmpty());
+    QFile pdf(dir.filePath(QStringLiteral("Produtos.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.close();
+    main->OpenProductsDocument();
+    opens = true;
+    main->OpenProductsDocument();
+    EXPECT_EQ(opened, QStringList({pdf.fileName(), pdf.fileName()}));
+    ASSERT_EQ(prompter->boxes.size(), 2u);
+    EXPECT_TRUE(prompter->texts()[0].startsWith(QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios "
+                                                               "Quorin não está instalado")));
+    EXPECT_TRUE(prompter->texts()[1].startsWith(QStringLiteral("Não foi possível abrir o arquivo PDF")));
+    OverrideProgramFolder(QString());
+}
+
+TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMinimisedOnes) {
+    TFormSourcePage* a = NewPage();
+    TFormSourcePage* b = NewPage();
+    main->TileWindows(Qt::Horizontal);
+    const int width = main->mdiArea->viewport()->width();
+    EXPECT_EQ(a->y(), 0);
+    EXPECT_EQ(b->y(), 0);
+    EXPECT_EQ(std::min(a->x(), b->x()), 0);
+    EXPECT_EQ(std::max(a->x(), b->x()), width / 2);
+    main->TileWindows(Qt::Vertical);
+    EXPECT_EQ(a->x(), 0);
+    EXPECT_EQ(std::max(a->y(), b->y()), main->mdiArea->viewport()->height() / 2);
+    a->showMinimized();
+    b->showMinimized();
+    QCoreApplication::processEvents();
+    main->ArrangeIcons();
+    const int bottom = main->mdiArea->viewport()->height();
+    EXPECT_EQ(a->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(b->geometry().bottom() + 1, bottom);
+    EXPECT_NE(a->x(), b->x());
+}
+
+TEST_F(MainActionsWindow, SavePageAsRenamesOnlyAPageOfTheProject) {
+    QTemporaryDir dir;
+    TProjectSources writer;
+    writer.Header.Model = mdl201;
+    for (const char* name : {"a.zkg", "c.zkg"}) {
+        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
+        page->SkipCloseQuery = true;
+        delete page;
+    }
+    writer.Pages << QStringLiteral("a.zkg");
+    const QString project = dir.filePath(QStringLiteral("obra.zkp"));
+    ASSERT_TRUE(writer.WriteProjectFile(project));
+    ASSERT_TRUE(main->OpenProjectFile(project));
+    TFormDockPrjSources* tree = main->ProjectTreeForm();
+    ASSERT_NE(tree, nullptr);
+
+    // A page outside the project: saved under the new name, the project left alone.
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("c.zkg"))));
+    prompter->paths.push_back(dir.filePath(QStringLiteral("d.zkg")));
+    main->SaveActivePageAs();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("d.zkg"))));
+    EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("a.zkg")}));
+    EXPECT_TRUE(prompter->boxes.empty()) << prompter->texts().join(u'|').toStdString();
+
+    // A page of the project: its entry follows the new name.
+    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("a.zkg"))));
+    prompter->paths.push_back(dir.filePath(QStringLiteral("e.zkg")));
+    main->SaveActivePageAs();
+    EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("e.zkg")}));
+    tree->Project().Modified = false;
+}
+
+} // namespace
