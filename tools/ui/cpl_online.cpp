@@ -5,6 +5,10 @@
 #include "platform/clock.h"
 #include "tools/logging.h"
 
+#include "tools/ui/cpl_small_dialogs.h"
+
+#include <QAction>
+#include <QMenu>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -34,6 +38,7 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     m_monitor.OnStopped = [this] {
         if (m_session) m_session->SetRebuildPending(true);
     };
+    BuildMenus();
     if (!link) return;
     m_replyHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>>(
         link->OnReply, [this](TZkNetComm* c, TZkNetRequest& r) { OnReply(c, r); });
@@ -49,6 +54,8 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
 }
 
 TCplOnline::~TCplOnline() {
+    delete m_varMenu.data();
+    delete m_nodeMenu.data();
     if (m_link) {
         m_link->Stop();
         return; // the hooks put the link's previous handlers back
@@ -385,4 +392,93 @@ bool TCplOnline::WriteValue(const TCplVar* variable, int wordCount, const std::u
     const bool ok = m_link->SendRequest(r, 0);
     if (m_vars) m_vars->Refresh();
     return ok;
+}
+
+// ---- user actions ----
+
+void TCplOnline::BuildMenus() {
+    m_varMenu = new QMenu();
+    m_varMenu->setObjectName(QStringLiteral("PopCplVarPresent"));
+    const struct {
+        const char* text;
+        std::uint8_t presentation;
+    } items[] = {{"Padrão", dfDefault}, {"Hexadecimal", dfHex}, {"Caractere", dfChars}, {"Expoente", dfExponent},
+                 {"Fatores (equação 1º grau)", dfFactors}};
+    for (const auto& it : items) {
+        QAction* a = m_varMenu->addAction(QString::fromUtf8(it.text));
+        a->setCheckable(true);
+        a->setData(it.presentation);
+        const std::uint8_t p = it.presentation;
+        connect(a, &QAction::triggered, this, [this, p] { SetSelectedPresentation(p); });
+    }
+    m_varMenu->addSeparator();
+    connect(m_varMenu->addAction(QStringLiteral("Opções de formato...")), &QAction::triggered, this,
+            [this] { EditSelectedPresentation(); });
+    connect(m_varMenu->addAction(QStringLiteral("Alterar valor...")), &QAction::triggered, this,
+            [this] { EditSelectedValue(); });
+    connect(m_varMenu, &QMenu::aboutToShow, this, [this] {
+        const TCplVar* v = SelectedVariable();
+        const bool usable = v && m_link && m_link->IsOpen() && m_link->StatusTime().isValid();
+        for (QAction* a : m_varMenu->actions()) {
+            a->setEnabled(usable);
+            if (!usable || !a->isCheckable()) continue;
+            const auto p = std::uint8_t(a->data().toInt());
+            const TZkDataType t = v->Value.DataType;
+            if (p == dfExponent) a->setEnabled(t == dtReal);
+            if (p == dfHex || p == dfChars) a->setEnabled(t != dtReal);
+            a->setChecked(p == v->Format.DisplayFormat);
+        }
+    });
+    m_nodeMenu = new QMenu();
+    m_nodeMenu->setObjectName(QStringLiteral("PopCplForcar"));
+    connect(m_nodeMenu->addAction(QStringLiteral("Forçar ligado")), &QAction::triggered, this, [this] { ForceSelectedNode(1); });
+    connect(m_nodeMenu->addAction(QStringLiteral("Não forçar ")), &QAction::triggered, this, [this] { ForceSelectedNode(0); });
+    connect(m_nodeMenu->addAction(QStringLiteral("Alternar forçado / não forçado")), &QAction::triggered, this,
+            [this] { ForceSelectedNode(2); });
+    if (m_vars) {
+        m_vars->PopupMenu = m_varMenu;
+        connect(m_vars, &QListView::doubleClicked, this, [this] { EditSelectedValue(); });
+    }
+    if (m_nodes) {
+        m_nodes->PopupMenu = m_nodeMenu;
+        connect(m_nodes, &QListView::doubleClicked, this, [this] { ForceSelectedNode(2); });
+    }
+}
+
+bool TCplOnline::EditSelectedValue() {
+    if (!m_link || !m_link->IsOpen() || !m_link->StatusTime().isValid()) return false;
+    TCplVar* v = SelectedVariable();
+    if (!v) return false;
+    const std::uint64_t id = v->Id();
+    TFormCplEditVar dialog(m_vars);
+    if (!dialog.Execute(v)) return false;
+    // The lists may have been rebuilt while the dialog was open: find the item again.
+    v = m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(id)) : nullptr;
+    if (!v) return false;
+    return WriteValue(v, dialog.WordCount(), dialog.Bytes());
+}
+
+void TCplOnline::SetSelectedPresentation(std::uint8_t presentation) {
+    TCplVar* v = SelectedVariable();
+    if (!v) return;
+    if (presentation == dfFactors && v->Format.FactorA == 0) {
+        EditSelectedPresentation(dfFactors);
+        return;
+    }
+    v->Format.DisplayFormat = presentation;
+    if (m_vars) m_vars->Refresh();
+}
+
+bool TCplOnline::EditSelectedPresentation(std::uint8_t preset) {
+    TCplVar* v = SelectedVariable();
+    if (!v) return false;
+    const std::uint64_t id = v->Id();
+    TFormCplEditPresent dialog(m_vars);
+    dialog.Presentation = preset;
+    if (!dialog.Execute(v)) return false;
+    v = m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(id)) : nullptr;
+    if (!v) return false;
+    v->Format = dialog.Result();
+    m_vars->Refresh();
+    return true;
 }

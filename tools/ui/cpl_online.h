@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QMenu>
 #include <QStringList>
 
 #include <memory>
@@ -88,6 +89,16 @@ public:
     bool ForceExpansionIO(int position, int point, int side, int mode);
     bool WriteValue(const TCplVar* variable, int wordCount, const std::uint8_t* bytes);
 
+    // User actions on the lists: double-click or "Alterar valor..." on a variable; the
+    // presentation menu; forcing of the selected node (mode 0 off, 1 on, 2 toggle).
+    bool EditSelectedValue();
+    void SetSelectedPresentation(std::uint8_t presentation);
+    bool EditSelectedPresentation(std::uint8_t preset = 0);
+    bool ForceSelectedNode(int mode) { return ForceNode(SelectedNode(), mode); }
+    // Context menus of the two lists (the lists show them; their "Tag" says whether an item was hit).
+    QMenu* PopCplVarPresent() const { return m_varMenu; }
+    QMenu* PopCplForcar() const { return m_nodeMenu; }
+
     // The selected items of the lists.
     TCplVar* SelectedVariable() const;
     TCplNode* SelectedNode() const;
@@ -106,6 +117,9 @@ private:
     QPointer<TCplZlkElementList> m_nodes;
     QPointer<TCplZlkElementList> m_vars;
     TCplMonitor m_monitor;
+    QPointer<QMenu> m_varMenu;
+    QPointer<QMenu> m_nodeMenu;
+    void BuildMenus();
     int m_systemNodes = 0;
     int m_systemVariables = 0;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>> m_replyHook;
