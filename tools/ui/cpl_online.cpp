@@ -1,5 +1,6 @@
 #include "tools/ui/cpl_online.h"
 
+#include "link/access_password.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
@@ -35,6 +36,17 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     : QObject(parent), m_session(session), m_link(link), m_nodes(nodes), m_vars(variables), m_monitor(link) {
     m_monitor.ScheduleSource = [this] { return ScheduleInput(); };
     m_monitor.OnSendPassword = [this] { SendProgPassword(); };
+    m_monitor.OnPauseNotice = [this] {
+        QPointer<TCplOnline> self(this);
+        auto* notice = new TFormWarnAutoStopMonitor([self] {
+            if (!self) return;
+            self->m_monitor.HideAutoStopWarning = true;
+            if (self->OnHideAutoStopWarning) self->OnHideAutoStopWarning();
+        });
+        notice->setObjectName(QStringLiteral("FormWarnAutoStopMonitor"));
+        notice->show();
+        return false; // the answer arrives when the notice closes
+    };
     m_monitor.OnStopped = [this] {
         if (m_session) m_session->SetRebuildPending(true);
     };
@@ -481,4 +493,28 @@ bool TCplOnline::EditSelectedPresentation(std::uint8_t preset) {
     v->Format = dialog.Result();
     m_vars->Refresh();
     return true;
+}
+
+bool TCplOnline::EditNetAddress() {
+    if (!m_link) return false;
+    TFormCplEditZkNet dialog(m_link->NetAddress(), m_vars);
+    if (dialog.exec() != QDialog::Accepted || !m_link) return false;
+    ChangeNetAddress(dialog.Address());
+    return true;
+}
+
+bool TCplOnline::EditProgPassword(const std::function<void(const QString& password)>& remember) {
+    if (!m_link) return false;
+    TFormCplEditPrgPassword dialog(DefaultAccessPassword(), m_vars);
+    if (dialog.exec() != QDialog::Accepted || !m_link) return false;
+    m_link->SetAccessPassword(dialog.Password());
+    if (remember) remember(dialog.Remember() ? dialog.Password() : QString());
+    return true;
+}
+
+bool TCplOnline::EditControllerClock() {
+    if (!RequireOpen()) return false;
+    TFormCplSetZLKClock dialog(m_vars);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return SetControllerClock(dialog.Result());
 }

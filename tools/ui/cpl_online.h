@@ -49,6 +49,8 @@ public:
     ~TCplOnline() override;
 
     TCplOnlineOptions Options;
+    // The user ticked "Não mostrar este aviso novamente" on the pause notice (save the option).
+    std::function<void()> OnHideAutoStopWarning;
     TCplMonitor& Monitor() { return m_monitor; }
 
     // Link.
@@ -66,6 +68,14 @@ public:
     // No value: the moment of sending.
     bool SetControllerClock(std::optional<QDateTime> when);
     void ChangeNetAddress(std::uint16_t address);
+    // The network-address dialog with the link's address; "Ok" changes it. Needs a link, not an
+    // open one.
+    bool EditNetAddress();
+    // The programming-password dialog: "Ok" sets the link's password; `remember` (when given)
+    // receives the password to keep when "Lembrar a nova senha" was ticked, an empty text when not.
+    bool EditProgPassword(const std::function<void(const QString& password)>& remember = {});
+    // The clock dialog; "Ok" sends the clock (synchronising: the moment of sending).
+    bool EditControllerClock();
 
     // Monitoring (the pause protocol is Monitor()'s).
     bool IsMonitoring() const { return m_monitor.IsMonitoring(); }

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <QApplication>
+#include <QStyle>
 
 namespace {
 
@@ -293,4 +295,34 @@ void TFormCplSetZLKClock::accept() {
     else
         m_result = QDateTime(calPickDate->selectedDate(), tmPickTime->time());
     QDialog::accept();
+}
+
+// ---- auto-stop notice ----
+
+TFormWarnAutoStopMonitor::TFormWarnAutoStopMonitor(std::function<void()> onHide, QWidget* parent)
+    : QDialog(parent), m_onHide(std::move(onHide)) {
+    setWindowTitle(QStringLiteral("Aviso"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* v = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    row->addWidget(icon);
+    auto* text = new QLabel(QStringLiteral("Durante a execução de algumas tarefas, como o acesso às funções MMC, a "
+                                           "monitoração será automaticamente interrompida."),
+                            this);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    v->addLayout(row);
+    chkNoMore = new QCheckBox(QStringLiteral("Não mostrar este aviso novamente"), this);
+    v->addWidget(chkNoMore);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    v->addWidget(ok, 0, Qt::AlignHCenter);
+    QApplication::beep();
+}
+
+void TFormWarnAutoStopMonitor::done(int result) {
+    if (chkNoMore->isChecked() && m_onHide) m_onHide();
+    QDialog::done(result);
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -113,4 +114,17 @@ public:
 private:
     void SincChanged();
     std::optional<QDateTime> m_result;
+};
+
+// The notice shown when another tool stops monitoring for a while. It does not block: a pause
+// happens inside other windows' waits. `onHide` runs when it closes with the box ticked.
+class TFormWarnAutoStopMonitor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormWarnAutoStopMonitor(std::function<void()> onHide, QWidget* parent = nullptr);
+    QCheckBox* chkNoMore = nullptr;
+    void done(int result) override;
+
+private:
+    std::function<void()> m_onHide;
 };

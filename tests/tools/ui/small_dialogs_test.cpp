@@ -1,5 +1,8 @@
 #include "tests/support/scripted_prompter.h"
+#include "tools/ui/cpl_online.h"
 #include "tools/ui/cpl_small_dialogs.h"
+
+#include <QApplication>
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -111,4 +114,28 @@ TEST(SmallDialogs, PasswordAddressAndClock) {
     c.accept();
     ASSERT_TRUE(c.Result().has_value());
     EXPECT_EQ(*c.Result(), QDateTime(QDate(2000, 1, 2), QTime(13, 45, 30)));
+}
+
+static TFormWarnAutoStopMonitor* OpenNotice() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FormWarnAutoStopMonitor" && w->isVisible()) return qobject_cast<TFormWarnAutoStopMonitor*>(w);
+    return nullptr;
+}
+
+TEST(SmallDialogs, PauseNoticeDoesNotBlockAndRemembersTheBox) {
+    TCplZlkElementList nodes, vars;
+    TCplOnline online(nullptr, nullptr, &nodes, &vars);
+    int hidden = 0;
+    online.OnHideAutoStopWarning = [&] { ++hidden; };
+    online.Monitor().PauseMonitoring(); // returns at once with the notice open
+    TFormWarnAutoStopMonitor* notice = OpenNotice();
+    ASSERT_NE(notice, nullptr);
+    notice->chkNoMore->setChecked(true);
+    notice->accept();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(online.Monitor().HideAutoStopWarning);
+    online.Monitor().ResumeMonitoring(false);
+    online.Monitor().PauseMonitoring(); // no second notice
+    EXPECT_EQ(OpenNotice(), nullptr);
+    online.Monitor().ResumeMonitoring(false);
 }
