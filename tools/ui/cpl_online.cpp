@@ -63,6 +63,16 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
         link->OnStatus, [this](TZkNetComm* c, TZkNetStatus) {
             if (!m_monitor.IsMonitoring()) c->ResetControllerInfo(true);
         });
+    // A change of the CRC state rebuilds the lists on the next status reply, or at once while
+    // no status is held.
+    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnControllerInfo, [this](TZkNetComm*) {
+        if (!m_session) return;
+        m_session->RefreshCrcState();
+        if (m_session->CrcState() == m_lastCrcState) return;
+        m_lastCrcState = m_session->CrcState();
+        m_session->SetRebuildPending(true);
+        if (!m_session->HaveStatus()) RebuildElementLists();
+    });
 }
 
 TCplOnline::~TCplOnline() {
@@ -77,6 +87,7 @@ TCplOnline::~TCplOnline() {
     (void)m_blockHook.release();
     (void)m_dataHook.release();
     (void)m_statusHook.release();
+    (void)m_infoHook.release();
 }
 
 bool TCplOnline::RequireOpen() const {

@@ -136,4 +136,6 @@ private:
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_blockHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, int)>> m_dataHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>> m_statusHook;
+    std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
+    TCplCrcState m_lastCrcState = crcNone;
 };
