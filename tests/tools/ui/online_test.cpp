@@ -173,3 +173,31 @@ TEST_F(Online, ClosingDuringThePasswordWaitDoesNotCrash) {
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(comm.Monitoring());
 }
+
+// Reals in the controller's float, high word first; items whose value would run past the block
+// area keep their value (layouts and programs may place them anywhere).
+TEST_F(Online, RealsAndItemsAtTheEndOfTheArea) {
+    ASSERT_TRUE(HoldStatus());
+    online->RebuildElementLists();
+    auto add = [&](TZkDataType type, int address, int size) {
+        auto v = std::make_unique<TCplVar>();
+        v->Value.DataType = type;
+        v->Address = address;
+        v->Size = size;
+        TCplVar* raw = v.get();
+        vars->AddElement(std::move(v));
+        return raw;
+    };
+    TCplVar* real = add(dtReal, 40, 2);
+    TCplVar* last = add(dtWord, 3198, 1);
+    TCplVar* past = add(dtLongInt, 3198, 2);
+    past->Value.Long = 42;
+    const std::uint32_t f = ZkRealToFloat(-12.5);
+    sim.setDataWord(20, std::uint16_t(f >> 16));
+    sim.setDataWord(21, std::uint16_t(f & 0xFFFF));
+    sim.setDataWord(1599, 0xBEEF);
+    ASSERT_TRUE(online->Monitor().StartMonitoring(true));
+    ASSERT_TRUE(ClockWaitUntil([&] { return real->Value.Real == -12.5 && last->Value.Word == 0xBEEF; }, 20000));
+    EXPECT_EQ(past->Value.Long, 42);
+    online->StopMonitoring();
+}
