@@ -74,8 +74,9 @@ TEST(ElementList, ItemsFlowTopToBottomThenRightAndRemoveDoesNotFree) {
     EXPECT_EQ(list.RemoveElement(taken.get()), nullptr); // not in the list any more
     EXPECT_EQ(list.FindElement(raw[4]->Id()), raw[4]);
     EXPECT_EQ(list.GetElement(6), nullptr);
+    const std::uint64_t id = raw[4]->Id();
     list.ClearElements();
-    EXPECT_EQ(list.FindElement(raw[4]->Id()), nullptr);
+    EXPECT_EQ(list.FindElement(id), nullptr);
 }
 
 TEST(ElementList, ContextMenuTagAndSelection) {
