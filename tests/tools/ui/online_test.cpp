@@ -201,3 +201,19 @@ TEST_F(Online, RealsAndItemsAtTheEndOfTheArea) {
     EXPECT_EQ(past->Value.Long, 42);
     online->StopMonitoring();
 }
+
+// Opening the link with "send the password on open" announces the password once it is open.
+TEST_F(Online, CommOpenSendsThePasswordWhenAsked) {
+    comm.SetActive(false);
+    sim.clearJournal();
+    online->Options.SendPasswordOnOpen = true;
+    ASSERT_TRUE(online->CommOpen());
+    ASSERT_TRUE(ClockWaitUntil(
+        [&] {
+            for (const auto& e : sim.journal())
+                if (e.announcement) return true;
+            return false;
+        },
+        5000));
+    EXPECT_TRUE(comm.IsOpen());
+}
