@@ -323,7 +323,7 @@ void TFormCompileInterface::RefreshLinkState() {
 }
 
 void TFormCompileInterface::RefreshStatus() {
-    const TCplStatusTexts t = m_session->StatusTexts();
+    const TCplStatusTexts t = m_session->StatusTexts(m_online ? m_online->Monitor().CycleInterval() : 0);
     m_panels["pnStatZKNET"]->setText(t.netAddress);
     m_panels["pnStatRede"]->setText(t.network);
     m_panels["pnStatModo"]->setText(t.mode);
