@@ -57,8 +57,17 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     setMinimumSize(300, 250);
     resize(795, 567);
     BuildUi();
+    // The element lists go before the messages page, which stays last.
+    lbNodes = new TCplZlkElementList(PgCtrlCplElements);
+    lbNodes->setObjectName(QStringLiteral("lbNodes"));
+    lbVars = new TCplZlkElementList(PgCtrlCplElements);
+    lbVars->setObjectName(QStringLiteral("lbVars"));
+    PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbNodes, QStringLiteral("Nodos"));
+    PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbVars, QStringLiteral("Variáveis"));
+    m_online = std::make_unique<TCplOnline>(m_session.get(), link, lbNodes, lbVars);
 
     TCplProgramSession& s = *m_session;
+    s.OnStopMonitoring = [this] { m_online->StopMonitoring(); };
     s.OnBusyShow = [](const QString& text) { ShowCompileInfo(text); };
     s.OnBusyClose = [] { FreeCompileInfo(); };
     s.OnClearMessages = [this] { MessageGrid->Clear(); };
@@ -314,7 +323,7 @@ void TFormCompileInterface::RefreshLinkState() {
 }
 
 void TFormCompileInterface::RefreshStatus() {
-    const TCplStatusTexts t = m_session->StatusTexts();
+    const TCplStatusTexts t = m_session->StatusTexts(m_online ? m_online->Monitor().CycleInterval() : 0);
     m_panels["pnStatZKNET"]->setText(t.netAddress);
     m_panels["pnStatRede"]->setText(t.network);
     m_panels["pnStatModo"]->setText(t.mode);
@@ -457,6 +466,7 @@ void TFormCompileInterface::closeEvent(QCloseEvent* event) {
         m_link->Stop();
         m_link->SetActive(false);
     }
+    m_online->StopMonitoring();
     UnhookCommEvents();
     emit Closed();
     QWidget::closeEvent(event);

@@ -10,6 +10,7 @@
 #include "controls/ui/special_grid.h"
 #include "link/event_hook.h"
 #include "tools/cpl_session.h"
+#include "tools/ui/cpl_online.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +35,8 @@ public:
     ~TFormCompileInterface() override;
 
     TCplProgramSession& Session() { return *m_session; }
+    // The online side: monitoring, its pause protocol, the element lists and the controller commands.
+    TCplOnline& Online() { return *m_online; }
 
     void OpenProgram(const QString& fileName);
     bool Compile();
@@ -68,6 +71,8 @@ public:
     TSpecialGrid* MessageGrid = nullptr;
     QLabel* pnProgCRCRemoto = nullptr;
     QLabel* pnProgCRCLocal = nullptr;
+    TCplZlkElementList* lbNodes = nullptr;
+    TCplZlkElementList* lbVars = nullptr;
 
 signals:
     // The window closed (the main window refreshes its actions).
@@ -115,6 +120,7 @@ private:
     QListWidget* m_adList = nullptr;
     QListWidget* m_serOptions = nullptr;
 
+    std::unique_ptr<TCplOnline> m_online;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_stateHook;
 };
