@@ -44,8 +44,11 @@ TEST(DialogChecks, NewValueThroughFactorsAndConversion) {
         {"30", dtWord, {dfFactors, 2, 10}, "10", {0x0A, 0x00}, nullptr},
         {"7", dtWord, {dfFactors, 1, 0}, "7", {0x07, 0x00}, nullptr},
         {"-5", dtInteger, {}, "-5", {0xFB, 0xFF}, nullptr},
-        {"2.5", dtInteger, {}, "", {}, "Este valor não pode ser traduzido para transmissão ao Zlk"},
-        {"3", dtInteger, {dfFactors, 2, 0}, "", {}, "Este valor não pode ser traduzido para transmissão ao Zlk"},
+        // An integer type takes the integer part of a fraction.
+        {"2.5", dtInteger, {}, "2.5", {0x02, 0x00}, nullptr},
+        {"3", dtInteger, {dfFactors, 2, 0}, "1.5", {0x01, 0x00}, nullptr},
+        // A Byte passes the literal check but has no controller word length.
+        {"5", dtByte, {}, "", {}, "Este valor não pode ser traduzido para transmissão ao Zlk"},
         {"1,5", dtWord, {}, "", {}, "O valor digitado não pode ser interpretado corretamente para esse tipo de variável"},
         {"70000", dtWord, {}, "", {}, nullptr},
         {"abc", dtWord, {dfFactors, 2, 1}, "", {}, "Valor em formato incorreto para interpretação para uso com fator."},
