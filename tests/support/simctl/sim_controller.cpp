@@ -482,7 +482,7 @@ private:
                 ++s.cardPointer;
                 return out;
             }
-            if (sub == 7) return QByteArray(1, char(1)) + QByteArray(32, 0);
+            if (sub == 7) return QByteArray(1, char(1)) + s.cardStatus;
             return std::nullopt;
         }
         case 16:
@@ -736,6 +736,11 @@ QByteArray SimController::firmwareData() const {
 void SimController::setCardBlocks(const std::vector<QByteArray>& blocks) {
     QMutexLocker lock(&m_mutex);
     m_state.card = blocks;
+}
+
+void SimController::setCardStatus(const QByteArray& bytes) {
+    QMutexLocker lock(&m_mutex);
+    m_state.cardStatus = bytes.leftJustified(32, 0, true);
 }
 
 void SimController::setStatusByte(int offset, std::uint8_t value) {

@@ -132,6 +132,8 @@ public:
     QByteArray firmwareData() const;
     // The memory card: 32-byte blocks.
     void setCardBlocks(const std::vector<QByteArray>& blocks);
+    // The 32 bytes after the flag byte of the card status reply (command 8, sub-command 7).
+    void setCardStatus(const QByteArray& bytes);
 
     void addFault(const Fault& fault);
     void clearFaults();
@@ -191,6 +193,7 @@ private:
         QByteArray firmwareData;
         std::vector<QByteArray> card;
         std::uint32_t cardPointer = 0;
+        QByteArray cardStatus = QByteArray(32, 0);
         std::uint64_t bytesIn = 0;
         std::uint64_t bytesOut = 0;
         int delayed = 0;

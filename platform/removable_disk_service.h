@@ -1,0 +1,42 @@
+#pragma once
+
+// Removable drives: listing, formatting FAT16 with a label, a read-only file-system check,
+// mounting, and flushing and unmounting before the card is pulled. Never offers a drive that
+// is not removable or that holds a system path.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct RemovableDrive {
+    QString Id;          // the service's handle of the volume
+    QString Device;      // e.g. /dev/sdb1
+    QString Label;
+    QString MountPoint;  // empty when not mounted
+    QString FileSystem;
+    std::int64_t TotalBytes = 0;
+    std::int64_t FreeBytes = 0;
+    std::uint32_t Serial = 0;
+    bool ReadOnly = false;
+};
+
+class RemovableDiskService {
+public:
+    // Reports from a long operation. Codes: 0 progress (percent in `value`), 1 structure
+    // created, 11 done (`value` 1 success, 0 failure), 14 a line of the service's own output.
+    // Returns true to ask for cancel.
+    using Report = std::function<bool(int code, int value, const QString& text)>;
+
+    virtual ~RemovableDiskService() = default;
+    // False when the drives cannot be listed (no service answering).
+    virtual bool ListDrives(std::vector<RemovableDrive>& drives) = 0;
+    // Formats FAT16 with the label (full, not quick); the volume ends unmounted.
+    virtual bool Format(const QString& id, const QString& label, const Report& report) = 0;
+    // Checks the file system without changing it (the volume unmounted).
+    virtual bool Check(const QString& id, const Report& report) = 0;
+    // Mounts the volume; returns the mount point, empty on failure.
+    virtual QString Mount(const QString& id) = 0;
+    // Flushes everything written and unmounts.
+    virtual bool SyncAndUnmount(const QString& id) = 0;
+};
