@@ -2,6 +2,7 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/precompiler.h"
+#include "model/files/container.h"
 #include "model/files/page_source.h"
 #include "model/diagram/primitive.h"
 #include "model/base/text_codec.h"
@@ -14,7 +15,11 @@ const QString kSep = QStringLiteral(" \t");
 const QString kRule = u';' + QString(36, u'-');
 const QString kNoId = QStringLiteral("--------");
 
-QString Hex8(std::uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QChar(u'0')).toUpper(); }
+QString Hex8(std::uint32_t id) {
+    QString text(8, u'0');
+    for (int i = 7; i >= 0; --i, id >>= 4) text[i] = QChar(u"0123456789ABCDEF"[id & 0xF]);
+    return text;
+}
 
 } // namespace
 
@@ -134,8 +139,10 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
 
 // Level -1: the page's own children; 0 and up: inside a macro of that level.
 void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, const QString& pageId) {
-    for (int i = 0; i < ZkChildCount(container); ++i) {
-        const TZkSourceObject* child = ZkChildAt(container, i);
+    const auto* children = dynamic_cast<const TZkSrcContainer*>(container);
+    const int count = children ? children->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        const TZkSourceObject* child = children->GetChild(i);
         if (ZkIsMacro(child)) {
             WriteMacro(static_cast<const TZkBlock*>(child), level + 1);
         } else if (const auto* block = dynamic_cast<const TZkPrimitive*>(child)) {
