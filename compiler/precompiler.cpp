@@ -5,6 +5,7 @@
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/diagram/block.h"
+#include "model/files/container.h"
 #include "model/files/page_source.h"
 #include "model/diagram/socket.h"
 #include "platform/clock.h"
@@ -194,7 +195,8 @@ void TPreCompiler::Execute() {
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
         if (!source->Page || source->LoadFailed) continue;
-        for (int i = 0; i < ZkChildCount(source->Page); ++i) NameParameters(ZkChildAt(source->Page, i), 0, nullptr);
+        const TZkSrcContainer& page = *source->Page;
+        for (int i = 0; i < page.Count(); ++i) NameParameters(page.GetChild(i), 0, nullptr);
     }
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
@@ -221,12 +223,12 @@ void TPreCompiler::Execute() {
 }
 
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    if (ZkIsContainer(item)) {
+    if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
         if (ZkIsMacro(item)) {
             ++level;
-            macro = static_cast<const TZkBlock*>(item);
+            macro = container;
         }
-        for (int i = 0; i < ZkChildCount(item); ++i) NameParameters(ZkChildAt(item, i), level, macro);
+        for (int i = 0; i < container->Count(); ++i) NameParameters(container->GetChild(i), level, macro);
         return;
     }
     const auto* block = dynamic_cast<const TZkBlock*>(item);
@@ -263,30 +265,34 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
     }
 }
 
-bool TPreCompiler::BuildPageNodes(TZkBlock* page) {
-    const int count = ZkChildCount(page);
+bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
+    // Labels last, each part in list order.
+    std::vector<TZkSourceObject*> labels;
+    const int count = page->Count();
     for (int i = 0; i < count; ++i) {
-        TZkSourceObject* child = ZkChildAt(page, i);
-        if (!ZkIsLabel(child) && !BuildBlockNodes(child)) return false;
+        TZkSourceObject* child = page->GetChild(i);
+        if (OwnerKind(child) & okLabel)
+            labels.push_back(child);
+        else if (!BuildBlockNodes(child))
+            return false;
     }
-    for (int i = 0; i < count; ++i) {
-        TZkSourceObject* child = ZkChildAt(page, i);
-        if (ZkIsLabel(child) && !BuildBlockNodes(child)) return false;
-    }
+    for (TZkSourceObject* label : labels)
+        if (!BuildBlockNodes(label)) return false;
     return true;
 }
 
 bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     try {
-        if (ZkIsContainer(item)) {
-            for (int i = 0; i < ZkChildCount(item); ++i)
-                if (!BuildBlockNodes(ZkChildAt(item, i))) return false;
+        if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
+            for (int i = 0; i < container->Count(); ++i)
+                if (!BuildBlockNodes(container->GetChild(i))) return false;
             return true;
         }
-        auto* block = dynamic_cast<TZkBlock*>(item);
-        if (!block) return true;
+        const std::uint8_t kind = OwnerKind(item);
+        if (!(kind & okBlock)) return true;
+        auto* block = static_cast<TZkBlock*>(item);
         const TZkConnectionList& pins = block->GetPins();
-        const bool label = ZkIsLabel(block);
+        const bool label = kind & okLabel;
         for (int i = 0; i < pins.Count(); ++i) {
             TZkConnection* pin = pins.GetConnection(i);
             if (!pin) continue;
@@ -329,6 +335,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     struct Frame {
         TZkConnection* Pin;
         const TZkSourceObject* PinOwner;
+        std::uint8_t PinOwnerKind;
         int Index = -1; // the entry of Pin's connected-to list being worked on
         Step At = NextEntry;
         EntryInfo* Info = nullptr; // that entry (the map keeps its elements in place)
@@ -337,7 +344,8 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
         int E = 0; // entry of that inner pin's list
     };
     std::vector<Frame> stack;
-    stack.push_back({start, start->Owner()});
+    stack.reserve(32);
+    stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
     while (!stack.empty()) {
         Frame& f = stack.back();
         TZkConnection* const pin = f.Pin;
@@ -376,22 +384,25 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 break;
             }
             const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
-            TZkConnection* next = nullptr;
-            while (!next && f.K < pins.Count()) next = Entry(pins.GetItem(f.K++)).Pin;
+            const EntryInfo* next = nullptr;
+            while (!next && f.K < pins.Count()) {
+                const EntryInfo& info = Entry(pins.GetItem(f.K++));
+                if (info.Pin) next = &info;
+            }
             if (next)
-                stack.push_back({next, next->Owner()}); // f is no longer valid
+                stack.push_back({next->Pin, next->Pin->Owner(), next->OwnerKind}); // f is no longer valid
             else
                 f.At = ConnectedPin;
             break;
         }
         case ConnectedPin: {
             f.At = InnerPinsStart;
-            if (TZkConnection* next = f.Info->Pin) stack.push_back({next, next->Owner()});
+            if (TZkConnection* next = f.Info->Pin) stack.push_back({next, next->Owner(), f.Info->OwnerKind});
             break;
         }
         case InnerPinsStart:
             // Inner pins of the starting pin's block that tie it to pins and parameters inside.
-            f.At = (OwnerKind(f.PinOwner) & okBlock) ? InnerPins : NextEntry;
+            f.At = (f.PinOwnerKind & okBlock) ? InnerPins : NextEntry;
             f.K = 0;
             f.E = 0;
             break;
@@ -422,7 +433,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 }
             }
             if (next)
-                stack.push_back({next, next->Owner()}); // f is no longer valid
+                stack.push_back({next, next->Owner(), OwnerKind(next->Owner())}); // f is no longer valid
             else
                 f.At = NextEntry;
             break;

@@ -26,6 +26,7 @@ class TZkConnection;
 class TZkParameter;
 class TZkSocketControl;
 class TZkSourceObject;
+class TZkSrcContainer;
 class TZkPageSource;
 
 // The busy window shown while a run lasts (its window lives with the compiler windows).
@@ -133,7 +134,7 @@ private:
 
     void ResetSourceNodes(std::int32_t index);
     void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
-    bool BuildPageNodes(TZkBlock* page);
+    bool BuildPageNodes(TZkSrcContainer* page);
     bool BuildBlockNodes(TZkSourceObject* item);
     bool GrowNode(TZkNode& node, TZkConnection* pin);
     bool MergeNodes();

@@ -2,6 +2,7 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/precompiler.h"
+#include "model/files/container.h"
 #include "model/files/page_source.h"
 #include "model/diagram/primitive.h"
 #include "model/base/text_codec.h"
@@ -14,21 +15,60 @@ const QString kSep = QStringLiteral(" \t");
 const QString kRule = u';' + QString(36, u'-');
 const QString kNoId = QStringLiteral("--------");
 
-QString Hex8(std::uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QChar(u'0')).toUpper(); }
+QString Hex8(std::uint32_t id) {
+    QString text(8, u'0');
+    for (int i = 7; i >= 0; --i, id >>= 4) text[i] = QChar(u"0123456789ABCDEF"[id & 0xF]);
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// Appends Text padded with blanks to Width characters of the 8-bit text; never cut.
+void AppendPadded(QString& line, const QString& text, int width) {
+    // Width counts the characters of the 8-bit text, so pad what that text reads back as
+    // (plain ASCII reads back as it is).
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const qsizetype start = line.size();
+    if (ascii)
+        line += text;
+    else
+        line += FromAnsi(ToAnsi(text));
+    const qsizetype written = line.size() - start;
+    if (written < width) line.resize(start + width, u' ');
+}
+
+// Appends "NODE \t0012", or "NODE \t----" for a negative number.
+void AppendNodeField(QString& line, std::int32_t number) {
+    line += u"NODE \t";
+    if (number < 0) {
+        line += u"----";
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    auto value = std::uint32_t(number);
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (int pad = n; pad < 4; ++pad) line += u'0';
+    while (n > 0) line += QChar(digits[--n]);
+}
 
 } // namespace
 
 QString ZlpPad(const QString& text, int width) {
-    // Width counts the characters of the 8-bit text, so pad what that text reads back as
-    // (plain ASCII reads back as it is).
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString eight = ascii ? text : FromAnsi(ToAnsi(text));
-    return eight.size() >= width ? eight : eight + QString(width - eight.size(), u' ');
+    QString line;
+    AppendPadded(line, text, width);
+    return line;
 }
 
 QString ZlpNodeField(std::int32_t number) {
-    return QStringLiteral("NODE") + kSep +
-           (number < 0 ? QStringLiteral("----") : QStringLiteral("%1").arg(number, 4, 10, QChar(u'0')));
+    QString line;
+    AppendNodeField(line, number);
+    return line;
 }
 
 QString ZlpDateText(const QDateTime& when, const QLocale& locale) {
@@ -99,8 +139,10 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
 
 // Level -1: the page's own children; 0 and up: inside a macro of that level.
 void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, const QString& pageId) {
-    for (int i = 0; i < ZkChildCount(container); ++i) {
-        const TZkSourceObject* child = ZkChildAt(container, i);
+    const auto* children = dynamic_cast<const TZkSrcContainer*>(container);
+    const int count = children ? children->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        const TZkSourceObject* child = children->GetChild(i);
         if (ZkIsMacro(child)) {
             WriteMacro(static_cast<const TZkBlock*>(child), level + 1);
         } else if (const auto* block = dynamic_cast<const TZkPrimitive*>(child)) {
@@ -126,8 +168,20 @@ void TZlpTextWriter::WriteMacro(const TZkBlock* macro, int level) {
 
 void TZlpTextWriter::WriteBlock(const TZkBlock* block, const QString& pageId, const QString& blockId) {
     const auto* primitive = static_cast<const TZkPrimitive*>(block);
-    Line(QStringLiteral("OP") + kSep + QString::number(primitive->PrimitiveCode) + kSep + QStringLiteral("SIM-SR:") + pageId +
-         kSep + blockId + kSep + u';' + primitive->Name);
+    // Every line of the block is built in one buffer that keeps its room from line to line.
+    QString& line = m_line;
+    line.resize(0);
+    line += u"OP \t";
+    line += QString::number(primitive->PrimitiveCode);
+    line += kSep;
+    line += u"SIM-SR:";
+    line += pageId;
+    line += kSep;
+    line += blockId;
+    line += kSep;
+    line += u';';
+    line += primitive->Name;
+    Line(line);
     const QString text = primitive->PrimitiveText.trimmed();
     if (!text.isEmpty()) Line(text);
     for (int i = 0; i < primitive->Skills.Count(); ++i) {
@@ -137,14 +191,29 @@ void TZlpTextWriter::WriteBlock(const TZkBlock* block, const QString& pageId, co
     for (int i = 0; i < primitive->Parameters.Count(); ++i) {
         const TZkParameter* parameter = primitive->Parameters.GetParameter(i);
         const TZkSocket& s = parameter->Socket();
-        Line(QStringLiteral("PAR") + kSep + ZlpPad(s.Name, 15) + kSep + ZlpPad(ZkDataTypeName(s.DataType), 10) + kSep +
-             ZlpNodeField(s.NodeIndex) + kSep + m_source.FindParamName(parameter));
+        line.resize(0);
+        line += u"PAR \t";
+        AppendPadded(line, s.Name, 15);
+        line += kSep;
+        AppendPadded(line, ZkDataTypeName(s.DataType), 10);
+        line += kSep;
+        AppendNodeField(line, s.NodeIndex);
+        line += kSep;
+        line += m_source.FindParamName(parameter);
+        Line(line);
     }
     const TZkConnectionList& pins = primitive->Pins;
     for (int i = 0; i < pins.Count(); ++i) {
         const TZkSocket& s = pins.Get(i)->Socket();
-        Line(QStringLiteral("CON") + kSep + ZlpPad(s.Name, 15) + kSep + ZlpPad(ZkDataTypeName(s.DataType), 10) + kSep +
-             ZlpNodeField(s.NodeIndex) + kSep);
+        line.resize(0);
+        line += u"CON \t";
+        AppendPadded(line, s.Name, 15);
+        line += kSep;
+        AppendPadded(line, ZkDataTypeName(s.DataType), 10);
+        line += kSep;
+        AppendNodeField(line, s.NodeIndex);
+        line += kSep;
+        Line(line);
     }
     Line(QString());
 }

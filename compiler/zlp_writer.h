@@ -42,5 +42,6 @@ private:
     QDateTime m_when;
     QLocale m_locale;
     const LineSink* m_sink = nullptr;
+    QString m_line; // the line being built, reused
     bool m_ok = true;
 };
