@@ -4,11 +4,19 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The update check at start asks a closed port on this machine, never the maker's server.
+void PointUpdateCheckAtLoopback(const QString& configHome) {
+    QSettings ini(configHome + QStringLiteral("/Quorin/Vexa.ini"), QSettings::IniFormat);
+    if (!ini.contains(QStringLiteral("VEXA_EDITOR/VersionCheckUrl")))
+        ini.setValue(QStringLiteral("VEXA_EDITOR/VersionCheckUrl"), QStringLiteral("http://127.0.0.1:9/vexa200vr.txt"));
+}
 
 TEST(Launch, TwoPagesFromTheCommandLineOpen) {
     QTemporaryDir dir;
@@ -21,6 +29,7 @@ TEST(Launch, TwoPagesFromTheCommandLineOpen) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    PointUpdateCheckAtLoopback(dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A Portuguese desktop: no language warning waits for an answer.
     env.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
