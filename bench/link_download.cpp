@@ -35,7 +35,9 @@ public:
         m_hw.ScanList[0] = 1;
     }
     int GetImageWordCount() const override { return kWords; }
-    std::uint16_t GetImageWord(int i) const override { return std::size_t(i) < m_words.size() ? m_words[std::size_t(i)] : 0; }
+    std::uint16_t GetImageWord(int i) const override {
+        return std::size_t(i) < m_words.size() ? m_words[std::size_t(i)] : 0;
+    }
     void PadImage() override {}
     std::uint16_t GetCodeStartAddress() const override { return 0x3200; }
     TZkImageHwConfig GetImageHwConfig() const override { return m_hw; }
@@ -95,7 +97,8 @@ bool Download(simctl::SimController& sim, double& seconds, double& dataSeconds) 
     dataSeconds = double(toNs - fromNs) / 1e9;
     g_frames.clear();
     for (const auto& e : sim.journal())
-        if (!e.announcement && e.command == 20 && std::uint8_t(e.params[0]) == 8) g_frames.push_back({e.raw, ReplyLength(e.raw)});
+        if (!e.announcement && e.command == 20 && std::uint8_t(e.params[0]) == 8)
+            g_frames.push_back({e.raw, ReplyLength(e.raw)});
     comm.SetActive(false);
     return sent;
 }

@@ -4,8 +4,8 @@
 #include "compiler/precompiler.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/label.h"
-#include "model/files/page_source.h"
 #include "model/diagram/primitive.h"
+#include "model/files/page_source.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

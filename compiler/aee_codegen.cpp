@@ -104,7 +104,11 @@ const std::vector<VariantGroup>& RxGroups() {
         {{2, 66, 130}, {Val({"StopByte"}, stop)}},
         {{4, 68, 132}, {Val({"StopByte"}, stop), Val({"TamStart"}, start), A({"StartString"})}},
         {{6, 70, 134}, {Val({"Núm.Bytes"}, count), Val({"TamStart"}, start), A({"StartString"})}},
-        {{8, 10, 12}, {{Op::Config, {QStringLiteral("Configuração")}, 0, QStringLiteral("Configuração incorreta em um bloco RX RS232.")}}},
+        {{8, 10, 12},
+         {{Op::Config,
+           {QStringLiteral("Configuração")},
+           0,
+           QStringLiteral("Configuração incorreta em um bloco RX RS232.")}}},
     };
     return rx;
 }
@@ -116,54 +120,108 @@ std::map<int, Family> MakeFamilies() {
     return {
         {2, {W0::Plain, {N({"E"}), N({"C"}), N({"S"})}}},
         {4, {W0::Plain, {N({"E"}), N({"C"}), N({"S"})}}},
-        {6, {W0::Timer, {A({"Tempo"}), R({"Var.Auxiliar"}), N({"E"}), N({"R"}), N({"S"})},
-             QStringLiteral("Endereço de variável inconsistente em bloco de Temporização.")}},
+        {6,
+         {W0::Timer,
+          {A({"Tempo"}), R({"Var.Auxiliar"}), N({"E"}), N({"R"}), N({"S"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco de Temporização.")}},
         {8, {W0::Plain, {N({"E"}), N({"S"})}}},
-        {10, {W0::PlusLong, {A({"OP1", "Operando1"}), A({"OP2", "Operando2"}), R({"RE", "Resultado"}), N({"E"}, 512), N({"C"}), N({"S"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco Seletor de Variável.")}},
-        {12, {W0::NetLong, {Val({"ZKNET"}, QStringLiteral("Endereço ZKNET incorreto em um bloco ZKNET.")), N({"N"}),
-                            Val({"NodoRemoto"}, QStringLiteral("NodoRemoto incorreto em um bloco ZKNET.")),
-                            {Op::NetNode, {"NodoRemoto"}, 0, QStringLiteral("NodoRemoto incorreto em um bloco ZKNET.")},
-                            N({"S"}), N({"ER"}), N({"H"}), N({"E"})}}},
-        {14, {W0::PlusLong, {A(op1), A(op2), R(res), N({"CI"}), N({"E"}, 512), N({"CO"}), N({"S"}), N({"ER"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco Aritmético.")}},
-        {16, {W0::PlusLong, {A({"Operando1", "OP1"}), A({"Operando2", "OP2"}), A({"Histerese", "Faixa", "FX", "HT"}),
-                             N({"H", "I"}), N({"E"}, 512), N({"T"}), N({"S"})}}},
+        {10,
+         {W0::PlusLong,
+          {A({"OP1", "Operando1"}), A({"OP2", "Operando2"}), R({"RE", "Resultado"}), N({"E"}, 512), N({"C"}), N({"S"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco Seletor de Variável.")}},
+        {12,
+         {W0::NetLong,
+          {Val({"ZKNET"}, QStringLiteral("Endereço ZKNET incorreto em um bloco ZKNET.")),
+           N({"N"}),
+           Val({"NodoRemoto"}, QStringLiteral("NodoRemoto incorreto em um bloco ZKNET.")),
+           {Op::NetNode, {"NodoRemoto"}, 0, QStringLiteral("NodoRemoto incorreto em um bloco ZKNET.")},
+           N({"S"}),
+           N({"ER"}),
+           N({"H"}),
+           N({"E"})}}},
+        {14,
+         {W0::PlusLong,
+          {A(op1), A(op2), R(res), N({"CI"}), N({"E"}, 512), N({"CO"}), N({"S"}), N({"ER"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco Aritmético.")}},
+        {16,
+         {W0::PlusLong,
+          {A({"Operando1", "OP1"}), A({"Operando2", "OP2"}), A({"Histerese", "Faixa", "FX", "HT"}), N({"H", "I"}),
+           N({"E"}, 512), N({"T"}), N({"S"})}}},
         {18, {W0::Plain, {N({"E"}), N({"R"}), N({"S"})}}},
-        {22, {W0::NetLong, {Val({"ZKNET"}, QStringLiteral("Endereço ZKNET incorreto em um bloco ZKNET.")), R({"VarLocal"}),
-                            A({"VarRemoto"}), N({"E"}), N({"S"}), N({"ER"}), N({"H"})},
-              QStringLiteral("Endereço de variável inconsistente em um bloco ZKNET.")}},
+        {22,
+         {W0::NetLong,
+          {Val({"ZKNET"}, QStringLiteral("Endereço ZKNET incorreto em um bloco ZKNET.")), R({"VarLocal"}), A({"VarRemoto"}),
+           N({"E"}), N({"S"}), N({"ER"}), N({"H"})},
+          QStringLiteral("Endereço de variável inconsistente em um bloco ZKNET.")}},
         {26, {W0::Fixed, {A({"DIASEMANA"}), A({"HORA"}), N({"E"}), N({"S"})}}},
         {28, {W0::Fixed, {A({"DATA"}), A({"DATAX"}), N({"E"}), N({"S"})}}},
-        {30, {W0::PlusLong, {A({"Tabela"}), A({"Índice"}), R({"Destino"}), N({"E"}), N({"S"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco Tabela.")}},
+        {30,
+         {W0::PlusLong,
+          {A({"Tabela"}), A({"Índice"}), R({"Destino"}), N({"E"}), N({"S"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco Tabela.")}},
         {32, {W0::PlusLong, {A({"Tabela"}), A({"Índice"}), A({"Origem"}), N({"E"}), N({"S"})}}},
         {34, {W0::Fixed, {N({"E4"}), N({"E3"}), N({"E2"}), N({"E1"}), {Op::ValueOrZero, {"LUT"}}, N({"S"})}}},
         {36, {W0::Plain, {N({"H"}), N({"R"}), N({"S"}), N({"CLK"}), N({"D"}), N({"Q"})}}},
-        {38, {W0::Long38, {A({"Operando1", "OP", "OP1"}), R(res), N({"E"}, 512), N({"S"}), N({"ER"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco LongInt -> Int.")}},
-        {40, {W0::Fixed, {A({"Shift"}), {Op::Cycles, {"Núm.Ciclos"}, 0, QStringLiteral("Número de Ciclos incorreto em um bloco Atraso NCiclos.")},
-                          N({"E"}), N({"S"})}}},
-        {42, {W0::PlusLong, {A({"String"}), A({"Offset"}), R({"Resultado"}), A({"Núm.Bytes", "Caracter"}), N({"ER"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco de Conversão ASCII.")}},
-        {44, {W0::PlusLong, {A({"String"}), A({"Caracter"}), R({"Resultado"}), A({"Núm.Ocorrências"}), A({"Tam.String"}), N({"ER"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco Posição no String.")}},
+        {38,
+         {W0::Long38,
+          {A({"Operando1", "OP", "OP1"}), R(res), N({"E"}, 512), N({"S"}), N({"ER"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco LongInt -> Int.")}},
+        {40,
+         {W0::Fixed,
+          {A({"Shift"}),
+           {Op::Cycles, {"Núm.Ciclos"}, 0, QStringLiteral("Número de Ciclos incorreto em um bloco Atraso NCiclos.")},
+           N({"E"}),
+           N({"S"})}}},
+        {42,
+         {W0::PlusLong,
+          {A({"String"}), A({"Offset"}), R({"Resultado"}), A({"Núm.Bytes", "Caracter"}), N({"ER"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco de Conversão ASCII.")}},
+        {44,
+         {W0::PlusLong,
+          {A({"String"}), A({"Caracter"}), R({"Resultado"}), A({"Núm.Ocorrências"}), A({"Tam.String"}), N({"ER"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco Posição no String.")}},
         {46, {W0::Plain, {N({"E"}), N({"S"})}}},
-        {48, {W0::PlusLong, {A({"String"}), A({"Offset"}), A({"Núm.Bytes"}), R({"Resultado"}), N({"E"}), N({"Z"}), N({"S"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco CRC/FCS.")}},
-        {50, {W0::PlusLong, {A({"Operando1", "OP1", "OP", "Operando"}), A({"Operando2", "OP2", "Lim.Superior", "LS", "OP", "Operando"}),
-                             R(res), {Op::LowerLimit, {"Lim.Inferior", "LI"}}, N({"E"}, 512), N({"CO"}), N({"S"}), N({"ER"})},
-              QStringLiteral("Endereço de variável inconsistente em bloco Aritmético.")}},
-        {52, {W0::Plain, {A({"R", "C"}), N({"15", "E", "S"}), N({"14"}), N({"13"}), N({"12"}), N({"11"}), N({"10"}), N({"9"}),
-                          N({"8"}), N({"7"}), N({"6"}), N({"5"}), N({"4"}), N({"3"}), N({"2"}), N({"1"}), N({"0"})}}},
-        {54, {W0::Display, {{Op::AddrOrZero, {"Operando", "X2"}}, {Op::ValueOrZero, {"Tamanho", "Largura"}},
-                            {Op::ValueOrZero, {"Ponto", "Altura"}}, A({"Y2", "Ponto/Tamanho", "Comprimento"}),
-                            {Op::AddrOrZero, {"X", "X1"}}, {Op::AddrOrZero, {"Y", "Y1"}}, N({"H"}), N({"I"}), N({"E"}, 512), N({"S"})}}},
-        {56, {W0::Plain, {A({"R", "C"}), N({"7", "E", "S"}), N({"6"}), N({"5"}), N({"4"}), N({"3"}), N({"2"}), N({"1"}), N({"0"})}}},
+        {48,
+         {W0::PlusLong,
+          {A({"String"}), A({"Offset"}), A({"Núm.Bytes"}), R({"Resultado"}), N({"E"}), N({"Z"}), N({"S"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco CRC/FCS.")}},
+        {50,
+         {W0::PlusLong,
+          {A({"Operando1", "OP1", "OP", "Operando"}),
+           A({"Operando2", "OP2", "Lim.Superior", "LS", "OP", "Operando"}),
+           R(res),
+           {Op::LowerLimit, {"Lim.Inferior", "LI"}},
+           N({"E"}, 512),
+           N({"CO"}),
+           N({"S"}),
+           N({"ER"})},
+          QStringLiteral("Endereço de variável inconsistente em bloco Aritmético.")}},
+        {52,
+         {W0::Plain,
+          {A({"R", "C"}), N({"15", "E", "S"}), N({"14"}), N({"13"}), N({"12"}), N({"11"}), N({"10"}), N({"9"}), N({"8"}),
+           N({"7"}), N({"6"}), N({"5"}), N({"4"}), N({"3"}), N({"2"}), N({"1"}), N({"0"})}}},
+        {54,
+         {W0::Display,
+          {{Op::AddrOrZero, {"Operando", "X2"}},
+           {Op::ValueOrZero, {"Tamanho", "Largura"}},
+           {Op::ValueOrZero, {"Ponto", "Altura"}},
+           A({"Y2", "Ponto/Tamanho", "Comprimento"}),
+           {Op::AddrOrZero, {"X", "X1"}},
+           {Op::AddrOrZero, {"Y", "Y1"}},
+           N({"H"}),
+           N({"I"}),
+           N({"E"}, 512),
+           N({"S"})}}},
+        {56,
+         {W0::Plain,
+          {A({"R", "C"}), N({"7", "E", "S"}), N({"6"}), N({"5"}), N({"4"}), N({"3"}), N({"2"}), N({"1"}), N({"0"})}}},
         {58, {W0::Plain, {N({"E"}), N({"S"})}}},
         // The table is read twice: the controller takes the same address in both words.
         {60, {W0::Module, {A({"Tabela"}), A({"Tabela"}), N({"E"}), N({"S"})}}},
-        {62, {W0::Plain, {A({"Passos"}), A({"Vel.Inicial/Final"}), A({"Velocidade"}), A({"TempoAcel/Desac"}), N({"R"}), N({"E"}), N({"S"})}}},
+        {62,
+         {W0::Plain,
+          {A({"Passos"}), A({"Vel.Inicial/Final"}), A({"Velocidade"}), A({"TempoAcel/Desac"}), N({"R"}), N({"E"}),
+           N({"S"})}}},
         {64, {W0::Plain, {N({"E"}), N({"S"})}}},
     };
 }
@@ -249,13 +307,19 @@ struct TAeeGenerator {
         case W0::Timer: {
             const TAeeSpecial* s = b.FindSpecial(QStringLiteral("6"));
             const QString scale = s ? s->Text : QString();
-            const int w = scale == QLatin1String("1") ? 0x8006 : scale == QLatin1String("10") ? 0x4006 : scale == QLatin1String("100") ? 0x2006 : 0x1006;
+            const int w = scale == QLatin1String("1")     ? 0x8006
+                          : scale == QLatin1String("10")  ? 0x4006
+                          : scale == QLatin1String("100") ? 0x2006
+                                                          : 0x1006;
             return w + v;
         }
         case W0::Display: {
             const TAeeSpecial* s = b.FindSpecial(QStringLiteral("13"));
             const QString op = s ? s->Text.toUpper() : QString();
-            const int w = op == QLatin1String("OR") ? 0x0136 : op == QLatin1String("XOR") ? 0x8036 : op == QLatin1String("AND") ? 0x8136 : 0x0036;
+            const int w = op == QLatin1String("OR")    ? 0x0136
+                          : op == QLatin1String("XOR") ? 0x8036
+                          : op == QLatin1String("AND") ? 0x8136
+                                                       : 0x0036;
             return w + v;
         }
         case W0::Module: {
@@ -341,7 +405,8 @@ bool TAeeIsolatedCompiler::ConvertDigitalIo(TAeeBlock& b) {
     }
     auto m = AeeParseNumber(first).value_or(0);
     if (m < 1 || m > 32) {
-        AeeError(input ? QStringLiteral("Entrada com número de módulo incorreto.") : QStringLiteral("Saída com número de módulo incorreto."));
+        AeeError(input ? QStringLiteral("Entrada com número de módulo incorreto.")
+                       : QStringLiteral("Saída com número de módulo incorreto."));
         m = 1;
     }
     auto k = AeeParseNumber(b.Parameters[1].Value.trimmed()).value_or(0);
@@ -380,7 +445,8 @@ bool TAeeIsolatedCompiler::AeeGenerateBlock(int index) {
     if (b.Opcode == 6)
         if (const TAeeParameter* t = b.FindParameter(QStringLiteral("Tempo")); t && t->Value.startsWith(u'%'))
             AeeError(QStringLiteral("Bloco Temporização com parâmetro inconsistente."));
-    if (model1 && ((b.Opcode == 8 && (v == 70 || v == 102)) || (b.Opcode == 58 && (v == 70 || v == 86 || v == 102 || v == 118))))
+    if (model1 &&
+        ((b.Opcode == 8 && (v == 70 || v == 102)) || (b.Opcode == 58 && (v == 70 || v == 86 || v == 102 || v == 118))))
         AeeError(kDnp);
     if (model1 && b.Opcode == 48 && v == 2) AeeError(QStringLiteral("Bloco Verifica CRC-DNP não disponível em Zlk200."));
 

@@ -44,8 +44,8 @@ constexpr int kAeeMaxVariables = 2048;
 constexpr int kAeeMaxRamTables = 64;
 constexpr int kAeeMaxImageWords = 50001;
 constexpr int kAeeFirstUserEntry = 32;
-constexpr int kAeeFirstNodeName = 17;   // EnumNodes starts here
-constexpr int kAeeFirstVariable = 31;   // EnumVariables starts here
+constexpr int kAeeFirstNodeName = 17; // EnumNodes starts here
+constexpr int kAeeFirstVariable = 31; // EnumVariables starts here
 
 // Compiler message: text, block identity, page identity, code, severity (1 report, 2 warning,
 // 3 error).
@@ -54,8 +54,8 @@ using TZkCompilerMessageEvent =
 
 struct TAeeConnection {
     QString Name;
-    QString Node;     // the node field of the text ("0012", "----")
-    int Word = -1;    // resolved operand word (-1 until resolved)
+    QString Node;  // the node field of the text ("0012", "----")
+    int Word = -1; // resolved operand word (-1 until resolved)
 };
 
 // What a parameter's value names.
@@ -68,7 +68,7 @@ struct TAeeParameter {
     TZkDataType Type = dtUndefined;
     QString Node;
     TAeeOperandKind Kind = TAeeOperandKind::None;
-    int Index = 0;    // constant, variable or table index, or the absolute address
+    int Index = 0; // constant, variable or table index, or the absolute address
 };
 
 struct TAeeSpecial {
@@ -108,22 +108,22 @@ struct TAeeRamTable {
     QString Name;
     std::uint16_t Address = 0;
     std::int32_t Rows = 0;
-    char ItemType = '4'; // '2'..'7'
+    char ItemType = '4';              // '2'..'7'
     std::vector<std::uint16_t> Words; // the initial rows as the controller holds them
 };
 
 // Fifteen 32-bit counts of a compiled program.
 struct TZkCompileStats {
-    std::int32_t Flags = 0;          // bit 0: the program uses the memory card
-    std::int32_t FlashUsed = 0;      // image words - 1
+    std::int32_t Flags = 0;     // bit 0: the program uses the memory card
+    std::int32_t FlashUsed = 0; // image words - 1
     std::int32_t FlashWords = 0;
     std::int32_t RamUsed = 0;
     std::int32_t RamSize = 0;
     std::int32_t Blocks = 0;
     std::int32_t FlashWordsBy7 = 0;
-    std::int32_t NodeCapacity = 0;   // 8 x SZ
+    std::int32_t NodeCapacity = 0; // 8 x SZ
     std::int32_t VariableTableSize = 2048;
-    std::int32_t Variables = 0;      // NV
+    std::int32_t Variables = 0; // NV
     std::int32_t VariablesPossible = 0;
     std::int32_t ModuleSlots = 0;
     std::int32_t VariableEntries = 0;
@@ -229,9 +229,9 @@ private:
     std::vector<TAeeConstant> m_constants;
     std::vector<TAeeRamTable> m_tables;
     std::vector<TAeeI2cDevice> m_devices;
-    QHash<QString, int> m_nodeNameIndex;  // upper-case name -> entry
-    QHash<QString, int> m_constantIndex;  // value + type + name -> entry
-    QHash<QString, int> m_bitOfNode;      // node field -> variable-table entry
+    QHash<QString, int> m_nodeNameIndex; // upper-case name -> entry
+    QHash<QString, int> m_constantIndex; // value + type + name -> entry
+    QHash<QString, int> m_bitOfNode;     // node field -> variable-table entry
     std::int32_t m_internalNames = 0;
     int m_lutCount = 0;
     int m_tableBytes = 0;

@@ -112,7 +112,8 @@ bool TAeeIsolatedCompiler::PutDeviceData() {
         if (bus < m_layout.FlashBase + 96) AeeError(QStringLiteral("Endereço incorreto em um bloco I2C."));
         const int v255 = m_layout.RamStart + 2 * 255;
         if (in != idle && in > v255) AeeError(QStringLiteral("Variavel de leitura I2C fora do limite de endereço (>V255)."));
-        if (out != idle && out > v255) AeeError(QStringLiteral("Variavel de escrita I2C fora do limite de endereço (>V255)."));
+        if (out != idle && out > v255)
+            AeeError(QStringLiteral("Variavel de escrita I2C fora do limite de endereço (>V255)."));
         if (!PutWord(std::uint16_t(bus)) || !PutWord(std::uint16_t(in)) || !PutWord(std::uint16_t(out)) ||
             !PutWord(std::uint16_t(device->StepCount)))
             return false;
@@ -184,7 +185,8 @@ bool TAeeIsolatedCompiler::AeeBuildImage() {
     w[13] = address(afterConstants);
     w[14] = 0xFFFF;
     const auto name = Hw.ProgramNameBytes();
-    for (int i = 0; i < 4; ++i) w[std::size_t(18 + i)] = std::uint16_t(name[std::size_t(2 * i)] | name[std::size_t(2 * i + 1)] << 8);
+    for (int i = 0; i < 4; ++i)
+        w[std::size_t(18 + i)] = std::uint16_t(name[std::size_t(2 * i)] | name[std::size_t(2 * i + 1)] << 8);
     w[22] = std::uint16_t(Hw.AuthorCode);
     // "or" read as bitwise OR: the flags with bit 0 (bits 0 and 1 with the card), bit 14 with
     // the display.

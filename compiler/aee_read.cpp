@@ -45,11 +45,11 @@ const TAeeSpecial* TAeeBlock::FindSpecial(const QString& type) const {
 
 TZkDataType AeeTypeFromName(const QString& name) {
     static const QHash<QString, TZkDataType> types{
-        {QStringLiteral("Lógico"), dtLogic},     {QStringLiteral("Byte"), dtByte},
-        {QStringLiteral("Word"), dtWord},        {QStringLiteral("Inteiro"), dtInteger},
-        {QStringLiteral("Real"), dtReal},        {QStringLiteral("String"), dtString},
-        {QStringLiteral("Longint"), dtLongInt},  {QStringLiteral("Int. Longo"), dtLongInt},
-        {QStringLiteral("Data"), dtDate},        {QStringLiteral("Hora"), dtTime},
+        {QStringLiteral("Lógico"), dtLogic},       {QStringLiteral("Byte"), dtByte},
+        {QStringLiteral("Word"), dtWord},          {QStringLiteral("Inteiro"), dtInteger},
+        {QStringLiteral("Real"), dtReal},          {QStringLiteral("String"), dtString},
+        {QStringLiteral("Longint"), dtLongInt},    {QStringLiteral("Int. Longo"), dtLongInt},
+        {QStringLiteral("Data"), dtDate},          {QStringLiteral("Hora"), dtTime},
         {QStringLiteral("Dia semana"), dtWeekDay},
     };
     return types.value(name, dtUndefined);
@@ -296,7 +296,8 @@ bool TAeeIsolatedCompiler::ReadTableRows(TAeeRamTable& table, const QStringList&
         const bool isLong = table.ItemType == '7';
         const bool fits = v && (isLong ? (*v >= -2147483648LL && *v <= 4294967295LL) : (*v >= -32768 && *v <= 65535));
         if (!fits) {
-            AeeError((isLong ? QStringLiteral("Constante Longint rejeitada(") : QStringLiteral("Constante Inteiro/Word rejeitada(")) +
+            AeeError((isLong ? QStringLiteral("Constante Longint rejeitada(")
+                             : QStringLiteral("Constante Inteiro/Word rejeitada(")) +
                      text + u')');
             ok = false;
             continue;
@@ -374,7 +375,8 @@ bool TAeeIsolatedCompiler::NewBlock(std::uint8_t opcode, std::uint16_t variant, 
     }
     if (opcode == 46) m_card = true;
     if (opcode == 54) {
-        if (Model != mdl201 && Model != mdl300) AeeError(QStringLiteral("Blocos de IHM não são suportados por controlador Zlk200."));
+        if (Model != mdl201 && Model != mdl300)
+            AeeError(QStringLiteral("Blocos de IHM não são suportados por controlador Zlk200."));
         m_display = true;
     }
     TAeeBlock record;

@@ -245,8 +245,7 @@ bool TAeeIsolatedCompiler::AssignVariables() {
     return true;
 }
 
-std::optional<int> TAeeIsolatedCompiler::AeeAddConstant(const QString& value, const QString& typeName,
-                                                         const QString& name) {
+std::optional<int> TAeeIsolatedCompiler::AeeAddConstant(const QString& value, const QString& typeName, const QString& name) {
     const QString key = value + u'\x1f' + typeName + u'\x1f' + name;
     if (const auto it = m_constantIndex.constFind(key); it != m_constantIndex.constEnd()) return *it;
     const bool wide = typeName == QLatin1String("Longint") || typeName == QLatin1String("Real");

@@ -27,8 +27,9 @@ bool TCplAeeCompiler::Compile() {
         bool missing = false;
         if (!m_zlq.LoadFromFile(false, missing)) return false;
         if (missing)
-            ShowInfo(QStringLiteral("O arquivo de configurações de hardware não existe, ou não foi encontrado.\r\nSerão "
-                                    "utilizadas as configurações padrão."));
+            ShowInfo(
+                QStringLiteral("O arquivo de configurações de hardware não existe, ou não foi encontrado.\r\nSerão "
+                               "utilizadas as configurações padrão."));
         m_store.Model = m_model;
         m_store.Hw = m_zlq.Config();
         m_store.FileName = m_fileName;

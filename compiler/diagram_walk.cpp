@@ -1,9 +1,9 @@
 #include "compiler/diagram_walk.h"
 
 #include "model/diagram/conduit.h"
-#include "model/files/container.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
+#include "model/files/container.h"
 #include "model/files/macro.h"
 #include "model/files/page_source.h"
 

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-
 class QString;
 class TZkBlock;
 class TZkPageSource;
 class TZkSourceObject;
-
 
 bool ZkIsContainer(const TZkSourceObject* item);
 bool ZkIsMacro(const TZkSourceObject* item);

@@ -5,9 +5,9 @@
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/diagram/block.h"
+#include "model/diagram/socket.h"
 #include "model/files/container.h"
 #include "model/files/page_source.h"
-#include "model/diagram/socket.h"
 #include "platform/clock.h"
 
 #include <functional>
@@ -112,7 +112,9 @@ TCompileError& TPreCompiler::AddMessage(int kind, std::int32_t code, const QStri
     return *list.back();
 }
 
-void TPreCompiler::AddError(int n, const QString& text, const TZkNode* node) { AddMessage(0, n < 1 ? 0 : 50000 + n, text, node); }
+void TPreCompiler::AddError(int n, const QString& text, const TZkNode* node) {
+    AddMessage(0, n < 1 ? 0 : 50000 + n, text, node);
+}
 
 void TPreCompiler::AddWarning(int n, const QString& text, const TZkNode* node) {
     TCompileError& warning = AddMessage(1, n < 1 ? 0 : 51000 + n, text, node);
@@ -202,7 +204,8 @@ void TPreCompiler::Execute() {
         m_currentSource = source.get();
         if (!source->Page || source->LoadFailed) continue;
         const int before = ErrorCount();
-        if (!BuildPageNodes(source->Page) && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
+        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
+            AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
     }
     m_currentSource = nullptr;
     {
@@ -245,8 +248,10 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
                 name = *earlier;
             } else {
                 const QChar first = value[0].toUpper();
-                const bool variableForm = value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
-                if (level == 0 || first == u'_' || first == u'~' || variableForm || ZkCheckLiteral(value, socket.DataType, false))
+                const bool variableForm =
+                    value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
+                if (level == 0 || first == u'_' || first == u'~' || variableForm ||
+                    ZkCheckLiteral(value, socket.DataType, false))
                     name = value;
                 else
                     name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
@@ -425,7 +430,8 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                     const TZkSocket& socket = parameter->Socket();
                     if (ZkIsReference(socket.Value, socket.DataType, false)) {
                         if (!node.Name.isEmpty()) {
-                            AddError(3, QStringLiteral("Múltiplas referências para o mesmo nodo: ") + Quoted(socket.Value), &node);
+                            AddError(3, QStringLiteral("Múltiplas referências para o mesmo nodo: ") + Quoted(socket.Value),
+                                     &node);
                             return false;
                         }
                         node.Name = FindParamName(parameter);
@@ -580,8 +586,9 @@ bool TPreCompiler::JoinReferences() {
             TZkNode& b = *m_nodes[std::size_t(members[p])];
             if ((a.DataType & 0x7F) != (b.DataType & 0x7F)) {
                 AddWarning(3,
-                           QStringLiteral("Referências com tipo de dado conflitante: ") + Quoted(a.Name) + QStringLiteral(" (") +
-                               ZkDataTypeName(a.DataType) + QStringLiteral(" e ") + ZkDataTypeName(b.DataType) + u')',
+                           QStringLiteral("Referências com tipo de dado conflitante: ") + Quoted(a.Name) +
+                               QStringLiteral(" (") + ZkDataTypeName(a.DataType) + QStringLiteral(" e ") +
+                               ZkDataTypeName(b.DataType) + u')',
                            &a);
             }
             if (a.Number < 0) {

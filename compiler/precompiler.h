@@ -57,7 +57,7 @@ enum : std::int32_t {
 };
 
 struct TZkNode {
-    TZkDataType DataType = 0; // 0 until the first member sets it
+    TZkDataType DataType = 0;               // 0 until the first member sets it
     std::vector<TZkSocketControl*> Members; // pins and parameters, not owned
     std::int32_t Number = -1;               // -1 until numbered
     std::int32_t Kind = 0;
@@ -80,7 +80,7 @@ struct TCplParameterItem {
     std::int32_t Level = 0; // 0 at page level, one more per macro around the block
     const TZkParameter* Parameter = nullptr;
     const TZkBlock* Macro = nullptr; // the innermost macro around it, nullptr at page level
-    QString Name;                   // the resolved variable name
+    QString Name;                    // the resolved variable name
 };
 
 // The main window lists this many errors and this many warnings of a run.

@@ -2,10 +2,10 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/precompiler.h"
+#include "model/base/text_codec.h"
+#include "model/diagram/primitive.h"
 #include "model/files/container.h"
 #include "model/files/page_source.h"
-#include "model/diagram/primitive.h"
-#include "model/base/text_codec.h"
 
 #include <algorithm>
 
@@ -117,8 +117,8 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
             for (const TZkSocketControl* m : n->Members) {
                 const TZkSocket& socket = m->Socket();
                 const QString name = socket.Name.trimmed();
-                Line(ZlpPad(name.isEmpty() ? QStringLiteral("?") : name, 15) + kSep + ZlpPad(ZkDataTypeName(socket.DataType), 10) +
-                     kSep + ZlpNodeField(n->Number));
+                Line(ZlpPad(name.isEmpty() ? QStringLiteral("?") : name, 15) + kSep +
+                     ZlpPad(ZkDataTypeName(socket.DataType), 10) + kSep + ZlpNodeField(n->Number));
             }
         }
         Line(QString());
@@ -158,7 +158,8 @@ void TZlpTextWriter::WriteMacro(const TZkBlock* macro, int level) {
     const QString name = macro->Name;
     const QString suffix = level > 0 ? QStringLiteral(") - Nível: ") + QString::number(level) : QStringLiteral(")");
     Line(QString());
-    Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Início (") : QStringLiteral("; -- Macro - Início (")) + name + suffix);
+    Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Início (") : QStringLiteral("; -- Macro - Início (")) + name +
+         suffix);
     Line(QString());
     WriteChildren(macro, level, kNoId);
     Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Fim (") : QStringLiteral("; -- Macro - Fim (")) + name + suffix);

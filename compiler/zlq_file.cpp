@@ -183,8 +183,9 @@ bool TZLQFile::LoadFromFile(bool reportMissing, bool& missing) {
         }
         const std::uint16_t version = r.u16();
         if (version > kZlqVersion) {
-            ShowError(QStringLiteral("A versão indicada no arquivo de configuração de hardware associado não é "
-                                     "compatível com este editor."));
+            ShowError(
+                QStringLiteral("A versão indicada no arquivo de configuração de hardware associado não é "
+                               "compatível com este editor."));
             return false;
         }
         TZkHardwareConfig config;

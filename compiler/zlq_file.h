@@ -20,23 +20,23 @@ constexpr int kHwPasswordOffset = 286;
 constexpr int kHwRandomOffset = 294;
 
 struct TZkHardwareConfig {
-    std::uint16_t IoFlags = 1;           // 0: flow control, RTS, input edges, dimmer, extra ports, motor
-    std::uint16_t DaResolution = 0x1000; // 2: 0x1000 12 bits, 0x0400 10 bits, else 14 bits
-    std::uint16_t DaModes = 0;           // 4: outputs S1..S6
-    std::uint16_t AdModes = 255;         // 6: inputs E1..E8
-    std::uint16_t SerialFormat = 0x3008; // 8: speed index, 0x1000 set before sending, 0x2000 two stop bits, parity
+    std::uint16_t IoFlags = 1;                 // 0: flow control, RTS, input edges, dimmer, extra ports, motor
+    std::uint16_t DaResolution = 0x1000;       // 2: 0x1000 12 bits, 0x0400 10 bits, else 14 bits
+    std::uint16_t DaModes = 0;                 // 4: outputs S1..S6
+    std::uint16_t AdModes = 255;               // 6: inputs E1..E8
+    std::uint16_t SerialFormat = 0x3008;       // 8: speed index, 0x1000 set before sending, 0x2000 two stop bits, parity
     std::array<std::uint8_t, 9> ProgramName{}; // 10: length byte and up to 8 characters
     std::uint8_t Reserved19 = 0;
-    std::int32_t ModuleSlots = 2;        // 20: 2, 4, 8, 16 or 32
-    std::int32_t AuthorCode = 0;         // 24: 0..65535
-    std::uint16_t NetworkAddress = 1;    // 28
+    std::int32_t ModuleSlots = 2;              // 20: 2, 4, 8, 16 or 32
+    std::int32_t AuthorCode = 0;               // 24: 0..65535
+    std::uint16_t NetworkAddress = 1;          // 28
     std::array<std::uint16_t, 128> ScanList{}; // 30: 0xFFFF = empty entry
     std::array<std::uint8_t, 8> Password{};    // 286: NUL-padded, clear in memory
     std::array<std::uint8_t, 12> RandomFill{}; // 294: renewed at every save
     // 306: the speeds of the second and third serial ports (one byte each), as the hardware
     // dialog edits them and the default shows (0x0202).
     std::uint16_t ExtraPortSpeeds = 0x0202;
-    std::uint16_t AnalogOptions = 7;     // 308
+    std::uint16_t AnalogOptions = 7; // 308
     std::array<std::uint8_t, 2> Reserved310{};
 
     // The 312 bytes, little-endian, field by field.

@@ -205,7 +205,8 @@ void TCustomCommDrive::ReceiveLoop() {
 void TCustomCommDrive::NotifyRead() {
     // One notification at a time: the owner's handler takes everything buffered when it runs.
     if (m_readNotifyPending.exchange(true)) return;
-    QMetaObject::invokeMethod(this, [this] { DeliverRead(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverRead(); }, Qt::QueuedConnection);
 }
 
 void TCustomCommDrive::DeliverRead() {
@@ -221,7 +222,8 @@ void TCustomCommDrive::TransmitLoop() {
             std::lock_guard lock(m_txLock);
             count = m_txCount;
         }
-        pollfd fds[2] = {{m_stopFd, POLLIN, 0}, {count == 0 ? m_txPendingFd : m_fd, short(count == 0 ? POLLIN : POLLOUT), 0}};
+        pollfd fds[2] = {{m_stopFd, POLLIN, 0},
+                         {count == 0 ? m_txPendingFd : m_fd, short(count == 0 ? POLLIN : POLLOUT), 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             qCWarning(lcLink) << "serial transmit wait failed:" << ErrnoText(errno);

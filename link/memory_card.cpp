@@ -84,7 +84,9 @@ void TZkNetComm::HandleMemoryCardReply(TZkNetRequest& r, TZkNetStatus& result) {
         if (r.Reply[0] == 1) {
             bool stop = false;
             const TMMCBlockEvent callback = m_mmcCallback;
-            if (callback) callback(this, m_mmcCurrent, stop, std::span<const std::uint8_t>(r.Reply.data() + 1, 32), m_mmcCount, m_mmcFirst);
+            if (callback)
+                callback(this, m_mmcCurrent, stop, std::span<const std::uint8_t>(r.Reply.data() + 1, 32), m_mmcCount,
+                         m_mmcFirst);
             if (stop || !m_mmcActive) {
                 EndMMCRead();
                 return;

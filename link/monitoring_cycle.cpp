@@ -55,8 +55,10 @@ void TZkNetComm::Stop() {
 }
 
 void TZkNetComm::SetMonitoring(bool on) {
-    if (on) StartMonitoring();
-    else Stop();
+    if (on)
+        StartMonitoring();
+    else
+        Stop();
 }
 
 void TZkNetComm::PostMonitorStep() {

@@ -137,8 +137,10 @@ void TZkNetComm::SetActive(bool open) {
     Stop();
     if (m_driver) {
         if (!open) m_statusTime = QDateTime();
-        if (open) m_driver->Open();
-        else m_driver->Close();
+        if (open)
+            m_driver->Open();
+        else
+            m_driver->Close();
     } else {
         SetStatErrorComm(nsNoDriver, false);
     }
@@ -274,8 +276,10 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     }
     // The controller takes a while over the announcement: the link stays busy for 350 ms, so
     // a request sent meanwhile waits for the end of the pause.
-    if (written) m_passwordTimer->start(350);
-    else SetStatErrorComm(nsOk, false);
+    if (written)
+        m_passwordTimer->start(350);
+    else
+        SetStatErrorComm(nsOk, false);
     return written;
 }
 
@@ -521,10 +525,14 @@ void TZkNetComm::UpdateLinkState(TZkLinkState forced, bool notify) {
         switch (m_driver->State()) {
         case dsClosed: state = lsClosed; break;
         case dsOpen:
-            if (m_monitoring) state = lsMonitoring;
-            else if (m_status == nsOk) state = lsIdle;
-            else if (m_status == nsExecuting || m_status == nsRetrying) state = lsBusy;
-            else state = lsError;
+            if (m_monitoring)
+                state = lsMonitoring;
+            else if (m_status == nsOk)
+                state = lsIdle;
+            else if (m_status == nsExecuting || m_status == nsRetrying)
+                state = lsBusy;
+            else
+                state = lsError;
             break;
         case dsConnecting: state = lsConnecting; break;
         default: state = lsError; break;
@@ -551,9 +559,12 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
     case lsNoDriver: return {QStringLiteral("Sem drive de comunicação"), yellow};
     case lsClosed: {
         QString via;
-        if (m_driveKind == dkRS232) via = QStringLiteral("Via RS-232 - ");
-        else if (m_driveKind == dkTCP) via = QStringLiteral("Via TCP/IP - ");
-        else if (m_driveKind == dkModem) via = QStringLiteral("Via Modem - ");
+        if (m_driveKind == dkRS232)
+            via = QStringLiteral("Via RS-232 - ");
+        else if (m_driveKind == dkTCP)
+            via = QStringLiteral("Via TCP/IP - ");
+        else if (m_driveKind == dkModem)
+            via = QStringLiteral("Via Modem - ");
         return {via + QStringLiteral("Comunicador parado (fechado)"), grey};
     }
     case lsConnecting: return {QStringLiteral("Conectando ao dispositivo..."), yellow};
@@ -565,7 +576,8 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
         QString text = StatusText(m_status, false);
         if (m_status == nsTimeout && !m_statusTime.isValid()) text += QStringLiteral(" (envie a senha)");
         if (m_status == nsModemDialFailed)
-            if (const auto* modem = dynamic_cast<const TZkNetDriveModem*>(m_driver.get()); modem && !modem->LastAnswer().isEmpty())
+            if (const auto* modem = dynamic_cast<const TZkNetDriveModem*>(m_driver.get());
+                modem && !modem->LastAnswer().isEmpty())
                 text += QStringLiteral(" (") + modem->LastAnswer() + QLatin1Char(')');
         return {text, red};
     }
@@ -640,9 +652,12 @@ void TZkNetComm::TraceBytes(const char* direction, const std::uint8_t* data, int
     const bool toWindow = m_trace && OnTrace;
     if (!toWindow && !lcLink().isDebugEnabled()) return;
     QString line;
-    if (std::strcmp(direction, "Read") == 0) line = QStringLiteral("Read  (");
-    else if (std::strcmp(direction, "Write") == 0) line = QStringLiteral("Write (");
-    else line = QStringLiteral("????  (");
+    if (std::strcmp(direction, "Read") == 0)
+        line = QStringLiteral("Read  (");
+    else if (std::strcmp(direction, "Write") == 0)
+        line = QStringLiteral("Write (");
+    else
+        line = QStringLiteral("????  (");
     line += QStringLiteral("%1): ").arg(count, 3, 10, QLatin1Char('0'));
     for (int i = 0; i < count; ++i) {
         if (i > 0) line += QStringLiteral(", ");

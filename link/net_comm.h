@@ -101,8 +101,7 @@ public:
     bool WriteFileToFlash(const QString& fileName, std::uint16_t address, int wordCount);
     // Receives each 32-byte block of a memory-card read; setting `stop` ends the read.
     using TMMCBlockEvent = std::function<void(TZkNetComm* sender, std::uint32_t block, bool& stop,
-                                              std::span<const std::uint8_t> data, std::uint32_t count,
-                                              std::uint32_t first)>;
+                                              std::span<const std::uint8_t> data, std::uint32_t count, std::uint32_t first)>;
     bool StartMMCRead(std::int64_t firstBlock, std::uint32_t blockCount, TMMCBlockEvent callback);
     bool MMCReadActive() const { return m_mmcActive; }
 

@@ -29,9 +29,7 @@ void PutWords(TZkNetRequest& r, int firstParam, const std::uint16_t* words, int 
 
 } // namespace
 
-std::uint16_t TZkNetCommVexa::ProgramFlashStart(int model) {
-    return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100;
-}
+std::uint16_t TZkNetCommVexa::ProgramFlashStart(int model) { return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100; }
 
 void TZkNetCommVexa::CancelOperation() {
     if (m_cancel) return;
@@ -68,9 +66,12 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     const int w = image.GetImageWordCount();
     const int r = 2 * (w % 256);
     int m;
-    if (r == 0) m = w / 256;
-    else if (model != 1) m = r > 255 ? w / 256 + 2 : w / 256 + 1;
-    else m = w / 256 + 1;
+    if (r == 0)
+        m = w / 256;
+    else if (model != 1)
+        m = r > 255 ? w / 256 + 2 : w / 256 + 1;
+    else
+        m = w / 256 + 1;
     const int c = w / 8 + 1;
     image.PadImage();
     StartProgress(c + m + 30);

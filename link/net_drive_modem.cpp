@@ -62,9 +62,8 @@ TZkNetDriveModem::~TZkNetDriveModem() {
 int TZkNetDriveModem::GetReplyTime(int n) const { return TZkNetDriveRS232::GetReplyTime(n); }
 
 void TZkNetDriveModem::Open() {
-    if (!Port().IsOpen() &&
-        !OpenPort(QStringLiteral("Não foi possível iniciar a porta de comunicação com o modem.\r\n"
-                                 "Verifique as configurações do comunicador.")))
+    if (!Port().IsOpen() && !OpenPort(QStringLiteral("Não foi possível iniciar a porta de comunicação com o modem.\r\n"
+                                                     "Verifique as configurações do comunicador.")))
         return;
     SetState(dsConnecting);
     ClearError();
@@ -183,8 +182,8 @@ void TZkModemDialer::Dial(const QString& number) {
     }
     m_modem.m_dialState = TZkNetDriveModem::dsDialling;
     if (OnStatusText) OnStatusText(QStringLiteral("Discando..."));
-    const bool ok = SendCommand("ATD" + number.trimmed().toLatin1(), QByteArrayLiteral("CONNECT"),
-                                TZkNetDriveModem::kConnectWaitMs);
+    const bool ok =
+        SendCommand("ATD" + number.trimmed().toLatin1(), QByteArrayLiteral("CONNECT"), TZkNetDriveModem::kConnectWaitMs);
     if (ok && m_cancel) {
         Abort(nsCancelled);
         return;

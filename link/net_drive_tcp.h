@@ -29,7 +29,6 @@ public:
     int Port() const { return m_port; }
     void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
-
 private:
     void SocketError(QAbstractSocket::SocketError error);
 

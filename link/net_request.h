@@ -39,30 +39,30 @@ constexpr int kZkNetStatusCount = 24;
 
 // Tags and sub-tags that the link itself interprets.
 enum : std::uint8_t {
-    tagReadData = 1,          // command 1: SubTag 1..8 names the read-data area
-    tagOwnReplyLength = 13,   // the sender has set ReplyLength itself
-    tagCardStart = 14,        // command 8, memory-card start
-    tagCardNext = 15,         // command 8, memory-card next block
-    tagDisplayWalk = 18,      // command 6, display image walk
-    tagRs232Buffer = 19,      // command 6, RS-232 buffer window
-    tagRamTables = 20,        // command 6, RAM tables window
-    tagDisplayCursor = 21,    // command 6, display cursor words
-    tagRefused = 245,         // command 3, refused with status 10
-    subTagNoDispatch = 17,    // the reply is not dispatched
-    subTagBlockFirst = 0x0B,  // command 3, first part of a block
-    subTagBlockLast = 0x0C,   // command 3, last part of a block
+    tagReadData = 1,         // command 1: SubTag 1..8 names the read-data area
+    tagOwnReplyLength = 13,  // the sender has set ReplyLength itself
+    tagCardStart = 14,       // command 8, memory-card start
+    tagCardNext = 15,        // command 8, memory-card next block
+    tagDisplayWalk = 18,     // command 6, display image walk
+    tagRs232Buffer = 19,     // command 6, RS-232 buffer window
+    tagRamTables = 20,       // command 6, RAM tables window
+    tagDisplayCursor = 21,   // command 6, display cursor words
+    tagRefused = 245,        // command 3, refused with status 10
+    subTagNoDispatch = 17,   // the reply is not dispatched
+    subTagBlockFirst = 0x0B, // command 3, first part of a block
+    subTagBlockLast = 0x0C,  // command 3, last part of a block
 };
 
 // The unit of work of the link. Copied by value; a sender fills a zeroed record.
 struct TZkNetRequest {
-    std::uint8_t Command = 0;                 // 0: no request held
-    std::array<std::uint8_t, 128> Params{};   // Params[0] is parameter 1
+    std::uint8_t Command = 0;               // 0: no request held
+    std::array<std::uint8_t, 128> Params{}; // Params[0] is parameter 1
     std::uint8_t ParamCount = 0;
     std::uint8_t Tag = 0;
     std::uint8_t SubTag = 0;
     std::uint8_t Sequence = 0;
-    std::uint8_t ReplyLength = 0;             // expected total reply length
-    std::array<std::uint8_t, 134> Reply{};    // payload of the accepted reply
+    std::uint8_t ReplyLength = 0;          // expected total reply length
+    std::array<std::uint8_t, 134> Reply{}; // payload of the accepted reply
     std::uint8_t ReplyCount = 0;
     std::uint16_t Status = 0;
     std::uint16_t SendCount = 0;

@@ -7,7 +7,7 @@
 
 // What the download sends of a program's hardware configuration.
 struct TZkImageHwConfig {
-    QString AccessPassword;                    // empty: the controller's default password
+    QString AccessPassword; // empty: the controller's default password
     std::uint16_t NetAddress = 1;
     std::array<std::uint16_t, 128> ScanList{}; // 0xFFFF = empty entry
 };

@@ -19,10 +19,10 @@ struct HttpGetRequest {
 };
 
 struct HttpGetReply {
-    bool ok = false;  // a complete reply with a 2xx status
-    long status = 0;  // the HTTP status, 0 when none arrived
-    QByteArray body;  // unpacked
-    QString error;    // why it failed, for the log
+    bool ok = false; // a complete reply with a 2xx status
+    long status = 0; // the HTTP status, 0 when none arrived
+    QByteArray body; // unpacked
+    QString error;   // why it failed, for the log
 };
 
 HttpGetReply HttpGet(const HttpGetRequest& request);

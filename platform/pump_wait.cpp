@@ -8,8 +8,8 @@
 #include <algorithm>
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                  : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
     // Wakes the wait at least every 10 ms, and at the deadline, so conditions set without an
     // event (flags, other threads, clocks) are seen.
     QTimer wake;

@@ -10,10 +10,10 @@
 #include <vector>
 
 struct RemovableDrive {
-    QString Id;          // the service's handle of the volume
-    QString Device;      // e.g. /dev/sdb1
+    QString Id;     // the service's handle of the volume
+    QString Device; // e.g. /dev/sdb1
     QString Label;
-    QString MountPoint;  // empty when not mounted
+    QString MountPoint; // empty when not mounted
     QString FileSystem;
     std::int64_t TotalBytes = 0;
     std::int64_t FreeBytes = 0;

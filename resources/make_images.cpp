@@ -158,7 +158,10 @@ void Chart(QPainter& p, QRectF r = QRectF(1.5, 2.5, 17, 15)) {
     QPainterPath wave;
     for (int i = 0; i <= 14; ++i) {
         const QPointF pt(r.left() + 1.5 + i, r.top() + 9 - 3.5 * std::sin(i * 0.6));
-        if (i == 0) wave.moveTo(pt); else wave.lineTo(pt);
+        if (i == 0)
+            wave.moveTo(pt);
+        else
+            wave.lineTo(pt);
     }
     p.setBrush(Qt::NoBrush);
     p.drawPath(wave);
@@ -171,7 +174,10 @@ void Gear(QPainter& p, QPointF c, qreal r, const QColor& color = kGray) {
         const qreal a = i * kPi / teeth;
         const qreal rr = (i % 2 == 0) ? r : r * 0.72;
         const QPointF pt(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-        if (i == 0) path.moveTo(pt); else path.lineTo(pt);
+        if (i == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
     }
     path.closeSubpath();
     path.addEllipse(c, r * 0.3, r * 0.3);
@@ -340,7 +346,10 @@ void Refresh(QPainter& p) {
 using Draw = std::function<void(QPainter&)>;
 
 Draw Both(Draw a, Draw b) {
-    return [a, b](QPainter& p) { a(p); b(p); };
+    return [a, b](QPainter& p) {
+        a(p);
+        b(p);
+    };
 }
 
 Draw PageD = [](QPainter& p) { Page(p); };
@@ -552,8 +561,10 @@ Draw MacroPin(bool in) {
         p.setBrush(kPurple.lighter(160));
         p.drawRect(QRectF(in ? 11.5 : 1.5, 3.5, 8, 14));
         Letter(p, QRectF(in ? 11.5 : 1.5, 3.5, 8, 14), QStringLiteral("M"), kPurple, 7);
-        if (in) Arrow(p, QPointF(1, 10.5), QPointF(9, 10.5), kPurple, 2);
-        else Arrow(p, QPointF(10.5, 10.5), QPointF(19, 10.5), kPurple, 2);
+        if (in)
+            Arrow(p, QPointF(1, 10.5), QPointF(9, 10.5), kPurple, 2);
+        else
+            Arrow(p, QPointF(10.5, 10.5), QPointF(19, 10.5), kPurple, 2);
     };
 }
 
@@ -771,7 +782,10 @@ void StarBadge(QPainter& p) {
         const qreal a = -kPi / 2 + i * kPi / 5;
         const qreal r = i % 2 ? 2.5 : 5.8;
         const QPointF pt(kBadge.x() + r * std::cos(a), kBadge.y() + r * std::sin(a));
-        if (i == 0) star.moveTo(pt); else star.lineTo(pt);
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
     }
     star.closeSubpath();
     p.setPen(Pen(kOrange.darker(130), 0.8));
@@ -806,17 +820,34 @@ std::vector<std::pair<QString, Draw>> ActionImages() {
     return {
         // Arquivo
         {S("acProjNew"), Badge(ProjectD, StarBadge)},
-        {S("acProjOpen"), Both(folder, [](QPainter& p) {
-             p.save(); p.translate(9, 0); p.scale(0.55, 0.55); Project(p); p.restore(); })},
+        {S("acProjOpen"), Both(folder,
+                               [](QPainter& p) {
+                                   p.save();
+                                   p.translate(9, 0);
+                                   p.scale(0.55, 0.55);
+                                   Project(p);
+                                   p.restore();
+                               })},
         {S("acProjSave"), Badge(ProjectD, DiskBadge)},
-        {S("acProjSaveAs"), Both(Badge(ProjectD, DiskBadge), [](QPainter& p) {
-             p.save(); p.translate(-9, -9); Pencil(p); p.restore(); })},
+        {S("acProjSaveAs"), Both(Badge(ProjectD, DiskBadge),
+                                 [](QPainter& p) {
+                                     p.save();
+                                     p.translate(-9, -9);
+                                     Pencil(p);
+                                     p.restore();
+                                 })},
         {S("acProjClose"), Badge(ProjectD, CrossBadge)},
         {S("acFileSaveAll"), twoDisks},
         {S("acNewPage"), Badge(PageD, StarBadge)},
         {S("acNewMacroSrc"), Badge(MacroD, StarBadge)},
-        {S("acLoadPage"), Both(folder, [](QPainter& p) {
-             p.save(); p.translate(10, 0); p.scale(0.5, 0.5); Page(p); p.restore(); })},
+        {S("acLoadPage"), Both(folder,
+                               [](QPainter& p) {
+                                   p.save();
+                                   p.translate(10, 0);
+                                   p.scale(0.5, 0.5);
+                                   Page(p);
+                                   p.restore();
+                               })},
         {S("acSavePage"), disk},
         {S("acSavePageAs"), Badge(disk, Pencil)},
         {S("acFilePrint"), printer},
@@ -835,8 +866,14 @@ std::vector<std::pair<QString, Draw>> ActionImages() {
         {S("acSrcProps"), Badge(PageD, SmallGear)},
         {S("acSrcGrid"), Grid},
         {S("acSrcShowSeal"), Seal},
-        {S("acSrcClearHighlight"), Both(PageD, [](QPainter& p) {
-             p.save(); p.translate(8, 8); p.scale(0.6, 0.6); Eraser(p); p.restore(); })},
+        {S("acSrcClearHighlight"), Both(PageD,
+                                        [](QPainter& p) {
+                                            p.save();
+                                            p.translate(8, 8);
+                                            p.scale(0.6, 0.6);
+                                            Eraser(p);
+                                            p.restore();
+                                        })},
         // Projeto
         {S("acPrjAddPage"), Badge(PageD, PlusBadge)},
         {S("acPrjRemovePage"), Badge(PageD, Minus)},
@@ -848,12 +885,24 @@ std::vector<std::pair<QString, Draw>> ActionImages() {
         // Macro
         {S("acMacroProps"), Badge(MacroD, SmallGear)},
         {S("acSaveAsMacro"), Badge(MacroD, DiskBadge)},
-        {S("acMacroLoadDMB"), Both(folder, [](QPainter& p) {
-             p.save(); p.translate(10, 0); p.scale(0.5, 0.5); MacroPage(p); p.restore(); })},
+        {S("acMacroLoadDMB"), Both(folder,
+                                   [](QPainter& p) {
+                                       p.save();
+                                       p.translate(10, 0);
+                                       p.scale(0.5, 0.5);
+                                       MacroPage(p);
+                                       p.restore();
+                                   })},
         {S("acMacroRefreshList"), Badge(MacroD, Refresh)},
         // Programa
-        {S("acProgOpenFile"), Both(folder, [](QPainter& p) {
-             p.save(); p.translate(10, 0); p.scale(0.5, 0.5); Chip(p); p.restore(); })},
+        {S("acProgOpenFile"), Both(folder,
+                                   [](QPainter& p) {
+                                       p.save();
+                                       p.translate(10, 0);
+                                       p.scale(0.5, 0.5);
+                                       Chip(p);
+                                       p.restore();
+                                   })},
         {S("acProgClose"), Badge(ZlpFile, CrossBadge)},
         {S("acProgCompilar"), Badge(ZlpFile, SmallGear)},
         {S("acProgSendToZLK"), Badge(ChipD, InBadge)},
@@ -862,8 +911,14 @@ std::vector<std::pair<QString, Draw>> ActionImages() {
         {S("acProgAeeMsgWindow"), ListD},
         {S("acProgListVars"), Badge(ListD, XBadge)},
         {S("acProgLayOutNew"), Badge(Layout, StarBadge)},
-        {S("acProgLayOutLoad"), Both(folder, [](QPainter& p) {
-             p.save(); p.translate(10, 0); p.scale(0.5, 0.5); Layout(p); p.restore(); })},
+        {S("acProgLayOutLoad"), Both(folder,
+                                     [](QPainter& p) {
+                                         p.save();
+                                         p.translate(10, 0);
+                                         p.scale(0.5, 0.5);
+                                         Layout(p);
+                                         p.restore();
+                                     })},
         {S("acProgLayOutModify"), Badge(Layout, Pencil)},
         {S("acProgLayOutEmpty"), Badge(Layout, CrossBadge)},
         // ZLK
@@ -892,13 +947,23 @@ std::vector<std::pair<QString, Draw>> ActionImages() {
         {S("acCommErrorStat"), Bars},
         // MMC
         {S("acMMCConsulta"), Badge(Card, QBadge)},
-        {S("acMMCFormat"), Both(Card, [](QPainter& p) {
-             p.save(); p.translate(8, 8); p.scale(0.6, 0.6); Eraser(p); p.restore(); })},
+        {S("acMMCFormat"), Both(Card,
+                                [](QPainter& p) {
+                                    p.save();
+                                    p.translate(8, 8);
+                                    p.scale(0.6, 0.6);
+                                    Eraser(p);
+                                    p.restore();
+                                })},
         // MonGraph
         {S("acMGrNewWin"), Badge(ChartD, StarBadge)},
         {S("acMGrProps"), Badge(ChartD, SmallGear)},
         {S("acMGrGo"), PlayPause},
-        {S("acMGrPause"), Both(ChartD, [](QPainter& p) { BadgeDisc(p, kPaper); Pause(p, kBadge, 3.5); })},
+        {S("acMGrPause"), Both(ChartD,
+                               [](QPainter& p) {
+                                   BadgeDisc(p, kPaper);
+                                   Pause(p, kBadge, 3.5);
+                               })},
         {S("acMGrCursor"), Cursor},
         {S("acMGrRecord"), Record},
         {S("acMGrPgUP"), DoubleArrow(false)},

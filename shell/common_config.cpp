@@ -22,8 +22,9 @@ struct AccessorScope {
 } // namespace
 
 QString PasswordNotRememberedText() {
-    return QStringLiteral("A senha de programação não pode ser lembrada: não há um cofre de senhas disponível "
-                          "neste computador.\r\nA senha foi usada nesta sessão, mas não foi gravada.");
+    return QStringLiteral(
+        "A senha de programação não pode ser lembrada: não há um cofre de senhas disponível "
+        "neste computador.\r\nA senha foi usada nesta sessão, mas não foi gravada.");
 }
 
 QString ExpandProgramRelative(const QString& programFolder, const QString& relative, bool trailingSeparator) {

@@ -81,10 +81,10 @@ public:
     // Places a restored tool window that came back too small (PlaceFloatingForm).
     std::function<void(QObject*)> OnPlaceFloatingForm;
 
-    DockLayout* DockHandler = nullptr;   // not owned
-    WindowBounds* MainWindow = nullptr;  // not owned; nullptr when the program has none
-    SettingsStore* Store = nullptr;      // nullptr: the store in use
-    SecretStore* Secrets = nullptr;      // nullptr: the secret store in use
+    DockLayout* DockHandler = nullptr;  // not owned
+    WindowBounds* MainWindow = nullptr; // not owned; nullptr when the program has none
+    SettingsStore* Store = nullptr;     // nullptr: the store in use
+    SecretStore* Secrets = nullptr;     // nullptr: the secret store in use
 
     int ErrorCode = 0;
     QString ProgramFolder;

@@ -101,32 +101,30 @@ TEditorPrefs& EditorPrefs() {
 QByteArray DefaultLinkSettings() {
     QByteArray out;
     ByteWriter w(out);
-    w.u8(0);                                    // 0 transport: RS-232
-    w.zeros(3);                                 // 1
-    w.i32(500);                                 // 4 general minimum reply time
-    w.i16(1);                                   // 8 RS-232 port
-    w.i16(9);                                   // 10 RS-232 speed index
-    w.i16(2);                                   // 12 RS-232 parity index
-    w.i16(2);                                   // 14 RS-232 stop bits
-    w.i32(0);                                   // 16 RS-232 minimum reply time
+    w.u8(0);                                          // 0 transport: RS-232
+    w.zeros(3);                                       // 1
+    w.i32(500);                                       // 4 general minimum reply time
+    w.i16(1);                                         // 8 RS-232 port
+    w.i16(9);                                         // 10 RS-232 speed index
+    w.i16(2);                                         // 12 RS-232 parity index
+    w.i16(2);                                         // 14 RS-232 stop bits
+    w.i32(0);                                         // 16 RS-232 minimum reply time
     w.fixedText(QStringLiteral("192.168.0.128"), 65); // 20 TCP/IP address
-    w.zeros(3);                                 // 85
-    w.i32(9000);                                // 88 TCP/IP port
-    w.i16(9);                                   // 92 remote serial speed index
-    w.i16(2);                                   // 94 modem port
-    w.i16(9);                                   // 96 modem speed index
-    w.i16(2);                                   // 98 modem parity index
-    w.i16(0);                                   // 100 modem stop bits index
-    w.zeros(2);                                 // 102
-    w.i32(0);                                   // 104 modem minimum reply time
-    w.fixedText(QStringLiteral("ATE0V1"), 65);  // 108 modem initialisation
-    w.zeros(3);                                 // 173
+    w.zeros(3);                                       // 85
+    w.i32(9000);                                      // 88 TCP/IP port
+    w.i16(9);                                         // 92 remote serial speed index
+    w.i16(2);                                         // 94 modem port
+    w.i16(9);                                         // 96 modem speed index
+    w.i16(2);                                         // 98 modem parity index
+    w.i16(0);                                         // 100 modem stop bits index
+    w.zeros(2);                                       // 102
+    w.i32(0);                                         // 104 modem minimum reply time
+    w.fixedText(QStringLiteral("ATE0V1"), 65);        // 108 modem initialisation
+    w.zeros(3);                                       // 173
     return out;
 }
 
-std::uint8_t LinkTransport(const QByteArray& settings) {
-    return settings.isEmpty() ? 0 : std::uint8_t(settings[0]);
-}
+std::uint8_t LinkTransport(const QByteArray& settings) { return settings.isEmpty() ? 0 : std::uint8_t(settings[0]); }
 
 void SetLinkTransport(QByteArray& settings, std::uint8_t transport) {
     if (!settings.isEmpty()) settings[0] = char(transport);

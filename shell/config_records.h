@@ -40,14 +40,14 @@ struct TConfigParams {
 
 // The 408-byte editor defaults, stored as "EditorPrefs".
 struct TEditorPrefs {
-    TZkPageFormat PageFormat;              // 0
-    QString Author;                        // 40: char[101], at most 100 characters
-    std::uint8_t Unused141 = 0;            // 141
-    std::uint16_t Zoom = 0;                // 142
-    std::uint8_t GridVisible = 0;          // 144
-    std::uint8_t TitleBlockVisible = 0;    // 145
+    TZkPageFormat PageFormat;           // 0
+    QString Author;                     // 40: char[101], at most 100 characters
+    std::uint8_t Unused141 = 0;         // 141
+    std::uint16_t Zoom = 0;             // 142
+    std::uint8_t GridVisible = 0;       // 144
+    std::uint8_t TitleBlockVisible = 0; // 145
     QByteArray Unused146 = QByteArray(129, '\0');
-    QString ProjectsFolder;                // 275: char[129], at most 128 characters
+    QString ProjectsFolder; // 275: char[129], at most 128 characters
     QByteArray Unused404 = QByteArray(4, '\0');
 
     static constexpr int Size = 408;

@@ -22,8 +22,9 @@ QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 QString Slashed(QString path) { return path.replace(u'\\', u'/'); }
 
 void ShowReadFailure() {
-    ShowError(QStringLiteral("Erro ao abrir o projeto.\r\nO arquivo de projeto não é original deste editor ou pode "
-                             "estar corrompido."));
+    ShowError(
+        QStringLiteral("Erro ao abrir o projeto.\r\nO arquivo de projeto não é original deste editor ou pode "
+                       "estar corrompido."));
 }
 
 } // namespace
@@ -113,8 +114,7 @@ void TProjectSources::RemoveDuplicates(QStringList& list) {
 
 bool TProjectSources::ReadProjectFile(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) {
-        AskWarning(QStringLiteral("O arquivo de projeto ") + Quoted(fileName) + QStringLiteral(" não existe!"), 0,
-                   true);
+        AskWarning(QStringLiteral("O arquivo de projeto ") + Quoted(fileName) + QStringLiteral(" não existe!"), 0, true);
         return false;
     }
     // Read only: a project on a read-only medium or without write permission opens too.
@@ -281,9 +281,8 @@ bool TProjectSources::BuildTree(bool ask) {
             continue;
         }
         if (ask) {
-            const QString text = QStringLiteral("O arquivo de fonte ") + Quoted(entry) +
-                                 QStringLiteral(", associado ") + QStringLiteral("a este projeto não foi encontrado.") +
-                                 QStringLiteral("\r\n\r\n") +
+            const QString text = QStringLiteral("O arquivo de fonte ") + Quoted(entry) + QStringLiteral(", associado ") +
+                                 QStringLiteral("a este projeto não foi encontrado.") + QStringLiteral("\r\n\r\n") +
                                  QStringLiteral("Deseja prosseguir com o carregamento do projeto, sem este fonte ?") +
                                  QStringLiteral("\r\n") +
                                  QStringLiteral("(caso responda \"sim\" a referência ao arquivo não encontrado será ") +
@@ -349,8 +348,7 @@ bool TProjectSources::CloseProject() {
     Loading = false;
     if (!ProjectOpen) return true;
     if (Modified) {
-        const int answer =
-            AskCancel(QStringLiteral("O projeto foi modificado.\r\n\r\nDeseja salvá-lo?"), 0, true, false);
+        const int answer = AskCancel(QStringLiteral("O projeto foi modificado.\r\n\r\nDeseja salvá-lo?"), 0, true, false);
         if (answer == 0) return false;
         if (answer > 0) {
             if (OnClosePages && OnClosePages(1, QString()) < 0) return false;
@@ -393,8 +391,8 @@ bool TProjectSources::AddPage(const QString& fileName) {
             return false;
         }
         if (ContainsPage(fileName)) {
-            AskWarning(QStringLiteral("A página Zlk ") + Quoted(fileName) + QStringLiteral(" já existe neste projeto."),
-                       0, true);
+            AskWarning(QStringLiteral("A página Zlk ") + Quoted(fileName) + QStringLiteral(" já existe neste projeto."), 0,
+                       true);
             return false;
         }
         Pages << GetPageRelativePath(QFileInfo(fileName).absoluteFilePath());

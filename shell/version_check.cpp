@@ -69,8 +69,9 @@ QString VersionCheckUrl() {
 }
 
 QString NewVersionText() {
-    return QStringLiteral("Há uma nova versão deste aplicativo disponível para download no web site da Quorin.\r\n"
-                          "Consulte: ") +
+    return QStringLiteral(
+               "Há uma nova versão deste aplicativo disponível para download no web site da Quorin.\r\n"
+               "Consulte: ") +
            QLatin1String(kWebSite);
 }
 

@@ -29,15 +29,16 @@ std::vector<StdLibrary> MakeLibraries() {
          "Operações aritméticas e lógicas sobre Inteiro, Int. Longo e Real, comparações, seletor de variável "
          "e limites.",
          all},
-        {kTables, "Tabelas e Strings Zlk", "Tabelas em RAM, leitura e escrita em tabelas, conversão ASCII e busca em "
-                                           "strings.",
+        {kTables, "Tabelas e Strings Zlk",
+         "Tabelas em RAM, leitura e escrita em tabelas, conversão ASCII e busca em "
+         "strings.",
          all},
-        {kComm, "Comunicação Zlk", "Transmissão e recepção RS232, CRC/FCS, rede ZKNET, dispositivos I2C e módulo de "
-                                   "expansão.",
+        {kComm, "Comunicação Zlk",
+         "Transmissão e recepção RS232, CRC/FCS, rede ZKNET, dispositivos I2C e módulo de "
+         "expansão.",
          all},
         {kCard, "Cartão de Memória Zlk", "Gravação de dados e comandos do cartão de memória.", all},
-        {kDnp, "Comunicação CRC-DNP Zlk", "Blocos RS232 e de verificação com CRC-DNP (Zlk201 e Zlk300).",
-         {mdl201, mdl300}},
+        {kDnp, "Comunicação CRC-DNP Zlk", "Blocos RS232 e de verificação com CRC-DNP (Zlk201 e Zlk300).", {mdl201, mdl300}},
         {kDisplay, "IHM Zlk", "Escrita no display da IHM (Zlk201 e Zlk300).", {mdl201, mdl300}},
         {kStepper, "Motor de Passo Zlk", "Controle de motor de passo (Zlk201).", {mdl201}},
     };
@@ -66,10 +67,10 @@ const char* const catStepper = "Motor de Passo";
 
 std::uint32_t BandColour(const std::string& category) {
     static const std::map<std::string, std::uint32_t> colours{
-        {catIO, 0xB0F0B0},      {catLogic, 0xF0D8B0},   {catFlipFlop, 0xF0C8E0}, {catTiming, 0xA0E0F8},
+        {catIO, 0xB0F0B0},       {catLogic, 0xF0D8B0},  {catFlipFlop, 0xF0C8E0}, {catTiming, 0xA0E0F8},
         {catCalendar, 0xA0E0F8}, {catMath, 0xF8E0C0},   {catCompare, 0xE8D0F8},  {catBits, 0xD0D0D0},
-        {catNodes, 0xD0D0D0},   {catTables, 0xC0F0F0},  {catStrings, 0xC0F0F0},  {catSerial, 0xF0F0A0},
-        {catNet, 0xF0F0A0},     {catI2c, 0xF0F0A0},     {catCard, 0xC8C8F0},     {catDisplay, 0xB8E8B8},
+        {catNodes, 0xD0D0D0},    {catTables, 0xC0F0F0}, {catStrings, 0xC0F0F0},  {catSerial, 0xF0F0A0},
+        {catNet, 0xF0F0A0},      {catI2c, 0xF0F0A0},    {catCard, 0xC8C8F0},     {catDisplay, 0xB8E8B8},
         {catStepper, 0xC8C8F0},
     };
     auto it = colours.find(category);
@@ -152,8 +153,7 @@ StdSkinElement Arc(double x1, double y1, double x2, double y2, double sx, double
     return e;
 }
 
-StdSkinElement Triangle(double x1, double y1, double x2, double y2, double x3, double y3,
-                        std::uint32_t fill = kBlack) {
+StdSkinElement Triangle(double x1, double y1, double x2, double y2, double x3, double y3, std::uint32_t fill = kBlack) {
     StdSkinElement e = Shape(SkinShape::Triangle, x1, y1, x2, y2, fill);
     e.x3 = x3, e.y3 = y3;
     return e;
@@ -184,8 +184,8 @@ struct ParDef {
     std::string name;
     TZkDataType type = dtUndefined;
     std::string value;
-    bool hidden = false;     // kept off the face and out of the properties grid
-    std::string label = {};  // face label; the name when empty
+    bool hidden = false;    // kept off the face and out of the properties grid
+    std::string label = {}; // face label; the name when empty
 };
 
 using Pins = std::vector<PinDef>;
@@ -201,7 +201,7 @@ struct BlockDef {
     Pins inputs;
     Pins outputs;
     Pars parameters;
-    int extraRows = 0;  // body rows for a symbol or a visible skill
+    int extraRows = 0; // body rows for a symbol or a visible skill
     int minRows = 2;
 };
 
@@ -219,8 +219,8 @@ StdBlock Layout(const BlockDef& s) {
     int visible = 0;
     for (const ParDef& p : s.parameters)
         if (!p.hidden) ++visible;
-    const int rows = std::max({static_cast<int>(s.inputs.size()), static_cast<int>(s.outputs.size()),
-                               visible + s.extraRows, s.minRows});
+    const int rows =
+        std::max({static_cast<int>(s.inputs.size()), static_cast<int>(s.outputs.size()), visible + s.extraRows, s.minRows});
     b.width = visible > 0 ? 16 : 8;
     b.height = kBand + kRow * rows + 1;
 
@@ -241,10 +241,8 @@ StdBlock Layout(const BlockDef& s) {
         } else {
             const int top = kBand + kRow * row++;
             par.box = {kLabelWidth, top, b.width - 1, top + kRow};
-            b.face.push_back(
-                Text(0.3, top, kLabelWidth - 0.2, top + kRow, p.label.empty() ? p.name : p.label, 0.9));
-            b.face.push_back(Shape(SkinShape::Rectangle, kLabelWidth, top + 0.2, b.width - 1, top + kRow - 0.2,
-                                   kWhite));
+            b.face.push_back(Text(0.3, top, kLabelWidth - 0.2, top + kRow, p.label.empty() ? p.name : p.label, 0.9));
+            b.face.push_back(Shape(SkinShape::Rectangle, kLabelWidth, top + 0.2, b.width - 1, top + kRow - 0.2, kWhite));
         }
         b.parameters.push_back(par);
     }
@@ -299,24 +297,42 @@ void Add(StdBlock b) { g_blocks->push_back(std::move(b)); }
 
 void AddInputsOutputs() {
     {
-        StdBlock b = Layout({kBasic, catIO, "Entrada Digital",
+        StdBlock b = Layout({kBasic,
+                             catIO,
+                             "Entrada Digital",
                              "Entrada digital do controlador. Indique o módulo (1 a 32) e o número da entrada no "
                              "módulo (1 a 8); a saída S segue o estado da entrada.",
-                             128, "ENTRADA", {}, {{"S"}}, {{"Módulo", dtWord, "1", false, "M"}, {"Entrada", dtWord, "1", false, "E"}}});
+                             128,
+                             "ENTRADA",
+                             {},
+                             {{"S"}},
+                             {{"Módulo", dtWord, "1", false, "M"}, {"Entrada", dtWord, "1", false, "E"}}});
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catIO, "Saída Digital",
+        StdBlock b = Layout({kBasic,
+                             catIO,
+                             "Saída Digital",
                              "Saída digital do controlador. Indique o módulo (1 a 32) e o número da saída no "
                              "módulo (1 a 8); a saída segue o estado da entrada E.",
-                             129, "SAÍDA", {{"E"}}, {}, {{"Módulo", dtWord, "1", false, "M"}, {"Saída", dtWord, "1", false, "S"}}});
+                             129,
+                             "SAÍDA",
+                             {{"E"}},
+                             {},
+                             {{"Módulo", dtWord, "1", false, "M"}, {"Saída", dtWord, "1", false, "S"}}});
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catIO, "E/S Digital Direta",
+        StdBlock b = Layout({kBasic,
+                             catIO,
+                             "E/S Digital Direta",
                              "Acesso direto às entradas e saídas digitais, na forma usada pelos programas de "
                              "calibração. A variante vem da linha TIPO do bloco.",
-                             130, "E/S", {}, {{"S"}}, {}});
+                             130,
+                             "E/S",
+                             {},
+                             {{"S"}},
+                             {}});
         b.text = "TIPO \tByte \t$01";
         Add(b);
     }
@@ -355,8 +371,16 @@ void AddLogic() {
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catLogic, "Bobina", "Bobina: a saída S segue o estado da entrada E.", 4,
-                             "BOBINA", {{"E"}}, {{"S"}}, {}, 1});
+        StdBlock b = Layout({kBasic,
+                             catLogic,
+                             "Bobina",
+                             "Bobina: a saída S segue o estado da entrada E.",
+                             4,
+                             "BOBINA",
+                             {{"E"}},
+                             {{"S"}},
+                             {},
+                             1});
         const double y = 3;
         b.face.push_back(Line(0, y, 2.5, y));
         b.face.push_back(Arc(2.5, y - 1.5, 5.5, y + 1.5, 4, y - 1.5, 4, y + 1.5, 2));
@@ -414,13 +438,29 @@ void AddFlipFlops() {
     };
     const Kind kinds[] = {
         {"Flip-Flop RS", "RS", 0, {{"S"}, {"R"}}, "Flip-flop RS: S liga a saída Q, R desliga (R tem prioridade)."},
-        {"Flip-Flop D", "D", 1, {{"D"}, {"CLK"}, {"R"}},
+        {"Flip-Flop D",
+         "D",
+         1,
+         {{"D"}, {"CLK"}, {"R"}},
          "Flip-flop D: na borda de subida de CLK a saída Q copia D; R desliga Q."},
-        {"Flip-Flop T", "T", 2, {{"CLK"}, {"R"}}, "Flip-flop T: cada borda de subida de CLK inverte a saída Q; R desliga Q."},
+        {"Flip-Flop T",
+         "T",
+         2,
+         {{"CLK"}, {"R"}},
+         "Flip-flop T: cada borda de subida de CLK inverte a saída Q; R desliga Q."},
     };
     for (const Kind& k : kinds) {
-        StdBlock b = Layout({kBasic, catFlipFlop, k.name, k.note, static_cast<std::uint16_t>(36 + 256 * k.variant),
-                             k.title, k.inputs, {{"Q"}}, {}, 0, 3});
+        StdBlock b = Layout({kBasic,
+                             catFlipFlop,
+                             k.name,
+                             k.note,
+                             static_cast<std::uint16_t>(36 + 256 * k.variant),
+                             k.title,
+                             k.inputs,
+                             {{"Q"}},
+                             {},
+                             0,
+                             3});
         b.face.push_back(Text(2, kBand + 1, 6, b.height - 1, std::string("FF|") + k.title, 1.0));
         Add(b);
     }
@@ -446,23 +486,34 @@ void AddTiming() {
         {"Temporizador Desligamento", "TOF", 1,
          "Retardo no desligamento: S liga com E e desliga quando E permanece desligada pelo Tempo indicado; R "
          "zera a contagem."},
-        {"Temporizador Pulso", "TP", 2,
-         "Pulso: uma borda de subida em E liga S pelo Tempo indicado; R encerra o pulso."},
+        {"Temporizador Pulso", "TP", 2, "Pulso: uma borda de subida em E liga S pelo Tempo indicado; R encerra o pulso."},
     };
     for (const Kind& k : kinds) {
-        StdBlock b = Layout({kBasic, catTiming, k.name, k.note, static_cast<std::uint16_t>(6 + 256 * k.variant),
-                             k.title, {{"E"}, {"R"}}, {{"S"}},
-                             {{"Tempo", dtWord, "10"}, {"Var.Auxiliar", dtWord, "", true}}, 1});
+        StdBlock b = Layout({kBasic,
+                             catTiming,
+                             k.name,
+                             k.note,
+                             static_cast<std::uint16_t>(6 + 256 * k.variant),
+                             k.title,
+                             {{"E"}, {"R"}},
+                             {{"S"}},
+                             {{"Tempo", dtWord, "10"}, {"Var.Auxiliar", dtWord, "", true}},
+                             1});
         const int y = FreeRow(b);
         b.skills.push_back(StdSkill{kSkillTimeScale, "x 100 ms", {1, y, b.width - 4, y + kRow}});
         AddClockSymbol(b, b.width - 3, y + 0.1);
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catTiming, "Atraso NCiclos",
+        StdBlock b = Layout({kBasic,
+                             catTiming,
+                             "Atraso NCiclos",
                              "Atraso de ciclos: S repete o estado de E com o atraso do número de ciclos de programa "
                              "indicado (1 a 16).",
-                             40, "ATRASO", {{"E"}}, {{"S"}},
+                             40,
+                             "ATRASO",
+                             {{"E"}},
+                             {{"S"}},
                              {{"Shift", dtWord, "", true}, {"Núm.Ciclos", dtWord, "1", false, "Ciclos"}}});
         Add(b);
     }
@@ -470,18 +521,29 @@ void AddTiming() {
 
 void AddCalendar() {
     {
-        StdBlock b = Layout({kBasic, catCalendar, "Dia da Semana e Hora",
-                             "Liga S, com E ligada, no dia da semana e na hora indicados (XX = qualquer valor).", 26,
-                             "DIA/HORA", {{"E"}}, {{"S"}},
-                             {{"DIASEMANA", dtWeekDay, "Segunda", false, "Dia"}, {"HORA", dtTime, "08:00:00", false, "Hora"}}});
+        StdBlock b =
+            Layout({kBasic,
+                    catCalendar,
+                    "Dia da Semana e Hora",
+                    "Liga S, com E ligada, no dia da semana e na hora indicados (XX = qualquer valor).",
+                    26,
+                    "DIA/HORA",
+                    {{"E"}},
+                    {{"S"}},
+                    {{"DIASEMANA", dtWeekDay, "Segunda", false, "Dia"}, {"HORA", dtTime, "08:00:00", false, "Hora"}}});
         AddHiddenSkill(b, kSkillWeekTime, "");
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catCalendar, "Data",
+        StdBlock b = Layout({kBasic,
+                             catCalendar,
+                             "Data",
                              "Liga S, com E ligada, nos dias entre DATA e DATAX (inclusive); XX em um campo aceita "
                              "qualquer valor.",
-                             28, "DATA", {{"E"}}, {{"S"}},
+                             28,
+                             "DATA",
+                             {{"E"}},
+                             {{"S"}},
                              {{"DATA", dtDate, "01/01/XX", false, "De"}, {"DATAX", dtDate, "31/12/XX", false, "Até"}}});
         AddHiddenSkill(b, kSkillDate, "");
         Add(b);
@@ -494,26 +556,49 @@ void AddBits() {
         Pins pins;
         for (int i = bits - 1; i >= 0; --i) pins.push_back({std::to_string(i)});
         const std::string n = std::to_string(bits);
-        Add(Layout({kBasic, catBits, "Word -> " + n + " Bits",
-                    "Separa os " + n + " bits de menor ordem da variável R nas saídas " + std::to_string(bits - 1) +
-                        " a 0.",
-                    static_cast<std::uint16_t>(family), "W->" + n, {}, pins, {{"R", dtWord, ""}}}));
-        Add(Layout({kBasic, catBits, n + " Bits -> Word",
+        Add(Layout({kBasic,
+                    catBits,
+                    "Word -> " + n + " Bits",
+                    "Separa os " + n + " bits de menor ordem da variável R nas saídas " + std::to_string(bits - 1) + " a 0.",
+                    static_cast<std::uint16_t>(family),
+                    "W->" + n,
+                    {},
+                    pins,
+                    {{"R", dtWord, ""}}}));
+        Add(Layout({kBasic,
+                    catBits,
+                    n + " Bits -> Word",
                     "Monta a variável R com os estados das entradas " + std::to_string(bits - 1) + " a 0.",
-                    static_cast<std::uint16_t>(family + 256), n + "->W", pins, {}, {{"R", dtWord, ""}}}));
+                    static_cast<std::uint16_t>(family + 256),
+                    n + "->W",
+                    pins,
+                    {},
+                    {{"R", dtWord, ""}}}));
     }
 }
 
 void AddNodes() {
     {
-        StdBlock b = Layout({kBasic, catNodes, "Nodo Fixo",
-                             "Dá ao sinal ligado em E um número fixo de nodo: indique N seguido do número.", 132,
-                             "NODO", {{"E"}}, {}, {{"Nodo", dtLogic, "N32"}}});
+        StdBlock b = Layout({kBasic,
+                             catNodes,
+                             "Nodo Fixo",
+                             "Dá ao sinal ligado em E um número fixo de nodo: indique N seguido do número.",
+                             132,
+                             "NODO",
+                             {{"E"}},
+                             {},
+                             {{"Nodo", dtLogic, "N32"}}});
         Add(b);
     }
     {
-        StdBlock b = Layout({kBasic, catNodes, "Variável V32",
-                             "Liga a variável V32 do controlador ao valor conectado.", 136, "V32", {}, {{"Valor", dtInteger}},
+        StdBlock b = Layout({kBasic,
+                             catNodes,
+                             "Variável V32",
+                             "Liga a variável V32 do controlador ao valor conectado.",
+                             136,
+                             "V32",
+                             {},
+                             {{"Valor", dtInteger}},
                              {}});
         b.text = "TIPO \tVariavel \t576";
         Add(b);
@@ -524,7 +609,7 @@ void AddNodes() {
 // Arithmetic and comparison
 
 struct TypeClass {
-    int index;  // the high nibble of the variant's low 7 bits: variant = operation + 16 x index
+    int index; // the high nibble of the variant's low 7 bits: variant = operation + 16 x index
     TZkDataType type;
     const char* suffix;
     const char* tag;
@@ -561,11 +646,16 @@ void AddArithmetic() {
         const std::string suffix = op < 4 ? t.suffix : "";
         std::string name = std::string(o.name) + suffix;
         std::string note = std::string(o.note) + common;
-        if (t.type != dtInteger)
-            note += std::string(" Operandos do tipo ") + (t.type == dtReal ? "Real." : "Int. Longo.");
+        if (t.type != dtInteger) note += std::string(" Operandos do tipo ") + (t.type == dtReal ? "Real." : "Int. Longo.");
         const int variant = op + 16 * t.index;
-        StdBlock b = Layout({kMath, catMath, name, note, static_cast<std::uint16_t>(14 + 256 * variant),
-                             std::string(t.tag) + " " + o.symbol, {{"E"}, {"CI"}}, {{"S"}, {"CO"}, {"ER"}},
+        StdBlock b = Layout({kMath,
+                             catMath,
+                             name,
+                             note,
+                             static_cast<std::uint16_t>(14 + 256 * variant),
+                             std::string(t.tag) + " " + o.symbol,
+                             {{"E"}, {"CI"}},
+                             {{"S"}, {"CO"}, {"ER"}},
                              {{"Operando1", t.type, "", false, "OP1"},
                               {"Operando2", op >= 11 ? TZkDataType(dtInteger) : t.type, "", false, op >= 11 ? "Bit" : "OP2"},
                               {"Resultado", t.type, "", false, "RE"}}});
@@ -577,28 +667,43 @@ void AddArithmetic() {
     for (int op = 0; op < 4; ++op) add(kReal, op);
 
     {
-        StdBlock b = Layout({kMath, catMath, "Seletor de Variável",
+        StdBlock b = Layout({kMath,
+                             catMath,
+                             "Seletor de Variável",
                              "Com E ligada copia OP1 em RE quando C está desligada, ou OP2 quando C está ligada; S "
                              "liga ao concluir.",
-                             10, "SELETOR", {{"E"}, {"C"}}, {{"S"}},
+                             10,
+                             "SELETOR",
+                             {{"E"}, {"C"}},
+                             {{"S"}},
                              {{"OP1", dtInteger, ""}, {"OP2", dtInteger, ""}, {"RE", dtInteger, ""}}});
         AddInputKind(b, "1");
         Add(b);
     }
     {
-        StdBlock b = Layout({kMath, catMath, "LongInt -> Int",
+        StdBlock b = Layout({kMath,
+                             catMath,
+                             "LongInt -> Int",
                              "Converte Operando1 (Int. Longo) em Resultado (Inteiro); ER liga quando o valor não "
                              "cabe em um Inteiro.",
-                             38, "L -> I", {{"E"}}, {{"S"}, {"ER"}},
+                             38,
+                             "L -> I",
+                             {{"E"}},
+                             {{"S"}, {"ER"}},
                              {{"Operando1", dtLongInt, "", false, "OP"}, {"Resultado", dtInteger, "", false, "RE"}}});
         AddInputKind(b, "1");
         Add(b);
     }
     {
-        StdBlock b = Layout({kMath, catMath, "Limites",
+        StdBlock b = Layout({kMath,
+                             catMath,
+                             "Limites",
                              "Copia Operando1 em Resultado limitado entre Lim.Inferior e Lim.Superior; CO liga "
                              "quando o valor foi limitado.",
-                             50, "LIMITES", {{"E"}}, {{"S"}, {"CO"}, {"ER"}},
+                             50,
+                             "LIMITES",
+                             {{"E"}},
+                             {{"S"}, {"CO"}, {"ER"}},
                              {{"Operando1", dtInteger, "", false, "OP"},
                               {"Lim.Superior", dtInteger, "100", false, "LS"},
                               {"Resultado", dtInteger, "", false, "RE"},
@@ -632,12 +737,18 @@ void AddCompare() {
         const std::string suffix = t.type == dtInteger ? "" : (t.type == dtReal ? " Real" : " Longo");
         const int variant = op + 16 * t.index;
         const bool bit = op == 6 || op == 7;
-        StdBlock b = Layout({kMath, catCompare, std::string(o.name) + suffix, std::string(o.note) + common,
-                             static_cast<std::uint16_t>(16 + 256 * variant), std::string(t.tag) + " " + o.symbol,
-                             {{"E"}, {"H"}}, {{"S"}, {"T"}},
-                             {{"Operando1", t.type, "", false, "OP1"},
-                              {"Operando2", bit ? TZkDataType(dtInteger) : t.type, bit ? "0" : "", false, bit ? "Bit" : "OP2"},
-                              {"Faixa", t.type, "0"}}});
+        StdBlock b =
+            Layout({kMath,
+                    catCompare,
+                    std::string(o.name) + suffix,
+                    std::string(o.note) + common,
+                    static_cast<std::uint16_t>(16 + 256 * variant),
+                    std::string(t.tag) + " " + o.symbol,
+                    {{"E"}, {"H"}},
+                    {{"S"}, {"T"}},
+                    {{"Operando1", t.type, "", false, "OP1"},
+                     {"Operando2", bit ? TZkDataType(dtInteger) : t.type, bit ? "0" : "", false, bit ? "Bit" : "OP2"},
+                     {"Faixa", t.type, "0"}}});
         AddInputKind(b, "1");
         Add(b);
     };
@@ -658,43 +769,70 @@ void AddGrid(StdBlock& b, double x, double y) {
 
 void AddTables() {
     {
-        StdBlock b = Layout({kTables, catTables, "Tabela RAM",
+        StdBlock b = Layout({kTables,
+                             catTables,
+                             "Tabela RAM",
                              "Tabela de valores em RAM, com nome (Tabela) e itens editáveis; os blocos de leitura e "
                              "escrita em tabela a usam pelo nome.",
-                             133, "TABELA", {}, {}, {{"Tabela", dtWord, "TAB1", false, "Nome"}}, 2});
+                             133,
+                             "TABELA",
+                             {},
+                             {},
+                             {{"Tabela", dtWord, "TAB1", false, "Nome"}},
+                             2});
         b.text = "TIPO \tTabela \t1";
         b.skills.push_back(StdSkill{kSkillList, "ZKKIND=4\r\nNUMROWS=8\r\nNUMCOLS=1", {0, 0, 0, 0}});
         AddGrid(b, 6, FreeRow(b) + 0.5);
         Add(b);
     }
     {
-        StdBlock b = Layout({kTables, catTables, "Leitura de Tabela",
-                             "Com E ligada copia o item Índice da Tabela em Destino; S liga ao concluir.", 30,
-                             "TAB ->", {{"E"}}, {{"S"}},
+        StdBlock b = Layout({kTables,
+                             catTables,
+                             "Leitura de Tabela",
+                             "Com E ligada copia o item Índice da Tabela em Destino; S liga ao concluir.",
+                             30,
+                             "TAB ->",
+                             {{"E"}},
+                             {{"S"}},
                              {{"Tabela", dtWord, "TAB1"}, {"Índice", dtInteger, "0"}, {"Destino", dtInteger, ""}}});
         AddInputKind(b, "1");
         Add(b);
     }
     {
-        StdBlock b = Layout({kTables, catTables, "Escrita em Tabela",
-                             "Com E ligada grava Origem no item Índice da Tabela; S liga ao concluir.", 32, "-> TAB",
-                             {{"E"}}, {{"S"}},
+        StdBlock b = Layout({kTables,
+                             catTables,
+                             "Escrita em Tabela",
+                             "Com E ligada grava Origem no item Índice da Tabela; S liga ao concluir.",
+                             32,
+                             "-> TAB",
+                             {{"E"}},
+                             {{"S"}},
                              {{"Tabela", dtWord, "TAB1"}, {"Índice", dtInteger, "0"}, {"Origem", dtInteger, ""}}});
         AddInputKind(b, "0");
         Add(b);
     }
-    Add(Layout({kTables, catStrings, "ASCII -> Inteiro",
+    Add(Layout({kTables,
+                catStrings,
+                "ASCII -> Inteiro",
                 "Converte em Resultado os Núm.Bytes caracteres numéricos de String a partir de Offset; ER liga "
                 "quando o texto não é um número.",
-                42, "ASCII", {}, {{"ER"}},
+                42,
+                "ASCII",
+                {},
+                {{"ER"}},
                 {{"String", dtString, ""},
                  {"Offset", dtInteger, "0"},
                  {"Resultado", dtInteger, ""},
                  {"Núm.Bytes", dtInteger, "5"}}}));
-    Add(Layout({kTables, catStrings, "Posição no String",
+    Add(Layout({kTables,
+                catStrings,
+                "Posição no String",
                 "Procura em String a Núm.Ocorrências-ésima ocorrência de Caracter nos primeiros Tam.String "
                 "caracteres e devolve sua posição em Resultado; ER liga quando não encontra.",
-                44, "POS", {}, {{"ER"}},
+                44,
+                "POS",
+                {},
+                {{"ER"}},
                 {{"String", dtString, ""},
                  {"Caracter", dtInteger, "'A'"},
                  {"Resultado", dtInteger, ""},
@@ -725,37 +863,55 @@ struct TxForm {
 
 void AddTransmit(const char* library, int family, const std::vector<TxForm>& forms, const char* prefix) {
     for (const TxForm& f : forms) {
-        StdBlock b = Layout({library, catSerial, std::string(prefix) + f.name,
+        StdBlock b = Layout({library,
+                             catSerial,
+                             std::string(prefix) + f.name,
                              std::string(f.note) + " Transmite na borda de subida de E; S liga ao concluir.",
-                             static_cast<std::uint16_t>(family + 256 * f.variant), family == 8 ? "TX RS232" : "TX RS232 E",
-                             {{"E"}}, {{"S"}}, f.pars, 1});
+                             static_cast<std::uint16_t>(family + 256 * f.variant),
+                             family == 8 ? "TX RS232" : "TX RS232 E",
+                             {{"E"}},
+                             {{"S"}},
+                             f.pars,
+                             1});
         AddSerialArrow(b, true);
         Add(b);
     }
 }
 
 void AddSerial() {
-    AddTransmit(kComm, 8,
-                {{0, "String", "Transmite StringTX seguido do StopByte.", {{"StopByte", dtWord, "13"}, {"StringTX", dtString, ""}}},
-                 {2, "Inteiro", "Transmite o valor de IntTX em texto decimal.", {{"IntTX", dtInteger, ""}}},
-                 {6, "Bytes", "Transmite os bytes da memória de ByteInicial a ByteFinal.",
-                  {{"ByteInicial", dtWord, ""}, {"ByteFinal", dtWord, ""}}},
-                 {8, "Word", "Transmite os dois bytes de WordTX.", {{"WordTX", dtWord, ""}}},
-                 {128, "String NBytes", "Transmite os primeiros Núm.Bytes caracteres de StringTX.",
-                  {{"Núm.Bytes", dtWord, "8"}, {"StringTX", dtString, ""}}}},
-                "TX ");
-    AddTransmit(kComm, 58,
-                {{0, "String", "Forma estendida: transmite StringTX seguido do StopByte.",
-                  {{"StopByte", dtWord, "13"}, {"StringTX", dtString, ""}}},
-                 {2, "Inteiro", "Forma estendida: transmite o valor de IntTX em texto decimal.", {{"IntTX", dtInteger, ""}}}},
-                "TX Estendido ");
+    AddTransmit(
+        kComm, 8,
+        {{0, "String", "Transmite StringTX seguido do StopByte.", {{"StopByte", dtWord, "13"}, {"StringTX", dtString, ""}}},
+         {2, "Inteiro", "Transmite o valor de IntTX em texto decimal.", {{"IntTX", dtInteger, ""}}},
+         {6,
+          "Bytes",
+          "Transmite os bytes da memória de ByteInicial a ByteFinal.",
+          {{"ByteInicial", dtWord, ""}, {"ByteFinal", dtWord, ""}}},
+         {8, "Word", "Transmite os dois bytes de WordTX.", {{"WordTX", dtWord, ""}}},
+         {128,
+          "String NBytes",
+          "Transmite os primeiros Núm.Bytes caracteres de StringTX.",
+          {{"Núm.Bytes", dtWord, "8"}, {"StringTX", dtString, ""}}}},
+        "TX ");
+    AddTransmit(
+        kComm, 58,
+        {{0,
+          "String",
+          "Forma estendida: transmite StringTX seguido do StopByte.",
+          {{"StopByte", dtWord, "13"}, {"StringTX", dtString, ""}}},
+         {2, "Inteiro", "Forma estendida: transmite o valor de IntTX em texto decimal.", {{"IntTX", dtInteger, ""}}}},
+        "TX Estendido ");
     AddTransmit(kDnp, 8,
-                {{70, "Bytes CRC-DNP", "Transmite os bytes de ByteInicial a ByteFinal seguidos do CRC-DNP.",
+                {{70,
+                  "Bytes CRC-DNP",
+                  "Transmite os bytes de ByteInicial a ByteFinal seguidos do CRC-DNP.",
                   {{"ByteInicial", dtWord, ""}, {"ByteFinal", dtWord, ""}}}},
                 "TX ");
     AddTransmit(kDnp, 58,
-                {{70, "Bytes CRC-DNP", "Forma estendida: transmite os bytes de ByteInicial a ByteFinal seguidos do "
-                                       "CRC-DNP.",
+                {{70,
+                  "Bytes CRC-DNP",
+                  "Forma estendida: transmite os bytes de ByteInicial a ByteFinal seguidos do "
+                  "CRC-DNP.",
                   {{"ByteInicial", dtWord, ""}, {"ByteFinal", dtWord, ""}}}},
                 "TX Estendido ");
 
@@ -768,17 +924,27 @@ void AddSerial() {
     const RxForm rx[] = {
         {0, "RX NBytes", "Recebe Núm.Bytes bytes no buffer de recepção.", {{"Núm.Bytes", dtWord, "8"}}},
         {2, "RX StopByte", "Recebe no buffer de recepção até o StopByte.", {{"StopByte", dtWord, "13"}}},
-        {4, "RX StartString StopByte", "Recebe a partir de StartString (TamStart bytes) até o StopByte.",
+        {4,
+         "RX StartString StopByte",
+         "Recebe a partir de StartString (TamStart bytes) até o StopByte.",
          {{"StopByte", dtWord, "13"}, {"TamStart", dtWord, "1"}, {"StartString", dtString, "\"$\""}}},
-        {6, "RX StartString NBytes", "Recebe Núm.Bytes bytes a partir de StartString (TamStart bytes).",
+        {6,
+         "RX StartString NBytes",
+         "Recebe Núm.Bytes bytes a partir de StartString (TamStart bytes).",
          {{"Núm.Bytes", dtWord, "8"}, {"TamStart", dtWord, "1"}, {"StartString", dtString, "\"$\""}}},
         {8, "RX Configuração", "Recebe conforme a palavra de Configuração da porta.", {{"Configuração", dtWord, "0"}}},
     };
     for (const RxForm& f : rx) {
-        StdBlock b = Layout({kComm, catSerial, f.name,
+        StdBlock b = Layout({kComm,
+                             catSerial,
+                             f.name,
                              std::string(f.note) + " Habilitado por E; S liga ao concluir; R reinicia a recepção.",
-                             static_cast<std::uint16_t>(18 + 256 * f.variant), "RX RS232", {{"E"}, {"R"}}, {{"S"}},
-                             f.pars, 1});
+                             static_cast<std::uint16_t>(18 + 256 * f.variant),
+                             "RX RS232",
+                             {{"E"}, {"R"}},
+                             {{"S"}},
+                             f.pars,
+                             1});
         AddSerialArrow(b, false);
         Add(b);
     }
@@ -796,9 +962,14 @@ void AddSerial() {
          "Verifica o CRC-DNP de Núm.Bytes bytes de String a partir de Offset; Z liga quando confere."},
     };
     for (const CrcForm& f : crc) {
-        StdBlock b = Layout({f.library, catSerial, f.name,
+        StdBlock b = Layout({f.library,
+                             catSerial,
+                             f.name,
                              std::string(f.note) + " Executa com E; S liga ao concluir.",
-                             static_cast<std::uint16_t>(48 + 256 * f.variant), f.name, {{"E"}}, {{"S"}, {"Z"}},
+                             static_cast<std::uint16_t>(48 + 256 * f.variant),
+                             f.name,
+                             {{"E"}},
+                             {{"S"}, {"Z"}},
                              {{"String", dtString, ""},
                               {"Offset", dtInteger, "0"},
                               {"Núm.Bytes", dtInteger, "8"},
@@ -835,11 +1006,11 @@ void AddNetwork() {
             pars.push_back({"NodoRemoto", dtWord, "0", false, "Nodo"});
             (f.nodeIn ? in : out).push_back({"N"});
         }
-        StdBlock b = Layout({kComm, catNet, f.name,
-                             std::string(f.note) +
-                                 " A transferência começa com E; H indica transferência em andamento, S liga ao "
-                                 "concluir e ER em caso de erro.",
-                             static_cast<std::uint16_t>(f.family), "ZKNET", in, out, pars});
+        StdBlock b =
+            Layout({kComm, catNet, f.name,
+                    std::string(f.note) + " A transferência começa com E; H indica transferência em andamento, S liga ao "
+                                          "concluir e ER em caso de erro.",
+                    static_cast<std::uint16_t>(f.family), "ZKNET", in, out, pars});
         AddInputKind(b, "0");
         Add(b);
     }
@@ -853,13 +1024,16 @@ void AddI2cAndExpansion() {
         Pars pars;
     };
     const Device devices[] = {
-        {"I2C Sensor de Temperatura", "SENSOR_TEMP",
+        {"I2C Sensor de Temperatura",
+         "SENSOR_TEMP",
          "Lê a temperatura do sensor I2C de endereço Endereço na variável Temperatura (até V255).",
          {{"Endereço", dtWord, "90H"}, {"Temperatura", dtInteger, ""}}},
-        {"I2C Sensor de Umidade", "SENSOR_UMIDADE",
+        {"I2C Sensor de Umidade",
+         "SENSOR_UMIDADE",
          "Lê a umidade relativa do sensor I2C de endereço Endereço na variável Umidade (até V255).",
          {{"Endereço", dtWord, "80H"}, {"Umidade", dtInteger, ""}}},
-        {"I2C Expansor de E/S", "EXPANSOR_IO",
+        {"I2C Expansor de E/S",
+         "EXPANSOR_IO",
          "Lê as entradas do expansor I2C de endereço Endereço em Entrada e escreve Saída nas suas saídas (até "
          "V255).",
          {{"Endereço", dtWord, "40H"}, {"Entrada", dtInteger, ""}, {"Saída", dtInteger, ""}}},
@@ -869,10 +1043,16 @@ void AddI2cAndExpansion() {
         b.text = std::string("TIPO \t") + d.device + " \t0";
         Add(b);
     }
-    Add(Layout({kComm, catI2c, "Módulo Zlk218",
+    Add(Layout({kComm,
+                catI2c,
+                "Módulo Zlk218",
                 "Troca os valores da Tabela com o módulo de expansão Zlk218 de Endereço 0 a 3, com E ligada; S liga "
                 "ao concluir.",
-                60, "Zlk218", {{"E"}}, {{"S"}}, {{"Tabela", dtWord, "TAB1"}, {"Endereço", dtWord, "0"}}}));
+                60,
+                "Zlk218",
+                {{"E"}},
+                {{"S"}},
+                {{"Tabela", dtWord, "TAB1"}, {"Endereço", dtWord, "0"}}}));
 }
 
 void AddCardSymbol(StdBlock& b) {
@@ -883,26 +1063,48 @@ void AddCardSymbol(StdBlock& b) {
 
 void AddCard() {
     {
-        StdBlock b = Layout({kCard, catCard, "MMC Grava Dado",
+        StdBlock b = Layout({kCard,
+                             catCard,
+                             "MMC Grava Dado",
                              "Na borda de subida de E grava o valor de Dado no arquivo do cartão de memória; S liga "
                              "ao concluir.",
-                             46, "MMC", {{"E"}}, {{"S"}}, {{"Dado", dtInteger, ""}}, 2});
+                             46,
+                             "MMC",
+                             {{"E"}},
+                             {{"S"}},
+                             {{"Dado", dtInteger, ""}},
+                             2});
         AddCardSymbol(b);
         Add(b);
     }
     {
-        StdBlock b = Layout({kCard, catCard, "MMC Grava String",
+        StdBlock b = Layout({kCard,
+                             catCard,
+                             "MMC Grava String",
                              "Na borda de subida de E grava String no arquivo do cartão de memória; S liga ao "
                              "concluir.",
-                             46 + 256 * 2, "MMC", {{"E"}}, {{"S"}}, {{"String", dtString, ""}}, 2});
+                             46 + 256 * 2,
+                             "MMC",
+                             {{"E"}},
+                             {{"S"}},
+                             {{"String", dtString, ""}},
+                             2});
         AddCardSymbol(b);
         Add(b);
     }
     {
-        StdBlock b = Layout({kCard, catCard, "MMC Fecha Arquivo",
+        StdBlock b = Layout({kCard,
+                             catCard,
+                             "MMC Fecha Arquivo",
                              "Na borda de subida de E grava no cartão de memória os dados pendentes e fecha o "
                              "arquivo; S liga ao concluir.",
-                             64, "MMC", {{"E"}}, {{"S"}}, {}, 0, 3});
+                             64,
+                             "MMC",
+                             {{"E"}},
+                             {{"S"}},
+                             {},
+                             0,
+                             3});
         AddCardSymbol(b);
         Add(b);
     }
@@ -925,26 +1127,36 @@ void AddDisplay() {
          dtString, "16"},
     };
     for (const Form& f : forms) {
-        StdBlock b = Layout({kDisplay, catDisplay, f.name,
-                             std::string(f.note) +
-                                 " A operação de escrita (MOVE, OR, XOR ou AND) é escolhida nas propriedades. E "
-                                 "escreve, H inverte o vídeo, I faz piscar; S liga ao concluir.",
-                             static_cast<std::uint16_t>(54 + 256 * f.variant), "IHM", {{"E"}, {"H"}, {"I"}}, {{"S"}},
-                             {{"Operando", f.type, ""},
-                              {"Tamanho", dtInteger, f.size},
-                              {"Ponto", dtInteger, "0"},
-                              {"X", dtInteger, "0"},
-                              {"Y", dtInteger, "0"}}});
+        StdBlock b =
+            Layout({kDisplay,
+                    catDisplay,
+                    f.name,
+                    std::string(f.note) + " A operação de escrita (MOVE, OR, XOR ou AND) é escolhida nas propriedades. E "
+                                          "escreve, H inverte o vídeo, I faz piscar; S liga ao concluir.",
+                    static_cast<std::uint16_t>(54 + 256 * f.variant),
+                    "IHM",
+                    {{"E"}, {"H"}, {"I"}},
+                    {{"S"}},
+                    {{"Operando", f.type, ""},
+                     {"Tamanho", dtInteger, f.size},
+                     {"Ponto", dtInteger, "0"},
+                     {"X", dtInteger, "0"},
+                     {"Y", dtInteger, "0"}}});
         AddHiddenSkill(b, kSkillDisplayOp, "MOVE");
         Add(b);
     }
 }
 
 void AddStepper() {
-    StdBlock b = Layout({kStepper, catStepper, "Motor de Passo",
+    StdBlock b = Layout({kStepper,
+                         catStepper,
+                         "Motor de Passo",
                          "Move o motor de passo de Passos passos, partindo de Vel.Inicial/Final até Velocidade "
                          "(passos/s) com rampas de TempoAcel/Desac ms. E inicia, R interrompe; S liga ao concluir.",
-                         62, "MOTOR", {{"E"}, {"R"}}, {{"S"}},
+                         62,
+                         "MOTOR",
+                         {{"E"}, {"R"}},
+                         {{"S"}},
                          {{"Passos", dtLongInt, "1000"},
                           {"Vel.Inicial/Final", dtInteger, "100", false, "Vel.Ini."},
                           {"Velocidade", dtInteger, "1000"},

@@ -54,12 +54,12 @@ enum : std::uint8_t { kShapeArrow = 0, kShapeCircle = 1, kShapeSquare = 2 };
 
 // Skill types the standard blocks use.
 enum : std::uint8_t {
-    kSkillList = 1,        // RAM table items (ZKKIND=, NUMROWS=, NUMCOLS=, CcRr=)
-    kSkillInputKind = 3,   // enable input: "0" edge, "1" level; sets the +L bit when first
-    kSkillTimeScale = 6,   // "x 1 ms", "x 10 ms", "x 100 ms", "x 1 s"
-    kSkillWeekTime = 9,    // face of DIASEMANA and HORA
-    kSkillDate = 7,        // face of DATA
-    kSkillDisplayOp = 13,  // "MOVE", "OR", "XOR", "AND"
+    kSkillList = 1,       // RAM table items (ZKKIND=, NUMROWS=, NUMCOLS=, CcRr=)
+    kSkillInputKind = 3,  // enable input: "0" edge, "1" level; sets the +L bit when first
+    kSkillTimeScale = 6,  // "x 1 ms", "x 10 ms", "x 100 ms", "x 1 s"
+    kSkillWeekTime = 9,   // face of DIASEMANA and HORA
+    kSkillDate = 7,       // face of DATA
+    kSkillDisplayOp = 13, // "MOVE", "OR", "XOR", "AND"
 };
 
 struct StdRect {
@@ -72,8 +72,8 @@ enum class SkinShape : std::uint8_t { Line, Rectangle, RoundRectangle, Ellipse, 
 struct StdSkinElement {
     SkinShape shape = SkinShape::Line;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double x3 = 0, y3 = 0; // Arc: start direction; Triangle: third point
-    double x4 = 0, y4 = 0; // Arc: end direction
+    double x3 = 0, y3 = 0;             // Arc: start direction; Triangle: third point
+    double x4 = 0, y4 = 0;             // Arc: end direction
     std::uint32_t colour = kBlack;     // pen, or the text colour
     std::uint32_t colour2 = kNoColour; // fill
     std::uint16_t penWidth = 0;        // 0 draws as 1
@@ -84,10 +84,10 @@ struct StdSkinElement {
 struct StdParameter {
     std::string name;
     TZkDataType type = dtUndefined;
-    std::string value;                 // default value text
+    std::string value; // default value text
     std::uint8_t flags = kSocketShow;
-    bool variable = true;              // TZkVariable (edited in the properties grid) or TZkParameter
-    StdRect box;                       // where the value is drawn
+    bool variable = true; // TZkVariable (edited in the properties grid) or TZkParameter
+    StdRect box;          // where the value is drawn
 };
 
 struct StdPin {
@@ -95,7 +95,7 @@ struct StdPin {
     TZkDirection direction = drEntrada;
     TZkDataType type = dtLogic;
     std::uint8_t side = kSideLeft;
-    int position = 0;                  // grid units along the side (y on left/right, x on top/bottom)
+    int position = 0; // grid units along the side (y on left/right, x on top/bottom)
     std::uint8_t shape = kShapeArrow;
     std::uint8_t flags = kSocketShow;
 };
@@ -107,27 +107,27 @@ struct StdSkill {
 };
 
 struct StdLibrary {
-    std::string file;                  // file name in the library folder
-    std::string name;                  // header name (at most 64 bytes)
-    std::string notes;                 // header notes (at most 400 bytes)
-    std::vector<TZkModel> models;      // target codes of the header
+    std::string file;             // file name in the library folder
+    std::string name;             // header name (at most 64 bytes)
+    std::string notes;            // header notes (at most 400 bytes)
+    std::vector<TZkModel> models; // target codes of the header
 };
 
 struct StdBlock {
-    std::string library;               // StdLibrary::file
-    std::string category;              // palette tab
-    std::string name;                  // at most 64 bytes, unique per tab
-    std::string note;                  // palette description, at most 400 bytes
-    std::string referenceText;         // text of the block reference (at most 64 bytes)
-    std::uint16_t code = 0;            // PrimitiveCode: family (low byte) + 256 x variant
-    std::string text;                  // PrimitiveText, CR LF between lines
-    std::int32_t helpContext = 0;      // stored in the block's Code bytes
+    std::string library;          // StdLibrary::file
+    std::string category;         // palette tab
+    std::string name;             // at most 64 bytes, unique per tab
+    std::string note;             // palette description, at most 400 bytes
+    std::string referenceText;    // text of the block reference (at most 64 bytes)
+    std::uint16_t code = 0;       // PrimitiveCode: family (low byte) + 256 x variant
+    std::string text;             // PrimitiveText, CR LF between lines
+    std::int32_t helpContext = 0; // stored in the block's Code bytes
     int width = 7, height = 7;
     std::vector<StdParameter> parameters;
     std::vector<StdPin> pins;
     std::vector<StdSkill> skills;
     std::vector<StdSkinElement> face;
-    std::vector<TZkModel> models;      // the models whose library list offers the block
+    std::vector<TZkModel> models; // the models whose library list offers the block
 };
 
 inline int Family(std::uint16_t code) { return code & 0xFF; }

@@ -1,9 +1,9 @@
 #include "stdlib/library_builder.h"
 
-#include "model/files/library_source.h"
 #include "model/diagram/primitive.h"
 #include "model/diagram/skin.h"
 #include "model/diagram/socket.h"
+#include "model/files/library_source.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 TRect Rect(const StdRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-void SetSocket(TZkSocket& socket, const std::string& name, TZkDataType type, TZkDirection direction,
-               std::uint8_t flags) {
+void SetSocket(TZkSocket& socket, const std::string& name, TZkDataType type, TZkDirection direction, std::uint8_t flags) {
     socket.SetDataType(type);
     socket.Direction = direction;
     socket.Flags = flags;

@@ -65,14 +65,18 @@ void TCplLed::Draw(QPainter& p) const {
     const QRect frame = Frame();
     p.setPen(QPen(kFrame, 1));
     const bool selected = DrawState & odSelected;
-    QColor ground = Forced && selected ? QColor(255, 255, 160) : Forced ? QColor(255, 255, 8) : selected ? kSelected : kGround;
+    QColor ground = Forced && selected ? QColor(255, 255, 160)
+                    : Forced           ? QColor(255, 255, 8)
+                    : selected         ? kSelected
+                                       : kGround;
     Cell(p, frame, ground);
     const int side = std::max(frame.height() - 4, 0);
     const QRect lamp = LampAtRight ? QRect(frame.right() - 1 - side, frame.top() + 2, side, side)
                                    : QRect(frame.left() + 2, frame.top() + 2, side, side);
     if (!Caption.trimmed().isEmpty()) {
-        const QRect text = LampAtRight ? QRect(QPoint(frame.left() + 2, frame.top()), QPoint(lamp.left() - 3, frame.bottom()))
-                                       : QRect(QPoint(lamp.right() + 3, frame.top()), QPoint(frame.right() - 2, frame.bottom()));
+        const QRect text = LampAtRight
+                               ? QRect(QPoint(frame.left() + 2, frame.top()), QPoint(lamp.left() - 3, frame.bottom()))
+                               : QRect(QPoint(lamp.right() + 3, frame.top()), QPoint(frame.right() - 2, frame.bottom()));
         p.setFont(CplElementFont(SmallFont, true));
         p.setPen(Qt::black);
         p.drawText(text, AlignmentFlags(Alignment) | Qt::TextSingleLine, Caption);

@@ -32,8 +32,8 @@ void AppendImages(std::vector<TZkNetRequest>& out, int m, int p, bool forced) {
     for (int left = p; left > 0; left -= 16) {
         const int g = std::min(left, 16);
         out.push_back(Read(1, std::uint8_t(mark + g - 1), kExpansionBase, tagReadData, forced ? 4 : 2));
-        out.push_back(Read(1, std::uint8_t(mark + g - 1), std::uint16_t(kExpansionBase + m / 2), tagReadData,
-                           forced ? 3 : 1));
+        out.push_back(
+            Read(1, std::uint8_t(mark + g - 1), std::uint16_t(kExpansionBase + m / 2), tagReadData, forced ? 3 : 1));
     }
     out.push_back(Read(1, forced ? 0x44 : 4, 0, tagReadData, forced ? 6 : 5));
 }
@@ -56,8 +56,8 @@ std::uint8_t NodeBlockCount(int k) {
 
 void AppendNodeBlocks(std::vector<TZkNetRequest>& out, int nb, bool forced) {
     for (int k = 0; k < nb; ++k)
-        out.push_back(Read(1, std::uint8_t((forced ? 0x40 : 0) | NodeBlockCount(k)), std::uint16_t(2 + 16 * k),
-                           tagReadData, forced ? 8 : 7));
+        out.push_back(Read(1, std::uint8_t((forced ? 0x40 : 0) | NodeBlockCount(k)), std::uint16_t(2 + 16 * k), tagReadData,
+                           forced ? 8 : 7));
 }
 
 } // namespace
@@ -134,9 +134,10 @@ TCplScheduleInput TCplMonitor::CurrentInput() const {
 bool TCplMonitor::StartMonitoring(bool checkStatus) {
     if (!m_link || !m_link->IsOpen()) return false;
     if (checkStatus && !m_link->StatusTime().isValid()) {
-        ShowError(QStringLiteral("O status atual do Zlk é desconhecido.\r\n"
-                                 "Antes de iniciar a monitação, coloque o Zlk no modo programação.\r\n"
-                                 "Se necessário envie a senha de programação."));
+        ShowError(
+            QStringLiteral("O status atual do Zlk é desconhecido.\r\n"
+                           "Antes de iniciar a monitação, coloque o Zlk no modo programação.\r\n"
+                           "Se necessário envie a senha de programação."));
         return false;
     }
     m_link->Stop();

@@ -75,7 +75,8 @@ QString CplCaption(const QString& programFileName, bool maximised) {
     QString caption = QStringLiteral("Compilador e Interface Zlk");
     if (programFileName.isEmpty()) return caption;
     const QString name = QFileInfo(programFileName).fileName();
-    return maximised ? caption + QStringLiteral(" - ") + name : caption + QStringLiteral(" - [") + name + QStringLiteral("]");
+    return maximised ? caption + QStringLiteral(" - ") + name
+                     : caption + QStringLiteral(" - [") + name + QStringLiteral("]");
 }
 
 QString CplCrcText(std::uint16_t crc) { return QString::asprintf("%04X", unsigned(crc)); }
@@ -158,9 +159,7 @@ TCplProgramTexts CplProgramTexts(bool valid, std::uint16_t crc, const TZkCompile
     return t;
 }
 
-QString CplScanEntryText(std::uint16_t value) {
-    return value == 0xFFFF ? QStringLiteral("0FFFFh") : QString::number(value);
-}
+QString CplScanEntryText(std::uint16_t value) { return value == 0xFFFF ? QStringLiteral("0FFFFh") : QString::number(value); }
 
 const QStringList& CplSerialSpeeds() {
     static const QStringList speeds{"110",  "300",   "600",   "1200",  "2400",  "4800",
@@ -179,9 +178,12 @@ TCplHardwareTexts CplHardwareTexts(bool valid, const TZkHardwareConfig& hw) {
     t.dimmerActive = (f & 0x100) ? QStringLiteral("ATIVO") : QStringLiteral("Inativo");
     t.dimmerInput = (f & 0x20) ? QStringLiteral("com E10") : QStringLiteral("com E9");
     // A 14-bit converter is named as such; 12 and 10 bits as before.
-    if (hw.DaResolution == 4096) t.daResolution = QStringLiteral("12 bits");
-    else if (hw.DaResolution == 0x4000) t.daResolution = QStringLiteral("14 bits");
-    else t.daResolution = QStringLiteral("10 bits");
+    if (hw.DaResolution == 4096)
+        t.daResolution = QStringLiteral("12 bits");
+    else if (hw.DaResolution == 0x4000)
+        t.daResolution = QStringLiteral("14 bits");
+    else
+        t.daResolution = QStringLiteral("10 bits");
     static const char* const da[] = {"V", "ma", "PWM", "FREQ"};
     for (int i = 0; i < 6; ++i) {
         const int k = ((hw.DaModes >> i) & 1) | (((hw.DaModes >> (i + 8)) & 1) << 1);
@@ -195,7 +197,10 @@ TCplHardwareTexts CplHardwareTexts(bool valid, const TZkHardwareConfig& hw) {
     const int speed = hw.SerialFormat & 0xFF;
     if (speed < CplSerialSpeeds().size()) t.serialSpeed = CplSerialSpeeds().at(speed);
     const int parity = hw.SerialFormat >> 14;
-    t.serialMode = QStringLiteral("8 ") + (parity == 0 ? "N" : parity == 3 ? "E" : "O") +
+    t.serialMode = QStringLiteral("8 ") +
+                   (parity == 0   ? "N"
+                    : parity == 3 ? "E"
+                                  : "O") +
                    ((hw.SerialFormat & 0x2000) ? " 2" : " 1");
     t.serialOptions << ((f & 0x04) ? QStringLiteral("Full duplex") : QStringLiteral("Half duplex"));
     if (f & 0x10) t.serialOptions << QStringLiteral("Espera CTS");

@@ -49,7 +49,7 @@ QString CplCrcText(std::uint16_t crc);
 
 // One needle of the CPU page.
 struct TCplNeedle {
-    int position = 0;   // round(value x 10)
+    int position = 0; // round(value x 10)
     QString text;
     QColor color;       // grey when cleared
     bool shown = false; // false: at 0 in grey
@@ -73,8 +73,8 @@ struct TCplStatusTexts {
 
 // `haveStatus`: an open link holding a controller status. `hmiPresent` comes from the link's
 // display flag (the link strips the display bits out of the stored status byte 34).
-TCplStatusTexts CplStatusTexts(bool haveStatus, const TZkControllerStatus& status, TZkModel deviceModel,
-                               bool hmiPresent, std::uint32_t cycleInterval);
+TCplStatusTexts CplStatusTexts(bool haveStatus, const TZkControllerStatus& status, TZkModel deviceModel, bool hmiPresent,
+                               std::uint32_t cycleInterval);
 
 // One occupation gauge of the Programa page.
 struct TCplGauge {

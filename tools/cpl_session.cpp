@@ -55,8 +55,8 @@ TCplStatusTexts TCplProgramSession::StatusTexts(std::uint32_t cycleInterval) con
 TCplProgramTexts TCplProgramSession::ProgramTexts() const {
     TZkCompileStats stats;
     if (m_compiler) m_compiler->GetStatistics(stats);
-    return CplProgramTexts(m_compiler && CplProgramValid(m_programState),
-                           m_compiler ? m_compiler->GetProgramCRC() : 0, stats);
+    return CplProgramTexts(m_compiler && CplProgramValid(m_programState), m_compiler ? m_compiler->GetProgramCRC() : 0,
+                           stats);
 }
 
 TCplHardwareTexts TCplProgramSession::HardwareTexts() const {
@@ -106,9 +106,10 @@ bool TCplProgramSession::Compile() {
     if (!m_compiler) {
         m_compiler = std::make_unique<TCplAeeCompiler>();
         if (!DeviceFileName.isEmpty()) m_compiler->SetDeviceFileName(DeviceFileName);
-        m_compiler->SetOnMessage([this](const QString& text, std::uint32_t blockId, std::uint32_t pageId, int, int severity) {
-            CompilerMessage(text, TCplMessageRef{pageId, blockId}, severity);
-        });
+        m_compiler->SetOnMessage(
+            [this](const QString& text, std::uint32_t blockId, std::uint32_t pageId, int, int severity) {
+                CompilerMessage(text, TCplMessageRef{pageId, blockId}, severity);
+            });
     }
     if (m_fileName.isEmpty()) return false;
     if (m_programState == psOtherModel) {
@@ -197,8 +198,9 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
     }
     const QString address = QString::number(m_link->NetAddress());
     if (WarnBeforeSend) {
-        const QString text = firmware ? QStringLiteral("Atenção: Esta operação não pode ser interrompida!\r\nConfirma "
-                                                       "envio de firmware para o Zlk\r\nno endereço ZKNET: ") +
+        const QString text = firmware ? QStringLiteral(
+                                            "Atenção: Esta operação não pode ser interrompida!\r\nConfirma "
+                                            "envio de firmware para o Zlk\r\nno endereço ZKNET: ") +
                                             address + QStringLiteral("?")
                                       : QStringLiteral("Confirma envio do programa para o Zlk\r\nno endereço ZKNET: ") +
                                             address + QStringLiteral("?");
@@ -214,8 +216,9 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
         if (OnStopMonitoring) OnStopMonitoring();
         Gauge(true, 10, 2);
         if (!WaitForStatus()) {
-            ShowError(QStringLiteral("Não foi possível obter o status do Zlk.\r\nVerifique a comunicação e envie a "
-                                     "senha de programação, se necessário."));
+            ShowError(
+                QStringLiteral("Não foi possível obter o status do Zlk.\r\nVerifique a comunicação e envie a "
+                               "senha de programação, se necessário."));
             return false;
         }
         const TZkControllerStatus status = m_link->ControllerStatus();
@@ -236,8 +239,9 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
                 carried = 511, floor = 509, name = QStringLiteral("Zlk300");
             }
             if (carried == 0) {
-                ShowError(QStringLiteral("A atualização de firmware está disponível\r\napenas para controladores Zlk201 "
-                                         "ou Zlk300.\r\n"));
+                ShowError(
+                    QStringLiteral("A atualização de firmware está disponível\r\napenas para controladores Zlk201 "
+                                   "ou Zlk300.\r\n"));
                 return false;
             }
             if (version <= floor) {
@@ -247,8 +251,9 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
                 return false;
             }
             if (version > carried - 1 &&
-                !Ask(QStringLiteral("O controlador ") + name + QStringLiteral(" conectado ao Vexa possui\r\nversão igual "
-                                                                            "ou superior à usada no Vexa (v") +
+                !Ask(QStringLiteral("O controlador ") + name +
+                         QStringLiteral(" conectado ao Vexa possui\r\nversão igual "
+                                        "ou superior à usada no Vexa (v") +
                          VersionText(carried) +
                          QStringLiteral(").\r\nDeseja prosseguir mesmo assim com transmissão\r\nde firmware? "),
                      0, true, false))
@@ -319,13 +324,15 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
             }
         }
         if (!ok) {
-            ShowError(firmware ? QStringLiteral("Erro no envio de firmware.") : QStringLiteral("Erro no envio do programa."));
+            ShowError(firmware ? QStringLiteral("Erro no envio de firmware.")
+                               : QStringLiteral("Erro no envio do programa."));
             m_programState = previous;
             ProgramChanged();
             return false;
         }
         if (ShowSendSuccess)
-            ShowInfo(firmware ? QStringLiteral("Firmware enviado com sucesso.") : QStringLiteral("Programa enviado com sucesso."));
+            ShowInfo(firmware ? QStringLiteral("Firmware enviado com sucesso.")
+                              : QStringLiteral("Programa enviado com sucesso."));
         // Firmware leaves the program state alone unless a program is held.
         if (!firmware || CplProgramValid(m_programState)) m_programState = psSent;
         ProgramChanged();

@@ -6,9 +6,7 @@ namespace {
 
 constexpr std::array<int, 7> kExtraDivisors{174, 64, 32, 16, 8, 4, 2};
 
-int ModeIndex(std::uint16_t word, int channel) {
-    return ((word >> channel) & 1) | (((word >> (channel + 8)) & 1) << 1);
-}
+int ModeIndex(std::uint16_t word, int channel) { return ((word >> channel) & 1) | (((word >> (channel + 8)) & 1) << 1); }
 
 void SetMode(std::uint16_t& word, int channel, int index) {
     if (index < 0) return; // nothing selected: the channel keeps its bits
@@ -28,7 +26,9 @@ int ExtraSpeedIndex(std::uint8_t divisor, int current) {
     return current;
 }
 
-int ExtraDivisor(int index) { return index >= 0 && index < int(kExtraDivisors.size()) ? kExtraDivisors[std::size_t(index)] : 2; }
+int ExtraDivisor(int index) {
+    return index >= 0 && index < int(kExtraDivisors.size()) ? kExtraDivisors[std::size_t(index)] : 2;
+}
 
 THwStoreResult Fail(const QString& message, THwField focus, bool reports) {
     return {false, reports ? message : QString(), focus};
@@ -139,9 +139,12 @@ THwStoreResult CplHwStore(const TCplHwFormState& s, TZkHardwareConfig& hw, bool 
     std::uint16_t f = hw.IoFlags;
     SetBit(f, 6, s.E9Falling == 1);
     SetBit(f, 7, s.E10Falling == 1);
-    if (s.DaResolution == 0) hw.DaResolution = 0x4000;
-    else if (s.DaResolution == 1) hw.DaResolution = 4096;
-    else if (s.DaResolution == 2) hw.DaResolution = 1024;
+    if (s.DaResolution == 0)
+        hw.DaResolution = 0x4000;
+    else if (s.DaResolution == 1)
+        hw.DaResolution = 4096;
+    else if (s.DaResolution == 2)
+        hw.DaResolution = 1024;
     SetBit(f, 8, s.DimmerActive);
     SetBit(f, 5, s.DimmerClearE10);
     for (int i = 0; i < 6; ++i) SetMode(hw.DaModes, i, s.DaModes[std::size_t(i)]);
@@ -149,8 +152,10 @@ THwStoreResult CplHwStore(const TCplHwFormState& s, TZkHardwareConfig& hw, bool 
 
     const int speed = s.SerSpeed >= 0 ? s.SerSpeed : (hw.SerialFormat & 0xFF);
     std::uint16_t serial = std::uint16_t(speed & 0xFF);
-    if (s.Parity == 1) serial = std::uint16_t(serial | 0xC000);
-    else if (s.Parity == 2) serial = std::uint16_t(serial | 0x8000);
+    if (s.Parity == 1)
+        serial = std::uint16_t(serial | 0xC000);
+    else if (s.Parity == 2)
+        serial = std::uint16_t(serial | 0x8000);
     if (s.StopBits == 1) serial = std::uint16_t(serial | 0x2000);
     hw.SerialFormat = serial;
 

@@ -14,25 +14,25 @@
 struct TCplHwFormState {
     // Choice lists; -1 = nothing selected.
     QString ProgramName, Author, Password, NetAddress;
-    QStringList ScanRows; // 128 values
+    QStringList ScanRows;              // 128 values
     int E9Falling = 0, E10Falling = 0; // 0 rising edge, 1 falling edge
     int DaResolution = -1;             // 0 "14 bits", 1 "12 bits", 2 "10 bits"
     bool DimmerActive = false;
     bool DimmerClearE10 = false;
-    std::array<int, 6> DaModes{};      // "V", "mA", "PWM", "FREQ"
-    std::array<int, 8> AdModes{};      // "2.5 V", "10 V", "20 mA"
-    int SerSpeed = -1;                 // index into CplSerialSpeeds()
-    int Parity = 0;                    // 0 None, 1 Even, 2 Odd
-    int StopBits = 0;                  // 0 one bit, 1 two bits
+    std::array<int, 6> DaModes{}; // "V", "mA", "PWM", "FREQ"
+    std::array<int, 8> AdModes{}; // "2.5 V", "10 V", "20 mA"
+    int SerSpeed = -1;            // index into CplSerialSpeeds()
+    int Parity = 0;               // 0 None, 1 Even, 2 Odd
+    int StopBits = 0;             // 0 one bit, 1 two bits
     bool FullDuplex = false;
     bool RtsByTime = false;
     bool WaitCts = false;
-    int RtsIdle = 0;                   // 0 "Espaço (+V)", 1 "Marca (-V)"
-    int RtsTime = 0;                   // "1 ms", "5 ms", "10 ms", "50 ms"
+    int RtsIdle = 0; // 0 "Espaço (+V)", 1 "Marca (-V)"
+    int RtsTime = 0; // "1 ms", "5 ms", "10 ms", "50 ms"
     bool Rs232_2 = false, Rs232_3 = false, Motor = false;
-    int Speed2 = -1, Speed3 = -1;      // "110".."9600"
-    int HighResInputs = -1;            // "1".."8"
-    int Oversampling = 0;              // "256", "128", "64", "32"
+    int Speed2 = -1, Speed3 = -1; // "110".."9600"
+    int HighResInputs = -1;       // "1".."8"
+    int Oversampling = 0;         // "256", "128", "64", "32"
 };
 
 // The fields a failed check puts the focus on.

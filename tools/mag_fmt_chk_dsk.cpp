@@ -10,7 +10,8 @@ QString TMagFmtChkDsk::FormatReportText(int code, int value, const QString& text
     case 6: return QStringLiteral("Privilégios insuficientes para formatar");
     case 9: return QStringLiteral("Formatação rápida não permitida");
     case 11:
-        return value ? QStringLiteral("Formatação concluída com sucesso") : QStringLiteral("Erro. O processo não pode ser concluído.");
+        return value ? QStringLiteral("Formatação concluída com sucesso")
+                     : QStringLiteral("Erro. O processo não pode ser concluído.");
     case 14: return text.trimmed();
     case 15: return {};
     case 16: return QStringLiteral("Erro. Falha na estrutura");

@@ -87,8 +87,8 @@ std::vector<std::pair<QString, QString>> ErrorStatisticsList(const TZkNetComm& l
     return rows;
 }
 
-TZkFlashCopyPlan CheckFlashCopy(int operation, const QString& fileName, const QString& addressHex,
-                                const QString& wordsText, bool zlk200) {
+TZkFlashCopyPlan CheckFlashCopy(int operation, const QString& fileName, const QString& addressHex, const QString& wordsText,
+                                bool zlk200) {
     TZkFlashCopyPlan plan;
     const QString name = fileName.trimmed();
     if (name.isEmpty()) {

@@ -41,13 +41,13 @@ std::vector<std::pair<QString, QString>> ErrorStatisticsList(const TZkNetComm& l
 
 // The flash copy's checks. Operation 0 reads flash into a file, 1 writes a file into flash.
 struct TZkFlashCopyPlan {
-    QString Error;            // refused with this message when not empty
-    QStringList Warnings;     // shown, then the operation goes on
+    QString Error;        // refused with this message when not empty
+    QStringList Warnings; // shown, then the operation goes on
     std::uint16_t Address = 0;
     int Words = 0;
 };
-TZkFlashCopyPlan CheckFlashCopy(int operation, const QString& fileName, const QString& addressHex,
-                                const QString& wordsText, bool zlk200);
+TZkFlashCopyPlan CheckFlashCopy(int operation, const QString& fileName, const QString& addressHex, const QString& wordsText,
+                                bool zlk200);
 
 // "Iniciar" of the flash copy: checks, shows the warnings, asks before writing, and runs the
 // link's copy (which reports its own result). False when refused, declined or failed.

@@ -127,15 +127,15 @@ bool TCplMMCReader::ReadBlocks(const QString& firstText, const QString& countTex
     m_statusTimer.stop();
     m_reading = true;
     QPointer<TCplMMCReader> self(this);
-    const bool started = m_link->StartMMCRead(first, m_count, [self](TZkNetComm*, std::uint32_t block, bool& stop,
-                                                                     std::span<const std::uint8_t> data, std::uint32_t,
-                                                                     std::uint32_t) {
-        if (!self) {
-            stop = true;
-            return;
-        }
-        self->Block(block, stop, data);
-    });
+    const bool started = m_link->StartMMCRead(first, m_count,
+                                              [self](TZkNetComm*, std::uint32_t block, bool& stop,
+                                                     std::span<const std::uint8_t> data, std::uint32_t, std::uint32_t) {
+                                                  if (!self) {
+                                                      stop = true;
+                                                      return;
+                                                  }
+                                                  self->Block(block, stop, data);
+                                              });
     if (!started) {
         m_reading = false;
         ShowError(QStringLiteral("Erro ao tentar iniciar leitura do cartão de memória."));

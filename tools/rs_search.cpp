@@ -127,7 +127,11 @@ TZlkRSSearch::Result TZlkRSSearch::Search(const Choice& choice) {
 }
 
 bool TZlkRSSearch::Try(int port, int speed, int parity, int stopBits) {
-    Tries << QStringLiteral("COM%1 %2 %3 %4").arg(port).arg(kBauds[speed]).arg(ParityItems().at(parity)).arg(stopBits == 0 ? 1 : 2);
+    Tries << QStringLiteral("COM%1 %2 %3 %4")
+                 .arg(port)
+                 .arg(kBauds[speed])
+                 .arg(ParityItems().at(parity))
+                 .arg(stopBits == 0 ? 1 : 2);
     Info(QStringLiteral("Testando COM") + QString::number(port) + QStringLiteral(", ") + QString::number(kBauds[speed]) +
          QStringLiteral(" bps, ") + ParityItems().at(parity) + QStringLiteral(", ") + (stopBits == 0 ? "1" : "2") +
          QStringLiteral(" Stop bit ..."));

@@ -65,7 +65,8 @@ bool TZlkCardLayout::Write(const QString& root, const QString& driveText, std::i
     Cancelled = false;
     const QString folder = QDir(root).filePath(QStringLiteral("ZLK200"));
     if (!QDir().mkpath(folder)) {
-        Error = QStringLiteral("Não foi possível criar o diretório \"ZLK200\" no dispositivo \"") + driveText + QStringLiteral("\"");
+        Error = QStringLiteral("Não foi possível criar o diretório \"ZLK200\" no dispositivo \"") + driveText +
+                QStringLiteral("\"");
         return false;
     }
     if (!WriteFilled(QDir(folder).filePath(QStringLiteral("APPZK200.BIN")), kProgramSize)) {

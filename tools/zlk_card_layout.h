@@ -10,7 +10,7 @@
 class TZlkCardLayout {
 public:
     static constexpr std::int64_t kMiB = 1048576;
-    static constexpr std::int64_t kReserve = 73728;     // kept free for the folder and the program file
+    static constexpr std::int64_t kReserve = 73728; // kept free for the folder and the program file
     static constexpr std::int64_t kProgramSize = 65536;
     static constexpr int kPieceSize = 8192;
     // LOGZK200 .. LOGZK999: names past 999 no longer fit 8.3, which the controller needs.

@@ -16,7 +16,7 @@ class TZkPageSource;
 // compared with live objects of open pages, so a block deleted after the run is simply not
 // found.
 struct TCompileMessageRef {
-    QString PageFile;     // the page the object was on, as the run named it
+    QString PageFile;       // the page the object was on, as the run named it
     std::uintptr_t Key = 0; // the object's identity during the run; 0 = no object
     std::int32_t Code = 0;  // the message number
 

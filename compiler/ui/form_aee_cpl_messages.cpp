@@ -59,8 +59,7 @@ void TFormAeeCplMessages::btSalvarClick() {
     const QString fileName = CurrentPrompter().saveFileName(request);
     if (fileName.isEmpty()) return;
     QStringList lines;
-    for (QTextBlock block = mmAeeMessages->document()->begin(); block.isValid(); block = block.next())
-        lines << block.text();
+    for (QTextBlock block = mmAeeMessages->document()->begin(); block.isValid(); block = block.next()) lines << block.text();
     // Windows text: one CR LF after every line.
     QString text = lines.join(QStringLiteral("\r\n"));
     if (!mmAeeMessages->document()->isEmpty()) text += QStringLiteral("\r\n");

@@ -98,7 +98,8 @@ QImage TClock::Picture() const {
     const QTime time = m_time.time();
     auto hand = [&](int width, double length, double a) {
         p.setPen(QPen(m_arrowColor, width, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPoint(cx, cy), QPoint(cx + int(std::trunc(length * std::sin(a))), cy + int(std::trunc(-length * std::cos(a)))));
+        p.drawLine(QPoint(cx, cy),
+                   QPoint(cx + int(std::trunc(length * std::sin(a))), cy + int(std::trunc(-length * std::cos(a)))));
     };
     if (m_secArrow) hand(1, r, time.second() * 2 * kPi / 60);
     hand(3, 0.95 * r, time.minute() * 2 * kPi / 60);

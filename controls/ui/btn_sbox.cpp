@@ -13,8 +13,7 @@
 
 #include <algorithm>
 
-int LocaleCompareText(const QString& a, const QString& b)
-{
+int LocaleCompareText(const QString& a, const QString& b) {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator.compare(a, b);
@@ -22,43 +21,34 @@ int LocaleCompareText(const QString& a, const QString& b)
 
 // --- TButtonSBox ----------------------------------------------------------------------------
 
-TButtonSBox::TButtonSBox(TBtnSBox* box, TZkBlock* entry)
-    : QWidget(box ? box->Content() : nullptr), m_box(box)
-{
+TButtonSBox::TButtonSBox(TBtnSBox* box, TZkBlock* entry) : QWidget(box ? box->Content() : nullptr), m_box(box) {
     Entry = entry;
     resize(40, 40);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
 }
 
-void TButtonSBox::SetDown(bool value)
-{
-    if (value == m_down)
-        return;
-    if (!value && !AllowAllUp)
-        return;
+void TButtonSBox::SetDown(bool value) {
+    if (value == m_down) return;
+    if (!value && !AllowAllUp) return;
     m_down = value;
     m_state = value ? StateDown : StateUp;
     update();
 }
 
-void TButtonSBox::SetMargin(int value)
-{
-    if (value < -1 || value == m_margin)
-        return;
+void TButtonSBox::SetMargin(int value) {
+    if (value < -1 || value == m_margin) return;
     m_margin = value;
     update();
 }
 
-void TButtonSBox::SetHint(const QString& hint)
-{
+void TButtonSBox::SetHint(const QString& hint) {
     m_hint = hint;
     setToolTip(ShortHint());
     setStatusTip(hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint);
 }
 
-void TButtonSBox::SyncEnabledState()
-{
+void TButtonSBox::SyncEnabledState() {
     if (!isEnabled()) {
         m_state = StateDisabled;
         m_dragging = false;
@@ -67,8 +57,7 @@ void TButtonSBox::SyncEnabledState()
     }
 }
 
-QRect TButtonSBox::PaintFrame(QPainter& painter)
-{
+QRect TButtonSBox::PaintFrame(QPainter& painter) {
     SyncEnabledState();
     QRect r = rect();
     const QPalette& pal = palette();
@@ -90,8 +79,7 @@ QRect TButtonSBox::PaintFrame(QPainter& painter)
     return r;
 }
 
-QImage BlockFaceImage(TZkBlock* block, QSize size)
-{
+QImage BlockFaceImage(TZkBlock* block, QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const int w = std::max(block->Bounds.Width(), 1);
@@ -113,25 +101,20 @@ QImage BlockFaceImage(TZkBlock* block, QSize size)
     return image;
 }
 
-void TButtonSBox::paintEvent(QPaintEvent*)
-{
+void TButtonSBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintFrame(painter);
-    if (!Entry)
-        return;
+    if (!Entry) return;
     // A block without an icon shows its face, drawn small.
-    if (Entry->Icon().isNull() && m_face.isNull())
-        m_face = BlockFaceImage(Entry, size() - QSize(6, 6));
+    if (Entry->Icon().isNull() && m_face.isNull()) m_face = BlockFaceImage(Entry, size() - QSize(6, 6));
     const QImage& image = Entry->Icon().isNull() ? m_face : Entry->Icon();
-    QPoint at = m_margin < 0 ? QPoint((width() - image.width()) / 2, (height() - image.height()) / 2)
-                             : QPoint(m_margin, m_margin);
-    if (m_state == StatePressed)
-        at += QPoint(1, 1);
+    QPoint at =
+        m_margin < 0 ? QPoint((width() - image.width()) / 2, (height() - image.height()) / 2) : QPoint(m_margin, m_margin);
+    if (m_state == StatePressed) at += QPoint(1, 1);
     painter.drawImage(at, image);
 }
 
-void TButtonSBox::mousePressEvent(QMouseEvent* event)
-{
+void TButtonSBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isEnabled()) {
         QWidget::mousePressEvent(event);
         return;
@@ -139,18 +122,14 @@ void TButtonSBox::mousePressEvent(QMouseEvent* event)
     if (!m_down) {
         m_state = StatePressed;
         update();
-        if (m_box && m_box->OnButtonDown)
-            m_box->OnButtonDown(this, Entry);
+        if (m_box && m_box->OnButtonDown) m_box->OnButtonDown(this, Entry);
     }
-    if (m_box && m_box->OnShowDescription)
-        m_box->OnShowDescription(this, Entry);
+    if (m_box && m_box->OnShowDescription) m_box->OnShowDescription(this, Entry);
     m_dragging = true;
 }
 
-void TButtonSBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging)
-        return;
+void TButtonSBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging) return;
     const bool inside = rect().contains(event->position().toPoint());
     const int state = inside ? (m_down ? StateDown : StatePressed) : (m_down ? StateDown : StateUp);
     if (state != m_state) {
@@ -159,8 +138,7 @@ void TButtonSBox::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void TButtonSBox::mouseReleaseEvent(QMouseEvent* event)
-{
+void TButtonSBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_dragging) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -170,31 +148,26 @@ void TButtonSBox::mouseReleaseEvent(QMouseEvent* event)
     m_state = m_down ? StateDown : StateUp;
     m_mouseIn = inside;
     update();
-    if (inside)
-        emit clicked();
+    if (inside) emit clicked();
 }
 
-void TButtonSBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void TButtonSBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (m_down)
         emit doubleClicked();
     else
         mousePressEvent(event);
 }
 
-void TButtonSBox::enterEvent(QEnterEvent* event)
-{
+void TButtonSBox::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     if (Flat && isEnabled() && !m_dragging) {
         m_mouseIn = true;
         update();
     }
-    if (m_box && m_box->OnShowDescription)
-        m_box->OnShowDescription(this, Entry);
+    if (m_box && m_box->OnShowDescription) m_box->OnShowDescription(this, Entry);
 }
 
-void TButtonSBox::leaveEvent(QEvent* event)
-{
+void TButtonSBox::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (!m_dragging) {
         m_mouseIn = false;
@@ -202,8 +175,7 @@ void TButtonSBox::leaveEvent(QEvent* event)
     }
 }
 
-void TButtonSBox::changeEvent(QEvent* event)
-{
+void TButtonSBox::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SyncEnabledState();
@@ -217,15 +189,13 @@ void TButtonSBox::changeEvent(QEvent* event)
 
 TButtonMacroBox::TButtonMacroBox(TBtnSBox* box) : TButtonSBox(box, nullptr) {}
 
-TColor TButtonMacroBox::LetterColor() const
-{
+TColor TButtonMacroBox::LetterColor() const {
     const QColor c = ColorToQColor(MacroColor);
     const int average = (c.red() + c.green() + c.blue()) / 3;
     return ElementColor(average >= 128 ? ekText : ekTextOnDark, false);
 }
 
-void TButtonMacroBox::paintEvent(QPaintEvent*)
-{
+void TButtonMacroBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintFrame(painter);
     const int m = Margin() < 0 ? 5 : Margin();
@@ -247,13 +217,11 @@ void TButtonMacroBox::paintEvent(QPaintEvent*)
 
 // --- TButtonGroupBox ------------------------------------------------------------------------
 
-TButtonGroupBox::TButtonGroupBox(QWidget* parent, const QString& caption) : QWidget(parent), Caption(caption)
-{
+TButtonGroupBox::TButtonGroupBox(QWidget* parent, const QString& caption) : QWidget(parent), Caption(caption) {
     resize(width(), 16);
 }
 
-void TButtonGroupBox::paintEvent(QPaintEvent*)
-{
+void TButtonGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Light));
     QFont bold = font();
@@ -265,21 +233,16 @@ void TButtonGroupBox::paintEvent(QPaintEvent*)
 
 // --- TBtnSBox -------------------------------------------------------------------------------
 
-TBtnSBox::TBtnSBox(QWidget* parent) : QScrollArea(parent), m_content(new QWidget)
-{
+TBtnSBox::TBtnSBox(QWidget* parent) : QScrollArea(parent), m_content(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(m_content);
 }
 
-int TBtnSBox::ClientWidth() const
-{
-    return viewport()->width();
-}
+int TBtnSBox::ClientWidth() const { return viewport()->width(); }
 
-TButtonSBox* TBtnSBox::AddButton(TZkBlock* entry, bool isMacro)
-{
+TButtonSBox* TBtnSBox::AddButton(TZkBlock* entry, bool isMacro) {
     TButtonSBox* button = isMacro ? new TButtonMacroBox(this) : new TButtonSBox(this, entry);
     button->Entry = isMacro ? nullptr : entry;
     button->resize(isMacro ? std::max(ClientWidth(), ButtonWidth) : ButtonWidth, ButtonHeight);
@@ -289,25 +252,20 @@ TButtonSBox* TBtnSBox::AddButton(TZkBlock* entry, bool isMacro)
     return button;
 }
 
-void TBtnSBox::RemoveButton(TButtonSBox* button)
-{
-    if (!m_items.removeOne(button))
-        return;
+void TBtnSBox::RemoveButton(TButtonSBox* button) {
+    if (!m_items.removeOne(button)) return;
     button->hide();
     button->setParent(nullptr);
 }
 
-QList<TButtonSBox*> TBtnSBox::Buttons() const
-{
+QList<TButtonSBox*> TBtnSBox::Buttons() const {
     QList<TButtonSBox*> buttons;
     for (QWidget* item : m_items)
-        if (auto* button = qobject_cast<TButtonSBox*>(item))
-            buttons.append(button);
+        if (auto* button = qobject_cast<TButtonSBox*>(item)) buttons.append(button);
     return buttons;
 }
 
-void TBtnSBox::ArrangeButtons()
-{
+void TBtnSBox::ArrangeButtons() {
     // 1. Drop the old headers.
     bool grouped = false;
     QList<QWidget*> work;
@@ -317,8 +275,7 @@ void TBtnSBox::ArrangeButtons()
             delete item;
             continue;
         }
-        if (auto* button = qobject_cast<TButtonSBox*>(item); button && button->IsMacro())
-            grouped = true;
+        if (auto* button = qobject_cast<TButtonSBox*>(item); button && button->IsMacro()) grouped = true;
         work.append(item);
     }
 
@@ -336,18 +293,15 @@ void TBtnSBox::ArrangeButtons()
             }
         std::stable_sort(macros.begin(), macros.end(), [&](TButtonMacroBox* a, TButtonMacroBox* b) {
             const int byGroup = collator.compare(a->Group, b->Group);
-            if (byGroup != 0)
-                return byGroup < 0;
+            if (byGroup != 0) return byGroup < 0;
             return collator.compare(a->Hint(), b->Hint()) < 0;
         });
-        for (int i = 0; i < places.size(); ++i)
-            work[places[i]] = macros[i];
+        for (int i = 0; i < places.size(); ++i) work[places[i]] = macros[i];
 
         QString current;
         for (int i = 0; i < work.size(); ++i) {
             auto* macro = qobject_cast<TButtonMacroBox*>(work[i]);
-            if (!macro || macro->Group.isEmpty() || collator.compare(macro->Group, current) == 0)
-                continue;
+            if (!macro || macro->Group.isEmpty() || collator.compare(macro->Group, current) == 0) continue;
             current = macro->Group;
             auto* header = new TButtonGroupBox(m_content, current);
             header->resize(ClientWidth(), 16);
@@ -377,30 +331,25 @@ void TBtnSBox::ArrangeButtons()
     m_content->resize(std::max(client, 1), std::max(bottom, 1));
 }
 
-TButtonSBox* TBtnSBox::FindComponentButton(const QString& name) const
-{
+TButtonSBox* TBtnSBox::FindComponentButton(const QString& name) const {
     for (TButtonSBox* button : Buttons())
-        if (button->Entry && LocaleCompareText(button->Entry->Name, name) == 0)
-            return button;
+        if (button->Entry && LocaleCompareText(button->Entry->Name, name) == 0) return button;
     return nullptr;
 }
 
-TButtonMacroBox* TBtnSBox::FindMacroButton(const QString& fileName) const
-{
+TButtonMacroBox* TBtnSBox::FindMacroButton(const QString& fileName) const {
     for (TButtonSBox* button : Buttons())
         if (auto* macro = qobject_cast<TButtonMacroBox*>(button); macro && LocaleCompareText(macro->FileName, fileName) == 0)
             return macro;
     return nullptr;
 }
 
-void TBtnSBox::resizeEvent(QResizeEvent* event)
-{
+void TBtnSBox::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     const int width = std::max(ClientWidth(), ButtonWidth);
     for (QWidget* item : std::as_const(m_items)) {
         auto* button = qobject_cast<TButtonSBox*>(item);
-        if (qobject_cast<TButtonGroupBox*>(item) || (button && button->IsMacro()))
-            item->resize(width, item->height());
+        if (qobject_cast<TButtonGroupBox*>(item) || (button && button->IsMacro())) item->resize(width, item->height());
     }
     ArrangeButtons();
 }

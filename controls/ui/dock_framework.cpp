@@ -86,9 +86,7 @@ void TDockableForm::hideEvent(QHideEvent* event) {
     if (m_handler && !event->spontaneous()) m_handler->FormHidden(this);
 }
 
-TVexaDockableForm::TVexaDockableForm(QWidget* parent) : TDockableForm(parent) {
-    setAllowedAreas(Qt::AllDockWidgetAreas);
-}
+TVexaDockableForm::TVexaDockableForm(QWidget* parent) : TDockableForm(parent) { setAllowedAreas(Qt::AllDockWidgetAreas); }
 
 // ---------------------------------------------------------------------------------------------
 // TDockPanel
@@ -527,8 +525,10 @@ void TDockHandler::Detach(TDockableForm* form) {
         const int visibleBefore = host->VisibleClientCount();
         TDockableForm* active = host->ActiveForm();
         host->m_forms.removeAll(form);
-        if (active == form) host->m_active = 0;
-        else host->m_active = std::max(0, int(host->m_forms.indexOf(active)));
+        if (active == form)
+            host->m_active = 0;
+        else
+            host->m_active = std::max(0, int(host->m_forms.indexOf(active)));
         if (visibleBefore <= 2 && !host->m_dissolveTimer->isActive() && !m_loading) host->m_dissolveTimer->start();
         return;
     }
@@ -611,9 +611,12 @@ void TDockHandler::FormShown(TDockableForm* form) {
             Apply();
         }
     }
-    if (HostOf(form)) form->LastSiteClass = kSiteHost;
-    else if (PanelOf(form)) form->LastSiteClass = kSitePanel;
-    else form->LastSiteClass.clear();
+    if (HostOf(form))
+        form->LastSiteClass = kSiteHost;
+    else if (PanelOf(form))
+        form->LastSiteClass = kSitePanel;
+    else
+        form->LastSiteClass.clear();
     UpdateLayout();
 }
 
@@ -635,8 +638,10 @@ void TDockHandler::FormHidden(TDockableForm* form) {
 // The user dragged a window with the mouse: the model follows what the window system did.
 void TDockHandler::FormMovedByUser(TDockableForm* form) {
     if (form->isFloating()) {
-        if (PanelOf(form) || HostOf(form)) FloatForm(form, form->geometry());
-        else m_floatRects.insert(form, form->geometry());
+        if (PanelOf(form) || HostOf(form))
+            FloatForm(form, form->geometry());
+        else
+            m_floatRects.insert(form, form->geometry());
         return;
     }
     const Qt::DockWidgetArea area = m_owner.dockWidgetArea(form);
@@ -703,7 +708,8 @@ void TDockHandler::SaveLayout(QString& text) {
         }
         state.ActivePage = host->Caption();
         QRect bounds = host->Bounds;
-        if (!host->Floating && host->ActiveForm() && !host->ActiveForm()->isHidden()) bounds = ScreenRect(host->ActiveForm());
+        if (!host->Floating && host->ActiveForm() && !host->ActiveForm()->isHidden())
+            bounds = ScreenRect(host->ActiveForm());
         state.Left = bounds.left();
         state.Top = bounds.top();
         state.Width = bounds.width();

@@ -12,77 +12,61 @@
 
 #include <algorithm>
 
-TCustomEnhComboBox::TCustomEnhComboBox(QWidget* parent) : QComboBox(parent)
-{
+TCustomEnhComboBox::TCustomEnhComboBox(QWidget* parent) : QComboBox(parent) {
     m_buttonWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1;
     setAttribute(Qt::WA_Hover);
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void TCustomEnhComboBox::SetFlat(bool value)
-{
-    if (value == m_flat)
-        return;
+void TCustomEnhComboBox::SetFlat(bool value) {
+    if (value == m_flat) return;
     m_flat = value;
     setFrame(!value);
     update();
 }
 
-void TCustomEnhComboBox::SetAlwaysShowBorder(bool value)
-{
+void TCustomEnhComboBox::SetAlwaysShowBorder(bool value) {
     m_alwaysShowBorder = value;
     update();
 }
 
-int TCustomEnhComboBox::DropDownWidth() const
-{
-    return std::max(m_dropDownWidth, width());
-}
+int TCustomEnhComboBox::DropDownWidth() const { return std::max(m_dropDownWidth, width()); }
 
-void TCustomEnhComboBox::SetDropDownWidth(int width)
-{
+void TCustomEnhComboBox::SetDropDownWidth(int width) {
     hidePopup();
     m_dropDownWidth = width;
     view()->setMinimumWidth(width);
 }
 
-void TCustomEnhComboBox::SetHorizontalExtent(int extent)
-{
+void TCustomEnhComboBox::SetHorizontalExtent(int extent) {
     hidePopup();
     m_horizontalExtent = std::max(extent, 0);
     ApplyExtent();
 }
 
-void TCustomEnhComboBox::ApplyExtent()
-{
+void TCustomEnhComboBox::ApplyExtent() {
     // The list scrolls sideways over the part of the extent the view cannot show.
     QScrollBar* bar = view()->horizontalScrollBar();
     bar->setRange(0, std::max(0, m_horizontalExtent - view()->viewport()->width()));
 }
 
-void TCustomEnhComboBox::hidePopup()
-{
+void TCustomEnhComboBox::hidePopup() {
     const bool wasOpen = view()->isVisible();
     QComboBox::hidePopup();
     m_buttonFlags = 0;
     if (wasOpen) {
-        if (OnCloseUp)
-            OnCloseUp(this);
+        if (OnCloseUp) OnCloseUp(this);
         emit closedUp();
     }
 }
 
-bool TCustomEnhComboBox::BorderActive() const
-{
-    if (m_alwaysShowBorder)
-        return true;
-    if (!m_mouseIn && !hasFocus())
-        return false;
+bool TCustomEnhComboBox::BorderActive() const {
+    if (m_alwaysShowBorder) return true;
+    if (!m_mouseIn && !hasFocus()) return false;
     return ShowBorderWhenInactive || QApplication::activeWindow() != nullptr;
 }
 
-void TCustomEnhComboBox::paintEvent(QPaintEvent* event)
-{
+void TCustomEnhComboBox::paintEvent(QPaintEvent* event) {
     if (!m_flat) {
         QComboBox::paintEvent(event);
         return;
@@ -119,11 +103,9 @@ void TCustomEnhComboBox::paintEvent(QPaintEvent* event)
     painter.drawText(r.adjusted(2, 0, -m_buttonWidth, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
-void TCustomEnhComboBox::enterEvent(QEnterEvent* event)
-{
+void TCustomEnhComboBox::enterEvent(QEnterEvent* event) {
     QComboBox::enterEvent(event);
-    if (!m_flat || !isEnabled())
-        return;
+    if (!m_flat || !isEnabled()) return;
     if (Tooltip) {
         const bool elided = fontMetrics().horizontalAdvance(currentText()) > width() - m_buttonWidth;
         setToolTip(elided ? currentText() : QString());
@@ -132,49 +114,38 @@ void TCustomEnhComboBox::enterEvent(QEnterEvent* event)
     update();
 }
 
-void TCustomEnhComboBox::leaveEvent(QEvent* event)
-{
+void TCustomEnhComboBox::leaveEvent(QEvent* event) {
     QComboBox::leaveEvent(event);
     m_mouseIn = false;
     update();
 }
 
-void TCustomEnhComboBox::mousePressEvent(QMouseEvent* event)
-{
+void TCustomEnhComboBox::mousePressEvent(QMouseEvent* event) {
     const QRect button(width() - m_buttonWidth, 0, m_buttonWidth, height());
-    if (event->button() == Qt::LeftButton && button.contains(event->position().toPoint()))
-        m_buttonFlags |= 1;
+    if (event->button() == Qt::LeftButton && button.contains(event->position().toPoint())) m_buttonFlags |= 1;
     update();
     QComboBox::mousePressEvent(event);
 }
 
-void TCustomEnhComboBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!view()->isVisible())
-        m_buttonFlags = 0;
+void TCustomEnhComboBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (!view()->isVisible()) m_buttonFlags = 0;
     update();
     QComboBox::mouseReleaseEvent(event);
 }
 
-void TCustomEnhComboBox::focusInEvent(QFocusEvent* event)
-{
+void TCustomEnhComboBox::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
-    if (!ShowBorderWhenInactive)
-        update();
+    if (!ShowBorderWhenInactive) update();
 }
 
-void TCustomEnhComboBox::focusOutEvent(QFocusEvent* event)
-{
+void TCustomEnhComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (!ShowBorderWhenInactive)
-        update();
+    if (!ShowBorderWhenInactive) update();
 }
 
-void TCustomEnhComboBox::changeEvent(QEvent* event)
-{
+void TCustomEnhComboBox::changeEvent(QEvent* event) {
     QComboBox::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange || !m_flat)
-        return;
+    if (event->type() != QEvent::EnabledChange || !m_flat) return;
     // A disabled flat box takes its parent's colour; enabling gives its own back.
     if (!isEnabled()) {
         m_savedPalette = palette();

@@ -27,8 +27,7 @@ protected:
     }
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
-        if (target.isValid() && target.row() != currentRow() && !m_owner.GridSelectCell(target.row()))
-            return currentIndex();
+        if (target.isValid() && target.row() != currentRow() && !m_owner.GridSelectCell(target.row())) return currentIndex();
         return target;
     }
 

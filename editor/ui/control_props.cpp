@@ -16,8 +16,8 @@
 #include "platform/help_service.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,8 +105,8 @@ QWidget* FirstFocusable(QWidget* frame) {
     for (QWidget* child : frame->findChildren<QWidget*>()) {
         if (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child) || qobject_cast<QGroupBox*>(child))
             continue;
-        if (auto* group = child->parentWidget(); group && qobject_cast<QGroupBox*>(group) &&
-                                                 !group->findChildren<QRadioButton*>().isEmpty())
+        if (auto* group = child->parentWidget();
+            group && qobject_cast<QGroupBox*>(group) && !group->findChildren<QRadioButton*>().isEmpty())
             continue;
         if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(frame)) return child;
     }
@@ -174,8 +174,10 @@ void TFormControlProps::AddFrameTab(TFrameCmpPropBase* frame, const QString& cap
 }
 
 void TFormControlProps::SetIcon(int imageIndex) {
-    if (imageIndex < 0) imgIcon->clear();
-    else imgIcon->setPixmap(DialogImage(imageIndex));
+    if (imageIndex < 0)
+        imgIcon->clear();
+    else
+        imgIcon->setPixmap(DialogImage(imageIndex));
 }
 
 void TFormControlProps::FillDialog() {
@@ -272,8 +274,10 @@ void TFormControlProps::AddSkillFrames() {
         case 8: {
             // One frame for both; it works on the block's parameters.
             auto* dateTime = AddPropertyFrame<TFrameCmpPropDateTime>(QStringLiteral("Data e Hora"), true);
-            if (skill->SkillType == 7) dateTime->ShowDate = true;
-            else dateTime->ShowTime = true;
+            if (skill->SkillType == 7)
+                dateTime->ShowDate = true;
+            else
+                dateTime->ShowTime = true;
             continue;
         }
         case 9: AddPropertyFrame<TFrameCmpPropWeekTime>(QStringLiteral("Dia da semana e hora"), false); continue;
@@ -288,7 +292,8 @@ void TFormControlProps::AddSkillFrames() {
             break;
         case 13: frame = AddPropertyFrame<TFrameCmpPropIHMWriteOper>(QStringLiteral("Operação"), false); break;
         default:
-            ShowError(QStringLiteral("Um componente especializado do bloco não pode ser tratado nesta versão do Vexa editor."));
+            ShowError(
+                QStringLiteral("Um componente especializado do bloco não pode ser tratado nesta versão do Vexa editor."));
             throw EFillStopped();
         }
         if (frame) frame->EditedObject = skill;
@@ -375,8 +380,10 @@ bool ShowComponentProps(TZkSourceObject* object) {
         TFormControlProps& dialog = FormControlProps();
         dialog.EditedObject = object;
         dialog.FillDialog();
-        if (Runner()) Runner()(dialog);
-        else dialog.exec();
+        if (Runner())
+            Runner()(dialog);
+        else
+            dialog.exec();
         if (dialog.Failed()) throw std::runtime_error("the dialog ended on an internal failure");
         // A partial apply changed the object although the dialog cancelled: the caller must
         // still mark the page modified.
@@ -385,8 +392,9 @@ bool ShowComponentProps(TZkSourceObject* object) {
         return false;
     } catch (const std::exception& error) {
         qCWarning(lcEditor) << "properties dialog failed:" << error.what();
-        ShowError(QStringLiteral("ATENÇÃO !\r\n\r\nHouve falha interna na edição deste componente.\r\nAs informações "
-                                 "deste componente ou de toda a página podem estar comprometidas."));
+        ShowError(
+            QStringLiteral("ATENÇÃO !\r\n\r\nHouve falha interna na edição deste componente.\r\nAs informações "
+                           "deste componente ou de toda a página podem estar comprometidas."));
         return false;
     }
 }
@@ -406,8 +414,7 @@ class DoubleClickWatcher : public QObject {
 public:
     explicit DoubleClickWatcher(TEditPage& editor) : QObject(&editor), m_editor(&editor) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             QPointer<TEditPage> editor = m_editor;
             QTimer::singleShot(0, m_editor, [editor] {
                 // Only a plain selection: no move, float or conduit in progress.

@@ -255,9 +255,8 @@ void TEditPage::HighlightOnly(TZkControl* object, bool scroll) {
 
 bool TEditPage::CanCopySelection() const {
     if (State & TEditPageState(~Selecting)) return false;
-    return std::any_of(Selection.begin(), Selection.end(), [](TZkControl* c) {
-        return !dynamic_cast<TZkConduit*>(c) && !dynamic_cast<TZkHook*>(c);
-    });
+    return std::any_of(Selection.begin(), Selection.end(),
+                       [](TZkControl* c) { return !dynamic_cast<TZkConduit*>(c) && !dynamic_cast<TZkHook*>(c); });
 }
 
 void TEditPage::CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const {
@@ -1116,8 +1115,7 @@ void TEditPage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
 
 void TEditPage::MouseMove(TShiftState shift, int x, int y) {
     SyncOffset();
-    if (!FloatMoved && (std::abs(x - FloatAnchor.X) > Zoom / 2 || std::abs(y - FloatAnchor.Y) > Zoom / 2))
-        FloatMoved = true;
+    if (!FloatMoved && (std::abs(x - FloatAnchor.X) > Zoom / 2 || std::abs(y - FloatAnchor.Y) > Zoom / 2)) FloatMoved = true;
     MouseSeen = true;
     LastMouse = {x, y};
 

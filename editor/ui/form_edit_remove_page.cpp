@@ -28,8 +28,7 @@ QString NameOf(const QString& path) {
 
 } // namespace
 
-TFormEditRemovePage::TFormEditRemovePage(TProjectPages& project, const QString& fileName, QObject* target,
-                                         QWidget* parent)
+TFormEditRemovePage::TFormEditRemovePage(TProjectPages& project, const QString& fileName, QObject* target, QWidget* parent)
     : QDialog(parent), m_project(project), m_target(target) {
     setObjectName(QStringLiteral("FormEditRemovePage"));
     setWindowTitle(QStringLiteral("Remover Página Zlk"));
@@ -77,8 +76,8 @@ bool TFormEditRemovePage::btOkClick() {
     if (SendWinMessage(m_target, kClosePages, 0, path) == -1) return false;
     QCoreApplication::processEvents();
     if (m_project.RemovePage(path) && chkDeleteOrigin->isChecked() &&
-        Ask(QStringLiteral("Tem certeza que também deseja apagar o arquivo\r\n\r\n") + path + QStringLiteral(" ?"), 0,
-            false, false)) {
+        Ask(QStringLiteral("Tem certeza que também deseja apagar o arquivo\r\n\r\n") + path + QStringLiteral(" ?"), 0, false,
+            false)) {
         if (!QFile::moveToTrash(path)) {
             qCWarning(lcEditor) << "Could not move" << path << "to the trash";
             ShowError(QStringLiteral("Não foi possível enviar o arquivo ") + path + QStringLiteral(" para a lixeira."));

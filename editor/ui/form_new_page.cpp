@@ -120,8 +120,7 @@ bool TFormNewPage::btOkClick() {
     if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += u'/';
     const QString path = QFileInfo(folder + name).absoluteFilePath();
     if (QFileInfo::exists(path) &&
-        !Ask(QStringLiteral("O arquivo especificado já existe!\r\n\r\nDeseja substituí-lo pelo novo ?"), 0, true,
-             false))
+        !Ask(QStringLiteral("O arquivo especificado já existe!\r\n\r\nDeseja substituí-lo pelo novo ?"), 0, true, false))
         return false;
     const bool addToProject = m_project && chkAddToProject->isChecked();
     if (addToProject && m_project->ContainsPage(path)) {

@@ -63,8 +63,7 @@ TFormSrcExportBmp::TFormSrcExportBmp(TEditPage& editor, QWidget* parent) : QDial
 }
 
 void TFormSrcExportBmp::SetControlsEnabled(bool enabled) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{rbBitmap, rbJpeg, cboResolucao, chkSeal, chkBorder, btOk, btCancela})
+    for (QWidget* w : std::initializer_list<QWidget*>{rbBitmap, rbJpeg, cboResolucao, chkSeal, chkBorder, btOk, btCancela})
         w->setEnabled(enabled);
 }
 

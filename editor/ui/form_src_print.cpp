@@ -144,8 +144,7 @@ void TFormSrcPrint::NextAnimationFrame() {
 void TFormSrcPrint::btOkClick() {
     TZkPageSource& page = *m_editor.PageSource;
     QPrinter& printer = *m_printer;
-    printer.setPageOrientation(page.Header.PageFormat.Orientation == 1 ? QPageLayout::Landscape
-                                                                       : QPageLayout::Portrait);
+    printer.setPageOrientation(page.Header.PageFormat.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     TPrintGeometry g;
     try {
         g = PrinterGeometry(page.Header.PageFormat, printer.width(), printer.height(), printer.widthMM(),

@@ -33,8 +33,8 @@ TFrameFormatoPagina::TFrameFormatoPagina(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrameFormatoPagina"));
     cboPgFormat = new QComboBox;
     cboPgFormat->setObjectName(QStringLiteral("cboPgFormat"));
-    cboPgFormat->addItems({QStringLiteral("A4"), QStringLiteral("Carta"), QStringLiteral("Ofício"),
-                           QStringLiteral("A5"), QStringLiteral("Outro")});
+    cboPgFormat->addItems({QStringLiteral("A4"), QStringLiteral("Carta"), QStringLiteral("Ofício"), QStringLiteral("A5"),
+                           QStringLiteral("Outro")});
     cboOrient = new QComboBox;
     cboOrient->setObjectName(QStringLiteral("cboOrient"));
     cboOrient->addItems({QStringLiteral("Retrato"), QStringLiteral("Paisagem")});

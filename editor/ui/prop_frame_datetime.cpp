@@ -197,17 +197,15 @@ void TFrameCmpPropDateTime::Load() {
         const QDate today = SystemClockInUse().now().date();
         m_date = {std::uint16_t(today.day()), std::uint16_t(today.month()), std::uint16_t(today.year())};
     }
-    for (QWidget* w : {static_cast<QWidget*>(cboMes), static_cast<QWidget*>(cboAno),
-                       static_cast<QWidget*>(GridCalendar), static_cast<QWidget*>(pnDayAllways)})
+    for (QWidget* w : {static_cast<QWidget*>(cboMes), static_cast<QWidget*>(cboAno), static_cast<QWidget*>(GridCalendar),
+                       static_cast<QWidget*>(pnDayAllways)})
         w->setEnabled(!m_dateRef);
     lbDateRef->setText(m_dateRef ? QStringLiteral("A data está definida como referência.") : QString());
     RefreshCalendar();
     LoadTime(time, {edHora, edMinuto, edSegundo}, lbTimeRef, m_loadedTime, m_timeRef);
 }
 
-TZkTime TFrameCmpPropDateTime::CurrentTime() const {
-    return {PartOf(edHora), PartOf(edMinuto), PartOf(edSegundo)};
-}
+TZkTime TFrameCmpPropDateTime::CurrentTime() const { return {PartOf(edHora), PartOf(edMinuto), PartOf(edSegundo)}; }
 
 bool TFrameCmpPropDateTime::Validate() {
     const bool hasDate = Parameter(QStringLiteral("DATA"), dtDate) && !m_dateRef;

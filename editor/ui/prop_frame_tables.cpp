@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -172,9 +172,12 @@ void TFrameCmpPropTables::Load() {
         if (eq < 0) continue;
         const QString key = raw.left(eq).trimmed().toUpper();
         const QString value = raw.mid(eq + 1);
-        if (key == QLatin1String("ZKKIND")) kind = value.trimmed().toInt();
-        else if (key == QLatin1String("NUMROWS")) rows = value.trimmed().toInt();
-        else if (key == QLatin1String("NUMCOLS")) cols = value.trimmed().toInt();
+        if (key == QLatin1String("ZKKIND"))
+            kind = value.trimmed().toInt();
+        else if (key == QLatin1String("NUMROWS"))
+            rows = value.trimmed().toInt();
+        else if (key == QLatin1String("NUMCOLS"))
+            cols = value.trimmed().toInt();
         else if (key.startsWith(QLatin1Char('C'))) {
             const int r = int(key.indexOf(QLatin1Char('R')));
             bool okCol = false;
@@ -206,7 +209,8 @@ void TFrameCmpPropTables::UpdateGridShape() {
     if (!IsList() && (!ok || cols <= 0 || cols > kMaxCols))
         throw EPropertyCheck(QStringLiteral("Quantidade incorreta de colunas."), edNumCols);
     const int rows = edNumRows->text().trimmed().toInt(&ok);
-    if (!ok || rows < 0 || rows > kMaxRows) throw EPropertyCheck(QStringLiteral("Quantidade incorreta de linhas."), edNumRows);
+    if (!ok || rows < 0 || rows > kMaxRows)
+        throw EPropertyCheck(QStringLiteral("Quantidade incorreta de linhas."), edNumRows);
     m_cols = cols;
     m_rows = rows;
     Grid->SetColCount(cols + 1);
@@ -266,8 +270,9 @@ bool TFrameCmpPropTables::ImportFrom(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcEditor) << "table import: cannot open" << fileName << file.errorString();
-        ShowError(QStringLiteral("Falha de leitura.\r\nO arquivo indicado pode não ser compatível com o formato "
-                                 "esperado para importação."));
+        ShowError(
+            QStringLiteral("Falha de leitura.\r\nO arquivo indicado pode não ser compatível com o formato "
+                           "esperado para importação."));
         return false;
     }
     int row = 1;

@@ -97,8 +97,7 @@ bool TFrameCmpPropTextBox::Validate() {
     const auto size = std::uint8_t(cboTxtBoxFontSize->currentData().toInt());
     const auto style = std::uint8_t((m_style & ~1) | (chkTxtBoxFontBold->isChecked() ? 1 : 0));
     const auto alignment = std::uint8_t(cboAlinhamento->currentData().toInt());
-    Modified = newText != m_text || newName != m_fontName || size != m_size || style != m_style ||
-               alignment != m_alignment;
+    Modified = newText != m_text || newName != m_fontName || size != m_size || style != m_style || alignment != m_alignment;
     m_text = newText;
     m_fontName = newName;
     m_size = size;
@@ -210,8 +209,7 @@ void TFrameCmpPropConnections::Load() {
     QList<const TZkSocket*> rows;
     if (TZkBlock* block = FrameBlock(EditedObject))
         for (int i = 0; i < block->Pins.Count(); ++i)
-            if (TZkConnection* pin = block->Pins.GetConnection(i); pin && (pin->Socket().Flags & 2))
-                rows << &pin->Socket();
+            if (TZkConnection* pin = block->Pins.GetConnection(i); pin && (pin->Socket().Flags & 2)) rows << &pin->Socket();
     Grid->SetDataRows(int(rows.size()));
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->SetCells(0, 0, QStringLiteral("E/S"));
@@ -241,8 +239,7 @@ void TFrameCmpPropLabel::Load() {
 bool TFrameCmpPropLabel::Validate() {
     bool ok = false;
     const int number = edLabNumber->text().trimmed().toInt(&ok);
-    if (!ok || number < 0 || number > 999)
-        throw EPropertyCheck(QStringLiteral("Número de rótulo inválido."), edLabNumber);
+    if (!ok || number < 0 || number > 999) throw EPropertyCheck(QStringLiteral("Número de rótulo inválido."), edLabNumber);
     Modified = number != m_number;
     m_number = number;
     return true;
@@ -401,17 +398,28 @@ TFrameCmpPropOperArLg::TFrameCmpPropOperArLg(QWidget* parent) : TFrameRadioSkill
 }
 
 void TFrameCmpPropOperArLg::SetComparison(bool comparison) {
-    static const QStringList assignment{
-        QStringLiteral("Soma (+)"), QStringLiteral("Subtração (-)"), QStringLiteral("Multiplicação (x)"),
-        QStringLiteral("Divisão (÷)"), QStringLiteral("Rotação aritmética à direita (SRA)"),
-        QStringLiteral("Rotação aritmética à esquerda (SLA)"), QStringLiteral("Rotação via carry à direita (SRC)"),
-        QStringLiteral("Rotação via carry à esquerda (SLC)"), QStringLiteral("OR (OR)"), QStringLiteral("AND (AND)"),
-        QStringLiteral("XOR (XOR)"), QStringLiteral("Força bit para 1 (SET)"), QStringLiteral("Força bit para 0 (RST)")};
-    static const QStringList comparisonItems{
-        QStringLiteral("Igual (=)"), QStringLiteral("Diferente (<>)"), QStringLiteral("Maior (>)"),
-        QStringLiteral("Maior ou igual (>=)"), QStringLiteral("Menor (<)"), QStringLiteral("Menor ou igual (<=)"),
-        QStringLiteral("Se bit igual a 0 (BZ)"), QStringLiteral("Se bit igual a 1 (BNZ)"),
-        QStringLiteral("Histerese (HIST)")};
+    static const QStringList assignment{QStringLiteral("Soma (+)"),
+                                        QStringLiteral("Subtração (-)"),
+                                        QStringLiteral("Multiplicação (x)"),
+                                        QStringLiteral("Divisão (÷)"),
+                                        QStringLiteral("Rotação aritmética à direita (SRA)"),
+                                        QStringLiteral("Rotação aritmética à esquerda (SLA)"),
+                                        QStringLiteral("Rotação via carry à direita (SRC)"),
+                                        QStringLiteral("Rotação via carry à esquerda (SLC)"),
+                                        QStringLiteral("OR (OR)"),
+                                        QStringLiteral("AND (AND)"),
+                                        QStringLiteral("XOR (XOR)"),
+                                        QStringLiteral("Força bit para 1 (SET)"),
+                                        QStringLiteral("Força bit para 0 (RST)")};
+    static const QStringList comparisonItems{QStringLiteral("Igual (=)"),
+                                             QStringLiteral("Diferente (<>)"),
+                                             QStringLiteral("Maior (>)"),
+                                             QStringLiteral("Maior ou igual (>=)"),
+                                             QStringLiteral("Menor (<)"),
+                                             QStringLiteral("Menor ou igual (<=)"),
+                                             QStringLiteral("Se bit igual a 0 (BZ)"),
+                                             QStringLiteral("Se bit igual a 1 (BNZ)"),
+                                             QStringLiteral("Histerese (HIST)")};
     SetItems(comparison ? comparisonItems : assignment);
 }
 
@@ -537,7 +545,8 @@ TFrameCmpPropSelectInOut::TFrameCmpPropSelectInOut(QWidget* parent) : TFrameRadi
 void TFrameCmpPropSelectInOut::SetOutput(bool output) {
     RdGrp->setTitle(output ? QStringLiteral("&Saída") : QStringLiteral("&Entrada"));
     QStringList items;
-    for (int i = 1; i <= 8; ++i) items << (output ? QStringLiteral("Saída &") : QStringLiteral("Entrada &")) + QString::number(i);
+    for (int i = 1; i <= 8; ++i)
+        items << (output ? QStringLiteral("Saída &") : QStringLiteral("Entrada &")) + QString::number(i);
     SetItems(items);
 }
 

@@ -10,10 +10,13 @@
 void ShowAndFocusControl(QWidget* control) {
     if (!control) return;
     // Bring every tab page on the way up to the front, so the control can show.
-    for (QWidget* child = control, *parent = control->parentWidget(); parent; child = parent, parent = parent->parentWidget()) {
+    for (QWidget *child = control, *parent = control->parentWidget(); parent;
+         child = parent, parent = parent->parentWidget()) {
         if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
-            else stack->setCurrentWidget(child);
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(child);
+            else
+                stack->setCurrentWidget(child);
         }
     }
     control->show();
@@ -34,6 +37,4 @@ void CheckAnsiText(const QString& text, QWidget* control) {
         throw EPropertyCheck(QStringLiteral("O texto contém caracteres que não podem ser gravados."), control);
 }
 
-QString CutAnsi(const QString& text, int maxBytes) {
-    return FromAnsi(ToAnsi(text).left(maxBytes));
-}
+QString CutAnsi(const QString& text, int maxBytes) { return FromAnsi(ToAnsi(text).left(maxBytes)); }

@@ -12,7 +12,8 @@
 
 class EPropertyCheck : public std::exception {
 public:
-    EPropertyCheck(const QString& message, QWidget* control) : Message(message), Control(control), m_what(message.toStdString()) {}
+    EPropertyCheck(const QString& message, QWidget* control)
+        : Message(message), Control(control), m_what(message.toStdString()) {}
     const char* what() const noexcept override { return m_what.c_str(); }
 
     QString Message;

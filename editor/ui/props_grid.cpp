@@ -39,7 +39,8 @@ void TPropsStrGrid::SetDataRows(int n) {
     if (n > 0) {
         setRowCount(n + 1);
         m_editing = true;
-        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
     } else {
         setRowCount(2);
         m_editing = false;

@@ -11,8 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormModemConnection::TFormModemConnection(TZkModemDialer& dialer, QWidget* parent)
-    : QDialog(parent), m_dialer(dialer) {
+TFormModemConnection::TFormModemConnection(TZkModemDialer& dialer, QWidget* parent) : QDialog(parent), m_dialer(dialer) {
     setWindowTitle(QStringLiteral("Conexão via Modem"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Número do telefone"), this));

@@ -23,6 +23,4 @@ void GetSwitchValue(const QString& name, QString& value, const QStringList& argu
     value = i + 1 < arguments.size() ? arguments[i + 1] : QStringLiteral("<empty>");
 }
 
-void GetSwitchValue(const QString& name, QString& value) {
-    GetSwitchValue(name, value, QCoreApplication::arguments());
-}
+void GetSwitchValue(const QString& name, QString& value) { GetSwitchValue(name, value, QCoreApplication::arguments()); }

@@ -36,10 +36,14 @@ bool ParseHex(const QString& s, qint64& value) {
     for (QChar qc : s) {
         const char16_t c = qc.unicode();
         int d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else return false;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else
+            return false;
         v = (v << 4) | quint64(d);
     }
     value = qint64(v);
@@ -145,8 +149,10 @@ QString AnyOr2(quint16 v) { return v == ZkAny ? QStringLiteral("XX") : TwoDigits
 
 QString ZkDateToStr(const TZkDate& date) {
     QString year;
-    if (date.Year == ZkAny) year = QStringLiteral("XX");
-    else year = TwoDigits(date.Year >= 2000 ? date.Year - 2000u : date.Year);
+    if (date.Year == ZkAny)
+        year = QStringLiteral("XX");
+    else
+        year = TwoDigits(date.Year >= 2000 ? date.Year - 2000u : date.Year);
     return DayOrMonth(date.Day) + u'/' + DayOrMonth(date.Month) + u'/' + year;
 }
 
@@ -289,8 +295,7 @@ bool ZkIsReference(const QString& rawText, TZkDataType type, bool tildeIsLiteral
 }
 
 std::uint32_t ZkRealToFloat(double value) {
-    if (!ZkRealFitsFloat(value))
-        throw EZkError(QStringLiteral("Valor real fora da faixa do controlador: %1").arg(value));
+    if (!ZkRealFitsFloat(value)) throw EZkError(QStringLiteral("Valor real fora da faixa do controlador: %1").arg(value));
     if (value == 0.0) return 0;
     const std::uint32_t sign = value < 0 ? 1u : 0u;
     double m = std::fabs(value);
@@ -351,8 +356,10 @@ bool ZkConstToWords(const QString& rawText, TZkDataType type, std::span<std::uin
             if (!ParseNumberLiteral(text, number)) return false;
             real = number.Real;
             // Integer types take the integer part of a decimal value (in range: checked).
-            if (number.Hex) integer = number.Integer;
-            else if (code != 5) integer = qint64(std::trunc(number.Real));
+            if (number.Hex)
+                integer = number.Integer;
+            else if (code != 5)
+                integer = qint64(std::trunc(number.Real));
         }
     }
 
@@ -391,8 +398,7 @@ QString ZkModelName(TZkModel model, bool shortName) {
     case mdl200: return shortName ? QStringLiteral("200") : QStringLiteral("Zlk Série 200");
     case mdl201: return shortName ? QStringLiteral("201") : QStringLiteral("Zlk Série 201");
     case mdl300: return shortName ? QStringLiteral("300") : QStringLiteral("Zlk Série 300");
-    default:
-        return (shortName ? QStringLiteral("(!):") : QStringLiteral("(DEVICE INCORRETO!):")) + QString::number(model);
+    default: return (shortName ? QStringLiteral("(!):") : QStringLiteral("(DEVICE INCORRETO!):")) + QString::number(model);
     }
 }
 

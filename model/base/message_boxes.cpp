@@ -41,13 +41,9 @@ void BoxHelpCallback(int contextId) {
     if (contextId != 0) Help().showTopic(contextId);
 }
 
-void ShowError(const QString& text, int help) {
-    ShowBox(BoxCaption(bxError), text, MB_OK | MB_ICONERROR, help);
-}
+void ShowError(const QString& text, int help) { ShowBox(BoxCaption(bxError), text, MB_OK | MB_ICONERROR, help); }
 
-void ShowInfo(const QString& text, int help) {
-    ShowBox(BoxCaption(bxInformation), text, MB_OK | MB_ICONINFORMATION, help);
-}
+void ShowInfo(const QString& text, int help) { ShowBox(BoxCaption(bxInformation), text, MB_OK | MB_ICONINFORMATION, help); }
 
 bool AskWarning(const QString& text, int help, bool okOnly) {
     if (okOnly) {

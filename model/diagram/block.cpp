@@ -7,8 +7,7 @@
 
 #include <optional>
 
-TZkBlock::TZkBlock(TZkSourceObject* owner)
-    : TZkControl(owner), Parameters(this), Pins(this), InnerPins(this), Skins(this) {}
+TZkBlock::TZkBlock(TZkSourceObject* owner) : TZkControl(owner), Parameters(this), Pins(this), InnerPins(this), Skins(this) {}
 
 TZkBlock::~TZkBlock() {
     // Skins may refer to sockets of the pins: they go first.

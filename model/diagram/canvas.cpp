@@ -154,9 +154,12 @@ double ParametricAngle(const TRect& r, TPoint p) {
 void InstallFontSubstitutions() {
     static std::once_flag once;
     std::call_once(once, [] {
-        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-        QFont::insertSubstitutions(QStringLiteral("Arial Black"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-        QFont::insertSubstitutions(QStringLiteral("Small Fonts"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Arial"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Arial Black"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
+                                   {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     });
 }
 
@@ -196,7 +199,8 @@ TZkCanvas::TZkCanvas(const TZkCanvasSizes& sizes)
 TZkCanvas::~TZkCanvas() = default;
 
 TPoint TZkCanvas::FloatToPixel(const TFloatPoint& p) const {
-    return {Saturate(RoundExtended(p.X * TExtended(Zoom)) + OffsetX), Saturate(RoundExtended(p.Y * TExtended(Zoom)) + OffsetY)};
+    return {Saturate(RoundExtended(p.X * TExtended(Zoom)) + OffsetX),
+            Saturate(RoundExtended(p.Y * TExtended(Zoom)) + OffsetY)};
 }
 
 TRect TZkCanvas::FloatRectToPixel(const TFloatRect& r) const {
@@ -429,7 +433,8 @@ QSize TZkCanvas::TextBlockExtent(const QString& text, std::int32_t width, unsign
     if (text.isEmpty()) return {0, 0};
     // One line measures as its advance, like TextExtent; Qt's bounding rectangle rounds up.
     if (flags & dtSingleLine) return {fm.horizontalAdvance(TextAsShown(text, flags)), fm.height()};
-    const QRect bounds = fm.boundingRect(QRect(0, 0, std::max(0, int(width)), 0), QtTextFlags(flags) & ~Qt::TextDontClip, text);
+    const QRect bounds =
+        fm.boundingRect(QRect(0, 0, std::max(0, int(width)), 0), QtTextFlags(flags) & ~Qt::TextDontClip, text);
     return bounds.size();
 }
 

@@ -61,8 +61,8 @@ enum : unsigned {
     dtLeft = 0x0,
     dtCenter = 0x1,
     dtRight = 0x2,
-    dtVCenter = 0x4,  // with dtSingleLine only
-    dtBottom = 0x8,   // with dtSingleLine only
+    dtVCenter = 0x4, // with dtSingleLine only
+    dtBottom = 0x8,  // with dtSingleLine only
     dtWordBreak = 0x10,
     dtSingleLine = 0x20,
     dtNoClip = 0x100,

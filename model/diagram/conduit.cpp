@@ -1,8 +1,8 @@
 #include "model/diagram/conduit.h"
 
 #include "model/base/errors.h"
-#include "model/diagram/hook.h"
 #include "model/base/rounding.h"
+#include "model/diagram/hook.h"
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
@@ -61,13 +61,9 @@ TZkSegment* TZkConduit::AddSegment(TPoint a, TPoint b) {
     return segment;
 }
 
-TPoint TZkConduit::RouteStart() const {
-    return Segments.Count() ? Segment(0)->Start() : Bounds.TopLeft();
-}
+TPoint TZkConduit::RouteStart() const { return Segments.Count() ? Segment(0)->Start() : Bounds.TopLeft(); }
 
-TPoint TZkConduit::RouteEnd() const {
-    return Segments.Count() ? Segment(Segments.Count() - 1)->End() : Bounds.TopLeft();
-}
+TPoint TZkConduit::RouteEnd() const { return Segments.Count() ? Segment(Segments.Count() - 1)->End() : Bounds.TopLeft(); }
 
 void TZkConduit::SaveToStream(TZkSourceStream& stream) {
     TZkBlock::SaveToStream(stream);

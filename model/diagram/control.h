@@ -10,9 +10,9 @@
 // Every colour a painter uses goes through ElementColorOf / ExplicitColorOf, so that
 // PaintErased draws the whole element in the erase colour.
 
+#include "model/base/geometry.h"
 #include "model/diagram/canvas.h"
 #include "model/diagram/element_colors.h"
-#include "model/base/geometry.h"
 #include "model/stream/source_object.h"
 
 #include <cstdint>

@@ -49,9 +49,7 @@ void TZkHook::GetScreenRect(TRect& rect) const {
     rect = rect.Inflated(Radius(), Radius());
 }
 
-bool TZkHook::IsPinFree(TZkConnection* pin) const {
-    return pin && pin == Pin() && pin->ConnectedTo.Count() < MaxLinks;
-}
+bool TZkHook::IsPinFree(TZkConnection* pin) const { return pin && pin == Pin() && pin->ConnectedTo.Count() < MaxLinks; }
 
 void TZkHook::HoverConnection(TMouseButton, TShiftState, bool& over, TZkControl* exceptBlock, int y, int x) {
     over = false;

@@ -1,9 +1,9 @@
 #include "model/diagram/skin.h"
 
-#include "model/diagram/block.h"
-#include "model/diagram/canvas.h"
 #include "model/base/errors.h"
 #include "model/base/rounding.h"
+#include "model/diagram/block.h"
+#include "model/diagram/canvas.h"
 #include "model/diagram/socket.h"
 #include "model/stream/source_stream.h"
 
@@ -187,7 +187,8 @@ std::int32_t TSkinText::FontHeightAt(std::int32_t zoom) const {
 void TSkinText::Draw(TZkBlock* block) {
     TZkCanvas* canvas = BeginDraw(block);
     if (!canvas) return;
-    canvas->Font = TZkFont{FontName.isEmpty() ? QStringLiteral("Arial") : FontName, FontHeightAt(canvas->Zoom), 0, PenColour()};
+    canvas->Font =
+        TZkFont{FontName.isEmpty() ? QStringLiteral("Arial") : FontName, FontHeightAt(canvas->Zoom), 0, PenColour()};
     TRect r = PixelRect();
     if (Colour2 != clNone && !block->IsErasing()) {
         canvas->Brush = {FillColour(), TBrushStyle::Solid};
@@ -214,8 +215,8 @@ void TSkin::LoadFromStream(TZkSourceStream& stream) {
     Elements.Clear();
     const std::int32_t count = stream.ReadCount(kZkMinTaggedRecord);
     for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<TZkSourceObject> element =
-            stream.ReadObject(this, [](const TZkSourceObject& o) { return dynamic_cast<const TSkinElement*>(&o) != nullptr; });
+        std::unique_ptr<TZkSourceObject> element = stream.ReadObject(
+            this, [](const TZkSourceObject& o) { return dynamic_cast<const TSkinElement*>(&o) != nullptr; });
         if (!element) throw EZkError(QStringLiteral("Erro ao carregar lista de elementos de pele"));
         Elements.Add(std::move(element));
     }

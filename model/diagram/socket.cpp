@@ -1,8 +1,8 @@
 #include "model/diagram/socket.h"
 
-#include "model/diagram/block.h"
 #include "model/base/errors.h"
 #include "model/base/rounding.h"
+#include "model/diagram/block.h"
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
@@ -141,8 +141,8 @@ void TZkParameter::Paint() {
     r = r.Inflated(-2, -2);
     const QString& value = Socket().Value;
     if (value.isEmpty()) return;
-    const TColor colour = (TextColor == clDefault || TextColor == clNone) ? ElementColorOf(ekParameter, false)
-                                                                          : ExplicitColorOf(TextColor);
+    const TColor colour =
+        (TextColor == clDefault || TextColor == clNone) ? ElementColorOf(ekParameter, false) : ExplicitColorOf(TextColor);
     canvas->Brush.Style = TBrushStyle::Clear;
     canvas->Font = TZkFont{QStringLiteral("Arial"), r.Height() - 2, 0, colour};
     const std::int32_t width = canvas->TextWidth(value);
@@ -159,9 +159,7 @@ TZkVariable::TZkVariable(TZkSourceObject* owner) : TZkParameter(owner) { Socket(
 // ---------------------------------------------------------------------------------------
 // TZkConnectedToList
 
-TZkConnection* TZkConnectedToList::GetConnection(int index) const {
-    return dynamic_cast<TZkConnection*>(GetItem(index));
-}
+TZkConnection* TZkConnectedToList::GetConnection(int index) const { return dynamic_cast<TZkConnection*>(GetItem(index)); }
 
 void TZkConnectedToList::AddSocket(TZkSourceObject* pin) {
     if (!pin || IndexOf(pin) >= 0) return;

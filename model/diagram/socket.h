@@ -12,8 +12,8 @@
 //   TZkConnectedToList  the pins a pin is wired to (not owned; written inline as GUIDs).
 //   TZkParameterList    a block's parameters (owned).
 
-#include "model/diagram/control.h"
 #include "model/base/data_types.h"
+#include "model/diagram/control.h"
 #include "model/stream/zk_list.h"
 
 #include <QString>

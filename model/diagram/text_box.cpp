@@ -1,8 +1,8 @@
 #include "model/diagram/text_box.h"
 
 #include "model/base/rounding.h"
-#include "model/stream/source_stream.h"
 #include "model/base/text_codec.h"
+#include "model/stream/source_stream.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "model/files/container.h"
 
+#include "model/base/message_boxes.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
-#include "model/base/message_boxes.h"
 #include "model/stream/source_stream.h"
 #include "model/stream/source_tree.h"
 

@@ -134,9 +134,7 @@ TDLDPackage::Entry* TDLDPackage::find(int target) {
     return nullptr;
 }
 
-const TDLDPackage::Entry* TDLDPackage::find(int target) const {
-    return const_cast<TDLDPackage*>(this)->find(target);
-}
+const TDLDPackage::Entry* TDLDPackage::find(int target) const { return const_cast<TDLDPackage*>(this)->find(target); }
 
 void TDLDPackage::Clear() {
     for (Entry& e : m_entries) e.text.clear();
@@ -159,7 +157,8 @@ bool TDLDPackage::LoadFromFile() {
             return false;
         }
         if (version > kVersion) {
-            ShowError(QStringLiteral("A versão indicada no arquivo de lista de bibliotecas não é compatível com este editor."));
+            ShowError(
+                QStringLiteral("A versão indicada no arquivo de lista de bibliotecas não é compatível com este editor."));
             return false;
         }
         Clear();

@@ -15,10 +15,10 @@ struct TDLXHeader {
 
     std::uint32_t magic = 0;
     std::uint16_t version = 0;
-    QString name;                        // at most 64 bytes
+    QString name;                            // at most 64 bytes
     std::array<std::uint16_t, 32> targets{}; // model codes, 0 = empty slot
     std::uint8_t unused = 0;
-    QString notes;                       // at most 400 bytes
+    QString notes; // at most 400 bytes
     std::int32_t referenceCount = 0;
 
     QByteArray toBytes() const;

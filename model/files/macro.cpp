@@ -2,12 +2,12 @@
 
 #include "model/base/byte_io.h"
 #include "model/base/data_types.h"
+#include "model/base/message_boxes.h"
 #include "model/diagram/element_colors.h"
 #include "model/diagram/macro_pin.h"
-#include "model/base/message_boxes.h"
+#include "model/diagram/text_box.h"
 #include "model/files/page_source.h"
 #include "model/stream/source_stream.h"
-#include "model/diagram/text_box.h"
 
 #include <algorithm>
 #include <exception>
@@ -157,9 +157,8 @@ bool TZkMacroFile::BuildFromPage(TZkSrcContainer* page) {
             else
                 macro->BorrowChild(child.get());
         }
-        std::sort(connectors.begin(), connectors.end(), [](const TZkMacConnector* a, const TZkMacConnector* b) {
-            return ConnectorPrecedes(KeyOf(a), KeyOf(b));
-        });
+        std::sort(connectors.begin(), connectors.end(),
+                  [](const TZkMacConnector* a, const TZkMacConnector* b) { return ConnectorPrecedes(KeyOf(a), KeyOf(b)); });
 
         std::vector<TZkConnection*> inputs, outputs;
         for (TZkMacConnector* connector : connectors) {
@@ -188,7 +187,8 @@ bool TZkMacroFile::BuildFromPage(TZkSrcContainer* page) {
             for (int p = 0; p < connector->Pins.Count(); ++p) {
                 const TZkConnection* own = connector->Pins.GetConnection(p);
                 if (!own) continue;
-                for (int k = 0; k < own->ConnectedTo.Count(); ++k) inner->ConnectedTo.AddSocket(own->ConnectedTo.GetObject(k));
+                for (int k = 0; k < own->ConnectedTo.Count(); ++k)
+                    inner->ConnectedTo.AddSocket(own->ConnectedTo.GetObject(k));
             }
         }
         if (int(inputs.size()) > kMaxConnections) {

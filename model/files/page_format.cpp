@@ -30,11 +30,23 @@ void TZkPageFormat::read(ByteReader& in) {
 
 void UpdatePageFormat(TZkPageFormat& format) {
     switch (format.PaperKind) {
-    case 1: format.PaperLength = 279.4; format.PaperWidth = 215.9; break;
-    case 2: format.PaperLength = 355.6; format.PaperWidth = 215.9; break;
-    case 3: format.PaperLength = 210.0; format.PaperWidth = 148.0; break;
+    case 1:
+        format.PaperLength = 279.4;
+        format.PaperWidth = 215.9;
+        break;
+    case 2:
+        format.PaperLength = 355.6;
+        format.PaperWidth = 215.9;
+        break;
+    case 3:
+        format.PaperLength = 210.0;
+        format.PaperWidth = 148.0;
+        break;
     case 4: format.Orientation = 1; break;
-    default: format.PaperLength = 297.0; format.PaperWidth = 210.0; break;
+    default:
+        format.PaperLength = 297.0;
+        format.PaperWidth = 210.0;
+        break;
     }
     // A damaged custom size that is not a number counts as below the minimum.
     if (std::isnan(format.PaperLength)) format.PaperLength = 148.0;

@@ -1,9 +1,9 @@
 #include "model/files/page_source.h"
 
 #include "model/base/byte_io.h"
-#include "model/diagram/element_colors.h"
 #include "model/base/message_boxes.h"
 #include "model/base/rounding.h"
+#include "model/diagram/element_colors.h"
 #include "model/stream/source_stream.h"
 #include "platform/clock.h"
 
@@ -13,9 +13,9 @@ namespace {
 
 const QString kNotOriginal = QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido.");
 const QString kIncompatible = QStringLiteral("Arquivo fonte de versão incompatível com este editor.");
-const QString kOldFormatQuestion =
-    QStringLiteral("Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso "
-                   "adaptá-lo ao novo formato.\r\nDeseja fazer isso agora?");
+const QString kOldFormatQuestion = QStringLiteral(
+    "Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso "
+    "adaptá-lo ao novo formato.\r\nDeseja fazer isso agora?");
 
 std::function<TZkPageDefaults()>& DefaultsProvider() {
     static std::function<TZkPageDefaults()> provider;
@@ -130,8 +130,7 @@ bool TZkPageSource::GetFileSignature(std::uint32_t& magic, std::uint16_t& versio
     return true;
 }
 
-void TZkPageSource::SetPageFormat(std::uint8_t paperKind, std::uint8_t orientation, double paperLength,
-                                  double paperWidth) {
+void TZkPageSource::SetPageFormat(std::uint8_t paperKind, std::uint8_t orientation, double paperLength, double paperWidth) {
     Header.PageFormat.PaperKind = paperKind;
     Header.PageFormat.Orientation = orientation;
     Header.PageFormat.PaperLength = paperLength;

@@ -24,15 +24,15 @@ class ByteWriter;
 
 // The page header: 334 bytes, little-endian, no padding.
 struct TZkPageHeader {
-    std::uint32_t Magic = 0;   // 0
-    std::uint16_t Version = 0; // 4
-    TZkPageFormat PageFormat;  // 6, 40 bytes
-    QString Description;       // 46: char[101], at most 100 characters
-    QString VersionText;       // 147: char[21], at most 20 characters
+    std::uint32_t Magic = 0;                   // 0
+    std::uint16_t Version = 0;                 // 4
+    TZkPageFormat PageFormat;                  // 6, 40 bytes
+    QString Description;                       // 46: char[101], at most 100 characters
+    QString VersionText;                       // 147: char[21], at most 20 characters
     QByteArray Reserved = QByteArray(6, '\0'); // 168
-    double CreationTime = 0;   // 174: days since 30 December 1899, fraction = time of day
-    QString Author;            // 182: char[51], at most 50 characters
-    QString Comments;          // 233: char[101], at most 100 characters
+    double CreationTime = 0;                   // 174: days since 30 December 1899, fraction = time of day
+    QString Author;                            // 182: char[51], at most 50 characters
+    QString Comments;                          // 233: char[101], at most 100 characters
 
     static constexpr int Size = 334;
     void write(ByteWriter& out) const;
@@ -43,9 +43,9 @@ struct TZkPageHeader {
 
 // The macro information of a macro page: 470 bytes.
 struct TZkMacroPageInfo {
-    TColor MacroColour = 0;       // 0
-    QString MacroNotes;           // 4: char[401], at most 400 characters
-    QString MacroName;            // 405: char[65], at most 64 characters
+    TColor MacroColour = 0; // 0
+    QString MacroNotes;     // 4: char[401], at most 400 characters
+    QString MacroName;      // 405: char[65], at most 64 characters
 
     static constexpr int Size = 470;
     void write(ByteWriter& out) const;

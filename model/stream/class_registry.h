@@ -27,8 +27,9 @@ public:
         static_assert(std::is_base_of_v<TZkSourceObject, T>);
         static_assert(std::is_same_v<decltype(&T::ClassName), const char* (T::*)() const>,
                       "the class must declare its own ZK_SOURCE_CLASS");
-        Register(QByteArray(T::StaticClassName),
-                 +[](TZkSourceObject* owner) -> std::unique_ptr<TZkSourceObject> { return std::make_unique<T>(owner); });
+        Register(
+            QByteArray(T::StaticClassName),
+            +[](TZkSourceObject* owner) -> std::unique_ptr<TZkSourceObject> { return std::make_unique<T>(owner); });
     }
 
     // A new object of the named class with Owner; nullptr when the name is not registered.

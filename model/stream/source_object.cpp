@@ -41,8 +41,8 @@ TGUID TGUID::FromUuid(const QUuid& uuid) {
 QUuid TGUID::ToUuid() const {
     const auto& b = Bytes;
     const uint d1 = uint(b[0]) | (uint(b[1]) << 8) | (uint(b[2]) << 16) | (uint(b[3]) << 24);
-    return QUuid(d1, ushort(b[4] | (b[5] << 8)), ushort(b[6] | (b[7] << 8)), b[8], b[9], b[10], b[11], b[12],
-                 b[13], b[14], b[15]);
+    return QUuid(d1, ushort(b[4] | (b[5] << 8)), ushort(b[6] | (b[7] << 8)), b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                 b[15]);
 }
 
 QString TGUID::ToString() const { return ToUuid().toString(); }

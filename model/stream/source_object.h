@@ -57,8 +57,8 @@ struct TGUIDReference {
 //     class TZkBlock : public TZkControl {
 //     public:
 //         ZK_SOURCE_CLASS("TZkBlock")
-#define ZK_SOURCE_CLASS(NameLiteral)                                                          \
-    static constexpr const char* StaticClassName = NameLiteral;                              \
+#define ZK_SOURCE_CLASS(NameLiteral)                                                                                        \
+    static constexpr const char* StaticClassName = NameLiteral;                                                             \
     const char* ClassName() const override { return StaticClassName; }
 
 // True while an object stream constructs an object it is about to read. Constructors that

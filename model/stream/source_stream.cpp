@@ -1,10 +1,10 @@
 #include "model/stream/source_stream.h"
 
 #include "model/base/byte_io.h"
-#include "model/stream/class_registry.h"
 #include "model/base/extended_real.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "model/stream/class_registry.h"
 
 #include <QBuffer>
 
@@ -435,8 +435,10 @@ bool TZkSourceStream::ResolveReferences() {
     const std::size_t mask = capacity - 1;
     std::vector<Target> targets(capacity);
     const auto slotOf = [&](const Target& key) -> Target& {
-        std::size_t i = std::size_t(((key.Key[0] ^ (key.Key[1] * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17) & mask;
-        while (targets[i].Loaded >= 0 && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1])) i = (i + 1) & mask;
+        std::size_t i =
+            std::size_t(((key.Key[0] ^ (key.Key[1] * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17) & mask;
+        while (targets[i].Loaded >= 0 && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1]))
+            i = (i + 1) & mask;
         return targets[i];
     };
     for (std::size_t i = 0; i < m_loaded.size(); ++i) {

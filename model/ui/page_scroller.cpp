@@ -1,7 +1,7 @@
 #include "model/ui/page_scroller.h"
 
-#include "model/diagram/element_colors.h"
 #include "model/base/logging.h"
+#include "model/diagram/element_colors.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/diagram/canvas.h"
 #include "model/base/color.h"
+#include "model/diagram/canvas.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

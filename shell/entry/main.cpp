@@ -5,8 +5,8 @@
 #include "model/base/command_line.h"
 #include "model/ui/qt_prompter.h"
 #include "shell/program_images.h"
-#include "shell/ui/main_form.h"
 #include "shell/termination_request.h"
+#include "shell/ui/main_form.h"
 #include "shell/ui/vexa_application.h"
 
 #include <cstdio>

@@ -39,8 +39,7 @@ void CompileInterfaceAdapter::showWindow() {
         if (!reference.canConvert<TCompileMessageRef>()) return;
         main->ShowBlockInPage(main->FindMessageObject(reference.value<TCompileMessageRef>()), text);
     };
-    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, main,
-                     [main] { main->ActionStateChanged(); });
+    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, main, [main] { main->ActionStateChanged(); });
     QObject::connect(m_form, &TFormCompileInterface::Closed, main, [main] { main->ActionStateChanged(); });
 }
 

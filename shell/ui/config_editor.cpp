@@ -68,8 +68,8 @@ TFormConfigEditor::TFormConfigEditor(TCommonConfig& config, TEditorPrefs& prefs,
     // Folders.
     auto* folders = new QWidget;
     auto* folderForm = new QFormLayout(folders);
-    const auto folderRow = [&](const char* editName, const char* buttonName, const QString& caption,
-                               QLineEdit*& edit, QPushButton*& button) {
+    const auto folderRow = [&](const char* editName, const char* buttonName, const QString& caption, QLineEdit*& edit,
+                               QPushButton*& button) {
         edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(editName));
         button = new QPushButton(QStringLiteral("..."));
@@ -92,33 +92,29 @@ TFormConfigEditor::TFormConfigEditor(TCommonConfig& config, TEditorPrefs& prefs,
     // Compiler.
     auto* compiler = new QWidget;
     auto* compilerLayout = new QVBoxLayout(compiler);
-    chkPreCompShowProgress = NewCheck("chkPreCompShowProgress",
-                                      QStringLiteral("Mostrar o progresso da pré-compilação"), compilerLayout);
+    chkPreCompShowProgress =
+        NewCheck("chkPreCompShowProgress", QStringLiteral("Mostrar o progresso da pré-compilação"), compilerLayout);
     compilerLayout->addStretch();
     PageControl->addTab(compiler, QStringLiteral("&Compilador"));
 
     // Device.
     auto* device = new QWidget;
     auto* deviceLayout = new QVBoxLayout(device);
-    chkZLKAutoMonitor = NewCheck("chkZLKAutoMonitor", QStringLiteral("Iniciar a monitoração automaticamente"),
-                                 deviceLayout);
+    chkZLKAutoMonitor = NewCheck("chkZLKAutoMonitor", QStringLiteral("Iniciar a monitoração automaticamente"), deviceLayout);
     chkZLKAutoSenhaProg = NewCheck("chkZLKAutoSenhaProg",
-                                   QStringLiteral("Enviar a senha de programação ao abrir a comunicação"),
-                                   deviceLayout);
-    chkZLKAutoStatusAftrerPsw = NewCheck("chkZLKAutoStatusAftrerPsw",
-                                         QStringLiteral("Ler o estado do Zlk após enviar a senha de programação"),
-                                         deviceLayout);
+                                   QStringLiteral("Enviar a senha de programação ao abrir a comunicação"), deviceLayout);
+    chkZLKAutoStatusAftrerPsw = NewCheck(
+        "chkZLKAutoStatusAftrerPsw", QStringLiteral("Ler o estado do Zlk após enviar a senha de programação"), deviceLayout);
     chkZLKSuccessSendMsg = NewCheck("chkZLKSuccessSendMsg",
-                                    QStringLiteral("Avisar quando o envio do programa terminar com sucesso"),
-                                    deviceLayout);
-    chkZLKWarnBefProgram = NewCheck("chkZLKWarnBefProgram",
-                                    QStringLiteral("Confirmar antes de enviar o programa"), deviceLayout);
-    chkZLKAutoOpen232 = NewCheck("chkZLKAutoOpen232",
-                                 QStringLiteral("Abrir a comunicação RS-232 automaticamente"), deviceLayout);
-    chkMonitShowInternal = NewCheck("chkMonitShowInternal",
-                                    QStringLiteral("Listar variáveis internas na monitoração"), deviceLayout);
-    chkWarnDeviceChange = NewCheck("chkWarnDeviceChange",
-                                   QStringLiteral("Avisar a troca automática do dispositivo alvo"), deviceLayout);
+                                    QStringLiteral("Avisar quando o envio do programa terminar com sucesso"), deviceLayout);
+    chkZLKWarnBefProgram =
+        NewCheck("chkZLKWarnBefProgram", QStringLiteral("Confirmar antes de enviar o programa"), deviceLayout);
+    chkZLKAutoOpen232 =
+        NewCheck("chkZLKAutoOpen232", QStringLiteral("Abrir a comunicação RS-232 automaticamente"), deviceLayout);
+    chkMonitShowInternal =
+        NewCheck("chkMonitShowInternal", QStringLiteral("Listar variáveis internas na monitoração"), deviceLayout);
+    chkWarnDeviceChange =
+        NewCheck("chkWarnDeviceChange", QStringLiteral("Avisar a troca automática do dispositivo alvo"), deviceLayout);
     auto* modelRow = new QFormLayout;
     cboDispositivoPadrao = new QComboBox;
     cboDispositivoPadrao->setObjectName(QStringLiteral("cboDispositivoPadrao"));
@@ -132,8 +128,8 @@ TFormConfigEditor::TFormConfigEditor(TCommonConfig& config, TEditorPrefs& prefs,
     // Others.
     auto* others = new QWidget;
     auto* othersLayout = new QVBoxLayout(others);
-    chkOutCheckNewVersion = NewCheck("chkOutCheckNewVersion",
-                                     QStringLiteral("Verificar se há nova versão ao iniciar"), othersLayout);
+    chkOutCheckNewVersion =
+        NewCheck("chkOutCheckNewVersion", QStringLiteral("Verificar se há nova versão ao iniciar"), othersLayout);
     othersLayout->addStretch();
     PageControl->addTab(others, QStringLiteral("&Outros"));
 

@@ -27,8 +27,7 @@ QString WithoutTrailingSeparator(QString folder) {
 
 } // namespace
 
-TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFileHeader& header, bool isNew,
-                                     QWidget* parent)
+TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFileHeader& header, bool isNew, QWidget* parent)
     : QDialog(parent), m_fileName(fileName), m_header(header), m_new(isNew) {
     setObjectName(QStringLiteral("FormProjInfoEdit"));
     setWindowTitle(QStringLiteral("Projeto Zlk"));

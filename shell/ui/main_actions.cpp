@@ -3,11 +3,11 @@
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_source_page.h"
 #include "link/net_comm_vexa.h"
+#include "platform/help_service.h"
+#include "platform/win_message.h"
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
-#include "platform/help_service.h"
-#include "platform/win_message.h"
 
 #include <QMdiArea>
 
@@ -209,33 +209,60 @@ const std::vector<MainActionSpec> kActions = {
 };
 
 const std::vector<MainMenuSpec> kMenus = {
-    {"mnArquivo", "&Arquivo",
-     {"acProjNew", "acProjOpen", "acProjSave", "acProjSaveAs", "acProjClose", "-", "acNewPage", "acNewMacroSrc", "acLoadPage",
-      "acSavePage", "acSavePageAs", "acFileSaveAll", "-", "acFilePrint", "acFileExport", "-", "@Sair"}},
+    {"mnArquivo",
+     "&Arquivo",
+     {"acProjNew", "acProjOpen", "acProjSave", "acProjSaveAs", "acProjClose", "-", "acNewPage", "acNewMacroSrc",
+      "acLoadPage", "acSavePage", "acSavePageAs", "acFileSaveAll", "-", "acFilePrint", "acFileExport", "-", "@Sair"}},
     {"mnMacro", "Macr&o", {"acMacroProps", "acSaveAsMacro", "-", "acMacroLoadDMB", "acMacroRefreshList"}},
-    {"mnEdit", "&Editar",
+    {"mnEdit",
+     "&Editar",
      {"acEditUndo", "acEditRedo", "-", "acEditDuplicate", "acEditDelete", "-", "acInsTextBox", "acInsLabel", "acInsMacConIN",
       "acInsMacConOUT", "-", "acSrcCompProps"}},
-    {"mnProjeto", "P&rojeto",
+    {"mnProjeto",
+     "P&rojeto",
      {"acPrjAddPage", "acPrjRemovePage", "-", "acProjPreCompile", "acProjPreCompilePrj", "-", "acProjCompile",
       "acProjCompilePrj", "-", "acPrjEditInfo"}},
     {"mnPagina", "&Página", {"acSrcProps", "-", "acSrcGrid", "acSrcShowSeal", "@Zoom", "-", "acSrcClearHighlight"}},
-    {"mnPrograma", "Compila&dor",
+    {"mnPrograma",
+     "Compila&dor",
      {"acProgOpenFile", "acProgClose", "-", "acProgCompilar", "acProgSendToZLK", "acProgCancelSendToZLK", "-",
       "acProgConfigHardw", "-", "acProgAeeMsgWindow", "acProgListVars", "-", "acProgLayOutNew", "acProgLayOutLoad",
       "acProgLayOutModify", "acProgLayOutEmpty"}},
-    {"mnZLK", "Zl&k",
-     {"acZLKChangeZKNetAddr", "acZLKSendSenhaProg", "acZLKSetSenhaProg", "-", "acZLKModoNormal", "acZLKModoProg", "-",
-      "acZLKStart", "acZLKStop", "-", "acZLKStatus", "acZLKSoftReset", "acZLKHardReset", "-", "acZLKSendFirmw", "-",
-      "acZLKMonitStart", "acZLKMonitStop", "@MonGraph", "-", "acZLKBuffer232", "acZLKLoadRamTable", "acZLKIHMCursorVars",
+    {"mnZLK",
+     "Zl&k",
+     {"acZLKChangeZKNetAddr",
+      "acZLKSendSenhaProg",
+      "acZLKSetSenhaProg",
+      "-",
+      "acZLKModoNormal",
+      "acZLKModoProg",
+      "-",
+      "acZLKStart",
+      "acZLKStop",
+      "-",
+      "acZLKStatus",
+      "acZLKSoftReset",
+      "acZLKHardReset",
+      "-",
+      "acZLKSendFirmw",
+      "-",
+      "acZLKMonitStart",
+      "acZLKMonitStop",
+      "@MonGraph",
+      "-",
+      "acZLKBuffer232",
+      "acZLKLoadRamTable",
+      "acZLKIHMCursorVars",
       "acZLKSetClock"}},
     {"mnComm", "Comun&icação", {"acCommOpen", "acCommClose", "-", "acCommConfig", "acCommFindZLK", "-", "acCommErrorStat"}},
-    {"mnMonitoracao", "Monitoração",
+    {"mnMonitoracao",
+     "Monitoração",
      {"acMGrNewWin", "acMGrProps", "-", "acMGrGo", "acMGrPause", "acMGrRecord", "acMGrCursor", "-", "acMGrPgUP", "acMGrPgDN",
       "acMGrMoveUp", "acMGrMoveDn"}},
     {"mnMMC", "&MMC", {"acMMCConsulta", "acMMCFormat"}},
     {"mnConfig", "&Configurações", {"acCfgLstLibrary", "acCfgConfig"}},
-    {"mnWindow", "&Janelas",
+    {"mnWindow",
+     "&Janelas",
      {"acViewPrjSource", "acViewComps", "acViewCompileMsg", "acViewTroggleCompSrc", "-", "acWinCascade",
       "acWinTileHorizontal", "acWinTileVertical", "acWinOrganizeIcons", "-", "acWindowRebuildDefaultFloats"}},
     {"mnAjuda", "Ajuda", {"acHlpHelp", "acHlpAcessorios", "-", "acHlpCheckVersion", "-", "@Sobre"}},
@@ -243,24 +270,30 @@ const std::vector<MainMenuSpec> kMenus = {
 };
 
 const std::vector<MainToolBarSpec> kToolBars = {
-    {"tbarArquivo", 0,
+    {"tbarArquivo",
+     0,
      {"acProjNew", "-", "acProjOpen", "acProjSave", "-", "acNewPage", "acLoadPage", "acSavePage", "-", "acFileSaveAll"}},
-    {"tbarProjeto", 1,
+    {"tbarProjeto",
+     1,
      {"acPrjAddPage", "acPrjRemovePage", "-", "acProjPreCompile", "acProjPreCompilePrj", "-", "acProjCompile",
       "acProjCompilePrj"}},
-    {"tbarEditar", 2,
+    {"tbarEditar",
+     2,
      {"acEditUndo", "acEditRedo", "-", "acEditDuplicate", "-", "acInsTextBox", "acInsLabel", "-", "acInsMacConIN",
       "acInsMacConOUT", "-", "acEditDelete", "-", "acSrcCompProps"}},
     {"tbarPagina", 3, {"acSrcProps", "-", "acSrcGrid", "acSrcClearHighlight", "-", "acSrcShowSeal", "-", "@cboSrdScale"}},
     {"tbarDevice", 256, {"@cboDevice"}},
     {"tbarShowCompiler", 257, {"acViewTroggleCompSrc"}},
-    {"tbarPrograma", 258,
+    {"tbarPrograma",
+     258,
      {"acProgOpenFile", "-", "acProgCompilar", "acProgSendToZLK", "acProgCancelSendToZLK", "-", "acProgConfigHardw"}},
-    {"tbarZLK", 259,
+    {"tbarZLK",
+     259,
      {"acZLKChangeZKNetAddr", "-", "acZLKSendSenhaProg", "-", "acZLKModoNormal", "acZLKModoProg", "-", "acZLKStart",
       "acZLKStop", "-", "acZLKStatus", "acZLKSoftReset", "-", "acZLKMonitStart", "acZLKMonitStop"}},
     {"tbarComm", 260, {"acCommOpen", "acCommClose"}},
-    {"tbarMonGraph", 262,
+    {"tbarMonGraph",
+     262,
      {"acMGrNewWin", "-", "acMGrProps", "-", "acMGrGo", "acMGrRecord", "-", "acMGrCursor", "-", "acMGrPgUP", "acMGrPgDN"}},
 };
 
@@ -303,12 +336,11 @@ QString DialogFilter(const QString& pairs) {
 
 QString FilterProject() { return DialogFilter(QStringLiteral("Projeto Zlk (*.zkp)|*.zkp|Todos os arquivos (*.*)|*.*")); }
 QString FilterSourcePage() {
-    return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg;*.zkm)|*.zkg;*.zkm|Página Zlk (*.zkg)|*.zkg|Página Macro "
-                                       "(*.zkm)|*.zkm|Todos os arquivos (*.*)|*.*"));
+    return DialogFilter(
+        QStringLiteral("Página Fonte Zlk (*.zkg;*.zkm)|*.zkg;*.zkm|Página Zlk (*.zkg)|*.zkg|Página Macro "
+                       "(*.zkm)|*.zkm|Todos os arquivos (*.*)|*.*"));
 }
-QString FilterPage() {
-    return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg)|*.zkg|Todos os arquivos (*.*)|*.*"));
-}
+QString FilterPage() { return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg)|*.zkg|Todos os arquivos (*.*)|*.*")); }
 QString FilterProgram() {
     return DialogFilter(QStringLiteral("Arquivo pré-compilado Zlk (*.zlp)|*.zlp|Todos os arquivos (*.*)|*.*"));
 }

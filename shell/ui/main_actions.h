@@ -15,29 +15,29 @@ class TFormMain;
 
 // What the enabling rules read, taken at each refresh.
 struct ShellState {
-    bool Page = false;          // the active child window is a page window
-    int Kind = 0;               // its page kind: 0 page, 1 macro page
-    bool EditBusy = false;      // its editor's state holds 0x20 or 0x40
-    bool PageModified = false;  // its editor is modified
+    bool Page = false;         // the active child window is a page window
+    int Kind = 0;              // its page kind: 0 page, 1 macro page
+    bool EditBusy = false;     // its editor's state holds 0x20 or 0x40
+    bool PageModified = false; // its editor is modified
     bool CanUndo = false;
     bool CanRedo = false;
     std::uint8_t MouseMode = 0; // the main window's mouse-mode flags
     bool Project = false;       // a project is open
     bool ProjectModified = false;
-    bool AnyModified = false;   // the project or any page window is modified
-    int Children = 0;           // child windows of the work area
-    bool CW = false;            // the compile and interface window is open
-    bool Active = false;        // ... and is the active child
-    int ProgramState = 0;       // its program state (0 to 4)
-    int CrcState = 0;           // its controller match state (4 = the controller holds the program)
-    bool Layout = false;        // it holds a monitoring layout
-    bool CWBusy = false;        // it runs a long operation (a send)
-    bool Open = false;          // the link is open
+    bool AnyModified = false; // the project or any page window is modified
+    int Children = 0;         // child windows of the work area
+    bool CW = false;          // the compile and interface window is open
+    bool Active = false;      // ... and is the active child
+    int ProgramState = 0;     // its program state (0 to 4)
+    int CrcState = 0;         // its controller match state (4 = the controller holds the program)
+    bool Layout = false;      // it holds a monitoring layout
+    bool CWBusy = false;      // it runs a long operation (a send)
+    bool Open = false;        // the link is open
     int LinkState = 0;
     bool Monitoring = false;
     bool StatusKnown = false;
     bool HasIHMModule = false;
-    bool Graph = false;         // the active child is a graphic monitor
+    bool Graph = false; // the active child is a graphic monitor
     int GraphMode = 0;
 
     bool HasProgram() const { return CW && ProgramState != 0; }
@@ -54,11 +54,11 @@ using ActionHandler = void (*)(TFormMain&);
 struct MainActionSpec {
     const char* Name;
     const char* Caption;
-    const char* Shortcut;   // portable text ("Ctrl+N"); empty for none
+    const char* Shortcut; // portable text ("Ctrl+N"); empty for none
     const char* Category;
-    ActionRule Rule;        // nullptr: always enabled
-    ActionHandler Handler;  // nullptr: the tool is not part of this build, the action stays disabled
-    bool Scoped = false;    // the key belongs to the work area (Space, Del, arrows, page keys)
+    ActionRule Rule;       // nullptr: always enabled
+    ActionHandler Handler; // nullptr: the tool is not part of this build, the action stays disabled
+    bool Scoped = false;   // the key belongs to the work area (Space, Del, arrows, page keys)
     bool Checkable = false;
 };
 

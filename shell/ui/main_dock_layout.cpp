@@ -44,8 +44,7 @@ void ResetDockDesktop(QMainWindow& main, TDockHandler& handler, const MainDockPa
         const QRect area = screen->geometry();
         const int width = int(RoundHalfEven(area.width() * 0.9));
         const int height = int(RoundHalfEven(area.height() * 0.8));
-        main.setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width,
-                         height);
+        main.setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
     }
     DockToolWindowsByDefault(handler, panels);
 }

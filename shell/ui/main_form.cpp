@@ -9,42 +9,42 @@
 #include "editor/ui/form_source_page.h"
 #include "editor/ui/property_check.h"
 #include "model/base/command_line.h"
-#include "model/files/library_list.h"
 #include "model/base/message_boxes.h"
+#include "model/files/library_list.h"
 #include "model/files/page_source.h"
 #include "model/ui/window_utils.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
-#include "platform/settings_store.h"
 #include "platform/pump_wait.h"
+#include "platform/settings_store.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
 #include "shell/logging.h"
-#include "shell/program_link.h"
 #include "shell/main_messages.h"
+#include "shell/program_link.h"
 #include "shell/ui/compile_window.h"
 #include "shell/ui/cursors.h"
+#include "shell/ui/floating_placement.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/memo_warning.h"
 #include "shell/ui/palette_window.h"
-#include "shell/version_check.h"
-#include "shell/ui/floating_placement.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
 #include "shell/ui/warn_language.h"
+#include "shell/version_check.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -271,8 +271,7 @@ bool TFormMain::StartUp() {
         if (!m_config->LoadFromRegistry()) {
             if (m_config->ErrorCode != -1) {
                 ShowError(QStringLiteral("Erro ao carregar configurações do programa."), 25020);
-                return EndStart(QStringLiteral("erro ao carregar as configurações (código %1)")
-                                    .arg(m_config->ErrorCode));
+                return EndStart(QStringLiteral("erro ao carregar as configurações (código %1)").arg(m_config->ErrorCode));
             }
             // First run: no splash wait, defaults and the default desktop.
             FreeSplash();
@@ -341,8 +340,9 @@ void TFormMain::CreateLinkObject() {
 bool TFormMain::SelectTargetDevice(TZkModel model, bool announce) {
     const int result = m_palette ? m_palette->loadModelLibraries(model) : 0;
     if (result == 1) {
-        ShowError(QStringLiteral("Uma ou mais bibliotecas de componentes não foi encontrada.\r\n"
-                                 "Verifique as configurações e arquivos instalados."));
+        ShowError(
+            QStringLiteral("Uma ou mais bibliotecas de componentes não foi encontrada.\r\n"
+                           "Verifique as configurações e arquivos instalados."));
     } else if (result != 0) {
         ShowError(QStringLiteral("Erro ao carregar bibliotecas para o dispositivo.\r\n(") + ZkModelName(model, false) +
                   QStringLiteral(")") + QStringLiteral("\r\n") + QStringLiteral("O Vexa não poderá continuar dessa forma.") +
@@ -413,8 +413,6 @@ void TFormMain::ConnectProjectTree() {
     };
     ActionStateChanged();
 }
-
-
 
 void TFormMain::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(u'|');
@@ -833,7 +831,8 @@ void TFormMain::ResetDockDesktop() {
     ::ResetDockDesktop(*this, *m_dockHandler, {DockPanelTop, DockPanelLeft, DockPanelBottom, DockPanelRight});
     if (m_config && m_config->OnPlaceFloatingForm)
         for (const char* name : {"FormDockPrjSources", "FormDockComps", "FormDockCompileMsg"})
-            if (TDockableForm* form = m_dockHandler->FindForm(QString::fromLatin1(name))) m_config->OnPlaceFloatingForm(form);
+            if (TDockableForm* form = m_dockHandler->FindForm(QString::fromLatin1(name)))
+                m_config->OnPlaceFloatingForm(form);
 }
 
 TFormDockCompileMsg* TFormMain::CompileMessagesForm() const {

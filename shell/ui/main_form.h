@@ -1,11 +1,11 @@
 #pragma once
 
 #include "compiler/precompiler.h"
+#include "compiler/ui/form_cpl_info.h"
 #include "editor/src_messages.h"
 #include "editor/ui/float_insertion.h"
 #include "model/files/page_source.h"
 #include "shell/collaborators.h"
-#include "compiler/ui/form_cpl_info.h"
 #include "shell/common_config.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_actions.h"

@@ -114,7 +114,8 @@ void TFormMain::CreateMenusAndToolBars() {
     connect(cboDevice, &QComboBox::activated, this, [this](int index) { DeviceChosen(index); });
 
     for (const MainMenuSpec& spec : MainMenuTable()) {
-        QMenu* menu = std::string_view(spec.Name) == "mnQuorin" ? mnQuorin : new QMenu(QString::fromUtf8(spec.Caption), this);
+        QMenu* menu =
+            std::string_view(spec.Name) == "mnQuorin" ? mnQuorin : new QMenu(QString::fromUtf8(spec.Caption), this);
         menu->setObjectName(QString::fromLatin1(spec.Name));
         if (menu != mnQuorin) menuBar()->insertMenu(mnQuorin->menuAction(), menu);
         for (const char* item : spec.Items) {
@@ -142,8 +143,9 @@ void TFormMain::CreateMenusAndToolBars() {
                 QAction* about = menu->addAction(QStringLiteral("Sobre..."));
                 connect(about, &QAction::triggered, this, [this] { ShowAboutBox(); });
             } else if (name == "@ManualProtocol" || name == "@FlashCopy") {
-                QAction* service = menu->addAction(name == "@ManualProtocol" ? QStringLiteral("Comunicação Manual")
-                                                                            : QStringLiteral("Cópia da memória flash do Zlk"));
+                QAction* service =
+                    menu->addAction(name == "@ManualProtocol" ? QStringLiteral("Comunicação Manual")
+                                                              : QStringLiteral("Cópia da memória flash do Zlk"));
                 // The service windows are not part of this build.
                 service->setEnabled(false);
             } else if (QAction* action = Action(item)) {
@@ -700,16 +702,17 @@ void TFormMain::EditLinkSettings() {
 void TFormMain::OpenProductsDocument() {
     const QString file = ProgramFolder() + QStringLiteral("/Produtos.pdf");
     if (!QFileInfo::exists(file)) {
-        ShowInfo(QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios Quorin não está instalado no "
-                                "local esperado.\r\nVocê encontrará essas informações no CD-Rom que acompanha o Zlk."));
+        ShowInfo(
+            QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios Quorin não está instalado no "
+                           "local esperado.\r\nVocê encontrará essas informações no CD-Rom que acompanha o Zlk."));
         return;
     }
-    const bool opened =
-        OpenDocument ? OpenDocument(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const bool opened = OpenDocument ? OpenDocument(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (!opened)
-        ShowError(QStringLiteral("Não foi possível abrir o arquivo PDF com apresentação dos produtos e acessórios Quorin.\r\n"
-                                 "Para ler esse arquivo é necessário instalar o aplicativo Adobe Acrobat Reader.\r\n"
-                                 "Consulte informações no CD-Rom que acompanha o Zlk."));
+        ShowError(
+            QStringLiteral("Não foi possível abrir o arquivo PDF com apresentação dos produtos e acessórios Quorin.\r\n"
+                           "Para ler esse arquivo é necessário instalar o aplicativo Adobe Acrobat Reader.\r\n"
+                           "Consulte informações no CD-Rom que acompanha o Zlk."));
 }
 
 void TFormMain::ShowAboutBox() {

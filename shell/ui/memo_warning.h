@@ -22,5 +22,4 @@ public:
 };
 
 // Shows the window modally with the given caption, label and memo lines.
-void ShowMemoWarning(const QString& caption, const QString& message, const QStringList& lines,
-                     QWidget* parent = nullptr);
+void ShowMemoWarning(const QString& caption, const QString& message, const QStringList& lines, QWidget* parent = nullptr);

@@ -38,8 +38,10 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
         const std::exception_ptr exception = std::current_exception();
         qCWarning(lcShell) << "Unhandled exception in event delivery:" << ExceptionText(exception);
         try {
-            if (g_handler) g_handler(exception);
-            else ShowStandardException(exception);
+            if (g_handler)
+                g_handler(exception);
+            else
+                ShowStandardException(exception);
         } catch (const std::exception& e) {
             // The handler's own failure must not reach the event loop either.
             qCWarning(lcShell) << "The exception handler failed:" << e.what();

@@ -46,4 +46,3 @@ struct AllBlocksFixture : CompileFixture {
         return pc.ErrorCount() == 0;
     }
 };
-

@@ -50,11 +50,21 @@ public:
         return *this;
     }
     QStringList Text() const {
-        QStringList all{QStringLiteral(";QUORIN"), QStringLiteral(";"), QStringLiteral(";Controlador Programável Zlk"),
-                        QStringLiteral(";"), QStringLiteral(";Pré-compilação"), QStringLiteral(";01/março/2024 - 10:00:00"),
-                        QString(), QStringLiteral(";------------------------------------"), QStringLiteral(";FONTE(S)"),
-                        QStringLiteral(";"), QStringLiteral(";teste.zkg"), QString(),
-                        QStringLiteral(";------------------------------------"), QStringLiteral(";BLOCOS"), QString()};
+        QStringList all{QStringLiteral(";QUORIN"),
+                        QStringLiteral(";"),
+                        QStringLiteral(";Controlador Programável Zlk"),
+                        QStringLiteral(";"),
+                        QStringLiteral(";Pré-compilação"),
+                        QStringLiteral(";01/março/2024 - 10:00:00"),
+                        QString(),
+                        QStringLiteral(";------------------------------------"),
+                        QStringLiteral(";FONTE(S)"),
+                        QStringLiteral(";"),
+                        QStringLiteral(";teste.zkg"),
+                        QString(),
+                        QStringLiteral(";------------------------------------"),
+                        QStringLiteral(";BLOCOS"),
+                        QString()};
         return all + m_lines;
     }
 

@@ -43,26 +43,50 @@ TEST_F(BadInput, AbsurdCountsAndUnknownNames) {
         const char* what;
         ZlpText text;
     } cases[] = {
-        {"huge row count",
-         ZlpText().Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=4"))
-             .Line(QStringLiteral("NUMROWS=999999999")).Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
-             .Line(QStringLiteral("C1R99999999=1")).End()},
-        {"negative row", ZlpText().Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=4"))
-                             .Line(QStringLiteral("NUMROWS=2")).Line(QStringLiteral("C1R-5=3")).Line(QStringLiteral("C1R=3"))
-                             .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T")).End()},
+        {"huge row count", ZlpText()
+                               .Op(133)
+                               .Line(QStringLiteral("TIPO \tTabela \t1"))
+                               .Esp(1, QStringLiteral("ZKKIND=4"))
+                               .Line(QStringLiteral("NUMROWS=999999999"))
+                               .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+                               .Line(QStringLiteral("C1R99999999=1"))
+                               .End()},
+        {"negative row", ZlpText()
+                             .Op(133)
+                             .Line(QStringLiteral("TIPO \tTabela \t1"))
+                             .Esp(1, QStringLiteral("ZKKIND=4"))
+                             .Line(QStringLiteral("NUMROWS=2"))
+                             .Line(QStringLiteral("C1R-5=3"))
+                             .Line(QStringLiteral("C1R=3"))
+                             .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+                             .End()},
         {"huge opcode", ZlpText().Op(99999).Line(QStringLiteral("TIPO \tX \t$FFFFFFFFFF")).End()},
-        {"huge variable", ZlpText().Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("V99999999"))
-                              .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 2, QStringLiteral("V6000")).End()},
+        {"huge variable", ZlpText()
+                              .Op(14)
+                              .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("V99999999"))
+                              .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 2, QStringLiteral("V6000"))
+                              .End()},
         {"absent operands", ZlpText().Op(12).End().Op(60).End().Op(54 + 256).End().Op(40).End().Op(18 + 8 * 256).End()},
         {"unknown opcode", ZlpText().Op(135).End().Op(3).End()},
-        {"bad literals", ZlpText().Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Real"), 1, QStringLiteral("1.5x"))
-                             .Par(QStringLiteral("Operando2"), QStringLiteral("Int. Longo"), 2, QStringLiteral("99999999999"))
-                             .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 3, QStringLiteral("$FFFFF")).End()
-                             .Op(26).Par(QStringLiteral("DIASEMANA"), QStringLiteral("Dia semana"), 4, QStringLiteral("1x"))
-                             .Par(QStringLiteral("HORA"), QStringLiteral("Hora"), 5, QStringLiteral("99:99")).End()},
-        {"bad I2C", ZlpText().Op(131).Line(QStringLiteral("TIPO \tNENHUM \t0")).End()
-                        .Op(131).Line(QStringLiteral("TIPO \tSENSOR_TEMP \t0"))
-                        .Par(QStringLiteral("Temperatura"), QStringLiteral("Inteiro"), 1, QStringLiteral("V300")).End()},
+        {"bad literals",
+         ZlpText()
+             .Op(14)
+             .Par(QStringLiteral("Operando1"), QStringLiteral("Real"), 1, QStringLiteral("1.5x"))
+             .Par(QStringLiteral("Operando2"), QStringLiteral("Int. Longo"), 2, QStringLiteral("99999999999"))
+             .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 3, QStringLiteral("$FFFFF"))
+             .End()
+             .Op(26)
+             .Par(QStringLiteral("DIASEMANA"), QStringLiteral("Dia semana"), 4, QStringLiteral("1x"))
+             .Par(QStringLiteral("HORA"), QStringLiteral("Hora"), 5, QStringLiteral("99:99"))
+             .End()},
+        {"bad I2C", ZlpText()
+                        .Op(131)
+                        .Line(QStringLiteral("TIPO \tNENHUM \t0"))
+                        .End()
+                        .Op(131)
+                        .Line(QStringLiteral("TIPO \tSENSOR_TEMP \t0"))
+                        .Par(QStringLiteral("Temperatura"), QStringLiteral("Inteiro"), 1, QStringLiteral("V300"))
+                        .End()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,12 +106,20 @@ TEST_F(BadInput, AbsurdCountsAndUnknownNames) {
 
 TEST_F(BadInput, MalformedLinesAreSkippedAndHugeNumbersAreKeys) {
     ZlpText t;
-    t.Op(36).Con(QStringLiteral("S"), 2147483647).Con(QStringLiteral("Q"), 1)
-        .Line(QStringLiteral("PAR")).Line(QStringLiteral("CON \tX")).Line(QStringLiteral("ESP"))
-        .Line(QStringLiteral("LUT")).Line(QStringLiteral("TIPO")).Line(QStringLiteral("OP \t14 \tx"))
+    t.Op(36)
+        .Con(QStringLiteral("S"), 2147483647)
+        .Con(QStringLiteral("Q"), 1)
+        .Line(QStringLiteral("PAR"))
+        .Line(QStringLiteral("CON \tX"))
+        .Line(QStringLiteral("ESP"))
+        .Line(QStringLiteral("LUT"))
+        .Line(QStringLiteral("TIPO"))
+        .Line(QStringLiteral("OP \t14 \tx"))
         .End();
-    t.Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Coisa"), 3, QStringLiteral("_NADA"))
-        .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 4, QStringLiteral("Saida")).End();
+    t.Op(14)
+        .Par(QStringLiteral("Operando1"), QStringLiteral("Coisa"), 3, QStringLiteral("_NADA"))
+        .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 4, QStringLiteral("Saida"))
+        .End();
     ASSERT_TRUE(Compile(t, mdl201)) << Errors().join(u'\n').toStdString();
     // An unknown system name stays a variable of that name.
     EXPECT_EQ(compiler.Store().NodeNames()[kAeeFirstUserEntry].Name, QStringLiteral("_NADA"));

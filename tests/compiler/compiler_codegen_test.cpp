@@ -26,14 +26,22 @@ TEST_F(Codegen, ArithmeticWords) {
         const char* error;
     } cases[] = {
         {"level", 14, "1", true, 4, "B", {0x800E, kVar0, kConst0, kVar0 + 2, 256, kBit32, 256, kBit33, 256}, nullptr},
-        {"edge, variant 2", 14 + 512, "0", true, 4, "B", {0x020E, kVar0, kConst0, kVar0 + 2, 256, kBit32, 256, kBit33, 256}, nullptr},
+        {"edge, variant 2",
+         14 + 512,
+         "0",
+         true,
+         4,
+         "B",
+         {0x020E, kVar0, kConst0, kVar0 + 2, 256, kBit32, 256, kBit33, 256},
+         nullptr},
         {"no E", 14, "0", false, 4, "B", {0x000E, kVar0, kConst0, kVar0 + 2, 256, 512, 256, kBit32, 256}, nullptr},
         {"E open", 14, "0", true, -1, "B", {0x000E, kVar0, kConst0, kVar0 + 2, 256, 256, 256, kBit32, 256}, nullptr},
         {"constant result", 14, "0", true, 4, "7", {}, "Endereço de variável inconsistente em bloco Aritmético."},
     };
     for (const auto& c : cases) {
         ZlpText t;
-        t.Op(c.code).Esp(3, QString::fromLatin1(c.level))
+        t.Op(c.code)
+            .Esp(3, QString::fromLatin1(c.level))
             .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("A"))
             .Par(QStringLiteral("Operando2"), QStringLiteral("Inteiro"), 2, QStringLiteral("5"))
             .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 3, QString::fromLatin1(c.result));
@@ -52,7 +60,8 @@ TEST_F(Codegen, ArithmeticWords) {
 
 TEST_F(Codegen, CompareWordsAndMissingRange) {
     ZlpText t;
-    t.Op(16 + 3 * 256).Esp(3, QStringLiteral("1"))
+    t.Op(16 + 3 * 256)
+        .Esp(3, QStringLiteral("1"))
         .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("A"))
         .Par(QStringLiteral("Operando2"), QStringLiteral("Inteiro"), 2, QStringLiteral("5"))
         .Par(QStringLiteral("Faixa"), QStringLiteral("Inteiro"), 3)
@@ -74,7 +83,8 @@ TEST_F(Codegen, TimerWordZeroFollowsTheTimeScale) {
     } cases[] = {{"x 1 ms", 0, 0x8006}, {"x 10 ms", 0, 0x4006}, {"x 100 ms", 1, 0x2106}, {"x 1 s", 2, 0x1206}};
     for (const auto& c : cases) {
         ZlpText t;
-        t.Op(6 + 256 * c.variant).Esp(6, QString::fromLatin1(c.scale))
+        t.Op(6 + 256 * c.variant)
+            .Esp(6, QString::fromLatin1(c.scale))
             .Par(QStringLiteral("Tempo"), QStringLiteral("Word"), 1, QStringLiteral("10"))
             .Par(QStringLiteral("Var.Auxiliar"), QStringLiteral("Word"), 2)
             .Con(QStringLiteral("E"), 3)
@@ -84,8 +94,11 @@ TEST_F(Codegen, TimerWordZeroFollowsTheTimeScale) {
         EXPECT_EQ(Code(0), (Words{c.word0, kConst0, kVar0, kBit32, 256, kBit33})) << c.scale;
     }
     ZlpText empty;
-    empty.Op(6).Esp(6, QStringLiteral("x 1 s")).Par(QStringLiteral("Tempo"), QStringLiteral("Word"), 1)
-        .Par(QStringLiteral("Var.Auxiliar"), QStringLiteral("Word"), 2).End();
+    empty.Op(6)
+        .Esp(6, QStringLiteral("x 1 s"))
+        .Par(QStringLiteral("Tempo"), QStringLiteral("Word"), 1)
+        .Par(QStringLiteral("Var.Auxiliar"), QStringLiteral("Word"), 2)
+        .End();
     EXPECT_FALSE(Compile(empty));
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Bloco Temporização com parâmetro inconsistente.")});
 }
@@ -102,7 +115,8 @@ TEST_F(Codegen, DelayCycleCount) {
                  {"Ciclos", 0, "Número de Ciclos incorreto em um bloco Atraso NCiclos."}};
     for (const auto& c : cases) {
         ZlpText t;
-        t.Op(40).Par(QStringLiteral("Shift"), QStringLiteral("Word"), 1)
+        t.Op(40)
+            .Par(QStringLiteral("Shift"), QStringLiteral("Word"), 1)
             .Par(QStringLiteral("Núm.Ciclos"), QStringLiteral("Word"), 2, QString::fromLatin1(c.cycles))
             .Con(QStringLiteral("E"), 3)
             .Con(QStringLiteral("S"), 4)
@@ -122,19 +136,21 @@ TEST_F(Codegen, DigitalInputsAndOutputsBecomeCoils) {
     // Module 3 raises the slots to 4; one bit (32) in use: NI = 2 x ((32 / 8 + 7) / 2) = 10,
     // SZ = 2 x 4 + 10 = 18. Input word (3 + 18 - 4 - 1) + 256 x 2^4, output (3 + 18 - 8 - 1) + ...
     ZlpText t;
-    t.Op(128).Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QStringLiteral("3"))
+    t.Op(128)
+        .Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QStringLiteral("3"))
         .Par(QStringLiteral("Entrada"), QStringLiteral("Word"), 2, QStringLiteral("5"))
         .Con(QStringLiteral("S"), 7)
         .End();
-    t.Op(129).Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 3, QStringLiteral("3"))
+    t.Op(129)
+        .Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 3, QStringLiteral("3"))
         .Par(QStringLiteral("Saída"), QStringLiteral("Word"), 4, QStringLiteral("5"))
         .Con(QStringLiteral("E"), 7)
         .End();
     ASSERT_TRUE(Compile(t)) << Errors().join(u'\n').toStdString();
     EXPECT_EQ(Code(0), (Words{4, 0x1010, 256, kBit32}));
     EXPECT_EQ(Code(1), (Words{4, kBit32, 256, 0x100C}));
-    EXPECT_EQ(Word(8), 4);  // MS
-    EXPECT_EQ(Word(6), 9);  // SZ / 2
+    EXPECT_EQ(Word(8), 4); // MS
+    EXPECT_EQ(Word(6), 9); // SZ / 2
     TZkHardwareConfig hw;
     compiler.GetHwConfig(hw);
     EXPECT_EQ(hw.ModuleSlots, 4);
@@ -154,7 +170,8 @@ TEST_F(Codegen, DigitalInputsAndOutputsBecomeCoils) {
     };
     for (const auto& b : bad) {
         ZlpText u;
-        u.Op(b.opcode).Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QString::fromLatin1(b.module))
+        u.Op(b.opcode)
+            .Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QString::fromLatin1(b.module))
             .Par(QStringLiteral("Ponto"), QStringLiteral("Word"), 2, QString::fromLatin1(b.point))
             .Con(QStringLiteral("S"), 3)
             .End();
@@ -165,7 +182,8 @@ TEST_F(Codegen, DigitalInputsAndOutputsBecomeCoils) {
 
 TEST_F(Codegen, NetworkFamiliesNeedConstants) {
     ZlpText t;
-    t.Op(12).Esp(3, QStringLiteral("1"))
+    t.Op(12)
+        .Esp(3, QStringLiteral("1"))
         .Par(QStringLiteral("ZKNET"), QStringLiteral("Word"), 1, QStringLiteral("7"))
         .Par(QStringLiteral("NodoRemoto"), QStringLiteral("Word"), 2, QStringLiteral("11"))
         .Con(QStringLiteral("N"), 3)
@@ -184,7 +202,8 @@ TEST_F(Codegen, NetworkFamiliesNeedConstants) {
 TEST_F(Codegen, TransmitOnTheZlk200SendsConstantsAsValues) {
     auto tx = [](int variant, const QString& stop) {
         ZlpText t;
-        t.Op(8 + 256 * variant).Par(QStringLiteral("StopByte"), QStringLiteral("Word"), 1, stop)
+        t.Op(8 + 256 * variant)
+            .Par(QStringLiteral("StopByte"), QStringLiteral("Word"), 1, stop)
             .Par(QStringLiteral("StringTX"), QStringLiteral("String"), 2, QStringLiteral("Msg"))
             .End();
         return t;
@@ -215,23 +234,32 @@ TEST_F(Codegen, UnknownOpcodeIsReported) {
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Bloco não reconhecido, opcode: 66")});
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].severity, 3);
-    EXPECT_EQ(messages[0].blockId, 1u); // the block's identity comes with the message
+    EXPECT_EQ(messages[0].blockId, 1u);     // the block's identity comes with the message
     EXPECT_EQ(messages.back().blockId, 0u); // the report belongs to no block
 }
 
 TEST_F(Codegen, RamTablesArePlacedDownFromTheTopOfRam) {
     ZlpText t;
-    t.Op(133, QStringLiteral("Tab1")).Line(QStringLiteral("TIPO \tTabela \t1"))
-        .Esp(1, QStringLiteral("ZKKIND=7")).Line(QStringLiteral("NUMROWS=3")).Line(QStringLiteral("NUMCOLS=1"))
-        .Line(QStringLiteral("C1R1=1")).Line(QStringLiteral("C1R2=10000H")).Line(QStringLiteral("C1R3=-1"))
+    t.Op(133, QStringLiteral("Tab1"))
+        .Line(QStringLiteral("TIPO \tTabela \t1"))
+        .Esp(1, QStringLiteral("ZKKIND=7"))
+        .Line(QStringLiteral("NUMROWS=3"))
+        .Line(QStringLiteral("NUMCOLS=1"))
+        .Line(QStringLiteral("C1R1=1"))
+        .Line(QStringLiteral("C1R2=10000H"))
+        .Line(QStringLiteral("C1R3=-1"))
         .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("TAB1"))
         .End();
-    t.Op(133, QStringLiteral("Tab2")).Line(QStringLiteral("TIPO \tTabela \t1"))
-        .Esp(1, QStringLiteral("ZKKIND=2")).Line(QStringLiteral("NUMROWS=3"))
-        .Line(QStringLiteral("C1R1='A'")).Line(QStringLiteral("C1R2=2"))
+    t.Op(133, QStringLiteral("Tab2"))
+        .Line(QStringLiteral("TIPO \tTabela \t1"))
+        .Esp(1, QStringLiteral("ZKKIND=2"))
+        .Line(QStringLiteral("NUMROWS=3"))
+        .Line(QStringLiteral("C1R1='A'"))
+        .Line(QStringLiteral("C1R2=2"))
         .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 2, QStringLiteral("TAB2"))
         .End();
-    t.Op(30).Esp(3, QStringLiteral("1"))
+    t.Op(30)
+        .Esp(3, QStringLiteral("1"))
         .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 3, QStringLiteral("tab2"))
         .Par(QStringLiteral("Índice"), QStringLiteral("Inteiro"), 4, QStringLiteral("0"))
         .Par(QStringLiteral("Destino"), QStringLiteral("Inteiro"), 5, QStringLiteral("D"))
@@ -239,7 +267,7 @@ TEST_F(Codegen, RamTablesArePlacedDownFromTheTopOfRam) {
     ASSERT_TRUE(Compile(t)) << Errors().join(u'\n').toStdString();
     const auto& tables = compiler.Store().RamTables();
     ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables[0].Address, 0x0780 - 12); // 3 rows x 4 bytes
+    EXPECT_EQ(tables[0].Address, 0x0780 - 12);     // 3 rows x 4 bytes
     EXPECT_EQ(tables[1].Address, 0x0780 - 12 - 4); // 3 bytes rounded up to even
     EXPECT_EQ(tables[0].Words, (Words{0, 1, 1, 0, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(tables[1].Words, (Words{65 | 2 << 8, 0}));
@@ -251,8 +279,12 @@ TEST_F(Codegen, RamTablesArePlacedDownFromTheTopOfRam) {
     EXPECT_EQ(listed, (QStringList{QStringLiteral("TAB1 774 3 7"), QStringLiteral("TAB2 770 3 2")}));
 
     ZlpText big;
-    big.Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=4"))
-        .Line(QStringLiteral("NUMROWS=193")).Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T")).End();
+    big.Op(133)
+        .Line(QStringLiteral("TIPO \tTabela \t1"))
+        .Esp(1, QStringLiteral("ZKKIND=4"))
+        .Line(QStringLiteral("NUMROWS=193"))
+        .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+        .End();
     EXPECT_FALSE(Compile(big)); // 386 bytes > 0x180
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Limite de espaço para tabelas em RAM excedido.")});
 
@@ -262,8 +294,11 @@ TEST_F(Codegen, RamTablesArePlacedDownFromTheTopOfRam) {
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("ERRO ZLP Tab RAM. Falha de construção do arquivo ZLP.")});
 
     ZlpText kind;
-    kind.Op(133).Line(QStringLiteral("TIPO \tTabela \t1")).Esp(1, QStringLiteral("ZKKIND=9"))
-        .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T")).End();
+    kind.Op(133)
+        .Line(QStringLiteral("TIPO \tTabela \t1"))
+        .Esp(1, QStringLiteral("ZKKIND=9"))
+        .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+        .End();
     EXPECT_FALSE(Compile(kind));
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Erro. Tipo de tabela não suportado.")});
 }
@@ -282,7 +317,9 @@ TEST(I2cDescription, CaseTable) {
     } cases[] = {
         {"odd", {QStringLiteral("; x"), QString(), QStringLiteral("SENSOR"), QStringLiteral("3 C")}, true, ""},
         {"too many codes", manyCodes, false, "Arquivo I2C_DESC.TXT com número excessivo de steps (>239)."},
-        {"long name", {QStringLiteral("ABCDEFGHIJKLMNOPQ"), QStringLiteral("I C")}, false,
+        {"long name",
+         {QStringLiteral("ABCDEFGHIJKLMNOPQ"), QStringLiteral("I C")},
+         false,
          "Arquivo I2C_DESC.TXT incorreto:ABCDEFGHIJKLMNOPQ"},
         {"33 devices", devices, true, ""},
     };
@@ -317,7 +354,8 @@ TEST_F(Codegen, MissingDeviceFileFailsEveryCompilation) {
 
 TEST_F(Codegen, I2cDeviceDataPrecedesTheCode) {
     ZlpText t;
-    t.Op(131).Line(QStringLiteral("TIPO \tSENSOR_TEMP \t0"))
+    t.Op(131)
+        .Line(QStringLiteral("TIPO \tSENSOR_TEMP \t0"))
         .Par(QStringLiteral("Endereço"), QStringLiteral("Word"), 1, QStringLiteral("90H"))
         .Par(QStringLiteral("Temperatura"), QStringLiteral("Inteiro"), 2, QStringLiteral("T"))
         .End();
@@ -349,24 +387,42 @@ TEST_F(Codegen, WordZeroAndLengthPerFamily) {
         std::uint16_t word0;
         std::size_t length;
     } cases[] = {
-        {2 + 256, mdl200, nullptr, 0x0102, 4},   {4, mdl200, nullptr, 4, 4},
-        {6 + 512, mdl200, nullptr, 0x1206, 6},   {8 + 512, mdl200, nullptr, 0x0208, 5},
-        {10, mdl200, "1", 0x800A, 7},            {12, mdl200, "1", 12 + 256, 9},
-        {20, mdl200, "0", 20, 9},                {14 + 256, mdl200, "0", 0x010E, 9},
-        {16, mdl200, "1", 0x8010, 8},            {18 + 512, mdl200, nullptr, 0x0212, 9},
-        {18 + 512, mdl201, nullptr, 0x0212, 10}, {22, mdl200, "1", 22 + 256, 8},
-        {24 + 256, mdl200, "0", 24, 8},          {26 + 768, mdl200, nullptr, 26, 5},
-        {28, mdl200, nullptr, 28, 5},            {30, mdl200, "1", 0x801E, 6},
-        {32, mdl200, "0", 32, 6},                {34, mdl200, nullptr, 34, 7},
-        {36 + 512, mdl200, nullptr, 0x0224, 7},  {38, mdl200, "1", 0x8026, 6},
-        {38, mdl200, "0", 38, 6},                {40, mdl200, nullptr, 40, 5},
-        {42, mdl200, "1", 0x802A, 6},            {44, mdl200, "0", 44, 7},
-        {46 + 512, mdl200, nullptr, 0x022E, 4},  {48 + 256, mdl200, "1", 0x8130, 8},
-        {50, mdl200, "1", 0x8032, 9},            {52 + 256, mdl200, nullptr, 0x0134, 18},
-        {54 + 512, mdl201, "OR", 0x0336, 11},    {54, mdl201, "XOR", 0x8036, 11},
-        {54, mdl300, "AND", 0x8136, 11},         {54, mdl201, "MOVE", 0x0036, 11},
-        {56, mdl200, nullptr, 56, 10},           {58 + 512, mdl200, nullptr, 0x023A, 5},
-        {62, mdl201, nullptr, 62, 8},            {64 + 256, mdl200, nullptr, 0x0140, 3},
+        {2 + 256, mdl200, nullptr, 0x0102, 4},
+        {4, mdl200, nullptr, 4, 4},
+        {6 + 512, mdl200, nullptr, 0x1206, 6},
+        {8 + 512, mdl200, nullptr, 0x0208, 5},
+        {10, mdl200, "1", 0x800A, 7},
+        {12, mdl200, "1", 12 + 256, 9},
+        {20, mdl200, "0", 20, 9},
+        {14 + 256, mdl200, "0", 0x010E, 9},
+        {16, mdl200, "1", 0x8010, 8},
+        {18 + 512, mdl200, nullptr, 0x0212, 9},
+        {18 + 512, mdl201, nullptr, 0x0212, 10},
+        {22, mdl200, "1", 22 + 256, 8},
+        {24 + 256, mdl200, "0", 24, 8},
+        {26 + 768, mdl200, nullptr, 26, 5},
+        {28, mdl200, nullptr, 28, 5},
+        {30, mdl200, "1", 0x801E, 6},
+        {32, mdl200, "0", 32, 6},
+        {34, mdl200, nullptr, 34, 7},
+        {36 + 512, mdl200, nullptr, 0x0224, 7},
+        {38, mdl200, "1", 0x8026, 6},
+        {38, mdl200, "0", 38, 6},
+        {40, mdl200, nullptr, 40, 5},
+        {42, mdl200, "1", 0x802A, 6},
+        {44, mdl200, "0", 44, 7},
+        {46 + 512, mdl200, nullptr, 0x022E, 4},
+        {48 + 256, mdl200, "1", 0x8130, 8},
+        {50, mdl200, "1", 0x8032, 9},
+        {52 + 256, mdl200, nullptr, 0x0134, 18},
+        {54 + 512, mdl201, "OR", 0x0336, 11},
+        {54, mdl201, "XOR", 0x8036, 11},
+        {54, mdl300, "AND", 0x8136, 11},
+        {54, mdl201, "MOVE", 0x0036, 11},
+        {56, mdl200, nullptr, 56, 10},
+        {58 + 512, mdl200, nullptr, 0x023A, 5},
+        {62, mdl201, nullptr, 62, 8},
+        {64 + 256, mdl200, nullptr, 0x0140, 3},
     };
     for (const auto& c : cases) {
         ZlpText t;
@@ -383,7 +439,8 @@ TEST_F(Codegen, WordZeroAndLengthPerFamily) {
 
 TEST_F(Codegen, ModuleAddressAndLowerLimitFallbacks) {
     ZlpText t;
-    t.Op(60).Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
+    t.Op(60)
+        .Par(QStringLiteral("Tabela"), QStringLiteral("Word"), 1, QStringLiteral("T"))
         .Par(QStringLiteral("Endereço"), QStringLiteral("Word"), 2, QStringLiteral("2"))
         .End();
     t.Op(50).Con(QStringLiteral("CI"), 3).End();

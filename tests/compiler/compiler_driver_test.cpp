@@ -74,7 +74,7 @@ TEST_F(Driver, SystemNamesResolvePerModel) {
         const char* name;
         std::uint16_t address;
     } cases[] = {
-        {mdl200, "_TEMP", 0x0154}, {mdl201, "_TEMP", 0x0154}, {mdl300, "_temp", 0x0734},
+        {mdl200, "_TEMP", 0x0154},  {mdl201, "_TEMP", 0x0154},  {mdl300, "_temp", 0x0734},
         {mdl200, "_RXBUF", 0x0780}, {mdl201, "_MOTOR", 0x2C9C}, {mdl300, "_P10", 0x2E20},
     };
     for (const auto& c : cases) {
@@ -107,17 +107,20 @@ TEST_F(Driver, VariableSpaceLimitPerModelCardAndDisplay) {
         for (int count : {limit, limit + 1}) {
             ZlpText t;
             for (int i = 0; i < count; ++i)
-                t.Op(38).Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 2 * i, QStringLiteral("X%1").arg(i))
+                t.Op(38)
+                    .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 2 * i, QStringLiteral("X%1").arg(i))
                     .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 2 * i, QStringLiteral("X%1").arg(i))
                     .End();
             if (c.card) t.Op(46).Par(QStringLiteral("Dado"), QStringLiteral("Inteiro"), 0, QStringLiteral("X0")).End();
             if (c.display)
-                t.Op(54).Esp(13, QStringLiteral("MOVE")).Par(QStringLiteral("Operando"), QStringLiteral("Inteiro"), 0, QStringLiteral("X0"))
+                t.Op(54)
+                    .Esp(13, QStringLiteral("MOVE"))
+                    .Par(QStringLiteral("Operando"), QStringLiteral("Inteiro"), 0, QStringLiteral("X0"))
                     .Par(QStringLiteral("Tamanho"), QStringLiteral("Inteiro"), 999998, QStringLiteral("5"))
                     .End();
             const bool ok = Compile(t, c.model);
-            const std::string what = "model " + std::to_string(c.model) + " card " + std::to_string(c.card) +
-                                     " display " + std::to_string(c.display) + " count " + std::to_string(count);
+            const std::string what = "model " + std::to_string(c.model) + " card " + std::to_string(c.card) + " display " +
+                                     std::to_string(c.display) + " count " + std::to_string(count);
             if (count == limit) {
                 EXPECT_TRUE(ok) << what << Errors().join(u'\n').toStdString();
             } else {
@@ -130,11 +133,13 @@ TEST_F(Driver, VariableSpaceLimitPerModelCardAndDisplay) {
 
 TEST_F(Driver, EnumeratorsYieldTheirTablesAndSkipInternalNames) {
     ZlpText t = OneArithmetic(QStringLiteral("~3_interna"), QStringLiteral("Nivel"));
-    t.Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Int. Longo"), 10, QStringLiteral("Total"))
+    t.Op(14)
+        .Par(QStringLiteral("Operando1"), QStringLiteral("Int. Longo"), 10, QStringLiteral("Total"))
         .Par(QStringLiteral("Operando2"), QStringLiteral("Int. Longo"), 11)
         .Par(QStringLiteral("Resultado"), QStringLiteral("Int. Longo"), 10, QStringLiteral("Total"))
         .End();
-    t.Op(132, QStringLiteral("Alarme")).Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 12, QStringLiteral("N40"))
+    t.Op(132, QStringLiteral("Alarme"))
+        .Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 12, QStringLiteral("N40"))
         .Con(QStringLiteral("E"), 5)
         .End();
     ASSERT_TRUE(Compile(t)) << Errors().join(u'\n').toStdString();
@@ -163,22 +168,30 @@ TEST_F(Driver, EnumeratorsYieldTheirTablesAndSkipInternalNames) {
 
 TEST_F(Driver, NodeByNumberMustNameANumber) {
     ZlpText t;
-    t.Op(132).Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 1, QStringLiteral("X40")).Con(QStringLiteral("E"), 2).End();
+    t.Op(132)
+        .Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 1, QStringLiteral("X40"))
+        .Con(QStringLiteral("E"), 2)
+        .End();
     EXPECT_FALSE(Compile(t));
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Nodo Rótulo indicado incorretamente.")});
     ZlpText u;
-    u.Op(132).Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 1, QStringLiteral("N99999")).Con(QStringLiteral("E"), 2).End();
+    u.Op(132)
+        .Par(QStringLiteral("Nodo"), QStringLiteral("Lógico"), 1, QStringLiteral("N99999"))
+        .Con(QStringLiteral("E"), 2)
+        .End();
     EXPECT_FALSE(Compile(u));
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Nodo indicado com valor incorreto:N99999")});
 }
 
 TEST_F(Driver, SharedNodeWithTwoNamesIsAnError) {
     ZlpText t = OneArithmetic(QStringLiteral("A"), QStringLiteral("B"));
-    t.Op(38).Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("Outro"))
+    t.Op(38)
+        .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 1, QStringLiteral("Outro"))
         .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 3)
         .End();
     EXPECT_FALSE(Compile(t));
-    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Variáveis com nomes ou tipos diferentes foram interconectadas: A e Outro")});
+    EXPECT_EQ(Errors(),
+              QStringList{QStringLiteral("Variáveis com nomes ou tipos diferentes foram interconectadas: A e Outro")});
     // The empty one on node 3 took B's name: both blocks write the same word.
     EXPECT_EQ(Code(1).at(2), Code(0).at(3));
 }
@@ -218,7 +231,10 @@ TEST_F(Driver, TextEncipheredWithAnotherKeyIsRecognisedAsUnreadable) {
 
 TEST_F(Driver, DisplayBlocksAreRefusedOnTheZlk200) {
     ZlpText t;
-    t.Op(54).Esp(13, QStringLiteral("MOVE")).Par(QStringLiteral("Operando"), QStringLiteral("Inteiro"), 1, QStringLiteral("A")).End();
+    t.Op(54)
+        .Esp(13, QStringLiteral("MOVE"))
+        .Par(QStringLiteral("Operando"), QStringLiteral("Inteiro"), 1, QStringLiteral("A"))
+        .End();
     EXPECT_FALSE(Compile(t, mdl200));
     EXPECT_TRUE(Errors().contains(QStringLiteral("Blocos de IHM não são suportados por controlador Zlk200.")));
     EXPECT_TRUE(Compile(t, mdl201)) << Errors().join(u'\n').toStdString();
@@ -231,7 +247,8 @@ TEST_F(Driver, RecordLimitIsACheckedBound) {
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Excedeu limite de blocos (4501).")});
     ZlpText u;
     u.Op(14);
-    for (int i = 0; i < kAeeMaxParameters + 1; ++i) u.Par(QStringLiteral("P%1").arg(i), QStringLiteral("Inteiro"), i, QStringLiteral("1"));
+    for (int i = 0; i < kAeeMaxParameters + 1; ++i)
+        u.Par(QStringLiteral("P%1").arg(i), QStringLiteral("Inteiro"), i, QStringLiteral("1"));
     EXPECT_FALSE(Compile(u));
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Excedeu limite de parâmetros em um bloco (261).")});
     ZlpText v;

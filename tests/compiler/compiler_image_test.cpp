@@ -84,17 +84,20 @@ TEST_F(EndToEnd, EveryStandardBlockCompilesForEachModel) {
 
 ZlpText Known() {
     ZlpText t;
-    t.Op(128).Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QStringLiteral("1"))
+    t.Op(128)
+        .Par(QStringLiteral("Módulo"), QStringLiteral("Word"), 1, QStringLiteral("1"))
         .Par(QStringLiteral("Entrada"), QStringLiteral("Word"), 2, QStringLiteral("1"))
         .Con(QStringLiteral("S"), 3)
         .End();
-    t.Op(14).Esp(3, QStringLiteral("1"))
+    t.Op(14)
+        .Esp(3, QStringLiteral("1"))
         .Par(QStringLiteral("Operando1"), QStringLiteral("Int. Longo"), 4, QStringLiteral("100000"))
         .Par(QStringLiteral("Operando2"), QStringLiteral("Int. Longo"), 5, QStringLiteral("Contagem"))
         .Par(QStringLiteral("Resultado"), QStringLiteral("Int. Longo"), 5, QStringLiteral("Contagem"))
         .Con(QStringLiteral("E"), 3)
         .End();
-    t.Op(14).Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 6, QStringLiteral("7"))
+    t.Op(14)
+        .Par(QStringLiteral("Operando1"), QStringLiteral("Inteiro"), 6, QStringLiteral("7"))
         .Par(QStringLiteral("Operando2"), QStringLiteral("Real"), 7, QStringLiteral("1.5"))
         .Par(QStringLiteral("Resultado"), QStringLiteral("Inteiro"), 8, QStringLiteral("Saida"))
         .End();

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-// An external pin of Macro for Connector, made by hand for a macro built in place (nested),, and the inner pin that ties it to everything wired
-// to the connector inside (call it once the inside is wired).
+// An external pin of Macro for Connector, made by hand for a macro built in place (nested),, and the inner pin that ties it
+// to everything wired to the connector inside (call it once the inside is wired).
 inline TZkConnection* ExposeConnector(TZkMacro* macro, TZkMacConnector* connector, TZkDirection direction,
                                       TZkDataType type = dtLogic) {
     TZkConnection* external = macro->AddPin();

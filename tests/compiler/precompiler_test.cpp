@@ -168,11 +168,15 @@ TEST_F(PreCompiler, MacroInstancesKeepTheirInternalNamesApart) {
     EXPECT_EQ(NodeOf(instances[0][2]), NodeOf(instances[1][2]));
     EXPECT_NE(NodeOf(instances[0][4]), NodeOf(instances[1][4]));
     // The page's parameter without value is listed among the variables not tied to a node.
-    EXPECT_TRUE(Plain().contains("\r\n;VARI\xC1VEIS N\xC3O ASSOCIADAS A NODO\r\n\r\nOperando1       \tInteiro    \tNODE \t"));
+    EXPECT_TRUE(
+        Plain().contains("\r\n;VARI\xC1VEIS N\xC3O ASSOCIADAS A NODO\r\n\r\nOperando1       \tInteiro    \tNODE \t"));
 }
 
 TEST_F(PreCompiler, MixedDataTypesOnOneWireAreAWarningNamingSevenMembers) {
-    struct Case { int targets; QString members; };
+    struct Case {
+        int targets;
+        QString members;
+    };
     const std::vector<Case> cases = {
         {2, R"("Fonte:S"; "B1:E"; "B2")"},
         {6, R"("Fonte:S"; "B1:E"; "B2"; "B3:E"; "B4:E"; "B5:E"; "B6:E"; "...")"},

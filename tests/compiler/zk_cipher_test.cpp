@@ -112,15 +112,18 @@ TEST(ZkCipher, EdgeFiles) {
 }
 
 TEST(ZkCipher, LineEnds) {
-    struct Case { QByteArray plain; QStringList lines; };
+    struct Case {
+        QByteArray plain;
+        QStringList lines;
+    };
     const std::vector<Case> cases = {
-        {"a\r\nb", {"a", "b"}},          // the last line needs no line end
-        {"a\r\r\nb\r\n", {"a\r", "b"}},  // CR CR LF keeps one CR
-        {"a\nb\r\n", {"a\nb"}},          // a lone LF is text
-        {"a\rb\r\n", {"a\rb"}},          // a lone CR is text
+        {"a\r\nb", {"a", "b"}},         // the last line needs no line end
+        {"a\r\r\nb\r\n", {"a\r", "b"}}, // CR CR LF keeps one CR
+        {"a\nb\r\n", {"a\nb"}},         // a lone LF is text
+        {"a\rb\r\n", {"a\rb"}},         // a lone CR is text
         {"\r\n\r\n", {"", ""}},
         {"x\r", {"x"}},
-        {"x\r\r", {"x\r"}},           // only a CR that is the very last byte is dropped
+        {"x\r\r", {"x\r"}}, // only a CR that is the very last byte is dropped
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

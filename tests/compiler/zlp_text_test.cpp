@@ -64,7 +64,10 @@ TEST(ZlpReader, OperationAndSocketLines) {
     EXPECT_EQ(op.BlockId, 0u);
     EXPECT_FALSE(ZlpReadOperation(t, 2, op));
 
-    struct Case { QString line; QString name, type, node, value; };
+    struct Case {
+        QString line;
+        QString name, type, node, value;
+    };
     const std::vector<Case> cases = {
         {"PAR \tResultado      \tInt. Longo \tNODE \t0008 \tV12", "Resultado", "Longint", "0008", "V12"},
         {"PAR \tDIASEMANA      \tDia semana \tNODE \t0003 \tSEGUNDA", "DIASEMANA", "Dia semana", "0003", "SEGUNDA"},

@@ -5,13 +5,18 @@
 namespace {
 
 TEST(AeeTokenize, Table) {
-    struct Case { QString line; int result; QStringList tokens; };
+    struct Case {
+        QString line;
+        int result;
+        QStringList tokens;
+    };
     const std::vector<Case> cases = {
         {"", 0, {}},
         {"   \t ", 0, {}},
         {"SOLO", 0, {"SOLO"}},
         {"; only a comment", 0, {"; only a comment"}},
-        {"OP \t46 \tSIM-SR:0000001A \t SIM-BK:000000FF \t;Bloco 1", 4,
+        {"OP \t46 \tSIM-SR:0000001A \t SIM-BK:000000FF \t;Bloco 1",
+         4,
          {"OP", "46", "SIM-SR:0000001A", "SIM-BK:000000FF", ";Bloco 1"}},
         {"PAR \tK1              \tInt. Longo \tNODE \t0012 \t", 5, {"PAR", "K1", "Int.", "Longo", "NODE", "0012"}},
         {"ESP \t3 \t\"a b;c\" x", 3, {"ESP", "3", "\"a b;c", "x"}},

@@ -132,9 +132,9 @@ TEST_F(ZlqFileTest, NewerVersionIsRefused) {
     WriteAll(zlq.FileName(), FileBytes(TZkHardwareConfig{}, 0x0101));
     bool missing = false;
     EXPECT_FALSE(zlq.LoadFromFile(false, missing));
-    EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral(
-                                     "A versão indicada no arquivo de configuração de hardware associado não é "
-                                     "compatível com este editor.")});
+    EXPECT_EQ(prompter->texts(),
+              QStringList{QStringLiteral("A versão indicada no arquivo de configuração de hardware associado não é "
+                                         "compatível com este editor.")});
 }
 
 TEST_F(ZlqFileTest, UnreadableExistingFileIsNotTreatedAsMissing) {

@@ -11,12 +11,8 @@ TEST(CommaText, QuotesEntriesWithBlanksCommasQuotesOrNothing) {
         QString text;
     };
     const Case cases[] = {
-        {{"a", "b"}, "a,b"},
-        {{"a b", "c"}, "\"a b\",c"},
-        {{"x,y"}, "\"x,y\""},
-        {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
-        {{"", "z"}, "\"\",z"},
-        {{"Name=Value"}, "Name=Value"},
+        {{"a", "b"}, "a,b"},   {{"a b", "c"}, "\"a b\",c"},    {{"x,y"}, "\"x,y\""}, {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+        {{"", "z"}, "\"\",z"}, {{"Name=Value"}, "Name=Value"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToCommaText(c.entries), c.text);
@@ -104,9 +100,10 @@ TEST(DockLayoutText, DamagedHexGivesNoTreeAndEmptyTextIsNoCurrentFormat) {
 }
 
 TEST(DockLayoutText, OlderFormatSidesAndMainForm) {
-    const QString text = "Floating=\"MainForm=\"\"Left=1\"\",FormLog=\"\"Left=40,Top=50\"\"\","
-                         "pcLeft=\"Width=210,Height=400,TabIndex=1,FormA=\"\"Floating=FALSE\"\",FormB=\"\"Floating=FALSE\"\"\","
-                         "pcTop=\"Width=1,Height=2,TabIndex=0\",pcBottom=bad,Version=0";
+    const QString text =
+        "Floating=\"MainForm=\"\"Left=1\"\",FormLog=\"\"Left=40,Top=50\"\"\","
+        "pcLeft=\"Width=210,Height=400,TabIndex=1,FormA=\"\"Floating=FALSE\"\",FormB=\"\"Floating=FALSE\"\"\","
+        "pcTop=\"Width=1,Height=2,TabIndex=0\",pcBottom=bad,Version=0";
     EXPECT_FALSE(TDockLayoutText::IsCurrentFormat(text));
     const TOldDockLayoutText old = TOldDockLayoutText::FromText(text);
     EXPECT_EQ(old.MainForm, "Left=1");

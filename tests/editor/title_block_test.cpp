@@ -33,8 +33,8 @@ TEST(Grid, PixelToGridRoundsHalfToEven) {
     struct Case {
         int pixel, offset, zoom, grid;
     } cases[] = {
-        {25, 0, 10, 2}, {35, 0, 10, 4}, {34, 0, 10, 3}, {-5, 0, 10, 0}, {-15, 0, 10, -2},
-        {9, 0, 6, 2},   {15, 0, 6, 2},  {21, 0, 6, 4},  {125, 100, 10, 2}, {3, 0, 2, 2}, {5, 0, 2, 2},
+        {25, 0, 10, 2}, {35, 0, 10, 4}, {34, 0, 10, 3},    {-5, 0, 10, 0}, {-15, 0, 10, -2}, {9, 0, 6, 2},
+        {15, 0, 6, 2},  {21, 0, 6, 4},  {125, 100, 10, 2}, {3, 0, 2, 2},   {5, 0, 2, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(PixelToGrid(c.pixel, c.offset, c.zoom), c.grid) << c.pixel << "/" << c.zoom;
 }

@@ -39,8 +39,8 @@ TEST(UndoHistory, LimitDropsTheOldest) {
 TEST(UndoHistory, AnEditAfterUndoKeepsTheUndoneStates) {
     TUndoHistory h;
     for (int i = 0; i <= 3; ++i) h.Push(State(i)); // 0 1 2 3
-    h.StepBack();                                   // at 2
-    h.Push(State(4));                               // copy of 2 appended, then 4
+    h.StepBack();                                  // at 2
+    h.Push(State(4));                              // copy of 2 appended, then 4
     EXPECT_EQ(Contents(h), (QList<int>{0, 1, 2, 3, 2, 4}));
     EXPECT_EQ(h.Pos(), 5);
     h.StepBack();

@@ -39,7 +39,8 @@ public:
     }
     bool writeKey(const QString& key, const SettingsKey& values) override {
         SettingsKey& stored = m_keys[key];
-        for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) stored.values().insert(it.key(), it.value());
+        for (auto it = values.values().cbegin(); it != values.values().cend(); ++it)
+            stored.values().insert(it.key(), it.value());
         return true;
     }
     bool deleteKey(const QString& key) override { return m_keys.remove(key) > 0; }

@@ -36,7 +36,6 @@ void FuzzOneInput(const QByteArray& data) {
     if (!result.Ok) return;
     if (result.Devices.size() > std::size_t(kI2cMaxDevices)) std::abort();
     for (const TAeeI2cDevice& d : result.Devices) {
-        if (d.Name.size() > kI2cMaxNameLength || d.Codes.size() % 2 || d.StepCount != int(d.Codes.size()) - 1)
-            std::abort();
+        if (d.Name.size() > kI2cMaxNameLength || d.Codes.size() % 2 || d.StepCount != int(d.Codes.size()) - 1) std::abort();
     }
 }

@@ -11,7 +11,8 @@ void WriteFuzzSeeds(FuzzSeeds& seeds) {
     QByteArray text = PrecompiledSample();
     if (text.isEmpty() || !ZkDecipherBuffer(text)) return;
     seeds.Add(QStringLiteral("sample.txt"), text);
-    seeds.Add(QStringLiteral("blocks-only.txt"), QByteArray(";BLOCOS\r\nOP 12 SIM-SR:1A SIM-BK:2B\r\nPAR Tempo Int. Longo NODE 3\r\n"));
+    seeds.Add(QStringLiteral("blocks-only.txt"),
+              QByteArray(";BLOCOS\r\nOP 12 SIM-SR:1A SIM-BK:2B\r\nPAR Tempo Int. Longo NODE 3\r\n"));
 }
 
 void FuzzOneInput(const QByteArray& data) {

@@ -30,11 +30,11 @@ TEST(ReplyTime, RS232Table) {
         int expected;
     };
     // ((N + 4) x 11000 + 5) / baud, rounded; at least the RS-232 minimum; never below 60.
-    for (const Case& c : {Case{spd38400, 0, 20, 60},     // 6.9 -> 7 -> 60
-                          Case{spd38400, 100, 20, 100},  // the settings ask for more
-                          Case{spd9600, 0, 51, 63},      // 63.02
-                          Case{spd1200, 0, 20, 220},     // 220.004
-                          Case{spd110, 0, 20, 2400},     // 2400.05
+    for (const Case& c : {Case{spd38400, 0, 20, 60},    // 6.9 -> 7 -> 60
+                          Case{spd38400, 100, 20, 100}, // the settings ask for more
+                          Case{spd9600, 0, 51, 63},     // 63.02
+                          Case{spd1200, 0, 20, 220},    // 220.004
+                          Case{spd110, 0, 20, 2400},    // 2400.05
                           Case{spd128000, 0, 400, 60}}) {
         Owner owner;
         owner.settings.RSSpeed = std::int16_t(c.speed);

@@ -338,7 +338,8 @@ TEST_F(EngineTest, TraceLinesMaskPasswords) {
     };
     comm.SetAccessPassword(QStringLiteral("abc"));
     ASSERT_TRUE(comm.SendPassword(0xAC));
-    EXPECT_EQ(drive->writes.back(), QByteArray("\xAC" "abc    "));
+    EXPECT_EQ(drive->writes.back(), QByteArray("\xAC"
+                                               "abc    "));
     ASSERT_TRUE(comm.ExecuteRequest(Req(17), 0));
     ASSERT_TRUE(comm.ExecuteRequest(Req(16, {5, 'S', 'e', 'g', 'r', 'e', 'd', 'o'}), 0));
     ASSERT_TRUE(comm.ExecuteRequest(Req(27, {222, 1, 0, 'S', 'e', 'g', 'r', 'e', 'd', 'o', 0}), 0));

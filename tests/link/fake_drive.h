@@ -8,10 +8,10 @@
 #include <QByteArray>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <algorithm>
 #include <vector>
 
 // An in-process driver: records every write and delivers the bytes a test hands it. Times are
@@ -74,9 +74,9 @@ public:
 // The link object with the fake driver for every drive kind.
 class FakeComm : public TZkNetCommVexa {
 public:
-    using TZkNetCommVexa::TZkNetCommVexa;
     using TZkNetComm::IdleCheck;
     using TZkNetComm::SetStatErrorComm;
+    using TZkNetCommVexa::TZkNetCommVexa;
 
     FakeDrive* fake = nullptr;
 
@@ -91,7 +91,7 @@ protected:
 
 // A zeroed request record with its command, parameters, tag and sub-tag.
 inline TZkNetRequest Req(std::uint8_t command, std::vector<std::uint8_t> params = {}, std::uint8_t tag = 0,
-                  std::uint8_t subTag = 0) {
+                         std::uint8_t subTag = 0) {
     TZkNetRequest r;
     r.Command = command;
     r.ParamCount = std::uint8_t(params.size());

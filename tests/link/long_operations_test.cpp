@@ -39,7 +39,8 @@ public:
         return i >= 0 && std::size_t(i) < m_words.size() ? m_words[std::size_t(i)] : 0;
     }
     void PadImage() override {
-        for (int i = m_count; i <= (m_count / 8 + 1) * 8 && std::size_t(i) < m_words.size(); ++i) m_words[std::size_t(i)] = 0;
+        for (int i = m_count; i <= (m_count / 8 + 1) * 8 && std::size_t(i) < m_words.size(); ++i)
+            m_words[std::size_t(i)] = 0;
         padded = true;
     }
     std::uint16_t GetCodeStartAddress() const override { return m_codeStart; }
@@ -128,7 +129,8 @@ TEST_P(DownloadTest, FlashHoldsTheImageAndTheControllerAgreesOnItsCrc) {
     for (const Case& c : {Case{512, 5, 3, 3, 0}, Case{300, 8, 3, 3, 0}, Case{700, 20, 4, 5, 2}}) {
         sim.clearJournal();
         progress.clear();
-        SyntheticImage image(c.words, std::uint16_t(TZkNetCommVexa::ProgramFlashStart(GetParam()) + 2 * (c.words - 20)), c.words);
+        SyntheticImage image(c.words, std::uint16_t(TZkNetCommVexa::ProgramFlashStart(GetParam()) + 2 * (c.words - 20)),
+                             c.words);
         for (int i = 0; i < c.scanEntries; ++i) image.m_hw.ScanList[std::size_t(i)] = std::uint16_t(10 + i);
         image.m_hw.NetAddress = 1;
         ASSERT_TRUE(comm.SendProgram(image)) << c.words << " status " << comm.Status();
@@ -206,7 +208,8 @@ protected:
 };
 
 TEST_F(DownloadFaults, EachStepFailsWithItsStatus) {
-    const QString stopped = QStringLiteral("O envio do programa não foi concluído.\r\nO Zlk pode ter ficado parado em modo de programação.");
+    const QString stopped =
+        QStringLiteral("O envio do programa não foi concluído.\r\nO Zlk pode ter ficado parado em modo de programação.");
     struct Case {
         const char* what;
         Fault fault;
@@ -281,9 +284,10 @@ TEST_F(DownloadFaults, CancelEndsTheDownloadAndWarns) {
     EXPECT_TRUE(comm.Cancelled());
     EXPECT_EQ(comm.Status(), nsOk) << "a cancelled download sets no status";
     EXPECT_EQ(comm.LinkState(), lsIdle);
-    EXPECT_EQ(prompter->texts(),
-              (QStringList{"A comunicação será cancelada.\r\nO Zlk poderá ficar instável.",
-                           "O envio do programa não foi concluído.\r\nO Zlk pode ter ficado parado em modo de programação."}));
+    EXPECT_EQ(
+        prompter->texts(),
+        (QStringList{"A comunicação será cancelada.\r\nO Zlk poderá ficar instável.",
+                     "O envio do programa não foi concluído.\r\nO Zlk pode ter ficado parado em modo de programação."}));
     const std::vector<int> steps = Steps(sim);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), 1603), 0) << "no reset after a cancel";
     EXPECT_EQ(steps.front(), 1605);
@@ -405,7 +409,9 @@ protected:
             if (int(blocks.size()) == stopAt) stop = true;
         };
     }
-    bool WaitEnd() { return ClockWaitUntil([&] { return !comm.MMCReadActive(); }, 600000); }
+    bool WaitEnd() {
+        return ClockWaitUntil([&] { return !comm.MMCReadActive(); }, 600000);
+    }
     std::vector<int> blocks;
     std::vector<QByteArray> contents;
 };

@@ -14,8 +14,9 @@ protected:
     ModemTest() : SimLinkFixture(Transport::Modem) { m_connectOnSetUp = false; }
 
     // Opens the link with the emulator answering by `script`; `prompt` plays the dial dialog.
-    void Open(const SimController::ModemScript& script, const QString& init = QStringLiteral("ATE0V1"),
-              TZkNetDriveModem::TDialPrompt prompt = [](TZkModemDialer& d) { d.Dial(QStringLiteral(" 5551234 ")); }) {
+    void Open(
+        const SimController::ModemScript& script, const QString& init = QStringLiteral("ATE0V1"),
+        TZkNetDriveModem::TDialPrompt prompt = [](TZkModemDialer& d) { d.Dial(QStringLiteral(" 5551234 ")); }) {
         sim.setModem(script);
         TZkNetDriveModem::SetDialPrompt(std::move(prompt));
         Connect(sim.port(), 0, init);
@@ -124,7 +125,9 @@ TEST(ModemAnswerRule, Table) {
         {"ATE0V1\r\r\nOK\r\n", QByteArray("OK"), ""},
         {"\r\nERROR\r\nOK\r\n", QByteArray("ERROR"), "OK\r\n"},
         {"\r\nCONNECT 38400", std::nullopt, "CONNECT 38400"},
-        {"AT\x01" "E0V1\r\n\r\n", std::nullopt, ""}, // the echo with a control character in it
+        {"AT\x01"
+         "E0V1\r\n\r\n",
+         std::nullopt, ""}, // the echo with a control character in it
         {"\r\nNO\tCARRIER\r\n", QByteArray("NOCARRIER"), ""},
     };
     for (const Case& c : cases) {

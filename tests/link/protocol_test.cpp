@@ -40,9 +40,13 @@ TEST(BuildFrame, GoldenFrames) {
     const std::vector<Case> cases = {
         {"status, address 1, sequence 1", Request(17, {}, 1), 1, {0x02, 0x01, 0x05, 0x01, 0x00, 0x11, 0xE0, 0x0C}},
         {"status, address 0", Request(17, {}, 1), 0, {0x02, 0x01, 0x05, 0x00, 0x00, 0x11, 0xB1, 0xCC}},
-        {"stop", Request(16, {0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, 2), 1,
+        {"stop",
+         Request(16, {0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, 2),
+         1,
          {0x02, 0x02, 0x0D, 0x01, 0x00, 0x10, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xBB, 0x3E}},
-        {"system nodes", Request(1, {0x04, 0x00, 0x00}, 7), 1,
+        {"system nodes",
+         Request(1, {0x04, 0x00, 0x00}, 7),
+         1,
          {0x02, 0x07, 0x08, 0x01, 0x00, 0x01, 0x04, 0x00, 0x00, 0x41, 0xF7}},
     };
     for (const auto& c : cases) EXPECT_EQ(ToBytes(BuildFrame(c.request, c.address)), c.frame) << c.what;
@@ -66,11 +70,10 @@ TEST(ExpectedReplyLength, ByCommandAndFirstParameter) {
         std::uint8_t command, p1, length;
     };
     const std::vector<Case> cases = {
-        {1, 0x04, 15},  {1, 0x4F, 37},  {1, 0xFF, 37},  {3, 16, 37},  {6, 21, 47},  {6, 8, 21},
-        {6, 130, 9},    // 8-bit: 265 wraps
-        {8, 3, 6},      {8, 1, 38},     {8, 7, 38},     {17, 0, 42},  {21, 32, 37}, {2, 0, 6},
-        {4, 3, 6},      {7, 0, 6},      {16, 5, 6},     {19, 1, 6},   {20, 8, 6},   {27, 222, 6},
-        {28, 19, 6},    {29, 0xAE, 6},  {30, 0, 6},     {31, 0xC3, 6}, {5, 0, 25},  {99, 0, 25},
+        {1, 0x04, 15}, {1, 0x4F, 37}, {1, 0xFF, 37}, {3, 16, 37}, {6, 21, 47},  {6, 8, 21},  {6, 130, 9}, // 8-bit: 265 wraps
+        {8, 3, 6},     {8, 1, 38},    {8, 7, 38},    {17, 0, 42}, {21, 32, 37}, {2, 0, 6},   {4, 3, 6},
+        {7, 0, 6},     {16, 5, 6},    {19, 1, 6},    {20, 8, 6},  {27, 222, 6}, {28, 19, 6}, {29, 0xAE, 6},
+        {30, 0, 6},    {31, 0xC3, 6}, {5, 0, 25},    {99, 0, 25},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpectedReplyLength(Request(c.command, {c.p1}, 1)), c.length) << int(c.command) << "/" << int(c.p1);
@@ -83,8 +86,9 @@ TZkNetStatus Check(TZkNetRequest& r, const QByteArray& reply) {
 TEST(CheckReply, SoundReplyFillsThePayload) {
     TZkNetRequest r = Request(2, {0x41, 0, 0}, 2);
     r.ReplyLength = 6;
-    const QByteArray golden = QByteArray::fromHex("0202"
-                                                  "03063f42");
+    const QByteArray golden = QByteArray::fromHex(
+        "0202"
+        "03063f42");
     ASSERT_EQ(golden, ReplyFrame(2, QByteArray(1, char(6))));
     EXPECT_EQ(Check(r, golden), nsOk);
     EXPECT_EQ(r.ReplyCount, 1);

@@ -38,7 +38,9 @@ protected:
         };
     }
 
-    bool WaitReceived(int size) { return PumpUntil([&] { return received.size() >= size; }, 10000); }
+    bool WaitReceived(int size) {
+        return PumpUntil([&] { return received.size() >= size; }, 10000);
+    }
 
     PtyPair pty;
     TCommDrive port;
@@ -157,8 +159,8 @@ TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
         TCommStopBits stop;
         speed_t baud;
     };
-    for (const Case& c : {Case{spd9600, stpbTwo, B9600}, Case{spd115200, stpbOne, B115200},
-                          Case{spd38400, stpbTwo, B38400}, Case{spd110, stpbOne, B110}}) {
+    for (const Case& c : {Case{spd9600, stpbTwo, B9600}, Case{spd115200, stpbOne, B115200}, Case{spd38400, stpbTwo, B38400},
+                          Case{spd110, stpbOne, B110}}) {
         TCommSettings s;
         s.Speed = c.speed;
         s.StopBits = c.stop;
@@ -194,7 +196,8 @@ TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
         EXPECT_FALSE(port.Open()) << r.reason;
         EXPECT_FALSE(port.IsOpen());
         // Either the kernel refused the change outright or it dropped the bit.
-        EXPECT_TRUE(port.LastError().contains(r.reason) || port.LastError().contains("refused")) << port.LastError().toStdString();
+        EXPECT_TRUE(port.LastError().contains(r.reason) || port.LastError().contains("refused"))
+            << port.LastError().toStdString();
     }
     TCommSettings oneHalf;
     oneHalf.StopBits = stpbOneHalf;
@@ -211,9 +214,9 @@ TEST(CommTermios, SettingsTable) {
         TCommStopBits stop;
         tcflag_t cflag; // CSIZE, parity and stop bits
     };
-    for (const Case& c : {Case{prtEven, btl7, stpbOne, CS7 | PARENB}, Case{prtOdd, btl8, stpbTwo, CS8 | PARENB | PARODD | CSTOPB},
-                          Case{prtMark, btl7, stpbTwo, CS7 | PARENB | PARODD | CMSPAR | CSTOPB},
-                          Case{prtNone, btl8, stpbOne, CS8}}) {
+    for (const Case& c :
+         {Case{prtEven, btl7, stpbOne, CS7 | PARENB}, Case{prtOdd, btl8, stpbTwo, CS8 | PARENB | PARODD | CSTOPB},
+          Case{prtMark, btl7, stpbTwo, CS7 | PARENB | PARODD | CMSPAR | CSTOPB}, Case{prtNone, btl8, stpbOne, CS8}}) {
         TCommSettings s;
         s.Parity = c.parity;
         s.ByteLength = c.bits;

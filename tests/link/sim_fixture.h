@@ -92,7 +92,9 @@ protected:
         comm.SetActive(true);
     }
 
-    bool WaitOpen() { return ClockWaitUntil([&] { return comm.IsOpen(); }, 5000); }
+    bool WaitOpen() {
+        return ClockWaitUntil([&] { return comm.IsOpen(); }, 5000);
+    }
 
     // The reply time with the settings' minimum at 0, and the pause before a repetition.
     int ReplyFloor() const { return m_transport == Transport::Tcp ? 200 : 60; }
@@ -107,4 +109,3 @@ protected:
     std::uint64_t m_simInBase = 0;
     std::uint64_t m_simOutBase = 0;
 };
-

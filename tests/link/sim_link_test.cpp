@@ -1,17 +1,17 @@
 // The link against the simulated controller on loopback TCP.
 #include "link/net_comm_vexa.h"
-#include "tests/link/fake_drive.h"
 #include "platform/pump_wait.h"
+#include "tests/link/fake_drive.h"
 #include "tests/link/sim_fixture.h"
 
 #include <QTcpSocket>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 #include <vector>
 
 namespace {
-
 
 // A loopback port that refuses connections. A socket holds it bound without listening, so no
 // test running beside this one can be given it in the meantime (a port merely closed again can).
@@ -47,7 +46,9 @@ private:
     quint16 m_port = 0;
 };
 
-QByteArray Bytes(std::span<const std::uint8_t> s) { return QByteArray(reinterpret_cast<const char*>(s.data()), int(s.size())); }
+QByteArray Bytes(std::span<const std::uint8_t> s) {
+    return QByteArray(reinterpret_cast<const char*>(s.data()), int(s.size()));
+}
 
 QByteArray Words(const std::vector<std::uint16_t>& words) {
     QByteArray out;
@@ -64,7 +65,9 @@ TEST(SimController, AnswersGoldenFrames) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
     ASSERT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
-    socket.write(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"));
+    socket.write(
+        QByteArray::fromHex("0202"
+                            "0d01001002aaaaaaaaaaaaaabb3e"));
     ASSERT_TRUE(PumpUntil([&] { return socket.bytesAvailable() >= 6; }, 5000));
     EXPECT_EQ(socket.readAll().toHex(), "020203063f42");
 
@@ -112,14 +115,24 @@ TEST(SimController, AnswersOnThePseudoTerminalWithTheExpectedLine) {
             expected > 0 ? 5000 : 200);
         return got;
     };
-    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202"
+                                           "0d01001002aaaaaaaaaaaaaabb3e"),
+                       6)
+                  .toHex(),
+              "020203063f42");
     sim.setLineCheck(SimController::LineCheck{B38400, false, 0});
-    const QByteArray stop = QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e");
+    const QByteArray stop = QByteArray::fromHex(
+        "0202"
+        "0d01001002aaaaaaaaaaaaaabb3e");
     ASSERT_EQ(::write(fd, stop.constData(), std::size_t(stop.size())), stop.size());
     ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == 2; }, 5000));
     EXPECT_FALSE(sim.journal().back().answered);
     sim.setLineCheck(SimController::LineCheck{B9600, false, 0});
-    EXPECT_EQ(exchange(QByteArray::fromHex("0202" "0d01001002aaaaaaaaaaaaaabb3e"), 6).toHex(), "020203063f42");
+    EXPECT_EQ(exchange(QByteArray::fromHex("0202"
+                                           "0d01001002aaaaaaaaaaaaaabb3e"),
+                       6)
+                  .toHex(),
+              "020203063f42");
     ::close(fd);
 }
 
@@ -280,7 +293,8 @@ TEST_P(SimLinkTest, PasswordUnlocksTheController) {
     const auto j = sim.journal();
     ASSERT_GE(j.size(), 2u);
     EXPECT_TRUE(j[0].announcement);
-    EXPECT_EQ(j[0].raw, QByteArray("\xAC" "errada1"));
+    EXPECT_EQ(j[0].raw, QByteArray("\xAC"
+                                   "errada1"));
 }
 
 // Faults of the controller and what the engine makes of them outside the cycle.
@@ -289,7 +303,7 @@ TEST_P(SimLinkTest, FaultTable) {
     struct Case {
         const char* what;
         Fault fault;
-        int frames;       // frames the controller received
+        int frames;           // frames the controller received
         TZkNetStatus counted; // a status counted on the way, -1 none
     };
     const std::vector<Case> cases = {

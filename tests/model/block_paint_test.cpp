@@ -2,8 +2,8 @@
 // canvas (shapes, colours, fonts, positions; never glyph pixels), and a block painted into an
 // image at several zooms.
 
-#include "model/diagram/block.h"
 #include "model/base/extended_real.h"
+#include "model/diagram/block.h"
 #include "tests/support/recording_canvas.h"
 
 #include <QBuffer>
@@ -220,7 +220,7 @@ TEST(SkinPaint, FilledShapesAndHollowOnes) {
     ASSERT_EQ(polygon.size(), 1u);
     EXPECT_EQ(polygon[0].Points, (std::vector<TPoint>{{0, 0}, {10, 0}, {5, 10}}));
     EXPECT_EQ(polygon[0].Brush.Style, TBrushStyle::Solid); // the brush is back after the hollow shape
-    EXPECT_EQ(polygon[0].Pen.Width, 1);                     // and the pen width
+    EXPECT_EQ(polygon[0].Pen.Width, 1);                    // and the pen width
 }
 
 TEST(SkinPaint, RoundedCornersFollowThePixelWidth) {
@@ -358,7 +358,7 @@ TEST(BlockPaint, LayersInOrder) {
     s.block.SetHighlighted(true);
     s.canvas.Clear();
     s.block.Paint();
-    const std::vector<DrawOp> expected = {DrawOp::FillRect, DrawOp::Rectangle, DrawOp::DrawText, DrawOp::Ellipse,
+    const std::vector<DrawOp> expected = {DrawOp::FillRect,  DrawOp::Rectangle, DrawOp::DrawText,  DrawOp::Ellipse,
                                           DrawOp::Rectangle, DrawOp::FocusRect, DrawOp::FocusRect, DrawOp::Rectangle};
     EXPECT_EQ(s.Ops(), expected);
     const auto& calls = s.canvas.Calls();
@@ -560,14 +560,14 @@ TEST(BlockPaint, PaintedIntoAnImageAtSeveralZooms) {
             return image.pixel(3 + o + gx * zoom + dx, 4 + o + gy * zoom + dy);
         };
         const QString where = QStringLiteral("zoom %1").arg(zoom);
-        EXPECT_EQ(at(0, 0, 1, 1), qRgb(0xFF, 0xFF, 0xFF)) << where.toStdString();       // body
-        EXPECT_EQ(at(1, 1), qRgb(0, 0, 0xFF)) << where.toStdString();                   // frame corner
-        EXPECT_EQ(at(6, 6, -1, -1), qRgb(0, 0, 0xFF)) << where.toStdString();           // last frame pixel
-        EXPECT_EQ(at(6, 6), qRgb(0xFF, 0xFF, 0xFF)) << where.toStdString();             // right/bottom excluded
-        EXPECT_EQ(at(3, 3), qRgb(0xFF, 0xFF, 0)) << where.toStdString();                // frame fill
-        EXPECT_EQ(at(7, 7), qRgb(0x40, 0x40, 0x40)) << where.toStdString();             // right of the body
-        EXPECT_EQ(at(7, 3), qRgb(0, 0, 0)) << where.toStdString();                      // the pin's square
-        EXPECT_EQ(at(7, 3, 4, 0), qRgb(0x40, 0x40, 0x40)) << where.toStdString();       // beyond its square
+        EXPECT_EQ(at(0, 0, 1, 1), qRgb(0xFF, 0xFF, 0xFF)) << where.toStdString(); // body
+        EXPECT_EQ(at(1, 1), qRgb(0, 0, 0xFF)) << where.toStdString();             // frame corner
+        EXPECT_EQ(at(6, 6, -1, -1), qRgb(0, 0, 0xFF)) << where.toStdString();     // last frame pixel
+        EXPECT_EQ(at(6, 6), qRgb(0xFF, 0xFF, 0xFF)) << where.toStdString();       // right/bottom excluded
+        EXPECT_EQ(at(3, 3), qRgb(0xFF, 0xFF, 0)) << where.toStdString();          // frame fill
+        EXPECT_EQ(at(7, 7), qRgb(0x40, 0x40, 0x40)) << where.toStdString();       // right of the body
+        EXPECT_EQ(at(7, 3), qRgb(0, 0, 0)) << where.toStdString();                // the pin's square
+        EXPECT_EQ(at(7, 3, 4, 0), qRgb(0x40, 0x40, 0x40)) << where.toStdString(); // beyond its square
     }
 }
 

@@ -75,8 +75,13 @@ TEST(PinRecord, GoldenBytesOfAPinWiredToTwoConduitEnds) {
     pin->ConnectedTo.AddTarget(&endB);
 
     const QByteArray expected = tag("TZkConnection", guid(0x11)) + rect(3, 4, 3, 4) + tag("TZkSocket", guid(0x22)) +
-                                hex("01" "01" "01" "02" "03" "06") + cs("S1") + cs("V3") + rect(3, 4, 3, 4) + i32(2) +
-                                raw(guid(0xA1)) + raw(guid(0xB2));
+                                hex("01"
+                                    "01"
+                                    "01"
+                                    "02"
+                                    "03"
+                                    "06") +
+                                cs("S1") + cs("V3") + rect(3, 4, 3, 4) + i32(2) + raw(guid(0xA1)) + raw(guid(0xB2));
     EXPECT_EQ(Written([&](TZkSourceStream& st) { st.WriteObject(pin); }).toHex(), expected.toHex());
 }
 
@@ -420,7 +425,7 @@ TEST(BlockRecord, FullBlockRoundTripsByteForByte) {
     auto* face = dynamic_cast<TZkSkin*>(b->Skins.Get(0));
     ASSERT_EQ(face->Elements.Count(), 8);
     const char* classes[] = {"TSkinElement", "TSkinLine", "TSkinRectangle", "TSkinRoundRectangle",
-                             "TSkinEllipse", "TSkinArc", "TSkinTriang", "TSkinText"};
+                             "TSkinEllipse", "TSkinArc",  "TSkinTriang",    "TSkinText"};
     for (int i = 0; i < 8; ++i) EXPECT_STREQ(face->Elements.Get(i)->ClassName(), classes[i]);
     // Extended values a double cannot hold come back exactly.
     EXPECT_EQ(face->Elements.Get(1)->Coords[0], 0.15L);
@@ -469,9 +474,8 @@ TEST(BlockRecord, NoImagesEndInTwoZerosAndNamesAreCut) {
     const QByteArray data = Written([&](TZkSourceStream& st) { st.WriteObject(&block); });
     EXPECT_TRUE(data.endsWith(i32(0) + i32(0)));
     const QByteArray head = tag("TZkBlock", block.GUID()) + rect(0, 0, 0, 0) + cs(QByteArray(64, 'N')) + zeros(4) +
-                            i32(0x0FFFFFEE) + i32(0) + cs("") + tag("TZkParameterList") + i32(0) +
-                            tag("TZkConnectionList") + i32(0) + tag("TZkConnectionList") + i32(0) + tag("TZkSkinList") +
-                            i32(0) + i32(0) + i32(0);
+                            i32(0x0FFFFFEE) + i32(0) + cs("") + tag("TZkParameterList") + i32(0) + tag("TZkConnectionList") +
+                            i32(0) + tag("TZkConnectionList") + i32(0) + tag("TZkSkinList") + i32(0) + i32(0) + i32(0);
     EXPECT_EQ(data.toHex(), head.toHex());
 }
 

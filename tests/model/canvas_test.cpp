@@ -8,9 +8,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
-#include <limits>
 
 namespace {
 
@@ -26,10 +26,20 @@ struct FloatCase {
 
 TEST(CanvasConversion, FloatToPixelRoundsHalfToEvenAfterTheProduct) {
     const FloatCase cases[] = {
-        {2.5L, 1, 0, 2},     {3.5L, 1, 0, 4},    {-2.5L, 1, 0, -2},  {-3.5L, 1, 0, -4},
-        {0.25L, 10, 0, 2},   {0.75L, 10, 0, 8},  {0.5L, 5, 0, 2},    {0.5L, 7, 0, 4},
-        {1.25L, 2, 100, 102}, {2.5L, 1, -7, -5}, {1.0L / 3, 3, 0, 1}, {0.0L, 25, 13, 13},
-        {2.49L, 1, 0, 2},    {2.51L, 1, 0, 3},
+        {2.5L, 1, 0, 2},
+        {3.5L, 1, 0, 4},
+        {-2.5L, 1, 0, -2},
+        {-3.5L, 1, 0, -4},
+        {0.25L, 10, 0, 2},
+        {0.75L, 10, 0, 8},
+        {0.5L, 5, 0, 2},
+        {0.5L, 7, 0, 4},
+        {1.25L, 2, 100, 102},
+        {2.5L, 1, -7, -5},
+        {1.0L / 3, 3, 0, 1},
+        {0.0L, 25, 13, 13},
+        {2.49L, 1, 0, 2},
+        {2.51L, 1, 0, 3},
         // The product is taken in extended precision: the double nearest 0.15 is a little
         // below it, so times 10 it stays below the tie (a double product would round to the
         // tie 1.5 and give 2).
@@ -95,11 +105,8 @@ TEST(Geometry, NormalizeRectSwapsEachAxisOnItsOwn) {
     const struct {
         TRect in, out;
     } cases[] = {
-        {{1, 2, 3, 4}, {1, 2, 3, 4}},
-        {{3, 2, 1, 4}, {1, 2, 3, 4}},
-        {{1, 4, 3, 2}, {1, 2, 3, 4}},
-        {{3, 4, 1, 2}, {1, 2, 3, 4}},
-        {{5, 5, 5, 5}, {5, 5, 5, 5}},
+        {{1, 2, 3, 4}, {1, 2, 3, 4}}, {{3, 2, 1, 4}, {1, 2, 3, 4}}, {{1, 4, 3, 2}, {1, 2, 3, 4}},
+        {{3, 4, 1, 2}, {1, 2, 3, 4}}, {{5, 5, 5, 5}, {5, 5, 5, 5}},
     };
     for (const auto& c : cases) {
         TRect r = c.in;
@@ -146,13 +153,14 @@ protected:
 TEST_F(CanvasPixels, RectangleExcludesItsRightAndBottomEdges) {
     canvas.Brush.Color = RGBColor(0, 0, 255);
     Paint([&] { canvas.Rectangle(1, 1, 6, 5); });
-    EXPECT_EQ(Picture(8, 7), "........\n"
-                             ".#####..\n"
-                             ".#####..\n"
-                             ".#####..\n"
-                             ".#####..\n"
-                             "........\n"
-                             "........\n");
+    EXPECT_EQ(Picture(8, 7),
+              "........\n"
+              ".#####..\n"
+              ".#####..\n"
+              ".#####..\n"
+              ".#####..\n"
+              "........\n"
+              "........\n");
     // Outline on the outer ring, fill inside.
     for (const auto& [x, y] : {std::pair{1, 1}, {5, 1}, {1, 4}, {5, 4}, {3, 1}, {1, 2}})
         EXPECT_EQ(At(x, y), qRgb(0, 0, 0)) << x << "," << y;
@@ -178,12 +186,13 @@ TEST_F(CanvasPixels, FillRectCoversTheAreaOnlyAndFrameRectItsBorder) {
         canvas.FillRect({1, 1, 4, 3});
         canvas.FrameRect({5, 1, 9, 5});
     });
-    EXPECT_EQ(Picture(10, 6), "..........\n"
-                              ".###.####.\n"
-                              ".###.#..#.\n"
-                              ".....#..#.\n"
-                              ".....####.\n"
-                              "..........\n");
+    EXPECT_EQ(Picture(10, 6),
+              "..........\n"
+              ".###.####.\n"
+              ".###.#..#.\n"
+              ".....#..#.\n"
+              ".....####.\n"
+              "..........\n");
 }
 
 TEST_F(CanvasPixels, LinesLeaveOutTheirEndPixel) {
@@ -193,13 +202,14 @@ TEST_F(CanvasPixels, LinesLeaveOutTheirEndPixel) {
         canvas.LineTo(8, 5);
         canvas.LineTo(10, 5);
     });
-    EXPECT_EQ(Picture(11, 7), "...........\n"
-                              ".#####..#..\n"
-                              "........#..\n"
-                              "........#..\n"
-                              "........#..\n"
-                              "........##.\n"
-                              "...........\n");
+    EXPECT_EQ(Picture(11, 7),
+              "...........\n"
+              ".#####..#..\n"
+              "........#..\n"
+              "........#..\n"
+              "........#..\n"
+              "........##.\n"
+              "...........\n");
     EXPECT_EQ(canvas.PenPos(), (TPoint{10, 5}));
 }
 
@@ -232,13 +242,17 @@ TEST(CanvasArc, AnglesFollowTheRadialPoints) {
         TPoint start, end;
         double angle, span;
     } cases[] = {
-        {{0, 0, 20, 20}, {20, 10}, {10, 0}, 0, 90},    // east to north
-        {{0, 0, 20, 20}, {10, 0}, {20, 10}, 90, 270},  // north to east, the long way round
-        {{0, 0, 20, 20}, {0, 10}, {10, 20}, 180, 90},  // west to south
-        {{0, 0, 20, 20}, {30, 10}, {50, 10}, 0, 360},  // same direction: the whole ellipse
-        {{20, 20, 0, 0}, {20, 10}, {10, 0}, 0, 90},    // rectangle given the other way round
+        {{0, 0, 20, 20}, {20, 10}, {10, 0}, 0, 90},   // east to north
+        {{0, 0, 20, 20}, {10, 0}, {20, 10}, 90, 270}, // north to east, the long way round
+        {{0, 0, 20, 20}, {0, 10}, {10, 20}, 180, 90}, // west to south
+        {{0, 0, 20, 20}, {30, 10}, {50, 10}, 0, 360}, // same direction: the whole ellipse
+        {{20, 20, 0, 0}, {20, 10}, {10, 0}, 0, 90},   // rectangle given the other way round
         // On a flat ellipse the ray at 45 degrees meets it at parametric angle atan(2).
-        {{0, 0, 40, 20}, {30, 0}, {0, 10}, std::atan(2.0) * 180 / std::numbers::pi, 180 - std::atan(2.0) * 180 / std::numbers::pi},
+        {{0, 0, 40, 20},
+         {30, 0},
+         {0, 10},
+         std::atan(2.0) * 180 / std::numbers::pi,
+         180 - std::atan(2.0) * 180 / std::numbers::pi},
     };
     for (const auto& c : cases) {
         const TArcAngles a = ArcAnglesOf(c.r, c.start, c.end);
@@ -258,12 +272,13 @@ TEST_F(CanvasPixels, XorPenAndFocusRectangleUndoThemselves) {
     EXPECT_EQ(Picture(12, 10), Blank(12, 10));
 
     Paint([&] { canvas.DrawFocusRect({1, 1, 7, 5}); });
-    EXPECT_EQ(Picture(8, 6), "........\n"
-                             ".#.#.#..\n"
-                             "......#.\n"
-                             ".#......\n"
-                             "..#.#.#.\n"
-                             "........\n");
+    EXPECT_EQ(Picture(8, 6),
+              "........\n"
+              ".#.#.#..\n"
+              "......#.\n"
+              ".#......\n"
+              "..#.#.#.\n"
+              "........\n");
     Paint([&] { canvas.DrawFocusRect({1, 1, 7, 5}); });
     EXPECT_EQ(image.pixel(1, 1), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(6, 2), qRgb(255, 255, 255));

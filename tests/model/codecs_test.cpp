@@ -32,7 +32,10 @@ TEST(ByteIO, LittleEndianFields) {
     w.i16(-2);
     w.fixedText(QStringLiteral("Ação"), 6);
     w.fixedText(QStringLiteral("ABCDEFG"), 4, '-');
-    EXPECT_EQ(out, QByteArray("\x12\x56\x34\xDE\xBC\x9A\x78\xFE\xFF" "A\xE7\xE3o\0\0" "ABC\0", 19));
+    EXPECT_EQ(out, QByteArray("\x12\x56\x34\xDE\xBC\x9A\x78\xFE\xFF"
+                              "A\xE7\xE3o\0\0"
+                              "ABC\0",
+                              19));
 
     ByteReader r(out);
     EXPECT_EQ(r.u8(), 0x12);
@@ -65,12 +68,13 @@ TEST(ByteIO, ReadsNeverPassTheEnd) {
 }
 
 TEST(ExtendedReal, KnownEncodings) {
-    struct Case { double value; const char* bytes; };
+    struct Case {
+        double value;
+        const char* bytes;
+    };
     const Case cases[] = {
-        {1.0, "\x00\x00\x00\x00\x00\x00\x00\x80\xFF\x3F"},
-        {-2.0, "\x00\x00\x00\x00\x00\x00\x00\x80\x00\xC0"},
-        {0.5, "\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F"},
-        {10.0, "\x00\x00\x00\x00\x00\x00\x00\xA0\x02\x40"},
+        {1.0, "\x00\x00\x00\x00\x00\x00\x00\x80\xFF\x3F"}, {-2.0, "\x00\x00\x00\x00\x00\x00\x00\x80\x00\xC0"},
+        {0.5, "\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F"}, {10.0, "\x00\x00\x00\x00\x00\x00\x00\xA0\x02\x40"},
         {0.0, "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"},
     };
     for (const Case& c : cases) {
@@ -117,8 +121,9 @@ TEST(ExtendedReal, LongDoubleKeepsEveryBitOfTheStoredValue) {
 }
 
 TEST(ExtendedReal, RoundTripsEveryDoubleClass) {
-    const double values[] = {3.14159, -1e-300, 1e300, std::numeric_limits<double>::denorm_min(),
-                             std::numeric_limits<double>::max(), -0.0, 1234.5678e-9};
+    const double values[] = {
+        3.14159, -1e-300,     1e300, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+        -0.0,    1234.5678e-9};
     for (double v : values) {
         unsigned char b[10];
         EncodeExtended(v, b);

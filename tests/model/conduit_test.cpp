@@ -189,7 +189,10 @@ TEST(ConduitShape, MergeAndNormalizeTable) {
         {"zero piece between horizontals", true, {{0, 0, 5, 0}, {5, 0, 5, 0}, {5, 0, 9, 0}}, {{0, 0, 9, 0}}},
         {"only zero pieces leave one", true, {{3, 3, 3, 3}, {3, 3, 3, 3}}, {{3, 3, 3, 3}}},
         {"one segment is left alone", true, {{2, 2, 2, 2}}, {{2, 2, 2, 2}}},
-        {"alternating route unchanged", true, {{0, 0, 5, 0}, {5, 0, 5, 5}, {5, 5, 9, 5}}, {{0, 0, 5, 0}, {5, 0, 5, 5}, {5, 5, 9, 5}}},
+        {"alternating route unchanged",
+         true,
+         {{0, 0, 5, 0}, {5, 0, 5, 5}, {5, 5, 9, 5}},
+         {{0, 0, 5, 0}, {5, 0, 5, 5}, {5, 5, 9, 5}}},
         {"merge horizontals on a line", false, {{0, 0, 5, 0}, {5, 0, 9, 0}, {9, 0, 9, 4}}, {{0, 0, 9, 0}, {9, 0, 9, 4}}},
         {"merge verticals", false, {{0, 0, 0, 4}, {0, 4, 0, 9}}, {{0, 0, 0, 9}}},
         {"merge three in a row", false, {{0, 0, 2, 0}, {2, 0, 4, 0}, {4, 0, 7, 0}}, {{0, 0, 7, 0}}},
@@ -233,40 +236,70 @@ TEST(ConduitReattach, EndsFollowTheTargetTable) {
         Route after;
     };
     const Case cases[] = {
-        {"one horizontal segment, target moved down: Z", {{10, 10, 20, 10}}, true, {20, 15},
+        {"one horizontal segment, target moved down: Z",
+         {{10, 10, 20, 10}},
+         true,
+         {20, 15},
          {{10, 10, 15, 10}, {15, 10, 15, 15}, {15, 15, 20, 15}}},
-        {"one horizontal segment, start moved up: Z", {{10, 10, 20, 10}}, false, {10, 4},
+        {"one horizontal segment, start moved up: Z",
+         {{10, 10, 20, 10}},
+         false,
+         {10, 4},
          {{10, 4, 15, 4}, {15, 4, 15, 10}, {15, 10, 20, 10}}},
         {"one horizontal segment, target moved along it", {{10, 10, 20, 10}}, true, {25, 10}, {{10, 10, 25, 10}}},
-        {"one horizontal segment, moved both ways", {{10, 10, 20, 10}}, true, {26, 14},
+        {"one horizontal segment, moved both ways",
+         {{10, 10, 20, 10}},
+         true,
+         {26, 14},
          {{10, 10, 18, 10}, {18, 10, 18, 14}, {18, 14, 26, 14}}},
-        {"one vertical segment, target moved sideways", {{10, 10, 10, 20}}, true, {14, 20},
+        {"one vertical segment, target moved sideways",
+         {{10, 10, 10, 20}},
+         true,
+         {14, 20},
          {{10, 10, 10, 15}, {10, 15, 14, 15}, {14, 15, 14, 20}}},
-        {"odd length: the midpoint truncates", {{10, 10, 17, 10}}, true, {17, 12},
+        {"odd length: the midpoint truncates",
+         {{10, 10, 17, 10}},
+         true,
+         {17, 12},
          {{10, 10, 13, 10}, {13, 10, 13, 12}, {13, 12, 17, 12}}},
-        {"leftward segment: the midpoint truncates towards zero", {{20, 10, 13, 10}}, true, {13, 12},
+        {"leftward segment: the midpoint truncates towards zero",
+         {{20, 10, 13, 10}},
+         true,
+         {13, 12},
          {{20, 10, 17, 10}, {17, 10, 17, 12}, {17, 12, 13, 12}}},
-        {"L shape, the vertical end shifts and its neighbour stretches", {{10, 10, 20, 10}, {20, 10, 20, 20}}, true,
-         {23, 20}, {{10, 10, 23, 10}, {23, 10, 23, 20}}},
-        {"L shape, the horizontal start shifts", {{10, 10, 20, 10}, {20, 10, 20, 20}}, false, {12, 6},
+        {"L shape, the vertical end shifts and its neighbour stretches",
+         {{10, 10, 20, 10}, {20, 10, 20, 20}},
+         true,
+         {23, 20},
+         {{10, 10, 23, 10}, {23, 10, 23, 20}}},
+        {"L shape, the horizontal start shifts",
+         {{10, 10, 20, 10}, {20, 10, 20, 20}},
+         false,
+         {12, 6},
          {{12, 6, 20, 6}, {20, 6, 20, 20}}},
         {"nothing to do", {{10, 10, 20, 10}, {20, 10, 20, 20}}, true, {20, 20}, {{10, 10, 20, 10}, {20, 10, 20, 20}}},
         // The moved end lands on the other end's row or column: the segment turns, it does not
         // collapse to a point away from the pin.
-        {"one vertical segment, target moved onto the start's row", {{10, 10, 10, 20}}, true, {15, 10},
-         {{10, 10, 15, 10}}},
-        {"one vertical segment, start moved onto the end's row", {{10, 10, 10, 20}}, false, {4, 20},
-         {{4, 20, 10, 20}}},
-        {"one horizontal segment, target moved onto the start's column", {{10, 10, 20, 10}}, true, {10, 15},
+        {"one vertical segment, target moved onto the start's row", {{10, 10, 10, 20}}, true, {15, 10}, {{10, 10, 15, 10}}},
+        {"one vertical segment, start moved onto the end's row", {{10, 10, 10, 20}}, false, {4, 20}, {{4, 20, 10, 20}}},
+        {"one horizontal segment, target moved onto the start's column",
+         {{10, 10, 20, 10}},
+         true,
+         {10, 15},
          {{10, 10, 10, 15}}},
-        {"one horizontal segment, start moved onto the end's column", {{10, 10, 20, 10}}, false, {20, 3},
-         {{20, 3, 20, 10}}},
-        {"L shape, the vertical start collapses onto its corner row", {{10, 10, 10, 20}, {10, 20, 30, 20}}, false,
-         {15, 20}, {{15, 20, 30, 20}}},
+        {"one horizontal segment, start moved onto the end's column", {{10, 10, 20, 10}}, false, {20, 3}, {{20, 3, 20, 10}}},
+        {"L shape, the vertical start collapses onto its corner row",
+         {{10, 10, 10, 20}, {10, 20, 30, 20}},
+         false,
+         {15, 20},
+         {{15, 20, 30, 20}}},
         // A point segment gets a route to the pin.
         {"point segment, target below it", {{10, 10, 10, 10}}, true, {10, 16}, {{10, 10, 10, 16}}},
         {"point segment, target beside it", {{10, 10, 10, 10}}, true, {16, 10}, {{10, 10, 16, 10}}},
-        {"point segment, target diagonal to it", {{10, 10, 10, 10}}, true, {16, 14},
+        {"point segment, target diagonal to it",
+         {{10, 10, 10, 10}},
+         true,
+         {16, 14},
          {{10, 10, 13, 10}, {13, 10, 13, 14}, {13, 14, 16, 14}}},
     };
     for (const Case& c : cases) {
@@ -495,7 +528,7 @@ TEST(Hook, PaintsACircleOfTheHookRadiusAndTestsItsArea) {
     hook->Paint();
     EXPECT_EQ(s.canvas.CallsOf(DrawOp::Ellipse)[0].Brush.Color, ElementColor(ekHookSelected, true));
 
-    EXPECT_TRUE(hook->PointInside(46, 56));  // r + 1
+    EXPECT_TRUE(hook->PointInside(46, 56)); // r + 1
     EXPECT_FALSE(hook->PointInside(45, 60));
     TZkControl* found = nullptr;
     hook->HitTest(TMouseButton::mbLeft, 0, found, 57, 47, 0);
@@ -543,7 +576,7 @@ TEST(ConduitMouse, SegmentsAreHitWithinTwoPixelsAndSelected) {
     EXPECT_EQ(screen, (TRect{99, 99, 201, 201}));
     EXPECT_TRUE(c->IntersectsRect({150, 50, 250, 120}));  // crosses the horizontal piece
     EXPECT_TRUE(c->IntersectsRect({190, 150, 210, 160})); // the vertical piece runs through it
-    EXPECT_FALSE(c->IntersectsRect({0, 0, 90, 300}));    // both ends right of it
+    EXPECT_FALSE(c->IntersectsRect({0, 0, 90, 300}));     // both ends right of it
     EXPECT_FALSE(c->IntersectsRect({120, 120, 180, 180}));
     EXPECT_TRUE(c->InsideRect({10, 10, 20, 20}));
     EXPECT_FALSE(c->InsideRect({10, 10, 19, 20}));

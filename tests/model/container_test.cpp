@@ -164,8 +164,12 @@ struct ThreeWay {
         for (int i = 0; i < page.Count(); ++i) n += probe(page.GetChild(i)) ? 1 : 0;
         return n;
     }
-    int Hooks() const { return CountOf([](auto* o) { return dynamic_cast<TZkHook*>(o) != nullptr; }); }
-    int Conduits() const { return CountOf([](auto* o) { return dynamic_cast<TZkConduit*>(o) != nullptr; }); }
+    int Hooks() const {
+        return CountOf([](auto* o) { return dynamic_cast<TZkHook*>(o) != nullptr; });
+    }
+    int Conduits() const {
+        return CountOf([](auto* o) { return dynamic_cast<TZkConduit*>(o) != nullptr; });
+    }
     // Deletes the conduit wired to Pin, as the editor does.
     void DeleteConduitAt(TZkConnection* pin) {
         auto* conduit = dynamic_cast<TZkConduit*>(pin->ConnectedTo.GetConnection(0)->Owner());

@@ -54,13 +54,13 @@ TEST(ControlGeometry, FractionalGridPointsRoundHalfToEvenAfterTheZoom) {
     };
     // Block origin (3, 0): pixel = round((3 + x) * zoom) + offset.
     const Case cases[] = {
-        {1, 0, 0.5L, 4},     // 3.5 -> 4
-        {1, 0, -0.5L, 2},    // 2.5 -> 2
-        {2, 0, 0.25L, 6},    // 6.5 -> 6
-        {2, 0, 0.75L, 8},    // 7.5 -> 8
-        {10, 7, 0.25L, 39},  // 32.5 -> 32, + 7
-        {4, 0, 0.375L, 14},  // 13.5 -> 14
-        {4, -3, 0.125L, 9},  // 12.5 -> 12, - 3
+        {1, 0, 0.5L, 4},    // 3.5 -> 4
+        {1, 0, -0.5L, 2},   // 2.5 -> 2
+        {2, 0, 0.25L, 6},   // 6.5 -> 6
+        {2, 0, 0.75L, 8},   // 7.5 -> 8
+        {10, 7, 0.25L, 39}, // 32.5 -> 32, + 7
+        {4, 0, 0.375L, 14}, // 13.5 -> 14
+        {4, -3, 0.125L, 9}, // 12.5 -> 12, - 3
     };
     for (const Case& c : cases) {
         Page page(c.zoom, c.offset);
@@ -95,17 +95,17 @@ TEST(ControlGeometry, RectangleTests) {
     Page page;
     TZkControl c(&page.root);
     c.Bounds = {2, 2, 5, 4};
-    EXPECT_TRUE(c.InsideRect({2, 2, 5, 4}));  // edges may touch
+    EXPECT_TRUE(c.InsideRect({2, 2, 5, 4})); // edges may touch
     EXPECT_FALSE(c.InsideRect({3, 2, 5, 4}));
-    EXPECT_TRUE(c.IntersectsRect({49, 39, 60, 60})); // one pixel of overlap
-    EXPECT_FALSE(c.IntersectsRect({50, 20, 60, 40}));  // touching only
+    EXPECT_TRUE(c.IntersectsRect({49, 39, 60, 60}));  // one pixel of overlap
+    EXPECT_FALSE(c.IntersectsRect({50, 20, 60, 40})); // touching only
 }
 
 TEST(ControlDrag, CanDropAtAllowsTouchingTheLimitAndRefusesOneUnitBeyond) {
     Page page;
     TProbe c(&page.root);
     c.Bounds = {2, 3, 6, 5}; // 4 x 2
-    c.BeginDrag(3, 4);        // grabbed at (1, 1) inside
+    c.BeginDrag(3, 4);       // grabbed at (1, 1) inside
     EXPECT_EQ(c.DragOffset, (TPoint{1, 1}));
     const TRect limits{0, 0, 20, 10};
     struct Case {
@@ -113,12 +113,11 @@ TEST(ControlDrag, CanDropAtAllowsTouchingTheLimitAndRefusesOneUnitBeyond) {
         bool expected;
     };
     const Case cases[] = {
-        {17, 9, true},  // bounds (16, 8, 20, 10): touches right and bottom
-        {18, 9, false}, // one unit beyond the right
+        {17, 9, true},   // bounds (16, 8, 20, 10): touches right and bottom
+        {18, 9, false},  // one unit beyond the right
         {17, 10, false}, // one unit beyond the bottom
-        {1, 1, true},   // (0, 0, 4, 2): touches left and top
-        {0, 1, false},
-        {1, 0, false},
+        {1, 1, true},    // (0, 0, 4, 2): touches left and top
+        {0, 1, false},   {1, 0, false},
     };
     for (const Case& k : cases) {
         bool done = false;
@@ -235,8 +234,7 @@ TEST(SizeBox, HitTestFindsTheGripsByTheirPixelSquares) {
     };
     const Case cases[] = {
         {20, 20, 0, true}, {17, 17, 0, true}, {22, 22, 0, true}, {23, 23, 4, true}, // inside, no grip
-        {60, 20, 1, true}, {20, 40, 2, true}, {62, 42, 3, true}, {63, 42, 4, false},
-        {40, 30, 4, true}, {16, 20, 4, false},
+        {60, 20, 1, true}, {20, 40, 2, true}, {62, 42, 3, true}, {63, 42, 4, false}, {40, 30, 4, true}, {16, 20, 4, false},
     };
     for (const Case& c : cases) {
         SizeBoxPage p;
@@ -299,7 +297,7 @@ TEST(SizeBox, MultipleSelectionShowsNoGripsAndDoesNotResize) {
     TZkControl* found = nullptr;
     p.box.HitTest(TMouseButton::mbLeft, 0, found, 40, 60, 0); // on the bottom-right corner pixel
     EXPECT_EQ(p.box.Grip, TZkSizeBox::GripNone);
-    EXPECT_EQ(found, nullptr); // the corner pixel lies outside the box itself
+    EXPECT_EQ(found, nullptr);                // the corner pixel lies outside the box itself
     p.box.Grip = TZkSizeBox::GripBottomRight; // even with a grip left over from before
     p.box.BeginDrag(6, 4);
     EXPECT_FALSE(p.box.Resizing);

@@ -10,12 +10,16 @@
 namespace {
 
 TEST(DataTypes, NamesAndLettersIgnoreTheFlagBit) {
-    struct Case { TZkDataType type; const char16_t* name; char letter; };
+    struct Case {
+        TZkDataType type;
+        const char16_t* name;
+        char letter;
+    };
     const std::vector<Case> cases = {
-        {0, u"(Indefinido)", '?'}, {1, u"Lógico", 'G'},     {2, u"Byte", 'B'},   {3, u"Word", 'W'},
-        {4, u"Inteiro", 'I'},      {5, u"Real", 'R'},       {6, u"String", 'S'}, {7, u"Int. Longo", 'L'},
-        {8, u"Data", 'D'},         {9, u"Hora", 'H'},       {10, u"Dia semana", 'M'},
-        {11, u"(Desconhecido)", '*'}, {0x83, u"Word", 'W'},
+        {0, u"(Indefinido)", '?'}, {1, u"Lógico", 'G'}, {2, u"Byte", 'B'},        {3, u"Word", 'W'},
+        {4, u"Inteiro", 'I'},      {5, u"Real", 'R'},   {6, u"String", 'S'},      {7, u"Int. Longo", 'L'},
+        {8, u"Data", 'D'},         {9, u"Hora", 'H'},   {10, u"Dia semana", 'M'}, {11, u"(Desconhecido)", '*'},
+        {0x83, u"Word", 'W'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZkDataTypeName(c.type), QString::fromUtf16(c.name)) << int(c.type);
@@ -36,7 +40,11 @@ TEST(DataTypes, DateTextForms) {
 }
 
 TEST(DataTypes, DateParsing) {
-    struct Case { const char* text; bool ok; TZkDate expected; };
+    struct Case {
+        const char* text;
+        bool ok;
+        TZkDate expected;
+    };
     const std::vector<Case> cases = {
         {"XX/XX/XX", true, {ZkAny, ZkAny, ZkAny}},
         {"05/03/24", true, {5, 3, 2024}},
@@ -88,7 +96,12 @@ TEST(DataTypes, WeekDayParsing) {
 }
 
 TEST(DataTypes, CheckLiteral) {
-    struct Case { const char* text; TZkDataType type; bool allowRef; bool valid; };
+    struct Case {
+        const char* text;
+        TZkDataType type;
+        bool allowRef;
+        bool valid;
+    };
     const std::vector<Case> cases = {
         {"", dtWord, false, true},
         {"  ", dtReal, false, true},
@@ -136,32 +149,36 @@ TEST(DataTypes, CheckLiteral) {
 }
 
 TEST(DataTypes, IsReference) {
-    struct Case { const char* text; TZkDataType type; bool tildeLiteral; bool reference; };
+    struct Case {
+        const char* text;
+        TZkDataType type;
+        bool tildeLiteral;
+        bool reference;
+    };
     const std::vector<Case> cases = {
-        {"SEGUNDA", dtWeekDay, false, false},
-        {"NIVEL", dtWord, false, true},
-        {" nivel ", dtWord, false, true},
-        {"A.B", dtWord, false, false},
-        {"A_B", dtWord, false, true},
-        {"1ABC", dtWord, false, false},
-        {"\"X\"", dtString, false, false},
-        {"true", dtLogic, false, false},
-        {"QUALQUER", dtWeekDay, false, false},
-        {"~X", dtWord, false, true},
-        {"~X", dtWord, true, false},
-        {"DIA", dtWeekDay, false, true},
+        {"SEGUNDA", dtWeekDay, false, false}, {"NIVEL", dtWord, false, true},  {" nivel ", dtWord, false, true},
+        {"A.B", dtWord, false, false},        {"A_B", dtWord, false, true},    {"1ABC", dtWord, false, false},
+        {"\"X\"", dtString, false, false},    {"true", dtLogic, false, false}, {"QUALQUER", dtWeekDay, false, false},
+        {"~X", dtWord, false, true},          {"~X", dtWord, true, false},     {"DIA", dtWeekDay, false, true},
         {"", dtWord, false, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ZkIsReference(c.text, c.type, c.tildeLiteral), c.reference) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ZkIsReference(c.text, c.type, c.tildeLiteral), c.reference) << c.text;
     EXPECT_FALSE(ZkIsReference(QStringLiteral("A´B"), dtWord, false));
 }
 
 TEST(ControllerFloat, KnownValues) {
-    struct Case { double value; std::uint32_t bits; };
+    struct Case {
+        double value;
+        std::uint32_t bits;
+    };
     const std::vector<Case> cases = {
-        {1.0, 0x80000000}, {3.0, 0x81400000}, {-1.0, 0x80800000}, {0.5, 0x7F000000}, {0.0, 0},
-        {2.0, 0x81000000}, {-2.0, 0x81800000},
+        {1.0, 0x80000000},
+        {3.0, 0x81400000},
+        {-1.0, 0x80800000},
+        {0.5, 0x7F000000},
+        {0.0, 0},
+        {2.0, 0x81000000},
+        {-2.0, 0x81800000},
         // 0.1 truncates its fraction rather than rounding it up
         {0.1, 0x7C4CCCCC},
     };
@@ -193,7 +210,13 @@ TEST(ControllerFloat, RefusesValuesItCannotHold) {
 }
 
 TEST(ConstToWords, Table) {
-    struct Case { const char* text; TZkDataType type; bool ok; int count; std::vector<std::uint8_t> bytes; };
+    struct Case {
+        const char* text;
+        TZkDataType type;
+        bool ok;
+        int count;
+        std::vector<std::uint8_t> bytes;
+    };
     const std::vector<Case> cases = {
         {"100000", dtLongInt, true, 2, {0x01, 0x00, 0xA0, 0x86}},
         {"-1", dtInteger, true, 1, {0xFF, 0xFF, 0x00, 0x00}},
@@ -204,7 +227,7 @@ TEST(ConstToWords, Table) {
         {"-1", dtReal, true, 2, {0x80, 0x80, 0x00, 0x00}},
         {"0FFFFFFFFH", dtLongInt, true, 2, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"1e39", dtReal, false, 0, {}},
-        {"12", dtByte, false, 0, {}},   // bytes have no word length
+        {"12", dtByte, false, 0, {}}, // bytes have no word length
         {"TRUE", dtLogic, false, 0, {}},
         {"NIVEL", dtWord, false, 0, {}}, // a reference is no constant
         {"-1", dtWord, false, 0, {}},
@@ -223,10 +246,19 @@ TEST(ConstToWords, Table) {
 // A number the property check accepts must convert, and one it refuses must not: both read
 // numbers with one parser, plain decimal text whatever the process locale groups with.
 TEST(ConstToWords, AcceptsExactlyWhatTheCheckAccepts) {
-    const char* texts[] = {"1,000", "1,000,000", "1.000", "1.5", "-0.5", "65535.5", "1e3", "-2.5e3", "1e-3",
-                           "1.", "+7", "-0", "1 000", "0x10", "12abc", "1.5e", "0FFH", "+0FH", "1_000",
+    const char* texts[] = {"1,000",        "1,000,000",
+                           "1.000",        "1.5",
+                           "-0.5",         "65535.5",
+                           "1e3",          "-2.5e3",
+                           "1e-3",         "1.",
+                           "+7",           "-0",
+                           "1 000",        "0x10",
+                           "12abc",        "1.5e",
+                           "0FFH",         "+0FH",
+                           "1_000",
                            "\u0661\u0662", // Arabic-Indic digits
-                           " 42 ", "99999999999999999999", "1e300"};
+                           " 42 ",         "99999999999999999999",
+                           "1e300"};
     const TZkDataType types[] = {dtWord, dtInteger, dtReal, dtLongInt};
     for (const char* text : texts) {
         const QString literal = QString::fromUtf8(text);
@@ -287,11 +319,24 @@ TEST(Models, NamesAndIds) {
 }
 
 TEST(NaturalCompare, Order) {
-    struct Case { const char* a; const char* b; int result; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int result;
+    };
     const std::vector<Case> cases = {
-        {"A2", "A10", -1}, {"a1", "a01", -1}, {"abc", "ABC", 0}, {"A10", "A2", 1}, {"x", "xy", -1},
-        {"", "", 0},       {"1", "A", -1},    {"IN007", "IN7", 1}, {"P3B", "P3A", 1},
-        {nullptr, nullptr, 0}, {nullptr, "a", -1}, {"a", nullptr, 1},
+        {"A2", "A10", -1},
+        {"a1", "a01", -1},
+        {"abc", "ABC", 0},
+        {"A10", "A2", 1},
+        {"x", "xy", -1},
+        {"", "", 0},
+        {"1", "A", -1},
+        {"IN007", "IN7", 1},
+        {"P3B", "P3A", 1},
+        {nullptr, nullptr, 0},
+        {nullptr, "a", -1},
+        {"a", nullptr, 1},
         {"A00000000000000000000000000001", "A2", -1},
     };
     for (const Case& c : cases)

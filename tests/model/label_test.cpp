@@ -3,8 +3,8 @@
 
 #include "model/diagram/label.h"
 #include "model/diagram/macro_pin.h"
-#include "model/stream/source_stream.h"
 #include "model/diagram/text_box.h"
+#include "model/stream/source_stream.h"
 #include "tests/model/diagram_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"

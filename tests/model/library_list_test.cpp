@@ -81,7 +81,10 @@ TEST_F(LibraryList, RoundTripKeepsTargetThree) {
 }
 
 TEST_F(LibraryList, RefusalsAndTheirMessages) {
-    struct Case { QByteArray bytes; const char16_t* message; };
+    struct Case {
+        QByteArray bytes;
+        const char16_t* message;
+    };
     QByteArray four = header();
     ByteWriter(four).i32(4);
     QByteArray badTarget = header();
@@ -101,7 +104,8 @@ TEST_F(LibraryList, RefusalsAndTheirMessages) {
     ByteWriter(negative).i32(-5);
     const std::vector<Case> cases = {
         {header(0x12345678), u"O arquivo de lista de bibliotecas não é original deste editor ou está corrompido."},
-        {header(TDLDPackage::kMagic, 0x0102), u"A versão indicada no arquivo de lista de bibliotecas não é compatível com este editor."},
+        {header(TDLDPackage::kMagic, 0x0102),
+         u"A versão indicada no arquivo de lista de bibliotecas não é compatível com este editor."},
         {four, u"A versão do arquivo de lista de bibliotecas não é compatível com este editor."},
         {badTarget, u"O arquivo de lista de bibliotecas não é suportada por este editor."},
         {cut, u"Erro ao carregar lista de bibliotecas de componentes."},
@@ -125,14 +129,18 @@ TEST_F(LibraryList, RefusalsAndTheirMessages) {
     missing.FileName = m_dir.filePath("none.dld");
     m_prompter->boxes.clear();
     EXPECT_FALSE(missing.LoadFromFile());
-    EXPECT_EQ(m_prompter->texts(), QStringList{QStringLiteral("O arquivo de lista de bibliotecas de componentes não foi encontrado!")});
+    EXPECT_EQ(m_prompter->texts(),
+              QStringList{QStringLiteral("O arquivo de lista de bibliotecas de componentes não foi encontrado!")});
     QStringList list;
     EXPECT_FALSE(missing.GetLibraries(4, list));
 }
 
 TEST(LibraryPaths, Expansion) {
     SetLibraryFolder("/opt/vexa/Lib");
-    struct Case { const char* stored; const char* full; };
+    struct Case {
+        const char* stored;
+        const char* full;
+    };
     const Case cases[] = {
         {"zkbase.dlx", "/opt/vexa/Lib/zkbase.dlx"},
         {"sub\\zk.dlx", "/opt/vexa/Lib/sub/zk.dlx"},
@@ -171,7 +179,8 @@ TEST(LibraryHeader, RoundTripAndChecks) {
     back.version = 0x0101;
     back.magic = 0;
     EXPECT_FALSE(CheckLibraryHeader(back, false));
-    EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Arquivo de biblioteca de versão incompatível com este editor.")});
+    EXPECT_EQ(prompter->texts(),
+              QStringList{QStringLiteral("Arquivo de biblioteca de versão incompatível com este editor.")});
 
     QTemporaryDir dir;
     QFile f(dir.filePath("x.dlx"));

@@ -1,6 +1,6 @@
 #include "model/base/byte_io.h"
-#include "model/files/library_source.h"
 #include "model/diagram/primitive.h"
+#include "model/files/library_source.h"
 #include "model/stream/source_stream.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -106,7 +106,8 @@ TEST_F(LibrarySource, RefusedHeadersAndShortFiles) {
         QString message; // empty: refused without a box of its own
     };
     const Case cases[] = {
-        {"newer version", header(0x0102, 0), QStringLiteral("Arquivo de biblioteca de versão incompatível com este editor.")},
+        {"newer version", header(0x0102, 0),
+         QStringLiteral("Arquivo de biblioteca de versão incompatível com este editor.")},
         {"wrong magic", header(0x0101, 0, 0xDF345606), QStringLiteral("Arquivo de biblioteca corrompido !")},
         {"short header", bytes.left(540), {}},
         {"short reference", bytes.left(541 + 196 + 100), {}},

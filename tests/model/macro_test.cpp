@@ -307,7 +307,7 @@ TEST(MacroBuild, PinLayoutOfBuiltMacros) {
         {7, 8, 9, 16, Steps(1, 2, 7), Steps(1, 2, 8)}, // outputs first: height 16, width 9
         {8, 7, 9, 16, Steps(1, 2, 8), Steps(1, 2, 7)},
         {20, 0, 11, 21, Steps(1, 1, 20), {}},
-        {2, 12, 8, 13, {3, 7}, Steps(1, 1, 12)},       // height 13: width + (13 - 11) div 3 = 8
+        {2, 12, 8, 13, {3, 7}, Steps(1, 1, 12)}, // height 13: width + (13 - 11) div 3 = 8
         {32, 32, 15, 33, Steps(1, 1, 32), Steps(1, 1, 32)},
     };
     for (const Case& c : cases) {

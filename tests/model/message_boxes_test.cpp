@@ -23,7 +23,12 @@ TEST(MessageBoxes, CaptionsIconsButtonsAndDefaults) {
     AskCancel("c1", 0, true, false);
     AskCancel("c2", 0, false, true);
 
-    struct Expect { const char16_t* caption; unsigned icon; QList<int> buttons; int def; };
+    struct Expect {
+        const char16_t* caption;
+        unsigned icon;
+        QList<int> buttons;
+        int def;
+    };
     const std::vector<Expect> expected = {
         {u"Erro !", MB_ICONERROR, {IDOK}, IDOK},
         {u"Informação", MB_ICONINFORMATION, {IDOK}, IDOK},
@@ -62,7 +67,10 @@ TEST(MessageBoxes, HelpContextFollowsTheBox) {
     SetAppHelpContext(820);
     struct Spy final : Prompter {
         int seen = -1;
-        int showBox(const BoxRequest&) override { seen = AppHelpContext(); return IDOK; }
+        int showBox(const BoxRequest&) override {
+            seen = AppHelpContext();
+            return IDOK;
+        }
         QString openFileName(const FileRequest&) override { return {}; }
         QStringList openFileNames(const FileRequest&) override { return {}; }
         QString saveFileName(const FileRequest&) override { return {}; }

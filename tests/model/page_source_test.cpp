@@ -64,7 +64,8 @@ void SetVersion(QByteArray& file, std::uint16_t version) {
 // New pages and paper formats
 
 TEST(PageSource, NewPageIsA4PortraitWithThePreferencesAuthor) {
-    ScopedPageDefaults defaults({TZkPageFormat(), QStringLiteral("Autor com um nome de mais de cinquenta caracteres, cortado")});
+    ScopedPageDefaults defaults(
+        {TZkPageFormat(), QStringLiteral("Autor com um nome de mais de cinquenta caracteres, cortado")});
     TZkPageSource page;
     EXPECT_EQ(page.Kind, TZkPageSource::KindPage);
     EXPECT_EQ(page.Header.PageFormat.PaperKind, 0);
@@ -81,21 +82,21 @@ TEST(PageSource, NewPageIsA4PortraitWithThePreferencesAuthor) {
 TEST(PageSource, PageSizeByPaperAndOrientation) {
     struct Case {
         std::uint8_t kind, orientation;
-        double length, width;                       // given
-        double wantLength, wantWidth;               // after the update
+        double length, width;         // given
+        double wantLength, wantWidth; // after the update
         std::uint8_t wantOrientation;
         std::int32_t pageWidth, pageHeight;
     };
     const Case cases[] = {
         {0, 0, 0, 0, 297.0, 210.0, 0, 1584, 2280},
         {0, 1, 0, 0, 297.0, 210.0, 1, 2280, 1584},
-        {1, 0, 0, 0, 279.4, 215.9, 0, 1631, 2139},  // 8 x 203.9 = 1631.2
-        {2, 1, 0, 0, 355.6, 215.9, 1, 2749, 1631},  // 8 x 343.6 = 2748.8
+        {1, 0, 0, 0, 279.4, 215.9, 0, 1631, 2139}, // 8 x 203.9 = 1631.2
+        {2, 1, 0, 0, 355.6, 215.9, 1, 2749, 1631}, // 8 x 343.6 = 2748.8
         {3, 0, 0, 0, 210.0, 148.0, 0, 1088, 1584},
         {4, 0, 1000, 100, 420.0, 148.0, 1, 3264, 1088}, // custom: clamped and landscape
         {4, 1, 100, 700, 148.0, 594.0, 1, 1088, 4656},
         {4, 0, qQNaN(), -qInf(), 148.0, 148.0, 1, 1088, 1088}, // damaged custom sizes
-        {9, 1, 50, 50, 297.0, 210.0, 1, 2280, 1584},    // unknown kind: A4
+        {9, 1, 50, 50, 297.0, 210.0, 1, 2280, 1584},           // unknown kind: A4
     };
     for (const Case& c : cases) {
         TZkPageSource page;
@@ -133,14 +134,20 @@ TEST(PageFile, HeaderGoldenBytesOfANewA4Page) {
     TZkPageSource page;
     const QByteArray file = Saved(page);
 
-    const QByteArray expected = bytes::hex("06 56 34 DF" "05 01"                      // magic, version
-                                           "00 00" "000000000000"                      // A4, portrait, reserved
-                                           "0000000000907240" "0000000000406a40"       // 297.0, 210.0 mm
-                                           "30060000" "e8080000" "0000000000002040")   // 1584, 2280, 8.0
-                                + bytes::zeros(101 + 21 + 6)                            // description, version, reserved
-                                + bytes::hex("00000000b01de640")                        // 45293.5: 2 Jan 2024, noon
-                                + QByteArray("Ana") + bytes::zeros(51 - 3)              // author
-                                + bytes::zeros(101);                                    // comments
+    const QByteArray expected = bytes::hex(
+                                    "06 56 34 DF"
+                                    "05 01" // magic, version
+                                    "00 00"
+                                    "000000000000" // A4, portrait, reserved
+                                    "0000000000907240"
+                                    "0000000000406a40" // 297.0, 210.0 mm
+                                    "30060000"
+                                    "e8080000"
+                                    "0000000000002040")                    // 1584, 2280, 8.0
+                                + bytes::zeros(101 + 21 + 6)               // description, version, reserved
+                                + bytes::hex("00000000b01de640")           // 45293.5: 2 Jan 2024, noon
+                                + QByteArray("Ana") + bytes::zeros(51 - 3) // author
+                                + bytes::zeros(101);                       // comments
     ASSERT_EQ(expected.size(), TZkPageHeader::Size);
     EXPECT_EQ(file.left(TZkPageHeader::Size).toHex(), expected.toHex());
     // The object stream follows at once, with the page as root.
@@ -395,8 +402,8 @@ TEST(PageFile, MissingUnreadableAndUncreatableFiles) {
     const QString uncreatable = dir.filePath(QStringLiteral("sem/pasta.zkg"));
     EXPECT_FALSE(page.SaveToFile(uncreatable));
     EXPECT_EQ(p->texts(), (QStringList{QStringLiteral("Arquivo ") + missing + QStringLiteral(" não encontrado."),
-                                        QStringLiteral("Não foi possível abrir o arquivo ") + folder,
-                                        QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + uncreatable}));
+                                       QStringLiteral("Não foi possível abrir o arquivo ") + folder,
+                                       QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + uncreatable}));
 }
 
 } // namespace

@@ -34,8 +34,8 @@ TEST(PrimitiveRecord, GoldenBytesOfASkill) {
     buffer.open(QIODevice::WriteOnly);
     TZkSourceStream stream(nullptr, buffer);
     stream.WriteObject(&skill);
-    const QByteArray expected = tag("TZkSkill", guid(0x5A)) + i32(1) + i32(2) + i32(6) + i32(4) + QByteArray(1, '\x06') +
-                                cs(QByteArray(70, 'x'));
+    const QByteArray expected =
+        tag("TZkSkill", guid(0x5A)) + i32(1) + i32(2) + i32(6) + i32(4) + QByteArray(1, '\x06') + cs(QByteArray(70, 'x'));
     EXPECT_EQ(data.toHex(), expected.toHex());
 }
 
@@ -175,10 +175,10 @@ TEST(SkillPaint, TextsByType) {
     const unsigned centred = dtSingleLine | dtCenter | dtVCenter;
     const unsigned left = dtSingleLine | dtLeft | dtVCenter;
     const Case cases[] = {
-        {4, "+", "+", 28, centred},      {4, "", "?", 28, centred},     {5, ">=", ">=", 28, centred},
-        {6, "x 10ms", "x 10ms", 24, left}, {6, "", "?", 24, left},       {10, "3", "M 3", 24, left},
-        {11, "", "E 1", 24, left},       {12, "", "S 1", 24, left},     {7, "", "*?*", 28, centred},
-        {8, "", "*?*", 28, centred},     {9, "", "?", 15, centred},
+        {4, "+", "+", 28, centred},        {4, "", "?", 28, centred}, {5, ">=", ">=", 28, centred},
+        {6, "x 10ms", "x 10ms", 24, left}, {6, "", "?", 24, left},    {10, "3", "M 3", 24, left},
+        {11, "", "E 1", 24, left},         {12, "", "S 1", 24, left}, {7, "", "*?*", 28, centred},
+        {8, "", "*?*", 28, centred},       {9, "", "?", 15, centred},
     };
     for (const Case& c : cases) {
         SkillSheet s(c.type, c.text);
@@ -239,8 +239,7 @@ TEST(SkillPaint, ThePrimitiveDrawsItsSkillsAfterItsPins) {
     s.primitive.Paint();
     std::vector<DrawOp> ops;
     for (const DrawCall& c : s.canvas.Drawings()) ops.push_back(c.Op);
-    const std::vector<DrawOp> expected = {DrawOp::FillRect, DrawOp::Ellipse, DrawOp::Rectangle, DrawOp::Line,
-                                          DrawOp::Line};
+    const std::vector<DrawOp> expected = {DrawOp::FillRect, DrawOp::Ellipse, DrawOp::Rectangle, DrawOp::Line, DrawOp::Line};
     EXPECT_EQ(ops, expected);
 }
 

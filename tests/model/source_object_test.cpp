@@ -20,7 +20,10 @@ const bool g_registered = (RegisterTestClasses(), true);
 TEST(Guid, WindowsLayoutFromQUuid) {
     const QUuid uuid(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
     const TGUID guid = TGUID::FromUuid(uuid);
-    EXPECT_EQ(bytes::raw(guid), bytes::hex("33221100" "5544" "7766" "8899aabbccddeeff"));
+    EXPECT_EQ(bytes::raw(guid), bytes::hex("33221100"
+                                           "5544"
+                                           "7766"
+                                           "8899aabbccddeeff"));
     EXPECT_EQ(guid.ToUuid(), uuid);
     EXPECT_FALSE(guid.IsNull());
     EXPECT_TRUE(IsNullGUID(TGUID{}));
@@ -95,7 +98,7 @@ TEST(ZkList, OwnershipOfItems) {
     std::unique_ptr<TZkSourceObject> taken = list->Remove(second);
     EXPECT_EQ(taken.get(), second);
     EXPECT_EQ(list->Remove(second), nullptr); // absent: nothing
-    EXPECT_EQ(list->Delete(7), nullptr);       // out of range: ignored
+    EXPECT_EQ(list->Delete(7), nullptr);      // out of range: ignored
     EXPECT_EQ(list->Count(), 3);
     EXPECT_TRUE(freed.empty());
 
@@ -149,7 +152,7 @@ struct OrderCase {
     std::vector<int> adds; // keys added in this order (ids are the positions)
     int removeId;          // -1: none
     std::vector<int> expectedIds;
-    int lastAddIndex;      // index Add returned for the last item
+    int lastAddIndex; // index Add returned for the last item
 };
 
 TEST(ZkControlList, SortedByKindStably) {

@@ -32,7 +32,8 @@ QByteArray Written(Fn write, std::int32_t version = 0) {
 
 // A reading stream over a copy of Data.
 struct Reader {
-    explicit Reader(const QByteArray& bytes, std::int32_t version = 0) : data(bytes), buffer(&this->data), stream(nullptr, buffer) {
+    explicit Reader(const QByteArray& bytes, std::int32_t version = 0)
+        : data(bytes), buffer(&this->data), stream(nullptr, buffer) {
         buffer.open(QIODevice::ReadOnly);
         stream.SetVersion(version);
     }
@@ -92,9 +93,20 @@ TEST(SourceStreamEncodings, FixedFields) {
         s.WriteData(hex("c0ffee"));
         s.WriteData({});
     });
-    const QByteArray expected = hex("feffffff" "065634df" "0501" "ab" "01" "00") +
-                                hex("01000000" "ffffffff" "00010000" "04030201") + raw(guid(0x5A)) + zeros(16) +
-                                hex("0000000000000080ff3f" "000000000000008000c0" "00000000000000000000"
+    const QByteArray expected = hex("feffffff"
+                                    "065634df"
+                                    "0501"
+                                    "ab"
+                                    "01"
+                                    "00") +
+                                hex("01000000"
+                                    "ffffffff"
+                                    "00010000"
+                                    "04030201") +
+                                raw(guid(0x5A)) + zeros(16) +
+                                hex("0000000000000080ff3f"
+                                    "000000000000008000c0"
+                                    "00000000000000000000"
                                     "0000000000000080fe3f") +
                                 hex("000000000000f83f") + hex("03000000c0ffee") + hex("00000000");
     EXPECT_EQ(data, expected);
@@ -289,9 +301,11 @@ TEST(References, ObjectsFreedDuringALoadLeaveTheStream) {
         QStringList boxes;
     };
     const std::vector<Case> cases = {
-        {"reference to the freed child", tag("TTestRoot") + tag("TZkControlList") + i32(2) + node(gA, 0, "", {gB}) + cutB,
+        {"reference to the freed child",
+         tag("TTestRoot") + tag("TZkControlList") + i32(2) + node(gA, 0, "", {gB}) + cutB,
          {kNoTarget, kBroken}},
-        {"references from the freed child", tag("TTestRoot") + tag("TZkControlList") + i32(2) + node(gA, 0, "", {}) + cutB,
+        {"references from the freed child",
+         tag("TTestRoot") + tag("TZkControlList") + i32(2) + node(gA, 0, "", {}) + cutB,
          {}},
     };
     for (const Case& c : cases) {
@@ -309,8 +323,12 @@ TEST(StreamVersion, Gates) {
         bool textBox, order, dataType, group;
     };
     const std::vector<Case> cases = {
-        {0, true, true, true, false},     {1, false, false, false, false},   {257, false, false, false, false},
-        {258, true, true, false, false},  {259, true, true, false, true},    {260, true, true, true, true},
+        {0, true, true, true, false},
+        {1, false, false, false, false},
+        {257, false, false, false, false},
+        {258, true, true, false, false},
+        {259, true, true, false, true},
+        {260, true, true, true, true},
         {kZkSourceVersion, true, true, true, true},
     };
     for (const Case& c : cases) {
@@ -353,9 +371,8 @@ TEST(StreamVersion, WriterAndReaderApplyTheSameGates) {
 TEST(StreamVersion, MarkerChangesTheVersionForEverythingAfterIt) {
     // Read under 0x0101: the first record has no marker (old layout: Old only); the second has
     // a marker of 0x0102, and the third (without marker) is then read in the new layout.
-    const QByteArray data = root(3, tag("TTestGated") + i32(11) +
-                                        tag("TTestGated") + i32(kZkVersionMarker) + i32(0x0102) + i32(22) +
-                                        tag("TTestGated") + i32(33));
+    const QByteArray data = root(3, tag("TTestGated") + i32(11) + tag("TTestGated") + i32(kZkVersionMarker) + i32(0x0102) +
+                                        i32(22) + tag("TTestGated") + i32(33));
     ScopedPrompter p;
     QByteArray copy = data;
     QBuffer buffer(&copy);
@@ -485,14 +502,10 @@ TEST(BadInput, CountsAndLengthsBeyondTheDataAreRefused) {
         QByteArray value;
     };
     const std::vector<Case> cases = {
-        {"child count", childCount, i32(0x7FFFFFFF)},
-        {"negative child count", childCount, i32(-1)},
-        {"class name length", aStart, u16(0xFFFF)},
-        {"name length", aName, u16(0xFFFF)},
-        {"blob size", aBlob, i32(0x7FFFFFF0)},
-        {"negative blob size", aBlob, i32(-5)},
-        {"reference count", aLinks, i32(0x7FFFFFFF)},
-        {"nested list count", aChildren, i32(1000000)},
+        {"child count", childCount, i32(0x7FFFFFFF)}, {"negative child count", childCount, i32(-1)},
+        {"class name length", aStart, u16(0xFFFF)},   {"name length", aName, u16(0xFFFF)},
+        {"blob size", aBlob, i32(0x7FFFFFF0)},        {"negative blob size", aBlob, i32(-5)},
+        {"reference count", aLinks, i32(0x7FFFFFFF)}, {"nested list count", aChildren, i32(1000000)},
     };
     for (const Case& c : cases) {
         QByteArray bad = golden;

@@ -6,8 +6,8 @@
 // hand-written byte builders that follow the format, independent of the stream code.
 
 #include "model/stream/class_registry.h"
-#include "model/stream/source_tree.h"
 #include "model/stream/source_stream.h"
+#include "model/stream/source_tree.h"
 #include "model/stream/zk_list.h"
 
 #include <QBuffer>

@@ -18,8 +18,10 @@ public:
         if (e->type() != WinMessage::eventType()) return QObject::event(e);
         auto* m = static_cast<WinMessage*>(e);
         seen.push_back(m->msg);
-        if (auto* p = std::any_cast<QPointer<QObject>>(&m->lParam)) m->result = p->isNull() ? -1 : 1;
-        else m->result = m->wParam * 2;
+        if (auto* p = std::any_cast<QPointer<QObject>>(&m->lParam))
+            m->result = p->isNull() ? -1 : 1;
+        else
+            m->result = m->wParam * 2;
         return true;
     }
 };

@@ -1,7 +1,7 @@
+#include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "platform/system_language.h"
 #include "platform/version_resource.h"
-#include "platform/program_folder.h"
 
 #include <QTemporaryDir>
 

@@ -24,8 +24,10 @@ public:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     }
     ~ScopedBusAddress() {
-        if (m_had) qputenv("DBUS_SESSION_BUS_ADDRESS", m_previous);
-        else qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (m_had)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_previous);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
 private:
@@ -83,13 +85,14 @@ TEST(SecretStore, LibSecretGivesUpOnAServiceThatNeverAnswers) {
     const QString config = dir.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:path=" +
-               dir.filePath(QStringLiteral("bus")).toUtf8() +
-               "</listen><auth>EXTERNAL</auth>"
-               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.write(
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:path=" +
+        dir.filePath(QStringLiteral("bus")).toUtf8() +
+        "</listen><auth>EXTERNAL</auth>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     file.close();
     QProcess daemonProcess;
     daemonProcess.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
@@ -104,16 +107,15 @@ TEST(SecretStore, LibSecretGivesUpOnAServiceThatNeverAnswers) {
     GError* error = nullptr;
     GDBusConnection* service = g_dbus_connection_new_for_address_sync(
         address.constData(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     ASSERT_NE(service, nullptr) << (error ? error->message : "");
     g_dbus_connection_set_exit_on_close(service, FALSE);
     g_dbus_connection_add_filter(service, DropCalls, nullptr, nullptr);
-    GVariant* owned = g_dbus_connection_call_sync(
-        service, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.secrets", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* owned =
+        g_dbus_connection_call_sync(service, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u /* do not queue */),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     ASSERT_NE(owned, nullptr) << (error ? error->message : "");
     guint32 reply = 0;
     g_variant_get(owned, "(u)", &reply);

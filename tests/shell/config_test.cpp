@@ -132,7 +132,7 @@ TEST_F(ConfigTest, ShortParamsReplaceOnlyTheirFirstBytes) {
     auto config = NewConfig();
     ASSERT_TRUE(config->LoadFromRegistry());
     EXPECT_EQ(config->Params.NoLanguageWarning, 1);
-    EXPECT_EQ(config->Params.AutoMonitor, 0); // covered by the value
+    EXPECT_EQ(config->Params.AutoMonitor, 0);     // covered by the value
     EXPECT_EQ(config->Params.CheckNewVersion, 1); // defaults beyond it
     EXPECT_EQ(config->Params.DefaultModel, 2);
     EXPECT_EQ(m_window.top, 100); // bounds applied
@@ -147,11 +147,12 @@ TEST_F(ConfigTest, FirstRunDefaultsAreStoredByteForByte) {
 
     const SettingsKey key = Stored();
     const QByteArray params = *key.binary(QStringLiteral("Params"));
-    const QByteArray expectedParams("\x00\x00\x01\x01\x01\x01"
-                                    "\x00\x00\x00\x00\x00\x00\x00\x00" // password: empty
-                                    "\x00\x01\x01\x00\x01\x00"
-                                    "\x02\x00\x01\x01",
-                                    24);
+    const QByteArray expectedParams(
+        "\x00\x00\x01\x01\x01\x01"
+        "\x00\x00\x00\x00\x00\x00\x00\x00" // password: empty
+        "\x00\x01\x01\x00\x01\x00"
+        "\x02\x00\x01\x01",
+        24);
     EXPECT_EQ(params.toHex(' '), expectedParams.toHex(' '));
 
     const QByteArray link = *key.binary(QStringLiteral("Comunic"));
@@ -258,8 +259,8 @@ TEST_F(ConfigTest, TheRememberedPasswordLivesInTheSecretStore) {
     struct Row {
         const char* name;
         bool available;
-        bool clearInFile;      // the password comes from an older file, not from this session
-        const char* session;   // the password when the program closes ("" = not remembered)
+        bool clearInFile;       // the password comes from an older file, not from this session
+        const char* session;    // the password when the program closes ("" = not remembered)
         const char* itemBefore; // nullptr: the store has no item
         const char* itemAfter;
         bool told;

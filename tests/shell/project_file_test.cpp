@@ -81,8 +81,9 @@ TEST_F(ProjectTest, WrittenProjectEqualsTheHandMadeBytes) {
 }
 
 TEST_F(ProjectTest, ReadRefusesBadFilesWithTheirMessages) {
-    const QString corrupt = QStringLiteral("Erro ao abrir o projeto.\r\nO arquivo de projeto não é original deste "
-                                           "editor ou pode estar corrompido.");
+    const QString corrupt = QStringLiteral(
+        "Erro ao abrir o projeto.\r\nO arquivo de projeto não é original deste "
+        "editor ou pode estar corrompido.");
     QByteArray badMagic = HandMadeProject(0x0101, 0, {});
     badMagic[0] = '\x07';
     struct Case {
@@ -124,8 +125,8 @@ TEST_F(ProjectTest, ReadRefusesBadFilesWithTheirMessages) {
     // A missing file.
     m_prompter->boxes.clear();
     EXPECT_FALSE(project.ReadProjectFile(Path("none.zkp")));
-    EXPECT_EQ(m_prompter->texts(), QStringList{QStringLiteral("O arquivo de projeto \"") + Path("none.zkp") +
-                                               QStringLiteral("\" não existe!")});
+    EXPECT_EQ(m_prompter->texts(),
+              QStringList{QStringLiteral("O arquivo de projeto \"") + Path("none.zkp") + QStringLiteral("\" não existe!")});
 }
 
 TEST_F(ProjectTest, AFailedWriteKeepsTheOldFileByteForByte) {
@@ -206,8 +207,9 @@ TEST_F(ProjectTest, AMissingPageAnsweredYesIsDroppedAndNoRefusesTheProject) {
     EXPECT_EQ(yes.Pages, QStringList{QStringLiteral("p1.zkg")});
     EXPECT_TRUE(yes.Modified);
     ASSERT_EQ(m_prompter->boxes.size(), 1u);
-    EXPECT_TRUE(m_prompter->boxes[0].box.text.startsWith(QStringLiteral("O arquivo de fonte \"gone.zkg\", associado a "
-                                                                        "este projeto não foi encontrado.\r\n\r\n")));
+    EXPECT_TRUE(
+        m_prompter->boxes[0].box.text.startsWith(QStringLiteral("O arquivo de fonte \"gone.zkg\", associado a "
+                                                                "este projeto não foi encontrado.\r\n\r\n")));
     EXPECT_EQ(m_prompter->boxes[0].box.defaultButton(), IDNO);
 
     m_prompter->answers.push_back(IDNO);
@@ -340,12 +342,11 @@ TEST_F(ProjectTest, AddRenameAndRemovePages) {
     EXPECT_FALSE(project.AddPage(Path("SUB/../P2.zkg")));
     EXPECT_FALSE(project.AddPage(Path("p2.zkg")));
     EXPECT_FALSE(project.AddPage(Path("nothing.zkg")));
-    EXPECT_EQ(
-        m_prompter->texts(),
-        (QStringList{
-            QStringLiteral("Arquivo de página Zlk \"") + Path("SUB/../P2.zkg") + QStringLiteral("\" não encontrado."),
-            QStringLiteral("Arquivo de página Zlk \"") + Path("p2.zkg") + QStringLiteral("\" não encontrado."),
-            QStringLiteral("Arquivo de página Zlk \"") + Path("nothing.zkg") + QStringLiteral("\" não encontrado.")}));
+    EXPECT_EQ(m_prompter->texts(),
+              (QStringList{
+                  QStringLiteral("Arquivo de página Zlk \"") + Path("SUB/../P2.zkg") + QStringLiteral("\" não encontrado."),
+                  QStringLiteral("Arquivo de página Zlk \"") + Path("p2.zkg") + QStringLiteral("\" não encontrado."),
+                  QStringLiteral("Arquivo de página Zlk \"") + Path("nothing.zkg") + QStringLiteral("\" não encontrado.")}));
     m_prompter->boxes.clear();
     MakePage("other/p2.zkg");
     EXPECT_FALSE(project.AddPage(Path("other/p2.zkg")));

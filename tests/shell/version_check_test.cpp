@@ -22,8 +22,8 @@ TEST(ParseVersionNumber, ReadsFourPartsAndRefusesTheRest) {
     EXPECT_EQ(ParseVersionNumber(QStringLiteral("200.0.0.0")), 0xC8000000u);
     EXPECT_EQ(ParseVersionNumber(QStringLiteral(" 1.0.0.0\r")), 0x01000000u);
     // A part above 255 would overflow into its neighbour: "1.2.3.256" must not read as 1.2.4.0.
-    for (const char* bad : {"1.2.3", "1.2.3.256", "256.0.0.0", "4294967296.0.0.1", "1.2.x.4", "1.2.3.4.5", "1..3.4",
-                            "", "1.2.3.-4", "1.2.3.+4"})
+    for (const char* bad : {"1.2.3", "1.2.3.256", "256.0.0.0", "4294967296.0.0.1", "1.2.x.4", "1.2.3.4.5", "1..3.4", "",
+                            "1.2.3.-4", "1.2.3.+4"})
         EXPECT_THROW(ParseVersionNumber(QString::fromLatin1(bad)), EZkError) << bad;
 }
 

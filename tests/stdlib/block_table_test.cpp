@@ -54,7 +54,9 @@ QStringList TextLines(const StdBlock& b) {
     return QString::fromStdString(b.text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-QStringList Tokens(const QString& line) { return line.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts); }
+QStringList Tokens(const QString& line) {
+    return line.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+}
 
 // The TIPO line of a primitive text as its tokens, or an empty list.
 QStringList TipoLine(const StdBlock& b) {
@@ -97,8 +99,10 @@ DeviceFile ReadDeviceFile(const QByteArray& bytes) {
         int count = 0;
         for (const QString& t : tokens) {
             auto it = codes.find(t[0]);
-            if (it == codes.end()) file.error = QStringLiteral("step letter that adds nothing: ") + t;
-            else count += it->second;
+            if (it == codes.end())
+                file.error = QStringLiteral("step letter that adds nothing: ") + t;
+            else
+                count += it->second;
         }
         if (count > 239) file.error = QStringLiteral("more than 239 step codes: ") + pendingName;
         file.names.push_back(pendingName.toStdString());
@@ -134,9 +138,8 @@ TEST(StdBlockTable, EveryBlockHasTheOperandsItsFamilyLooksUp) {
         SCOPED_TRACE(Describe(b).toStdString());
         const Rule* rule = RuleFor(rules, b.code);
         ASSERT_NE(rule, nullptr) << "no code generation for this opcode and variant";
-        const QStringList problems = RuleViolations(*rule, [&](const QString& name, TZkDataType& type) {
-            return FindSocket(b, name.toStdString(), type);
-        });
+        const QStringList problems = RuleViolations(
+            *rule, [&](const QString& name, TZkDataType& type) { return FindSocket(b, name.toStdString(), type); });
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
     }
 }
@@ -182,8 +185,8 @@ TEST(StdBlockTable, VariantsAndSpecialEntriesFitTheFirstCodeWord) {
         }
         if (f == 54) {
             EXPECT_TRUE(v % 2 == 0 && v < 128) << "the write operation takes bits 8 and 15";
-            auto op = std::find_if(b.skills.begin(), b.skills.end(),
-                                   [](const StdSkill& s) { return s.type == kSkillDisplayOp; });
+            auto op =
+                std::find_if(b.skills.begin(), b.skills.end(), [](const StdSkill& s) { return s.type == kSkillDisplayOp; });
             ASSERT_NE(op, b.skills.end());
             EXPECT_TRUE(op->text == "MOVE" || op->text == "OR" || op->text == "XOR" || op->text == "AND");
             EXPECT_EQ(op->bounds.right - op->bounds.left, 0) << "a type-13 skill would draw a crossed box";
@@ -292,8 +295,7 @@ TEST(StdBlockTable, ParametersAndTextsFitTheFilesAndTheEditor) {
             EXPECT_NE(QString::fromStdString(p.name).compare("Controle", Qt::CaseInsensitive), 0);
             // The constant table has no Byte entries.
             EXPECT_NE(p.type, dtByte) << p.name;
-            EXPECT_TRUE(ZkCheckLiteral(QString::fromStdString(p.value), p.type, true))
-                << p.name << " = " << p.value;
+            EXPECT_TRUE(ZkCheckLiteral(QString::fromStdString(p.value), p.type, true)) << p.name << " = " << p.value;
             const bool hidden = p.flags & kSocketHidden;
             EXPECT_EQ(p.variable, !hidden) << p.name << ": visible parameters are edited in the grid";
             if (!hidden) {
@@ -310,11 +312,17 @@ TEST(StdBlockTable, ParametersAndTextsFitTheFilesAndTheEditor) {
 TEST(StdBlockTable, ConstantOperandsHoldLiteralsOnEveryModel) {
     // On the Zlk200 the stop byte and byte count are sent as values; elsewhere the constants serve
     // the messages "... incorreto em um bloco ..." that refuse anything but a literal.
-    const std::map<int, std::vector<std::string>> constants{
-        {8, {"StopByte", "Núm.Bytes"}}, {58, {"StopByte", "Núm.Bytes"}},
-        {18, {"StopByte", "Núm.Bytes", "TamStart", "Configuração"}}, {12, {"ZKNET", "NodoRemoto"}},
-        {20, {"ZKNET", "NodoRemoto"}}, {22, {"ZKNET"}}, {24, {"ZKNET"}}, {40, {"Núm.Ciclos"}},
-        {60, {"Endereço"}}, {131, {"Endereço"}}, {6, {"Tempo"}}};
+    const std::map<int, std::vector<std::string>> constants{{8, {"StopByte", "Núm.Bytes"}},
+                                                            {58, {"StopByte", "Núm.Bytes"}},
+                                                            {18, {"StopByte", "Núm.Bytes", "TamStart", "Configuração"}},
+                                                            {12, {"ZKNET", "NodoRemoto"}},
+                                                            {20, {"ZKNET", "NodoRemoto"}},
+                                                            {22, {"ZKNET"}},
+                                                            {24, {"ZKNET"}},
+                                                            {40, {"Núm.Ciclos"}},
+                                                            {60, {"Endereço"}},
+                                                            {131, {"Endereço"}},
+                                                            {6, {"Tempo"}}};
     for (const StdBlock& b : StandardBlocks()) {
         auto it = constants.find(Family(b.code));
         if (it == constants.end()) continue;
@@ -347,8 +355,7 @@ TEST(StdBlockTable, FacesPinsAndBoxesLieOnTheBlock) {
                 << p.name;
         }
         for (const StdSkill& s : b.skills)
-            EXPECT_TRUE(s.bounds.left >= 0 && s.bounds.top >= 0 && s.bounds.right <= b.width &&
-                        s.bounds.bottom <= b.height);
+            EXPECT_TRUE(s.bounds.left >= 0 && s.bounds.top >= 0 && s.bounds.right <= b.width && s.bounds.bottom <= b.height);
         ASSERT_FALSE(b.face.empty());
         for (const StdSkinElement& e : b.face) {
             for (double x : {e.x1, e.x2}) EXPECT_TRUE(x >= 0 && x <= b.width);
@@ -398,8 +405,8 @@ TEST(StdBlockTable, LibrariesPerModelAndPaletteNames) {
             if (std::find(libs.begin(), libs.end(), b.library) == libs.end()) continue;
             EXPECT_TRUE(Offers(b, model));
             // The palette keeps only the first block of a name in a tab (names compare ignoring case).
-            EXPECT_TRUE(tabNames.insert({QString::fromStdString(b.category), QString::fromStdString(b.name).toUpper()})
-                            .second)
+            EXPECT_TRUE(
+                tabNames.insert({QString::fromStdString(b.category), QString::fromStdString(b.name).toUpper()}).second)
                 << b.name << " twice in " << b.category;
             if (model == mdl200) {
                 EXPECT_NE(Family(b.code), 54) << b.name << ": no display on the Zlk200";

@@ -85,72 +85,99 @@ inline std::vector<Rule> GeneratorRules() {
     };
     for (const auto& [variants, lookups] : tx58) r.push_back({58, variants, with(lookups, es)});
 
-    r.push_back({10, {}, {Value({"OP1", "Operando1"}, kNumber), Value({"OP2", "Operando2"}, kNumber),
-                          Value({"RE", "Resultado"}, kNumber), Node({"E"}), Node({"C"}), Node({"S"})}});
+    r.push_back({10,
+                 {},
+                 {Value({"OP1", "Operando1"}, kNumber), Value({"OP2", "Operando2"}, kNumber),
+                  Value({"RE", "Resultado"}, kNumber), Node({"E"}), Node({"C"}), Node({"S"})}});
     for (int f : {12, 20})
-        r.push_back({f, {}, {Value({"ZKNET"}, kWhole), Node({"N"}), Value({"NodoRemoto"}, kWhole), Node({"S"}),
-                             Node({"ER"}), Node({"H"}), Node({"E"})}});
+        r.push_back({f,
+                     {},
+                     {Value({"ZKNET"}, kWhole), Node({"N"}), Value({"NodoRemoto"}, kWhole), Node({"S"}), Node({"ER"}),
+                      Node({"H"}), Node({"E"})}});
     for (int f : {22, 24})
-        r.push_back({f, {}, {Value({"ZKNET"}, kWhole), Value({"VarLocal"}), Value({"VarRemoto"}), Node({"E"}),
-                             Node({"N"}, false), Node({"S"}), Node({"ER"}), Node({"H"})}});
-    r.push_back({14, {}, {Value({"Operando1", "OP1", "OP", "Operando"}, kNumber),
-                          Value({"Operando2", "OP2", "OP", "Operando"}, kNumber),
-                          Value({"Resultado", "RE"}, kNumber), Node({"CI"}), Node({"E"}), Node({"CO"}), Node({"S"}),
-                          Node({"ER"})}});
-    r.push_back({16, {}, {Value({"Operando1", "OP1"}, kNumber), Value({"Operando2", "OP2"}, kNumber),
-                          Value({"Histerese", "Faixa", "FX", "HT"}, kNumber), Node({"H", "I"}), Node({"E"}),
-                          Node({"T"}), Node({"S"})}});
+        r.push_back({f,
+                     {},
+                     {Value({"ZKNET"}, kWhole), Value({"VarLocal"}), Value({"VarRemoto"}), Node({"E"}), Node({"N"}, false),
+                      Node({"S"}), Node({"ER"}), Node({"H"})}});
+    r.push_back(
+        {14,
+         {},
+         {Value({"Operando1", "OP1", "OP", "Operando"}, kNumber), Value({"Operando2", "OP2", "OP", "Operando"}, kNumber),
+          Value({"Resultado", "RE"}, kNumber), Node({"CI"}), Node({"E"}), Node({"CO"}), Node({"S"}), Node({"ER"})}});
+    r.push_back(
+        {16,
+         {},
+         {Value({"Operando1", "OP1"}, kNumber), Value({"Operando2", "OP2"}, kNumber),
+          Value({"Histerese", "Faixa", "FX", "HT"}, kNumber), Node({"H", "I"}), Node({"E"}), Node({"T"}), Node({"S"})}});
     const std::vector<Lookup> ers{Node({"E"}), Node({"R"}), Node({"S"})};
     r.push_back({18, {0, 64, 128}, with({Value({"Núm.Bytes"}, kWhole)}, ers)});
     r.push_back({18, {2, 66, 130}, with({Value({"StopByte"}, kWhole)}, ers)});
-    r.push_back({18, {4, 68, 132}, with({Value({"StopByte"}, kWhole), Value({"TamStart"}, kWhole),
-                                          Value({"StartString"}, kText)}, ers)});
-    r.push_back({18, {6, 70, 134}, with({Value({"Núm.Bytes"}, kWhole), Value({"TamStart"}, kWhole),
-                                          Value({"StartString"}, kText)}, ers)});
+    r.push_back({18,
+                 {4, 68, 132},
+                 with({Value({"StopByte"}, kWhole), Value({"TamStart"}, kWhole), Value({"StartString"}, kText)}, ers)});
+    r.push_back({18,
+                 {6, 70, 134},
+                 with({Value({"Núm.Bytes"}, kWhole), Value({"TamStart"}, kWhole), Value({"StartString"}, kText)}, ers)});
     r.push_back({18, {8, 10, 12}, with({Value({"Configuração"}, kWhole)}, ers)});
     r.push_back({26, {}, with({Value({"DIASEMANA"}, {dtWeekDay}), Value({"HORA"}, {dtTime})}, es)});
     r.push_back({28, {}, with({Value({"DATA"}, {dtDate}), Value({"DATAX"}, {dtDate})}, es)});
     r.push_back({30, {}, with({Value({"Tabela"}), Value({"Índice"}, kWhole), Value({"Destino"}, kNumber)}, es)});
     r.push_back({32, {}, with({Value({"Tabela"}), Value({"Índice"}, kWhole), Value({"Origem"}, kNumber)}, es)});
     r.push_back({34, {}, {Node({"E4"}, false), Node({"E3"}, false), Node({"E2"}, false), Node({"E1"}), Node({"S"})}});
-    r.push_back({36, {}, {Node({"H"}, false), Node({"R"}, false), Node({"S"}, false), Node({"CLK"}, false),
-                          Node({"D"}, false), Node({"Q"})}});
-    r.push_back({38, {}, {Value({"Operando1", "OP", "OP1"}, {dtLongInt}), Value({"Resultado", "RE"}, kWhole),
-                          Node({"E"}), Node({"S"}), Node({"ER"})}});
+    r.push_back({36,
+                 {},
+                 {Node({"H"}, false), Node({"R"}, false), Node({"S"}, false), Node({"CLK"}, false), Node({"D"}, false),
+                  Node({"Q"})}});
+    r.push_back({38,
+                 {},
+                 {Value({"Operando1", "OP", "OP1"}, {dtLongInt}), Value({"Resultado", "RE"}, kWhole), Node({"E"}),
+                  Node({"S"}), Node({"ER"})}});
     r.push_back({40, {}, {Value({"Shift"}, kWhole), Value({"Núm.Ciclos"}, kWhole), Node({"E"}), Node({"S"})}});
-    r.push_back({42, {}, {Value({"String"}, kText), Value({"Offset"}, kWhole), Value({"Resultado"}, kNumber),
-                          Value({"Núm.Bytes", "Caracter"}, kWhole), Node({"ER"})}});
-    r.push_back({44, {}, {Value({"String"}, kText), Value({"Caracter"}, kWhole), Value({"Resultado"}, kWhole),
-                          Value({"Núm.Ocorrências"}, kWhole), Value({"Tam.String"}, kWhole), Node({"ER"})}});
+    r.push_back({42,
+                 {},
+                 {Value({"String"}, kText), Value({"Offset"}, kWhole), Value({"Resultado"}, kNumber),
+                  Value({"Núm.Bytes", "Caracter"}, kWhole), Node({"ER"})}});
+    r.push_back({44,
+                 {},
+                 {Value({"String"}, kText), Value({"Caracter"}, kWhole), Value({"Resultado"}, kWhole),
+                  Value({"Núm.Ocorrências"}, kWhole), Value({"Tam.String"}, kWhole), Node({"ER"})}});
     r.push_back({46, {2, 18}, with({Value({"String"}, kText)}, es)});
     r.push_back({46, {0, 1, 16, 17}, with({Value({"Dado"}, kNumber)}, es)});
-    r.push_back({48, {}, {Value({"String"}, kText), Value({"Offset"}, kWhole), Value({"Núm.Bytes"}, kWhole),
-                          Value({"Resultado"}, kWhole), Node({"E"}), Node({"Z"}), Node({"S"})}});
-    r.push_back({50, {}, {Value({"Operando1", "OP1", "OP", "Operando"}, kNumber),
-                          Value({"Operando2", "OP2", "Lim.Superior", "LS", "OP", "Operando"}, kNumber),
-                          Value({"Resultado", "RE"}, kNumber), Value({"Lim.Inferior", "LI"}, kNumber),
-                          Node({"E"}), Node({"CO"}), Node({"S"}), Node({"ER"})}});
+    r.push_back({48,
+                 {},
+                 {Value({"String"}, kText), Value({"Offset"}, kWhole), Value({"Núm.Bytes"}, kWhole),
+                  Value({"Resultado"}, kWhole), Node({"E"}), Node({"Z"}), Node({"S"})}});
+    r.push_back(
+        {50,
+         {},
+         {Value({"Operando1", "OP1", "OP", "Operando"}, kNumber),
+          Value({"Operando2", "OP2", "Lim.Superior", "LS", "OP", "Operando"}, kNumber), Value({"Resultado", "RE"}, kNumber),
+          Value({"Lim.Inferior", "LI"}, kNumber), Node({"E"}), Node({"CO"}), Node({"S"}), Node({"ER"})}});
     for (int bits : {16, 8}) {
         std::vector<Lookup> l{Value({"R", "C"}, kWhole)};
         for (int i = bits - 1; i >= 0; --i) l.push_back(Node({std::to_string(i)}));
         r.push_back({bits == 16 ? 52 : 56, {}, l});
     }
-    r.push_back({54, {}, {Value({"Operando", "X2"}, kAnyType, false), Value({"Tamanho", "Largura"}, kWhole),
-                          Value({"Ponto", "Altura"}, kWhole),
-                          Value({"Y2", "Ponto", "Tamanho", "Comprimento"}, kWhole),
-                          Value({"X", "X1"}, kWhole, false), Value({"Y", "Y1"}, kWhole, false), Node({"H"}),
-                          Node({"I"}), Node({"E"}), Node({"S"})}});
+    r.push_back({54,
+                 {},
+                 {Value({"Operando", "X2"}, kAnyType, false), Value({"Tamanho", "Largura"}, kWhole),
+                  Value({"Ponto", "Altura"}, kWhole), Value({"Y2", "Ponto", "Tamanho", "Comprimento"}, kWhole),
+                  Value({"X", "X1"}, kWhole, false), Value({"Y", "Y1"}, kWhole, false), Node({"H"}), Node({"I"}),
+                  Node({"E"}), Node({"S"})}});
     r.push_back({60, {}, with({Value({"Tabela"}), Value({"Endereço"}, kWhole)}, es)});
-    r.push_back({62, {}, {Value({"Passos"}, kNumber), Value({"Vel.Inicial/Final"}, kNumber),
-                          Value({"Velocidade"}, kNumber), Value({"TempoAcel/Desac"}, kNumber), Node({"R"}),
-                          Node({"E"}), Node({"S"})}});
+    r.push_back({62,
+                 {},
+                 {Value({"Passos"}, kNumber), Value({"Vel.Inicial/Final"}, kNumber), Value({"Velocidade"}, kNumber),
+                  Value({"TempoAcel/Desac"}, kNumber), Node({"R"}), Node({"E"}), Node({"S"})}});
     r.push_back({64, {}, es});
     r.push_back({128, {}, {Node({"S"})}});
     r.push_back({129, {}, {Node({"E"})}});
     r.push_back({130, {}, {Node({"S"})}});
-    r.push_back({131, {}, {Value({"Endereço"}, kWhole),
-                           Value({"Temperatura", "Umidade", "Parâmetro", "Entrada", "E", "U", "P"}, kNumber, false),
-                           Value({"Saída", "S"}, kNumber, false)}});
+    r.push_back({131,
+                 {},
+                 {Value({"Endereço"}, kWhole),
+                  Value({"Temperatura", "Umidade", "Parâmetro", "Entrada", "E", "U", "P"}, kNumber, false),
+                  Value({"Saída", "S"}, kNumber, false)}});
     r.push_back({132, {}, {}});
     r.push_back({133, {}, {Value({"Tabela"})}});
     r.push_back({136, {}, {}});

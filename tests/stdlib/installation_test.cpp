@@ -1,9 +1,9 @@
 // The installation the build wrote into its program folder (bin/zkstdpk.dld, Lib/*.dlx): what a
 // user's program loads at start and offers in the palette.
 
+#include "model/diagram/primitive.h"
 #include "model/files/library_list.h"
 #include "model/files/library_source.h"
-#include "model/diagram/primitive.h"
 #include "platform/program_folder.h"
 #include "stdlib/block_table.h"
 #include "tests/stdlib/primitive_checks.h"
@@ -72,7 +72,8 @@ TEST(Installation, EveryListedLibraryLoadsAndHoldsWhatTheCompilerExpects) {
                 ASSERT_NE(table, nullptr);
                 const QStringList differences = DifferencesFromTable(*table, *block);
                 EXPECT_TRUE(differences.isEmpty()) << differences.join("; ").toStdString();
-                EXPECT_TRUE(tabNames.insert({r.category, r.name.toUpper()}).second) << "twice in " << r.category.toStdString();
+                EXPECT_TRUE(tabNames.insert({r.category, r.name.toUpper()}).second)
+                    << "twice in " << r.category.toStdString();
                 if (model == mdl200) {
                     EXPECT_NE(block->PrimitiveCode & 0xFF, 54) << "no display on the Zlk200";
                 }

@@ -1,7 +1,7 @@
 // The generator's mapping of the block table onto model objects and installation files.
 
-#include "model/files/library_list.h"
 #include "model/diagram/primitive.h"
+#include "model/files/library_list.h"
 #include "model/stream/source_stream.h"
 #include "stdlib/library_builder.h"
 #include "tests/stdlib/primitive_checks.h"
@@ -20,7 +20,9 @@ using namespace zkstd_test;
 namespace {
 
 QString Describe(const StdBlock& b) {
-    return QStringLiteral("%1 (%2, opcode %3)").arg(QString::fromStdString(b.name), QString::fromStdString(b.library)).arg(b.code);
+    return QStringLiteral("%1 (%2, opcode %3)")
+        .arg(QString::fromStdString(b.name), QString::fromStdString(b.library))
+        .arg(b.code);
 }
 
 // The primitive written through the object stream and read back by class name.

@@ -34,9 +34,8 @@ inline bool FindPrimitiveSocket(const TZkPrimitive& block, const QString& name, 
 inline QStringList CompilerViolations(const std::vector<Rule>& rules, const TZkPrimitive& block) {
     const Rule* rule = RuleFor(rules, block.PrimitiveCode);
     if (!rule) return {QStringLiteral("no code generation for opcode %1").arg(block.PrimitiveCode)};
-    return RuleViolations(*rule, [&](const QString& name, TZkDataType& type) {
-        return FindPrimitiveSocket(block, name, type);
-    });
+    return RuleViolations(*rule,
+                          [&](const QString& name, TZkDataType& type) { return FindPrimitiveSocket(block, name, type); });
 }
 
 inline const char* ExpectedElementClass(zkstd::SkinShape shape) {

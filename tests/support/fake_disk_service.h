@@ -17,8 +17,8 @@ public:
     std::vector<RemovableDrive> drives;
     bool listFails = false;
     bool formatSucceeds = true;
-    QStringList checkLines;    // lines the check reports (code 14)
+    QStringList checkLines; // lines the check reports (code 14)
     bool checkSucceeds = true;
-    QString mountFolder;       // what Mount answers
-    QStringList calls;         // "Format <id> <label>", "Check <id>", "Mount <id>", "SyncAndUnmount <id>"
+    QString mountFolder; // what Mount answers
+    QStringList calls;   // "Format <id> <label>", "Check <id>", "Mount <id>", "SyncAndUnmount <id>"
 };

@@ -1,9 +1,9 @@
 #include "tests/support/local_http_server.h"
 
 #include <QPointer>
-#include <memory>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 LocalHttpServer::LocalHttpServer() {
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -31,7 +31,8 @@ void LocalHttpServer::Serve(QTcpSocket* socket) {
         request.path = first.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         requests.append(request);
         if (delayMs <= 0) {

@@ -35,7 +35,7 @@ class PageBuilder {
 public:
     PageBuilder(TZkSourceObject* owner, TZkControlList& children) : m_owner(owner), m_children(children) {}
     template <class Parent>
-        requires requires(Parent& p) { p.Children.Count(); }
+    requires requires(Parent& p) { p.Children.Count(); }
     explicit PageBuilder(Parent& parent) : PageBuilder(&parent, parent.Children) {}
 
     // A new element of class T added to the parent (the child list keeps its own order).

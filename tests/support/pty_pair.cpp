@@ -62,8 +62,10 @@ QByteArray PtyPair::read(int count, int timeoutMs) {
         if (::poll(&p, 1, int(left)) <= 0) continue;
         char buffer[4096];
         const ssize_t n = ::read(m_master, buffer, std::min<std::size_t>(sizeof buffer, std::size_t(count - out.size())));
-        if (n > 0) out.append(buffer, n);
-        else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+        if (n > 0)
+            out.append(buffer, n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            break;
     }
     return out;
 }

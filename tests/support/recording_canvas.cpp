@@ -38,7 +38,9 @@ QString FontText(const TZkFont& font) {
     return s;
 }
 
-QString RectText(const TRect& r) { return QStringLiteral("(%1,%2,%3,%4)").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom); }
+QString RectText(const TRect& r) {
+    return QStringLiteral("(%1,%2,%3,%4)").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
+}
 QString PointText(const TPoint& p) { return QStringLiteral("(%1,%2)").arg(p.X).arg(p.Y); }
 
 QString PointsText(const std::vector<TPoint>& points) {
@@ -103,7 +105,8 @@ QString RecordingCanvas::Describe(const DrawCall& c) {
             .arg(RectText(c.Rect), PointText(c.Points[0]), PointText(c.Points[1]), PenText(c.Pen));
     case DrawOp::Pixel: return QStringLiteral("Pixel %1 %2").arg(PointText(c.Points[0]), ColorText(c.Color));
     case DrawOp::TextOut:
-        return QStringLiteral("TextOut %1 %2 %3 %4").arg(PointText(c.Points[0]), quoted, FontText(c.Font), BrushText(c.Brush));
+        return QStringLiteral("TextOut %1 %2 %3 %4")
+            .arg(PointText(c.Points[0]), quoted, FontText(c.Font), BrushText(c.Brush));
     case DrawOp::DrawText:
         return QStringLiteral("DrawText %1 %2 flags 0x%3 %4 %5")
             .arg(RectText(c.Rect), quoted)

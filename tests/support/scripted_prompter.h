@@ -24,9 +24,9 @@ public:
     QString saveFileName(const FileRequest& request) override;
     QString folderName(const QString& caption, const QString& directory) override;
 
-    std::deque<int> answers;      // IDYES, IDNO, IDCANCEL, IDOK
-    std::deque<QString> paths;    // answers of file and folder dialogs ("" = cancel)
-    std::vector<Record> boxes;    // every box shown, in order
+    std::deque<int> answers;   // IDYES, IDNO, IDCANCEL, IDOK
+    std::deque<QString> paths; // answers of file and folder dialogs ("" = cancel)
+    std::vector<Record> boxes; // every box shown, in order
     std::vector<FileRequest> fileDialogs;
 
     // Texts of the boxes shown, for compact assertions.

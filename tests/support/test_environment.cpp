@@ -20,8 +20,7 @@ void PrepareTestEnvironment() {
     const char* required = std::getenv("VEXA_TEST_LOCALE");
     const char* selected = std::setlocale(LC_ALL, required && *required ? required : "");
     if (required && *required && !selected) {
-        std::fprintf(stderr, "The locale %s this test run needs is not installed (scripts/setup makes it).\n",
-                     required);
+        std::fprintf(stderr, "The locale %s this test run needs is not installed (scripts/setup makes it).\n", required);
         std::exit(2);
     }
     g_scratch = new QTemporaryDir; // freed at exit by the OS; the folder by atexit below

@@ -41,7 +41,8 @@ TEST(CardLayout, SizeRule) {
         {4096 * kMiB, 1, 801, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TZlkCardLayout::SizeAccepted(c.usable, c.size, c.count), c.accepted) << c.usable << " " << c.size << " " << c.count;
+        EXPECT_EQ(TZlkCardLayout::SizeAccepted(c.usable, c.size, c.count), c.accepted)
+            << c.usable << " " << c.size << " " << c.count;
     EXPECT_EQ(TZlkCardLayout::UsableSize(8 * kMiB + 73728), 8 * kMiB);
     // The proposal leaves room for the folder's cluster, and is always accepted.
     for (std::int64_t total : {8 * kMiB + 73728, 8 * kMiB + 73728 + 1000, 2000 * kMiB, std::int64_t(1) << 32}) {
@@ -65,7 +66,8 @@ TEST(CardLayout, WritesTheFilesFilledWithFF) {
     EXPECT_EQ(steps, layout.ProgressMaximum(1, 2));
     const QDir dir(card.filePath("ZLK200"));
     EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name), (QStringList{"APPZK200.BIN", "LOGZK200.CSV", "LOGZK201.CSV"}));
-    for (const auto& [name, size] : {std::pair{"APPZK200.BIN", std::int64_t(65536)}, {"LOGZK200.CSV", kMiB}, {"LOGZK201.CSV", kMiB}}) {
+    for (const auto& [name, size] :
+         {std::pair{"APPZK200.BIN", std::int64_t(65536)}, {"LOGZK200.CSV", kMiB}, {"LOGZK201.CSV", kMiB}}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();

@@ -26,8 +26,8 @@ TEST(CardPreparation, FormatsLaysOutAndUnmountsWithTheLogInOrder) {
     TZlkCardLayout layout;
     QStringList log;
     std::vector<int> progress;
-    ASSERT_TRUE(FormatAndPrepareCard(service, Card(), 1, 2, layout, [&](const QString& l) { log << l; },
-                                     [&](int p) { progress.push_back(p); }));
+    ASSERT_TRUE(FormatAndPrepareCard(
+        service, Card(), 1, 2, layout, [&](const QString& l) { log << l; }, [&](int p) { progress.push_back(p); }));
     EXPECT_EQ(log, (QStringList{"Formatando /dev/sdz1 ...", "Iniciando formatação", "mkfs.fat: FAT16, label ZLK200",
                                 "Estrutura criada.", "Formatação concluída com sucesso", "Formatação bem-sucedida.", "",
                                 "Gerando arquivos para Zlk...", "Geração completa.", "", "Ok. Cartão pronto para uso."}));
@@ -43,7 +43,8 @@ TEST(CardPreparation, FailedFormatAndFullCard) {
     service.formatSucceeds = false;
     TZlkCardLayout layout;
     QStringList log;
-    EXPECT_FALSE(FormatAndPrepareCard(service, Card(), 1, 1, layout, [&](const QString& l) { log << l; }, nullptr));
+    EXPECT_FALSE(FormatAndPrepareCard(
+        service, Card(), 1, 1, layout, [&](const QString& l) { log << l; }, nullptr));
     EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"Erro. O processo não pode ser concluído.", "Falha na formatação."}));
     EXPECT_EQ(service.calls, QStringList{"Format sdz1 ZLK200"});
 
@@ -51,7 +52,8 @@ TEST(CardPreparation, FailedFormatAndFullCard) {
     service.formatSucceeds = true;
     service.mountFolder.clear();
     log.clear();
-    EXPECT_FALSE(FormatAndPrepareCard(service, Card(), 1, 1, layout, [&](const QString& l) { log << l; }, nullptr));
+    EXPECT_FALSE(FormatAndPrepareCard(
+        service, Card(), 1, 1, layout, [&](const QString& l) { log << l; }, nullptr));
     EXPECT_EQ(log.last(), QStringLiteral("Erro ao gravar arquivos de dados do Zlk no dispositivo /dev/sdz1"));
     EXPECT_FALSE(log.contains(QStringLiteral("Ok. Cartão pronto para uso.")));
 }

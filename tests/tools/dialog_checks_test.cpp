@@ -78,8 +78,7 @@ TEST(DialogChecks, NewValueThroughFactorsAndConversion) {
 TEST(DialogChecks, PasswordAndNetworkAddress) {
     EXPECT_TRUE(CplCheckPassword("Abc!123", "DEFAULT").Ok);
     EXPECT_EQ(CplCheckPassword("  ", "DEFAULT").Password, "DEFAULT");
-    EXPECT_EQ(CplCheckPassword("Abc 123", "D").Message,
-              "Para compor a senha use apenas caracteres ASCII entre 33 e 127.");
+    EXPECT_EQ(CplCheckPassword("Abc 123", "D").Message, "Para compor a senha use apenas caracteres ASCII entre 33 e 127.");
     EXPECT_EQ(CplCheckPassword("Abc12", "D").Message,
               "A senha de programação deve conter sete caracteres (não use espaços)");
     EXPECT_EQ(CplCheckPassword(QString::fromUtf8("Abc123é"), "D").Message,

@@ -21,12 +21,12 @@ TZkHardwareConfig ValidRecord() {
 
 TEST(HwConfigForm, LoadAndStoreRoundTrip) {
     TZkHardwareConfig hw = ValidRecord();
-    hw.IoFlags = 0x4003;               // bits 0, 1 and 14 are not the dialog's
-    hw.SerialFormat = 0x3008;          // bit 12 is set by the send, not by the dialog
+    hw.IoFlags = 0x4003;      // bits 0, 1 and 14 are not the dialog's
+    hw.SerialFormat = 0x3008; // bit 12 is set by the send, not by the dialog
     hw.DaModes = 0x0401 | 0x0808;
     hw.AdModes = 0x0201;
-    hw.ExtraPortSpeeds = 0x8040;       // RS232-3 divisor 128 reads as "110"
-    hw.AnalogOptions = 0x13;           // five high-resolution inputs, oversampling 64
+    hw.ExtraPortSpeeds = 0x8040; // RS232-3 divisor 128 reads as "110"
+    hw.AnalogOptions = 0x13;     // five high-resolution inputs, oversampling 64
     const TCplHwFormState s = CplHwLoad(hw);
     EXPECT_EQ(s.SerSpeed, 8);
     EXPECT_EQ(s.Parity, 0);
@@ -100,7 +100,8 @@ TEST(HwConfigForm, ChecksAndTheirMessages) {
         THwField focus;
     };
     const Case cases[] = {
-        {"author 65536", [](TCplHwFormState& s) { s.Author = "65536"; }, true, "Código de autor inválido.", THwField::Author},
+        {"author 65536", [](TCplHwFormState& s) { s.Author = "65536"; }, true, "Código de autor inválido.",
+         THwField::Author},
         {"author text", [](TCplHwFormState& s) { s.Author = "x"; }, true, "Código de autor inválido.", THwField::Author},
         {"password of 6", [](TCplHwFormState& s) { s.Password = "abc123"; }, true,
          "Senha inválida.\r\nUtilize sete caracteres ou dígitos.", THwField::Password},
@@ -117,8 +118,8 @@ TEST(HwConfigForm, ChecksAndTheirMessages) {
          THwField::NetAddress},
         {"address 65536", [](TCplHwFormState& s) { s.NetAddress = "65536"; }, true, "Endereço de rede incorreto.",
          THwField::NetAddress},
-        {"empty scan row", [](TCplHwFormState& s) { s.ScanRows[4] = " "; }, true, "Endereço incorreto na Scan Tab (Item: 5).",
-         THwField::ScanList},
+        {"empty scan row", [](TCplHwFormState& s) { s.ScanRows[4] = " "; }, true,
+         "Endereço incorreto na Scan Tab (Item: 5).", THwField::ScanList},
         {"scan row 0", [](TCplHwFormState& s) { s.ScanRows[127] = "0"; }, true,
          "Endereço incorreto na Scan Tab (Item: 128).", THwField::ScanList},
         {"free first row", [](TCplHwFormState& s) { s.ScanRows[0] = "0FFFFh"; }, true,
@@ -162,9 +163,9 @@ TEST(HwConfigForm, ExtraPortInterlocks) {
         std::uint16_t bits; // 11, 12, 13
     };
     const Case cases[] = {
-        {true, true, false, true, 0, 0x2000},  // motor stored and kept: RS232-2 stays off
-        {false, true, false, true, 0, 0x2000}, // both ticked in one session: motor wins, never both
-        {true, true, false, false, 0, 0x0800}, // motor unticked, RS232-2 ticked: RS232-2 on
+        {true, true, false, true, 0, 0x2000},   // motor stored and kept: RS232-2 stays off
+        {false, true, false, true, 0, 0x2000},  // both ticked in one session: motor wins, never both
+        {true, true, false, false, 0, 0x0800},  // motor unticked, RS232-2 ticked: RS232-2 on
         {false, false, true, false, 1, 0x0000}, // oversampling 128: RS232-3 stays off
         {false, false, true, false, 0, 0x1000},
     };

@@ -60,9 +60,9 @@ TEST(MMCStatus, DecodingTable) {
         EXPECT_EQ(status->WritePointer, c.write);
         EXPECT_EQ(status->Base, c.base);
         const TCplMMCStatusTexts t = MMCStatusTexts(*status);
-        EXPECT_EQ((QStringList{t.RemainingBytes, t.RemainingBlocks, t.DataWritten, t.WriteBlock, t.ReinsertionBlock,
-                               t.ReadBlock}),
-                  c.texts)
+        EXPECT_EQ(
+            (QStringList{t.RemainingBytes, t.RemainingBlocks, t.DataWritten, t.WriteBlock, t.ReinsertionBlock, t.ReadBlock}),
+            c.texts)
             << c.end << " " << c.write;
         EXPECT_EQ(t.WriteBlockValue, c.writeBlock);
     }
@@ -136,7 +136,8 @@ protected:
 
 TEST_F(MMCReaderTest, TwelveBlocksToAFileByteExact) {
     const QString name = dir.filePath(QStringLiteral("cartao.csv"));
-    ASSERT_TRUE(reader->ReadBlocks(QStringLiteral("0"), QStringLiteral("12"), name)) << prompter->texts().join('|').toStdString();
+    ASSERT_TRUE(reader->ReadBlocks(QStringLiteral("0"), QStringLiteral("12"), name))
+        << prompter->texts().join('|').toStdString();
     ASSERT_TRUE(ClockWaitUntil([&] { return !prompter->boxes.empty(); }, 20000));
     EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Arquivo gravado com sucesso.")});
     QFile f(name);
@@ -155,8 +156,8 @@ TEST_F(MMCReaderTest, BlocksFromTheMiddleIntoTheBox) {
     ASSERT_TRUE(reader->ReadBlocks(QStringLiteral("2"), QStringLiteral("3"), QString()));
     ASSERT_TRUE(ClockWaitUntil([&] { return !reader->Reading(); }, 20000));
     EXPECT_EQ(boxTexts.first(), QStringLiteral("Lendo. Aguarde..."));
-    EXPECT_EQ(boxTexts.last().toLatin1(), MMCBlockText(Bytes(blocks[2])) + MMCBlockText(Bytes(blocks[3])) +
-                                             MMCBlockText(Bytes(blocks[4])));
+    EXPECT_EQ(boxTexts.last().toLatin1(),
+              MMCBlockText(Bytes(blocks[2])) + MMCBlockText(Bytes(blocks[3])) + MMCBlockText(Bytes(blocks[4])));
 }
 
 TEST_F(MMCReaderTest, CancelAtBlockFiveLeavesTheLinkIdleAndTheTimerRunning) {
@@ -182,10 +183,8 @@ TEST_F(MMCReaderTest, RefusedInput) {
         const char* message;
     };
     const Case cases[] = {
-        {"10000000", "10", "Bloco inicial incorreto."},
-        {"-1", "10", "Bloco inicial incorreto."},
-        {"abc", "10", "Bloco inicial incorreto."},
-        {"9999999", "0", "Quantidade de blocos incorreta."},
+        {"10000000", "10", "Bloco inicial incorreto."}, {"-1", "10", "Bloco inicial incorreto."},
+        {"abc", "10", "Bloco inicial incorreto."},      {"9999999", "0", "Quantidade de blocos incorreta."},
         {"0", "x", "Quantidade de blocos incorreta."},
     };
     for (const Case& c : cases) {

@@ -52,7 +52,8 @@ TEST(MonitorSchedule, ThreeModulesReadTwoWordsAtBothImagesAndSystemNodesAlways) 
     EXPECT_EQ(Filter(z300, 1, 6).size(), 1u);
     // A Zlk201 without expansions reads one module pair all the same (M raised to 2).
     in.Model = mdl201;
-    EXPECT_EQ(Filter(Entries(CplBuildMonitorSchedule(in)), 1, 1), (std::vector<Entry>{{1, 0, 30001, 1, 1}, {1, 0, 30001, 1, 1}}));
+    EXPECT_EQ(Filter(Entries(CplBuildMonitorSchedule(in)), 1, 1),
+              (std::vector<Entry>{{1, 0, 30001, 1, 1}, {1, 0, 30001, 1, 1}}));
 }
 
 TEST(MonitorSchedule, NodeAndVariableBlocksStayInsideTheLinksAreas) {

@@ -88,7 +88,8 @@ TEST(StatusPage, TableOverModelsAndFlags) {
     };
     const Case cases[] = {
         {0x00, 202, mdl300, 3962, 1200, 0, "300", "", "20.4 ºC", "BEEF", "Cliente", "Normal", false, kPale, 2},
-        {0x02, 201, mdl201, 0xFFFF, 1200, 0x3F, "201", "(ausente)", "-71.4 ºC", "ERRO", "Cliente", "Normal", false, kRed, 32},
+        {0x02, 201, mdl201, 0xFFFF, 1200, 0x3F, "201", "(ausente)", "-71.4 ºC", "ERRO", "Cliente", "Normal", false, kRed,
+         32},
         {0x02, 202, mdl300, 0xFFFF, 1200, 5, "300", "(ausente)", "20.4 ºC", "ERRO", "Cliente", "Normal", false, kPale, 6},
         {0x04, 200, mdl200, 2000, 1750, 1, "200", "1.56 V", "23.2 ºC", "BEEF", "Servidor", "Normal", true, kPale, 2},
     };

@@ -17,7 +17,8 @@ protected:
         SimLinkFixture::SetUp();
         // COM3 is the controller's pty; the other ports lead nowhere.
         qputenv("VEXA_COM3", qgetenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData()));
-        for (int p : {1, 2, 4, 5, 6}) qputenv(("VEXA_COM" + QByteArray::number(p)).constData(), dir.filePath("none").toLocal8Bit());
+        for (int p : {1, 2, 4, 5, 6})
+            qputenv(("VEXA_COM" + QByteArray::number(p)).constData(), dir.filePath("none").toLocal8Bit());
         // A pty keeps no parity: the controller answers at None only, Even and Mark fail to open.
         sim.setLineCheck(SimController::LineCheck{B19200, true, 0});
         // The search makes a new driver for each try: count the traffic from each one's start.
@@ -111,7 +112,8 @@ TEST_F(RSSearch, FindsTheControllerAndYesKeepsTheSettings) {
         QStringList expected;
         for (const char* speed : {"19200", "14400"})
             for (const char* parity : {"Even", "None"}) expected << QStringLiteral("COM2 %1 %2 2").arg(speed, parity);
-        expected << "COM3 19200 Even 2" << "COM3 19200 None 2";
+        expected << "COM3 19200 Even 2"
+                 << "COM3 19200 None 2";
         EXPECT_EQ(search.Tries, expected);
         EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Zlk localizado na porta COM3 a 19200 bps.\r\n"
                                                                 "Deseja aplicar essa configuração à porta serial?")});

@@ -113,7 +113,8 @@ TEST(RamTables, ItemTexts) {
         {dtString, "A", "$41 A"},
         {dtString, "\x0D", "$0D "},
     };
-    for (const Case& c : cases) EXPECT_EQ(RamTableItemText(c.type, Bytes(c.bytes)), QString::fromLatin1(c.text)) << int(c.type);
+    for (const Case& c : cases)
+        EXPECT_EQ(RamTableItemText(c.type, Bytes(c.bytes)), QString::fromLatin1(c.text)) << int(c.type);
     // A real: the controller float, high word first, shown with 8 significant digits.
     const std::uint32_t v = ZkRealToFloat(1.5);
     QByteArray real;
@@ -145,8 +146,8 @@ TEST(ManualConsole, BuildTable) {
         {"17", "", "135", false, false, {}, TZkManualRequest::ReplyInvalid},
     };
     for (const Case& c : cases) {
-        const TZkManualRequest b = BuildManualRequest(QString::fromLatin1(c.command), QString::fromLatin1(c.params),
-                                                      QString::fromLatin1(c.reply));
+        const TZkManualRequest b =
+            BuildManualRequest(QString::fromLatin1(c.command), QString::fromLatin1(c.params), QString::fromLatin1(c.reply));
         EXPECT_EQ(b.CanSend(), c.canSend) << c.command << " " << c.params << " " << c.reply;
         EXPECT_EQ(b.ParamsValid, c.paramsValid) << c.params;
         EXPECT_EQ(b.Reply, c.state) << c.reply;

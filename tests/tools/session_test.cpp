@@ -14,8 +14,7 @@ class SendOverTransport : public SessionFixture, public ::testing::WithParamInte
 protected:
     SendOverTransport() : SessionFixture(GetParam(), 2) {}
 };
-INSTANTIATE_TEST_SUITE_P(Transports, SendOverTransport, ::testing::Values(Transport::Tcp, Transport::Pty),
-                         TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, SendOverTransport, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
 
 } // namespace
 
@@ -79,7 +78,7 @@ protected:
         ASSERT_TRUE(PreCompileStandardPage(mdl201, zlp, 6));
         session->SetDeviceModel(mdl201);
         session->OpenProgram(zlp);
-    prompter->boxes.clear(); // the box about the missing .zlq
+        prompter->boxes.clear(); // the box about the missing .zlq
         ASSERT_EQ(session->ProgramState(), psCompiled);
         session->WarnBeforeSend = false;
         session->ShowSendSuccess = false;
@@ -191,11 +190,13 @@ TEST_F(SendChecks, FirmwareVersionTable) {
         QStringList texts;
     };
     const QString onlyFor = "A atualização de firmware está disponível\r\napenas para controladores Zlk201 ou Zlk300.\r\n";
-    const QString z201 = "A atualização de firmware está disponível para\r\ncontroladores Zlk201 versão 3.61 ou superior.\r\n";
-    const QString newer = "O controlador Zlk201 conectado ao Vexa possui\r\nversão igual ou superior à usada no Vexa "
-                          "(v3.87).\r\nDeseja prosseguir mesmo assim com transmissão\r\nde firmware? ";
-    for (const Case& c : {Case{2, "360", {z201}}, Case{2, "361", {"Erro no envio de firmware."}},
-                          Case{2, "387", {newer}}, Case{1, "361", {onlyFor}}}) {
+    const QString z201 =
+        "A atualização de firmware está disponível para\r\ncontroladores Zlk201 versão 3.61 ou superior.\r\n";
+    const QString newer =
+        "O controlador Zlk201 conectado ao Vexa possui\r\nversão igual ou superior à usada no Vexa "
+        "(v3.87).\r\nDeseja prosseguir mesmo assim com transmissão\r\nde firmware? ";
+    for (const Case& c : {Case{2, "360", {z201}}, Case{2, "361", {"Erro no envio de firmware."}}, Case{2, "387", {newer}},
+                          Case{1, "361", {onlyFor}}}) {
         sim.setStatusByte(csHardwareCode, std::uint8_t(199 + c.simModel));
         sim.setStatusByte(csFirmware1, std::uint8_t(c.version[0]));
         sim.setStatusByte(csFirmware2, std::uint8_t(c.version[1]));

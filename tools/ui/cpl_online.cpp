@@ -22,7 +22,7 @@ struct BuiltInNode {
     const char* name;
     int bit;
 };
-constexpr BuiltInNode kBuiltInNodes[] = {{"E9", 6},  {"E10", 7}, {"RTS", 12}, {"CTS", 13},
+constexpr BuiltInNode kBuiltInNodes[] = {{"E9", 6},   {"E10", 7},  {"RTS", 12}, {"CTS", 13},
                                          {"DTR", 11}, {"DSR", 10}, {"DCD", 9},  {"RI", 8}};
 
 std::uint16_t WordAt(const std::array<std::uint8_t, TZkNetComm::kBlockAreaSize>& a, int byte) {
@@ -54,15 +54,15 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     if (!link) return;
     m_replyHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>>(
         link->OnReply, [this](TZkNetComm* c, TZkNetRequest& r) { OnReply(c, r); });
-    m_blockHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnBlockRead, [this](TZkNetComm*) {
-        DecodeValues();
-    });
+    m_blockHook =
+        std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnBlockRead, [this](TZkNetComm*) { DecodeValues(); });
     m_dataHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, int)>>(
         link->OnDataRead, [this](TZkNetComm*, int area) { ShowZLKLeds(area); });
-    m_statusHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>>(
-        link->OnStatus, [this](TZkNetComm* c, TZkNetStatus) {
-            if (!m_monitor.IsMonitoring()) c->ResetControllerInfo(true);
-        });
+    m_statusHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>>(link->OnStatus,
+                                                                                      [this](TZkNetComm* c, TZkNetStatus) {
+                                                                                          if (!m_monitor.IsMonitoring())
+                                                                                              c->ResetControllerInfo(true);
+                                                                                      });
     // A change of the CRC state rebuilds the lists on the next status reply, or at once while
     // no status is held.
     m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnControllerInfo, [this](TZkNetComm*) {
@@ -99,7 +99,8 @@ bool TCplOnline::RequireOpen() const {
 void TCplOnline::Post(void (TCplOnline::*method)()) {
     QPointer<TCplOnline> self(this);
     QMetaObject::invokeMethod(
-        this, [self, method] {
+        this,
+        [self, method] {
             if (self) (self.data()->*method)();
         },
         Qt::QueuedConnection);
@@ -217,7 +218,8 @@ TCplScheduleInput TCplOnline::ScheduleInput() const {
     TCplScheduleInput in;
     if (m_nodes)
         for (int i = 0; i < m_nodes->Count(); ++i)
-            if (auto* n = dynamic_cast<TCplNode*>(m_nodes->GetElement(i))) in.HighestNodeBit = std::max(in.HighestNodeBit, n->Address);
+            if (auto* n = dynamic_cast<TCplNode*>(m_nodes->GetElement(i)))
+                in.HighestNodeBit = std::max(in.HighestNodeBit, n->Address);
     std::vector<TCplVarExtent> extents;
     for (int i = 0; i < VariableCount(); ++i) extents.push_back({VariableAt(i)->Address, VariableAt(i)->Size});
     in.VariableWords = CplVariableWords(extents);
@@ -238,8 +240,8 @@ void TCplOnline::RebuildElementLists() {
         for (int i = 0; i <= 16; ++i) {
             auto v = std::make_unique<TCplVar>();
             v->ShortLabel = QStringLiteral("V%1").arg(i);
-            v->Caption = i < 8 ? QStringLiteral("E%1").arg(i + 1)
-                         : i < 14 ? QStringLiteral("S%1").arg(i - 7)
+            v->Caption = i < 8     ? QStringLiteral("E%1").arg(i + 1)
+                         : i < 14  ? QStringLiteral("S%1").arg(i - 7)
                          : i == 14 ? QStringLiteral("E9")
                          : i == 15 ? QStringLiteral("E10")
                                    : QStringLiteral("E9+E10");
@@ -425,7 +427,10 @@ void TCplOnline::BuildMenus() {
     const struct {
         const char* text;
         std::uint8_t presentation;
-    } items[] = {{"Padrão", dfDefault}, {"Hexadecimal", dfHex}, {"Caractere", dfChars}, {"Expoente", dfExponent},
+    } items[] = {{"Padrão", dfDefault},
+                 {"Hexadecimal", dfHex},
+                 {"Caractere", dfChars},
+                 {"Expoente", dfExponent},
                  {"Fatores (equação 1º grau)", dfFactors}};
     for (const auto& it : items) {
         QAction* a = m_varMenu->addAction(QString::fromUtf8(it.text));
@@ -454,8 +459,10 @@ void TCplOnline::BuildMenus() {
     });
     m_nodeMenu = new QMenu();
     m_nodeMenu->setObjectName(QStringLiteral("PopCplForcar"));
-    connect(m_nodeMenu->addAction(QStringLiteral("Forçar ligado")), &QAction::triggered, this, [this] { ForceSelectedNode(1); });
-    connect(m_nodeMenu->addAction(QStringLiteral("Não forçar ")), &QAction::triggered, this, [this] { ForceSelectedNode(0); });
+    connect(m_nodeMenu->addAction(QStringLiteral("Forçar ligado")), &QAction::triggered, this,
+            [this] { ForceSelectedNode(1); });
+    connect(m_nodeMenu->addAction(QStringLiteral("Não forçar ")), &QAction::triggered, this,
+            [this] { ForceSelectedNode(0); });
     connect(m_nodeMenu->addAction(QStringLiteral("Alternar forçado / não forçado")), &QAction::triggered, this,
             [this] { ForceSelectedNode(2); });
     if (m_vars) {

@@ -11,9 +11,9 @@
 #include "tools/ui/cpl_element_list.h"
 
 #include <QDateTime>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
-#include <QMenu>
 #include <QStringList>
 
 #include <memory>
@@ -44,8 +44,8 @@ public:
     static constexpr int kSystemNodeCount = 8;
     static constexpr int kSystemVariableCount = 17;
 
-    TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZlkElementList* nodes,
-               TCplZlkElementList* variables, QObject* parent = nullptr);
+    TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZlkElementList* nodes, TCplZlkElementList* variables,
+               QObject* parent = nullptr);
     ~TCplOnline() override;
 
     TCplOnlineOptions Options;

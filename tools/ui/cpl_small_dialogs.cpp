@@ -4,6 +4,7 @@
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -15,10 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QApplication>
-#include <QStyle>
 
 namespace {
 

@@ -74,9 +74,7 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     s.OnCompilerMessage = [this](const QString& text, const TCplMessageRef& ref, int kind) {
         AddMessage(text, kind, ref.IsSet() ? QVariant(QVariantList{ref.PageId, ref.BlockId}) : QVariant());
     };
-    s.OnCompiled = [this](bool ok) {
-        PgCtrlCplElements->setCurrentIndex(ok ? 0 : PgCtrlCplElements->count() - 1);
-    };
+    s.OnCompiled = [this](bool ok) { PgCtrlCplElements->setCurrentIndex(ok ? 0 : PgCtrlCplElements->count() - 1); };
     s.OnProgramChanged = [this] {
         RefreshProgramState();
         RefreshProgramPage();
@@ -300,7 +298,8 @@ void TFormCompileInterface::RefreshAll() {
 }
 
 void TFormCompileInterface::RefreshCaption() {
-    setWindowTitle(CplCaption(m_session->ProgramFileName(), isMaximized() || (parentWidget() && parentWidget()->isMaximized())));
+    setWindowTitle(
+        CplCaption(m_session->ProgramFileName(), isMaximized() || (parentWidget() && parentWidget()->isMaximized())));
 }
 
 void TFormCompileInterface::RefreshProgramState() {
@@ -474,8 +473,7 @@ void TFormCompileInterface::closeEvent(QCloseEvent* event) {
 
 void TFormCompileInterface::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) RefreshCaption();
-    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
-        emit CompilerStateChanged();
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) emit CompilerStateChanged();
     QWidget::changeEvent(event);
 }
 

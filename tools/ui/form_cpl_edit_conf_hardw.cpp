@@ -125,7 +125,8 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     cboSerSpeed->addItems(CplSerialSpeeds());
     sf->addRow(QStringLiteral("Velocidade"), cboSerSpeed);
     auto* parity = new QGroupBox(QStringLiteral("Paridade"), ser);
-    m_parity = RadioGroup(parity, {QStringLiteral("None (nenhuma)"), QStringLiteral("Even (par)"), QStringLiteral("Odd (ímpar)")});
+    m_parity =
+        RadioGroup(parity, {QStringLiteral("None (nenhuma)"), QStringLiteral("Even (par)"), QStringLiteral("Odd (ímpar)")});
     sf->addRow(parity);
     auto* stop = new QGroupBox(QStringLiteral("Stop bits"), ser);
     m_stop = RadioGroup(stop, {QStringLiteral("1 bit"), QStringLiteral("2 bits")});
@@ -139,8 +140,8 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     m_rtsIdleBox = new QGroupBox(QStringLiteral("Nível RTS"), ser);
     m_rtsIdle = RadioGroup(m_rtsIdleBox, {QStringLiteral("Espaço (+V)"), QStringLiteral("Marca (-V)")});
     m_rtsTimeBox = new QGroupBox(QStringLiteral("Tempo RTS"), ser);
-    m_rtsTime = RadioGroup(m_rtsTimeBox, {QStringLiteral("1 ms"), QStringLiteral("5 ms"), QStringLiteral("10 ms"),
-                                          QStringLiteral("50 ms")});
+    m_rtsTime = RadioGroup(
+        m_rtsTimeBox, {QStringLiteral("1 ms"), QStringLiteral("5 ms"), QStringLiteral("10 ms"), QStringLiteral("50 ms")});
     sf->addRow(m_rtsIdleBox, m_rtsTimeBox);
     chkSerCTS = new QCheckBox(QStringLiteral("Esperar CTS"), ser);
     sf->addRow(chkSerCTS);

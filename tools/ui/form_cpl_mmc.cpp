@@ -29,9 +29,9 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     auto* status = new QGroupBox(QStringLiteral("Status do cartão"), this);
     auto* form = new QFormLayout(status);
     const char* const names[6] = {"Espaço restante (bytes)", "Espaço restante (blocos)", "Dados gravados",
-                                  "Bloco atual de escrita", "Bloco de reinserção", "Bloco atual de leitura"};
+                                  "Bloco atual de escrita",  "Bloco de reinserção",      "Bloco atual de leitura"};
     const char* const objectNames[6] = {"pnEspacoRestanteBytes", "pnEspacoRestanteBlocos", "pnDadosGravados",
-                                        "pnBlocoAtualEscrita", "pnBlocoReinsercao", "pnBlocoAtualLeitura"};
+                                        "pnBlocoAtualEscrita",   "pnBlocoReinsercao",      "pnBlocoAtualLeitura"};
     for (int i = 0; i < 6; ++i) {
         m_panels[i] = new QLabel(QStringLiteral("?"), status);
         m_panels[i]->setObjectName(QString::fromLatin1(objectNames[i]));
@@ -90,16 +90,15 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     };
     m_reader->RefreshSystemNodes = m_hooks.RefreshSystemNodes;
     m_reader->OnCardStatus = [this](const TCplMMCStatusTexts& t) {
-        const QString texts[6] = {t.RemainingBytes, t.RemainingBlocks, t.DataWritten, t.WriteBlock, t.ReinsertionBlock, t.ReadBlock};
+        const QString texts[6] = {t.RemainingBytes, t.RemainingBlocks,  t.DataWritten,
+                                  t.WriteBlock,     t.ReinsertionBlock, t.ReadBlock};
         for (int i = 0; i < 6; ++i) m_panels[i]->setText(texts[i]);
     };
 
-    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo, [this](TZkNetComm*) {
-        ShowControllerState();
-    });
-    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
-        ShowLinkState();
-    });
+    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo,
+                                                                      [this](TZkNetComm*) { ShowControllerState(); });
+    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange,
+                                                                       [this](TZkNetComm*) { ShowLinkState(); });
     m_replyHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>>(
         m_link->OnReply, [this](TZkNetComm*, TZkNetRequest& r) { m_reader->TakeReply(r); });
     m_statusHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>>(
@@ -173,8 +172,8 @@ QString TFormCplMMC::ChooseFile() {
     request.defaultSuffix = QStringLiteral("csv");
     const QString name = CurrentPrompter().saveFileName(request);
     if (name.isEmpty()) return {};
-    if (QFileInfo::exists(name) &&
-        !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") + QStringLiteral("Deseja sobrecrevê-lo?")))
+    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") +
+                                        QStringLiteral("Deseja sobrecrevê-lo?")))
         return {};
     return name;
 }
@@ -199,8 +198,8 @@ void TFormCplMMC::ReadAll() {
     ClockWaitUntil([this] { return m_reader->WriteBlock() >= 0 || m_closed; }, 5000);
     if (m_closed) return;
     if (m_reader->WriteBlock() <= 0) {
-        ShowInfo(QStringLiteral("Não há informações de status do MMC ou não há dados disponíveis.") + QStringLiteral("\r\n") +
-                 QStringLiteral("Atualiza o statu do MMC."));
+        ShowInfo(QStringLiteral("Não há informações de status do MMC ou não há dados disponíveis.") +
+                 QStringLiteral("\r\n") + QStringLiteral("Atualiza o statu do MMC."));
         return;
     }
     const QString name = ChooseFile();

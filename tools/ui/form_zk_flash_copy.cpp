@@ -18,8 +18,10 @@ TFormZkFlashCopy::TFormZkFlashCopy(TZkNetComm* link, QWidget* parent) : QWidget(
     auto* top = new QVBoxLayout(this);
     auto* oper = new QGroupBox(QStringLiteral("Operação"), this);
     auto* operLayout = new QVBoxLayout(oper);
-    rdRead = new QRadioButton(QStringLiteral("Carregar setor de memória flash do Zlk para um arquivo binário, sem formatação"), oper);
-    rdWrite = new QRadioButton(QStringLiteral("Escrever o conteúdo de um arquivo binário, sem formatação, na memória flash do Zlk"), oper);
+    rdRead = new QRadioButton(
+        QStringLiteral("Carregar setor de memória flash do Zlk para um arquivo binário, sem formatação"), oper);
+    rdWrite = new QRadioButton(
+        QStringLiteral("Escrever o conteúdo de um arquivo binário, sem formatação, na memória flash do Zlk"), oper);
     rdRead->setChecked(true);
     operLayout->addWidget(rdRead);
     operLayout->addWidget(rdWrite);
@@ -69,7 +71,8 @@ void TFormZkFlashCopy::ChooseFile() {
     FileRequest request;
     request.filter = QStringLiteral("Arquivo binário (*.bin)|*.bin|Qualquer arquivo (*.*)|*.*");
     request.defaultSuffix = QStringLiteral("bin");
-    const QString name = rdWrite->isChecked() ? CurrentPrompter().openFileName(request) : CurrentPrompter().saveFileName(request);
+    const QString name =
+        rdWrite->isChecked() ? CurrentPrompter().openFileName(request) : CurrentPrompter().saveFileName(request);
     if (!name.isEmpty()) edFileName->setText(name);
 }
 

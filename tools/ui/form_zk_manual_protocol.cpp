@@ -68,7 +68,8 @@ TFormZkManualProtocol::TFormZkManualProtocol(TZkNetComm* link, QWidget* parent) 
     top->addLayout(logRow);
     resize(680, 420);
 
-    for (QLineEdit* e : {edComando, edParams, edQtResposta}) connect(e, &QLineEdit::textChanged, this, &TFormZkManualProtocol::Rebuild);
+    for (QLineEdit* e : {edComando, edParams, edQtResposta})
+        connect(e, &QLineEdit::textChanged, this, &TFormZkManualProtocol::Rebuild);
     connect(rbHex, &QRadioButton::toggled, this, &TFormZkManualProtocol::Redraw);
     connect(btEnvia, &QPushButton::clicked, this, &TFormZkManualProtocol::Send);
     connect(clear, &QPushButton::clicked, this, [this] {

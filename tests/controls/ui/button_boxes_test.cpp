@@ -81,8 +81,7 @@ TEST(BtnSBox, ComponentButtonsKeepInsertionOrderAndWrapAtTheClientWidth) {
     box.ArrangeButtons();
     EXPECT_EQ(Layout(box), QStringList({"Zed", "Alpha", "mid", "Beta", "c"}));
     const QList<QPoint> expected{{0, 0}, {40, 0}, {0, 40}, {40, 40}, {0, 80}};
-    for (int i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(box.Items()[i]->pos(), expected[i]) << i;
+    for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(box.Items()[i]->pos(), expected[i]) << i;
 
     EXPECT_EQ(box.FindComponentButton("ALPHA"), box.Items()[1]);
     EXPECT_EQ(box.FindComponentButton("none"), nullptr);
@@ -117,7 +116,10 @@ TEST(ButtonSBox, ClickFiresOnlyOnReleaseInsideAndButtonDownOnPress) {
     box.ArrangeButtons();
     int downs = 0;
     TZkBlock* downEntry = nullptr;
-    box.OnButtonDown = [&](TButtonSBox*, TZkBlock* entry) { ++downs; downEntry = entry; };
+    box.OnButtonDown = [&](TButtonSBox*, TZkBlock* entry) {
+        ++downs;
+        downEntry = entry;
+    };
     int clicks = 0;
     QObject::connect(button, &TButtonSBox::clicked, [&] { ++clicks; });
 
@@ -193,8 +195,7 @@ TEST(FlowScrollBox, RowsDividerGapsAndFlowWidthThatOnlyGrows) {
     QWidget* c = make(30, 10);
     auto* second = new TFlowScBoxDivider(nullptr, "two");
     QWidget* d = make(40, 10);
-    for (QWidget* w : {a, b, static_cast<QWidget*>(first), c, static_cast<QWidget*>(second), d})
-        box.AddControl(w);
+    for (QWidget* w : {a, b, static_cast<QWidget*>(first), c, static_cast<QWidget*>(second), d}) box.AddControl(w);
 
     struct Case {
         QWidget* widget;
@@ -202,13 +203,11 @@ TEST(FlowScrollBox, RowsDividerGapsAndFlowWidthThatOnlyGrows) {
     };
     const int client = box.ClientWidth();
     const Case cases[] = {
-        {a, {0, 0}},         {b, {0, 20}},
-        {first, {0, 53}},    // after two rows: y 50 + 3 gap
-        {c, {0, 66}},        {second, {0, 79}}, // 66 + 10 + 3
+        {a, {0, 0}},  {b, {0, 20}},      {first, {0, 53}}, // after two rows: y 50 + 3 gap
+        {c, {0, 66}}, {second, {0, 79}},                   // 66 + 10 + 3
         {d, {0, 92}},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(k.widget->pos(), k.pos) << k.widget->metaObject()->className();
+    for (const Case& k : cases) EXPECT_EQ(k.widget->pos(), k.pos) << k.widget->metaObject()->className();
     EXPECT_EQ(first->width(), client);
     EXPECT_EQ(box.FlowHeight, 102);
     EXPECT_EQ(box.FlowWidth, 60);

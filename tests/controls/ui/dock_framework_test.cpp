@@ -142,7 +142,14 @@ TEST(DockFramework, UnknownPanelIsSkippedAndUnknownHostIsCreated) {
                         {{QStringLiteral("NewHost"),
                           {{{QStringLiteral("FormDockCompileMsg"), {0, 0, 200, 100, true, false}},
                             {QStringLiteral("FormAeeCplMessages"), {0, 0, 200, 100, true, false}}},
-                           QStringLiteral("Mensagens do Compilador"), 0, 0, 200, 100, 1, true, false}},
+                           QStringLiteral("Mensagens do Compilador"),
+                           0,
+                           0,
+                           200,
+                           100,
+                           1,
+                           true,
+                           false}},
                          {QStringLiteral("GhostHost"),
                           {{{QStringLiteral("FormNobodyMade"), {}}}, QString(), 0, 0, 200, 100, 0, true, true}}},
                         {{QStringLiteral("dpNowhere"), {{{QStringLiteral("FormDockPrjSources"), {}}}, 150, 150, 150, {}}},
@@ -238,7 +245,8 @@ TEST(DockFramework, OlderTextDocksSideRecordsIntoHosts) {
     DockedWindow w;
     const QString text = QStringLiteral(
         "Floating=\"MainForm=\"\"Left=1\"\",FormAeeCplMessages=\"\"Left=40,Top=50,Width=300,Height=100\"\"\","
-        "pcLeft=\"Width=210,Height=400,TabIndex=1,FormDockPrjSources=\"\"Floating=FALSE\"\",FormDockComps=\"\"Floating=FALSE\"\"\","
+        "pcLeft=\"Width=210,Height=400,TabIndex=1,FormDockPrjSources=\"\"Floating=FALSE\"\",FormDockComps=\"\"Floating="
+        "FALSE\"\"\","
         "pcBottom=\"Width=1,Height=2,TabIndex=0\",Version=0");
     QString other;
     w.handler->OnLoadOtherHosts = [&](TDockHandler&, const QString& t) { other = t; };

@@ -168,9 +168,9 @@ TEST(AnalogClock, HandsPointAtTheTime) {
 
     clock.SetClockTime(QDateTime(QDate(2026, 1, 1), QTime(3, 0, 0)));
     QImage picture = clock.Picture();
-    EXPECT_TRUE(IsDark(picture.pixel(at(0.45 * r, kPi / 2))));  // hour: three o'clock
-    EXPECT_TRUE(IsDark(picture.pixel(at(0.8 * r, 0))));         // minute: twelve
-    EXPECT_FALSE(IsDark(picture.pixel(at(0.45 * r, kPi))));     // nothing at six
+    EXPECT_TRUE(IsDark(picture.pixel(at(0.45 * r, kPi / 2)))); // hour: three o'clock
+    EXPECT_TRUE(IsDark(picture.pixel(at(0.8 * r, 0))));        // minute: twelve
+    EXPECT_FALSE(IsDark(picture.pixel(at(0.45 * r, kPi))));    // nothing at six
     EXPECT_FALSE(IsDark(picture.pixel(at(0.45 * r, 3 * kPi / 2))));
 
     clock.SetClockTime(QDateTime(QDate(2026, 1, 1), QTime(9, 30, 15)));

@@ -43,12 +43,8 @@ TEST(SpecialGrid, ItemTextSplitsAtCarriageReturnsAndJoinsWithCrLf) {
         QString joined;
     };
     const Case cases[] = {
-        {"a\r\nb", {"a", "b"}, "a\r\nb"},
-        {"a\r", {"a"}, "a"},
-        {"", {""}, ""},
-        {"a\nb", {"ab"}, "ab"},
-        {"a\r\r", {"a", ""}, "a\r\n"},
-        {"x\r\ny\r\nz", {"x", "y", "z"}, "x\r\ny\r\nz"},
+        {"a\r\nb", {"a", "b"}, "a\r\nb"}, {"a\r", {"a"}, "a"},           {"", {""}, ""},
+        {"a\nb", {"ab"}, "ab"},           {"a\r\r", {"a", ""}, "a\r\n"}, {"x\r\ny\r\nz", {"x", "y", "z"}, "x\r\ny\r\nz"},
     };
     TSpecialGrid grid;
     TSpGridItem* item = grid.AddItem(QString(), false);

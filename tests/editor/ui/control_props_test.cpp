@@ -287,9 +287,7 @@ TEST(ControlProps, AFailedCheckKeepsTheDialogOpenOnTheFieldAndChangesNothing) {
     Page p;
     {
         DialogScript script;
-        script.edit = [](TFormControlProps& d) {
-            d.FindFrame<TFrameCmpPropLabel>()->edLabNumber->setText("1000");
-        };
+        script.edit = [](TFormControlProps& d) { d.FindFrame<TFrameCmpPropLabel>()->edLabNumber->setText("1000"); };
         EXPECT_FALSE(ShowComponentProps(p.label));
         EXPECT_TRUE(script.stayedOpen);
         EXPECT_EQ(p.label->Number, 7);
@@ -310,7 +308,8 @@ TEST(ControlProps, AFailedCheckKeepsTheDialogOpenOnTheFieldAndChangesNothing) {
         EXPECT_TRUE(script.stayedOpen);
         EXPECT_EQ(p.prim->Skills.GetSkill(2)->SkillText, "+");
         EXPECT_EQ(p.prim->Parameters.GetParameter(0)->Socket().Value, "10");
-        EXPECT_EQ(prompter->texts(), QStringList({"Pelo menos um valor ou referência de variável está definida incorretamente."}));
+        EXPECT_EQ(prompter->texts(),
+                  QStringList({"Pelo menos um valor ou referência de variável está definida incorretamente."}));
     }
     prompter->boxes.clear();
     {
@@ -438,10 +437,9 @@ TEST(TablesFrame, SkillTextCsvRoundTripAndLimits) {
         const char* cols;
         const char* error;
     };
-    for (const Limit& l : {Limit{"32767", "1", nullptr}, Limit{"0", "2", nullptr},
-                           Limit{"32768", "1", "Quantidade incorreta de linhas."},
-                           Limit{"-1", "1", "Quantidade incorreta de linhas."},
-                           Limit{"2", "0", "Quantidade incorreta de colunas."}}) {
+    for (const Limit& l :
+         {Limit{"32767", "1", nullptr}, Limit{"0", "2", nullptr}, Limit{"32768", "1", "Quantidade incorreta de linhas."},
+          Limit{"-1", "1", "Quantidade incorreta de linhas."}, Limit{"2", "0", "Quantidade incorreta de colunas."}}) {
         frame.edNumRows->setText(l.rows);
         frame.edNumCols->setText(l.cols);
         try {
@@ -483,13 +481,12 @@ TEST(DateTimeFrame, CalendarLayoutClampingAndReferences) {
         int firstColumn;
     };
     const Case cases[] = {
-        {2, 2024, 29, 4},       // 1 Feb 2024: Thursday
-        {2, 2023, 28, 3},       // Wednesday
-        {9, 2030, 30, 0},       // Sunday
-        {2, int(ZkAny), 29, 0}, // any year: February as in 2004
-        {4, int(ZkAny), 30, 0},
-        {0, 2024, 30, 0},       // any month: 30 days
-        {12, 2099, 31, 2},      // years after 2020 stay selectable
+        {2, 2024, 29, 4},                         // 1 Feb 2024: Thursday
+        {2, 2023, 28, 3},                         // Wednesday
+        {9, 2030, 30, 0},                         // Sunday
+        {2, int(ZkAny), 29, 0},                   // any year: February as in 2004
+        {4, int(ZkAny), 30, 0}, {0, 2024, 30, 0}, // any month: 30 days
+        {12, 2099, 31, 2},                        // years after 2020 stay selectable
     };
     for (const Case& c : cases) {
         frame.SetYear(c.year);

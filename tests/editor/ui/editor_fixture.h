@@ -69,9 +69,7 @@ protected:
         m_held = b;
         Send(QEvent::MouseButtonPress, p, b, b, m);
     }
-    void Move(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        Send(QEvent::MouseMove, p, Qt::NoButton, m_held, m);
-    }
+    void Move(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) { Send(QEvent::MouseMove, p, Qt::NoButton, m_held, m); }
     void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier) {
         m_held = Qt::NoButton;
         Send(QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
@@ -123,8 +121,12 @@ protected:
         for (const auto& child : editor.PageSource->Children.Items()) n += match(child.get()) ? 1 : 0;
         return n;
     }
-    int Conduits() const { return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkConduit*>(o) != nullptr; }); }
-    int Hooks() const { return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkHook*>(o) != nullptr; }); }
+    int Conduits() const {
+        return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkConduit*>(o) != nullptr; });
+    }
+    int Hooks() const {
+        return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkHook*>(o) != nullptr; });
+    }
     TZkBlock* Named(const QString& name) const {
         for (const auto& child : editor.PageSource->Children.Items())
             if (auto* b = dynamic_cast<TZkBlock*>(child.get()); b && b->Name == name) return b;
@@ -147,8 +149,7 @@ protected:
                     if (!partner) return ::testing::AssertionFailure() << "empty link";
                     if (!onPage.count(partner->Block()))
                         return ::testing::AssertionFailure() << "link to an element off the page";
-                    if (partner->ConnectedTo.IndexOf(pin) < 0)
-                        return ::testing::AssertionFailure() << "one-way link";
+                    if (partner->ConnectedTo.IndexOf(pin) < 0) return ::testing::AssertionFailure() << "one-way link";
                 }
             }
         }

@@ -105,7 +105,9 @@ protected:
         QCoreApplication::sendEvent(e, &release);
         Flush();
     }
-    std::intptr_t PickUp(TZkControl* control) { return host.SrcMessage(WM_SRC_PICKUP, 0, reinterpret_cast<std::intptr_t>(control)); }
+    std::intptr_t PickUp(TZkControl* control) {
+        return host.SrcMessage(WM_SRC_PICKUP, 0, reinterpret_cast<std::intptr_t>(control));
+    }
 
     // The first block of the first standard library, written and read back as the palette does.
     std::unique_ptr<TDLXSource> StandardLibrary() {

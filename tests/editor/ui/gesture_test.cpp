@@ -101,8 +101,8 @@ TEST_P(DragByGrid, MovesByWholeGridUnitsRoundingHalfToEven) {
 
 INSTANTIATE_TEST_SUITE_P(Zooms, DragByGrid,
                          ::testing::Values(DragCase{10, 75, 6}, DragCase{10, 85, 6}, DragCase{10, 95, 8},
-                                           DragCase{10, 65, 4}, DragCase{6, 45, 6}, DragCase{6, 51, 6},
-                                           DragCase{6, 57, 8}, DragCase{6, 39, 4}));
+                                           DragCase{10, 65, 4}, DragCase{6, 45, 6}, DragCase{6, 51, 6}, DragCase{6, 57, 8},
+                                           DragCase{6, 39, 4}));
 
 TEST_F(Gestures, TwoPixelsDoNotStartAMoveThreeDo) {
     const QPoint p = Px(7, 7);
@@ -152,7 +152,7 @@ TEST_F(Gestures, UndraggedRightReleaseOpensThePropertiesUnlessTheObjectHandlesIt
     Drag(Px(7, 7), {Px(7, 7) + QPoint(5, 0)}, Qt::RightButton); // dragged: nothing
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(a->Bounds.Left, 5); // a right drag moves nothing
-    Click(Px(7, 7)); // left: no properties
+    Click(Px(7, 7));              // left: no properties
     EXPECT_EQ(opened, 1);
 }
 

@@ -116,8 +116,7 @@ TEST_F(PageDialogs, FormatFrameKindsOrientationAndSizes) {
     frame.edLargura->setText(QStringLiteral("300"));
     frame.edAltura->setText(QStringLiteral(""));
     EXPECT_FALSE(frame.ApplyFormat());
-    EXPECT_EQ(prompter->texts(),
-              (QStringList{QStringLiteral("Largura incorreta."), QStringLiteral("Altura incorreta.")}));
+    EXPECT_EQ(prompter->texts(), (QStringList{QStringLiteral("Largura incorreta."), QStringLiteral("Altura incorreta.")}));
 
     // Out-of-range stored values show as "A4" / "Paisagem".
     frame.Format.PaperKind = 9;

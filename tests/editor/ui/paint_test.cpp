@@ -48,7 +48,7 @@ TEST_F(Painting, DotGridSkipsThePageEdgesAtScrollZero) {
     editor.SetHorzPosition(13);
     editor.SetVertPosition(4);
     const QImage scrolled = Shown(editor);
-    EXPECT_EQ(scrolled.pixel(7, 6), dot);   // page point (20, 10)
+    EXPECT_EQ(scrolled.pixel(7, 6), dot); // page point (20, 10)
     EXPECT_EQ(scrolled.pixel(10, 10), background);
 
     editor.SetShowDots(false);
@@ -68,7 +68,7 @@ TEST_F(Painting, FrameTitleBlockAndButtonFaceAtASmallZoom) {
     EXPECT_EQ(image.pixel(316, 100), frame); // right edge
     EXPECT_EQ(image.pixel(100, 455), frame); // bottom edge
     // Title block: u(317) = 63, u(147) = 29 at a fifth of a pixel per unit.
-    EXPECT_EQ(image.pixel(317 - 63, 456 - 20), frame); // its left side
+    EXPECT_EQ(image.pixel(317 - 63, 456 - 20), frame);         // its left side
     EXPECT_EQ(image.pixel(317 - 63 + 1, 456 - 29 + 6), frame); // the rule at u(31) = 6
 }
 

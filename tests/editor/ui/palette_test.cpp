@@ -118,7 +118,8 @@ TEST(Palette, EachModelShowsTheGroupsAndBlocksOfItsStandardLibraries) {
             }
         }
         EXPECT_EQ(Tabs(palette), groups);
-        for (const QString& group : groups) EXPECT_EQ(ButtonNames(palette, group), names[group.toUpper()]) << group.toStdString();
+        for (const QString& group : groups)
+            EXPECT_EQ(ButtonNames(palette, group), names[group.toUpper()]) << group.toStdString();
         EXPECT_EQ(palette.Libraries.size(), size_t(libraries.size()));
     }
     EXPECT_GE(modelsWithLibraries, 2);
@@ -136,8 +137,9 @@ TEST(Palette, DuplicateNamesAreDiscardedAndListedPerLibrary) {
     QStringList memos;
     palette.OnShowMemoWarning = [&](const QString& caption, const QString& label, const QString& text) {
         EXPECT_EQ(caption, "Componente(s) Descartado(s)");
-        EXPECT_EQ(label, "O(s) componente(s) abaixo relacionado(s) não foi(ram) incluído(s) no seletor de componentes "
-                         "por apresentar(em) Nome duplicado.");
+        EXPECT_EQ(label,
+                  "O(s) componente(s) abaixo relacionado(s) não foi(ram) incluído(s) no seletor de componentes "
+                  "por apresentar(em) Nome duplicado.");
         memos << text;
     };
     EXPECT_EQ(palette.LoadLibrary(first), 0);
@@ -200,7 +202,7 @@ TEST(Palette, MacroFolderScanAddsSortsAndDropsRemovedFiles) {
     QStringList layout;
     for (QWidget* item : box->Items())
         layout << (qobject_cast<TButtonGroupBox*>(item) ? "H:" + qobject_cast<TButtonGroupBox*>(item)->Caption
-                                                          : qobject_cast<TButtonSBox*>(item)->Hint());
+                                                        : qobject_cast<TButtonSBox*>(item)->Hint());
     EXPECT_EQ(layout, QStringList({"(sem nome)", "H:motores", "Alarme", "Partida"}));
     auto* partida = box->FindMacroButton(dir.filePath("b.dmb"));
     ASSERT_NE(partida, nullptr);

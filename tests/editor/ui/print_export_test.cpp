@@ -148,9 +148,9 @@ TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     EXPECT_EQ(Grab(), before);
 
     QProcess process;
-    process.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
-                             QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
-                             QStringLiteral("no"), pdf, dir.filePath(QStringLiteral("out"))});
+    process.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"), QStringLiteral("-aa"),
+                             QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"), pdf,
+                             dir.filePath(QStringLiteral("out"))});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("out*")});
@@ -172,8 +172,8 @@ TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
 TEST_F(PrintExport, SamplePageOfStandardBlocksExportsAsJpeg) {
     ASSERT_TRUE(editor.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
     const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
-    const QString file = QDir(shots.isEmpty() ? dir.path() : QString::fromLocal8Bit(shots))
-                             .filePath(QStringLiteral("exemplo-150dpi.jpg"));
+    const QString file =
+        QDir(shots.isEmpty() ? dir.path() : QString::fromLocal8Bit(shots)).filePath(QStringLiteral("exemplo-150dpi.jpg"));
     TFormSrcExportBmp dialog(editor);
     dialog.rbJpeg->setChecked(true);
     prompter->paths.push_back(file);

@@ -25,8 +25,14 @@ TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
         std::function<void()> run;
     };
     const std::vector<Edit> edits{
-        {"move a block", [&] { Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 9)}); }},
-        {"move a label", [&] { Drag(Px(31, 16), {Px(31, 16) + QPoint(0, 3), Px(31, 19)}); }},
+        {"move a block",
+         [&] {
+             Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 9)});
+         }},
+        {"move a label",
+         [&] {
+             Drag(Px(31, 16), {Px(31, 16) + QPoint(0, 3), Px(31, 19)});
+         }},
         {"draw a conduit",
          [&] {
              Click(Px(13, 9) - QPoint(1, 0)); // A now lies at (7, 7)-(13, 11): its pin at (13, 9)
@@ -45,8 +51,12 @@ TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
              Move(Px(15, 25));
              Click(Px(15, 25), Qt::RightButton);
          }},
-        {"drag a segment", [&] { Drag(Px(20, 14), {Px(20, 14) + QPoint(3, 0), Px(24, 14)}); }},
-        {"delete", [&] {
+        {"drag a segment",
+         [&] {
+             Drag(Px(20, 14), {Px(20, 14) + QPoint(3, 0), Px(24, 14)});
+         }},
+        {"delete",
+         [&] {
              Click(Px(7, 17));
              Key(Qt::Key_Delete);
          }},
@@ -192,7 +202,8 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
     auto conduits = [&] {
         std::vector<TZkConduit*> out;
         for (const auto& child : editor.PageSource->Children.Items())
-            if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count()) out.push_back(conduit);
+            if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count())
+                out.push_back(conduit);
         return out;
     };
     // A grid point on a conduit (the middle of one of its segments).

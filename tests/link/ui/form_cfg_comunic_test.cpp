@@ -75,20 +75,90 @@ TEST(FormCfgComunic, ValidationOrder) {
         int page;
     };
     const std::vector<Row> rows = {
-        {"Timeout adicional inválido", [](TFormCfgComunic& f) { f.edDriveTMOPlus->setText("x1"); return f.edDriveTMOPlus; }, 0},
-        {"Selecione a porta de comunicação RS-232", [](TFormCfgComunic& f) { f.cboRSCommNum->setCurrentIndex(-1); return f.cboRSCommNum; }, 1},
-        {"Selecione a velocidade da porta de comunicação RS-232", [](TFormCfgComunic& f) { f.cboRSSpeed->setCurrentIndex(-1); return f.cboRSSpeed; }, 1},
-        {"Selecione a paridade para porta de comunicação RS-232", [](TFormCfgComunic& f) { f.cboRSParity->setCurrentIndex(-1); return f.cboRSParity; }, 1},
-        {"Selecione o tipo de stop bit para porta de comunicação RS-232", [](TFormCfgComunic& f) { f.cboRSStopB->setCurrentIndex(-1); return f.cboRSStopB; }, 1},
-        {"Timeout adicional inválido para RS-232", [](TFormCfgComunic& f) { f.edRSTmo->setText("-5"); return f.edRSTmo; }, 1},
-        {"Preencha o endereço TCP/IP do Zlk remoto", [](TFormCfgComunic& f) { f.edTCPEndereco->setText("   "); return f.edTCPEndereco; }, 2},
-        {"Porta TCP/IP remota inválida", [](TFormCfgComunic& f) { f.edTCPPorta->setText("65536"); return f.edTCPPorta; }, 2},
-        {"Selecione a velocidade da porta de comunicação serial remota", [](TFormCfgComunic& f) { f.cboTCPRSSpeed->setCurrentIndex(-1); return f.cboTCPRSSpeed; }, 2},
-        {"Selecione a porta de comunicação com o modem", [](TFormCfgComunic& f) { f.cboMdmCommNum->setCurrentIndex(-1); return f.cboMdmCommNum; }, 3},
-        {"Selecione a velocidade da porta de comunicação com o modem", [](TFormCfgComunic& f) { f.cboMdmSpeed->setCurrentIndex(-1); return f.cboMdmSpeed; }, 3},
-        {"Selecione a paridade para porta de modem", [](TFormCfgComunic& f) { f.cboMdmParity->setCurrentIndex(-1); return f.cboMdmParity; }, 3},
-        {"Selecione o tipo de stop bit para porta de comunicação modem", [](TFormCfgComunic& f) { f.cboMdmStopB->setCurrentIndex(-1); return f.cboMdmStopB; }, 3},
-        {"Timeout adicional inválido para modem", [](TFormCfgComunic& f) { f.edMdmTmo->setText(""); return f.edMdmTmo; }, 3},
+        {"Timeout adicional inválido",
+         [](TFormCfgComunic& f) {
+             f.edDriveTMOPlus->setText("x1");
+             return f.edDriveTMOPlus;
+         },
+         0},
+        {"Selecione a porta de comunicação RS-232",
+         [](TFormCfgComunic& f) {
+             f.cboRSCommNum->setCurrentIndex(-1);
+             return f.cboRSCommNum;
+         },
+         1},
+        {"Selecione a velocidade da porta de comunicação RS-232",
+         [](TFormCfgComunic& f) {
+             f.cboRSSpeed->setCurrentIndex(-1);
+             return f.cboRSSpeed;
+         },
+         1},
+        {"Selecione a paridade para porta de comunicação RS-232",
+         [](TFormCfgComunic& f) {
+             f.cboRSParity->setCurrentIndex(-1);
+             return f.cboRSParity;
+         },
+         1},
+        {"Selecione o tipo de stop bit para porta de comunicação RS-232",
+         [](TFormCfgComunic& f) {
+             f.cboRSStopB->setCurrentIndex(-1);
+             return f.cboRSStopB;
+         },
+         1},
+        {"Timeout adicional inválido para RS-232",
+         [](TFormCfgComunic& f) {
+             f.edRSTmo->setText("-5");
+             return f.edRSTmo;
+         },
+         1},
+        {"Preencha o endereço TCP/IP do Zlk remoto",
+         [](TFormCfgComunic& f) {
+             f.edTCPEndereco->setText("   ");
+             return f.edTCPEndereco;
+         },
+         2},
+        {"Porta TCP/IP remota inválida",
+         [](TFormCfgComunic& f) {
+             f.edTCPPorta->setText("65536");
+             return f.edTCPPorta;
+         },
+         2},
+        {"Selecione a velocidade da porta de comunicação serial remota",
+         [](TFormCfgComunic& f) {
+             f.cboTCPRSSpeed->setCurrentIndex(-1);
+             return f.cboTCPRSSpeed;
+         },
+         2},
+        {"Selecione a porta de comunicação com o modem",
+         [](TFormCfgComunic& f) {
+             f.cboMdmCommNum->setCurrentIndex(-1);
+             return f.cboMdmCommNum;
+         },
+         3},
+        {"Selecione a velocidade da porta de comunicação com o modem",
+         [](TFormCfgComunic& f) {
+             f.cboMdmSpeed->setCurrentIndex(-1);
+             return f.cboMdmSpeed;
+         },
+         3},
+        {"Selecione a paridade para porta de modem",
+         [](TFormCfgComunic& f) {
+             f.cboMdmParity->setCurrentIndex(-1);
+             return f.cboMdmParity;
+         },
+         3},
+        {"Selecione o tipo de stop bit para porta de comunicação modem",
+         [](TFormCfgComunic& f) {
+             f.cboMdmStopB->setCurrentIndex(-1);
+             return f.cboMdmStopB;
+         },
+         3},
+        {"Timeout adicional inválido para modem",
+         [](TFormCfgComunic& f) {
+             f.edMdmTmo->setText("");
+             return f.edMdmTmo;
+         },
+         3},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];

@@ -220,8 +220,9 @@ TEST_F(LibPackageForm, AFailedSaveKeepsTheEditsWithTheirModel) {
     m_package.FileName = m_dir.filePath("sem/pasta/zkstdpk.dld");
 
     form.cboTarget->setCurrentIndex(1);
-    EXPECT_EQ(m_prompter->texts(),
-              QStringList{QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado.")});
+    EXPECT_EQ(
+        m_prompter->texts(),
+        QStringList{QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado.")});
     EXPECT_EQ(form.CurrentTarget(), 1);
     EXPECT_EQ(form.cboTarget->currentIndex(), 0);
     EXPECT_TRUE(form.Pending());

@@ -23,8 +23,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() == WinMessage::eventType() &&
-            static_cast<WinMessage*>(event)->msg == WM_MAIN_SHOWHIDDENMENU) {
+        if (event->type() == WinMessage::eventType() && static_cast<WinMessage*>(event)->msg == WM_MAIN_SHOWHIDDENMENU) {
             ++showHiddenMenu;
             return true;
         }

@@ -2,15 +2,15 @@
 // conditional action can be both on and off, the zoom box, the model box and the Delete key
 // while an object floats.
 
+#include "compiler/precompiler.h"
 #include "editor/ui/form_source_page.h"
 #include "platform/program_folder.h"
 #include "platform/win_message.h"
 #include "shell/main_messages.h"
+#include "shell/project_sources.h"
+#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_form.h"
-#include "shell/ui/form_dock_prj_sources.h"
-#include "compiler/precompiler.h"
-#include "shell/project_sources.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -18,9 +18,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -66,10 +66,12 @@ ShellState PageState(int kind = 0) {
 }
 
 constexpr const char* kIdle = "acNewMacroSrc acProgOpenFile acCommConfig acCommFindZLK";
-constexpr const char* kPage = "acSavePageAs acFilePrint acFileExport acEditDuplicate acInsTextBox acEditDelete "
-                              "acSrcCompProps acSrcProps acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons";
-constexpr const char* kProject = "acProjSaveAs acProjClose acPrjAddPage acPrjRemovePage acProjPreCompilePrj "
-                                 "acProjCompilePrj acPrjEditInfo";
+constexpr const char* kPage =
+    "acSavePageAs acFilePrint acFileExport acEditDuplicate acInsTextBox acEditDelete "
+    "acSrcCompProps acSrcProps acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons";
+constexpr const char* kProject =
+    "acProjSaveAs acProjClose acPrjAddPage acPrjRemovePage acProjPreCompilePrj "
+    "acProjCompilePrj acPrjEditInfo";
 
 std::string Join(std::initializer_list<const char*> parts) {
     std::string all;
@@ -91,20 +93,23 @@ TEST(MainActionRules, NamedStatesEnableExactlyTheirActions) {
         s.PageModified = s.AnyModified = s.CanUndo = s.CanRedo = true;
         s.Children = 2;
         cases.push_back({"a modified page beside another", s,
-                         Join({kIdle, kPage, "acInsLabel acProjPreCompile acProjCompile acSavePage acFileSaveAll "
-                                             "acEditUndo acEditRedo acWinCascade acWinTileHorizontal acWinTileVertical"})});
+                         Join({kIdle, kPage,
+                               "acInsLabel acProjPreCompile acProjCompile acSavePage acFileSaveAll "
+                               "acEditUndo acEditRedo acWinCascade acWinTileHorizontal acWinTileVertical"})});
     }
     cases.push_back({"a macro page", PageState(1),
-                     Join({kIdle, kPage, "acInsMacConIN acInsMacConOUT acMacroProps acSaveAsMacro acProjPreCompile "
-                                         "acProjCompile"})});
+                     Join({kIdle, kPage,
+                           "acInsMacConIN acInsMacConOUT acMacroProps acSaveAsMacro acProjPreCompile "
+                           "acProjCompile"})});
     {
         ShellState s = PageState();
         s.EditBusy = true;
         s.MouseMode = mmHolding;
         cases.push_back({"an object floats over a page", s,
-                         Join({kIdle, "acSavePageAs acFilePrint acFileExport acEditDelete acSrcCompProps acSrcProps "
-                                      "acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons acProjPreCompile "
-                                      "acProjCompile"})});
+                         Join({kIdle,
+                               "acSavePageAs acFilePrint acFileExport acEditDelete acSrcCompProps acSrcProps "
+                               "acSrcGrid acSrcShowSeal acSrcClearHighlight acWinOrganizeIcons acProjPreCompile "
+                               "acProjCompile"})});
     }
     {
         ShellState s;
@@ -123,8 +128,9 @@ TEST(MainActionRules, NamedStatesEnableExactlyTheirActions) {
         s.ProgramState = 2;
         s.Children = 1;
         cases.push_back({"the compile window with a compiled program", s,
-                         Join({kIdle, "acProgClose acProgCompilar acProgConfigHardw acProgListVars acZLKChangeZKNetAddr "
-                                      "acZLKSetSenhaProg acWinOrganizeIcons acCommOpen"})});
+                         Join({kIdle,
+                               "acProgClose acProgCompilar acProgConfigHardw acProgListVars acZLKChangeZKNetAddr "
+                               "acZLKSetSenhaProg acWinOrganizeIcons acCommOpen"})});
     }
     {
         ShellState s;
@@ -156,8 +162,9 @@ TEST(MainActionRules, NamedStatesEnableExactlyTheirActions) {
         s.Graph = true;
         s.Children = 2;
         cases.push_back({"a graphic monitor replaying", s,
-                         Join({kIdle, "acMGrProps acMGrGo acMGrPause acMGrCursor acMGrPgUP acMGrPgDN acMGrMoveUp "
-                                      "acMGrMoveDn acWinCascade acWinTileHorizontal acWinTileVertical acWinOrganizeIcons"})});
+                         Join({kIdle,
+                               "acMGrProps acMGrGo acMGrPause acMGrCursor acMGrPgUP acMGrPgDN acMGrMoveUp "
+                               "acMGrMoveDn acWinCascade acWinTileHorizontal acWinTileVertical acWinOrganizeIcons"})});
     }
     {
         ShellState s;
@@ -271,8 +278,8 @@ TEST_F(MainActionsWindow, MenusToolBarsAndTheHiddenServiceMenu) {
     QStringList menus;
     for (QAction* action : main->menuBar()->actions())
         if (action->menu()) menus << action->menu()->objectName();
-    EXPECT_EQ(menus, QStringList({"mnArquivo", "mnMacro", "mnEdit", "mnProjeto", "mnPagina", "mnPrograma", "mnZLK",
-                                  "mnComm", "mnMonitoracao", "mnMMC", "mnConfig", "mnWindow", "mnAjuda", "mnQuorin"}));
+    EXPECT_EQ(menus, QStringList({"mnArquivo", "mnMacro", "mnEdit", "mnProjeto", "mnPagina", "mnPrograma", "mnZLK", "mnComm",
+                                  "mnMonitoracao", "mnMMC", "mnConfig", "mnWindow", "mnAjuda", "mnQuorin"}));
     EXPECT_FALSE(main->mnQuorin->menuAction()->isVisible());
     for (const MainToolBarSpec& spec : MainToolBarTable()) {
         auto* bar = main->findChild<QToolBar*>(QString::fromLatin1(spec.Name));
@@ -352,10 +359,10 @@ TEST_F(MainActionsWindow, PreCompileRefusesWithoutASavedPageOrAProject) {
     EXPECT_FALSE(main->PreCompileProject());
     NewPage();
     EXPECT_FALSE(main->PreCompileActivePage());
-    EXPECT_EQ(prompter->texts(), QStringList({QStringLiteral("Nenhum fonte selecionado !"),
-                                              QStringLiteral("Não há projeto selecionado!"),
-                                              QStringLiteral("Grave a página antes de acionar a compilação pela "
-                                                             "primeira vez.")}));
+    EXPECT_EQ(prompter->texts(),
+              QStringList({QStringLiteral("Nenhum fonte selecionado !"), QStringLiteral("Não há projeto selecionado!"),
+                           QStringLiteral("Grave a página antes de acionar a compilação pela "
+                                          "primeira vez.")}));
 }
 
 TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
@@ -411,8 +418,9 @@ TEST_F(MainActionsWindow, TheProductsDocumentGoesToTheDesktopOpener) {
     main->OpenProductsDocument();
     EXPECT_EQ(opened, QStringList({pdf.fileName(), pdf.fileName()}));
     ASSERT_EQ(prompter->boxes.size(), 2u);
-    EXPECT_TRUE(prompter->texts()[0].startsWith(QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios "
-                                                               "Quorin não está instalado")));
+    EXPECT_TRUE(
+        prompter->texts()[0].startsWith(QStringLiteral("O arquivo PDF com apresentação dos produtos e acessórios "
+                                                       "Quorin não está instalado")));
     EXPECT_TRUE(prompter->texts()[1].startsWith(QStringLiteral("Não foi possível abrir o arquivo PDF")));
     OverrideProgramFolder(QString());
 }

@@ -12,17 +12,17 @@
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 
-#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -123,14 +123,16 @@ TEST(MouseCursor, FirstRuleThatAppliesChoosesTheCursor) {
         int cursor;
     };
     const int wait = -int(Qt::WaitCursor);
-    for (const Case& k : {Case{0, 0, 0, 0}, Case{mmSelection, 0, 3, 0}, Case{mmBusy | mmHolding | mmConduit, 0, 0, wait},
-                          Case{mmHolding | mmMoving, 0, 1, crDragBlock}, Case{mmConduit | mmSizing | mmMoving, 0, 0, crConduit},
-                          Case{mmSizing | mmMoving, 0, 0, crSizing}, Case{mmMoving | mmSegmentGrab, 0, 1, -int(Qt::SizeVerCursor)},
-                          Case{mmMoving | mmSegmentGrab, 1, 1, -int(Qt::SizeHorCursor)},
-                          Case{mmMoving | mmSegmentGrab, 2, 1, -int(Qt::SizeAllCursor)},
-                          Case{mmMoving | mmSegmentGrab, 7, 1, -int(Qt::DragMoveCursor)}, Case{mmMoving, 0, 1, crMoveSingle},
-                          Case{mmMoving | mmSelection, 0, 2, crMoveMany}, Case{mmSegmentGrab, 0, 0, 0}})
-        EXPECT_EQ(TFormMain::CursorForMode(k.mode, k.direction, k.count), k.cursor) << int(k.mode) << " " << int(k.direction);
+    for (const Case& k :
+         {Case{0, 0, 0, 0}, Case{mmSelection, 0, 3, 0}, Case{mmBusy | mmHolding | mmConduit, 0, 0, wait},
+          Case{mmHolding | mmMoving, 0, 1, crDragBlock}, Case{mmConduit | mmSizing | mmMoving, 0, 0, crConduit},
+          Case{mmSizing | mmMoving, 0, 0, crSizing}, Case{mmMoving | mmSegmentGrab, 0, 1, -int(Qt::SizeVerCursor)},
+          Case{mmMoving | mmSegmentGrab, 1, 1, -int(Qt::SizeHorCursor)},
+          Case{mmMoving | mmSegmentGrab, 2, 1, -int(Qt::SizeAllCursor)},
+          Case{mmMoving | mmSegmentGrab, 7, 1, -int(Qt::DragMoveCursor)}, Case{mmMoving, 0, 1, crMoveSingle},
+          Case{mmMoving | mmSelection, 0, 2, crMoveMany}, Case{mmSegmentGrab, 0, 0, 0}})
+        EXPECT_EQ(TFormMain::CursorForMode(k.mode, k.direction, k.count), k.cursor)
+            << int(k.mode) << " " << int(k.direction);
 }
 
 TEST_F(MainMessages, EditorMessagesSetTheModesAndChangeOneOverrideCursor) {
@@ -179,7 +181,8 @@ TEST_F(MainMessages, ClosePagesByModeProjectAndFileName) {
         for (const QString& f : {a, b, c, d}) Opened(f);
         if (k.refuseC) Modify(main->FindPageWindow(c));
         prompter->answers = {IDCANCEL};
-        const std::intptr_t result = SendWinMessage(main.get(), WM_SRC_CLOSEPAGES, k.mode, k.file.isEmpty() ? std::any() : std::any(k.file));
+        const std::intptr_t result =
+            SendWinMessage(main.get(), WM_SRC_CLOSEPAGES, k.mode, k.file.isEmpty() ? std::any() : std::any(k.file));
         Flush();
         EXPECT_EQ(result, k.result);
         QStringList left;

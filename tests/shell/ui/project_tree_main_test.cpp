@@ -82,8 +82,7 @@ TEST(ProjectTreeInMainWindow, DockedAtTheLeftWithAProjectOfThreePages) {
         if (!shots.isEmpty()) {
             main.resize(900, 600);
             QApplication::processEvents();
-            EXPECT_TRUE(
-                main.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("project-tree.png"))));
+            EXPECT_TRUE(main.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("project-tree.png"))));
         }
 
         // The program's close asks the tree: unmodified, the project closes.

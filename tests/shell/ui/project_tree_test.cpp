@@ -97,9 +97,8 @@ TEST_F(ProjectTreeTest, ANewProjectThroughTheDialogShowsItsPagesAndOpensThem) {
     EXPECT_EQ(tree->TargetModel(), 2u);
     EXPECT_EQ(tree->Project().Header.Notes, QStringLiteral("linha 1\r\nlinha 2"));
     ASSERT_EQ(prompter->boxes.size(), 1u);
-    EXPECT_EQ(prompter->boxes[0].box.text,
-              QStringLiteral("O diretório especificado\r\n(\"") + Path("novo") +
-                  QStringLiteral("/\")\r\nnão existe.\r\n\r\nDeseja criar este diretório?"));
+    EXPECT_EQ(prompter->boxes[0].box.text, QStringLiteral("O diretório especificado\r\n(\"") + Path("novo") +
+                                               QStringLiteral("/\")\r\nnão existe.\r\n\r\nDeseja criar este diretório?"));
 
     for (const char* page : {"pages/p1.zkg", "pages/p2.zkg", "pages/p3.zkg"}) EXPECT_TRUE(tree->AddPage(Path(page)));
     EXPECT_EQ(tree->VSourcesList->topLevelItem(0)->text(0), QStringLiteral("Planta Sul"));
@@ -160,12 +159,7 @@ TEST_F(ProjectTreeTest, TheProjectDialogChecksItsFields) {
         bool accepted;
         QString firstBox;
     } cases[] = {
-        {"empty name",
-         QStringLiteral("  "),
-         Path(""),
-         {},
-         false,
-         QStringLiteral("Preencha o nome do arquivo de projeto.")},
+        {"empty name", QStringLiteral("  "), Path(""), {}, false, QStringLiteral("Preencha o nome do arquivo de projeto.")},
         {"no extension", QStringLiteral("teste"), Path(""), {}, true, QString()},
         {"only a dot", QStringLiteral("teste."), Path(""), {}, true, QString()},
         {"exists, keep",

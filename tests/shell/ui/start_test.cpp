@@ -96,9 +96,7 @@ public:
     DockLayout* dockHandler(TFormMain&) override { return &m_dock; }
     FakeFactory(Journal& j, QStringList args) : m_j(j), m_args(std::move(args)) {}
     std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return std::make_unique<FakePalette>(m_j); }
-    std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) override {
-        return std::make_unique<FakeTree>(m_j);
-    }
+    std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) override { return std::make_unique<FakeTree>(m_j); }
     std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) override {
         return std::make_unique<FakeMessages>(m_j);
     }
@@ -182,24 +180,40 @@ protected:
 TEST_F(StartTest, StartTable) {
     struct Row {
         const char* name;
-        bool previousRun;       // a complete start and close happened before
-        bool damagedKey;        // "Params" of 25 bytes in the stored key
+        bool previousRun; // a complete start and close happened before
+        bool damagedKey;  // "Params" of 25 bytes in the stored key
         bool libraryList;
         QStringList switches;
         bool started;
         QStringList boxes;
-        int resets;             // WM_MAIN_RESETDESKTOP posted during the start
-        bool commandLine;       // WM_MAIN_COMMANDLINE posted
+        int resets;       // WM_MAIN_RESETDESKTOP posted during the start
+        bool commandLine; // WM_MAIN_COMMANDLINE posted
         bool savedOnClose;
     } rows[] = {
         {"first run", false, false, true, {}, true, {}, 2, true, true},
         {"normal run", true, false, true, {}, true, {}, 0, true, true},
         {"-noconfig over a damaged key", true, true, true, {QStringLiteral("-noconfig")}, true, {}, 2, true, true},
-        {"damaged key", true, true, true, {}, false,
-         {QStringLiteral("Erro ao carregar configurações do programa.")}, 0, false, false},
+        {"damaged key",
+         true,
+         true,
+         true,
+         {},
+         false,
+         {QStringLiteral("Erro ao carregar configurações do programa.")},
+         0,
+         false,
+         false},
         {"no library list", false, false, false, {}, false, {kListMissing}, 2, false, false},
-        {"no library list, -newpack", false, false, false, {QStringLiteral("-newpack")}, true, {kListMissing}, 2,
-         false, true},
+        {"no library list, -newpack",
+         false,
+         false,
+         false,
+         {QStringLiteral("-newpack")},
+         true,
+         {kListMissing},
+         2,
+         false,
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -210,9 +224,12 @@ TEST_F(StartTest, StartTable) {
             Close(*first);
             ASSERT_TRUE(KeyStored());
         }
-        if (r.damagedKey) QSettings(m_ini, QSettings::IniFormat).setValue(kKey + QStringLiteral("/Params"), QByteArray(25, 0));
-        if (r.libraryList) WriteLibraryList();
-        else RemoveLibraryList();
+        if (r.damagedKey)
+            QSettings(m_ini, QSettings::IniFormat).setValue(kKey + QStringLiteral("/Params"), QByteArray(25, 0));
+        if (r.libraryList)
+            WriteLibraryList();
+        else
+            RemoveLibraryList();
         m_prompter->boxes.clear();
 
         auto run = Start(r.switches);
@@ -344,9 +361,9 @@ TEST_F(StartTest, PaletteResultsDecideWhetherTheStartGoesOn) {
     m_journal.paletteResult = 1;
     auto missing = Start();
     EXPECT_TRUE(missing->started);
-    EXPECT_EQ(m_prompter->texts(), QStringList(QStringLiteral(
-                                       "Uma ou mais bibliotecas de componentes não foi encontrada.\r\n"
-                                       "Verifique as configurações e arquivos instalados.")));
+    EXPECT_EQ(m_prompter->texts(),
+              QStringList(QStringLiteral("Uma ou mais bibliotecas de componentes não foi encontrada.\r\n"
+                                         "Verifique as configurações e arquivos instalados.")));
     Close(*missing);
 
     m_prompter->boxes.clear();
@@ -375,7 +392,7 @@ TEST_F(StartTest, ChangingTheTargetModelIsAnnouncedOnlyWhenAsked) {
                                             QStringLiteral("link.model 1")}));
 
     m_prompter->boxes.clear();
-    run->form->SelectTargetDevice(mdl200, true); // no change
+    run->form->SelectTargetDevice(mdl200, true);  // no change
     run->form->SelectTargetDevice(mdl201, false); // change, not announced
     EXPECT_TRUE(m_prompter->boxes.empty());
     EXPECT_EQ(run->form->TargetModel, mdl201);
@@ -442,8 +459,8 @@ TEST(AppExceptions, NoExceptionLeavesADelivery) {
     EXPECT_FALSE(DeliverGuarded([]() -> bool { throw 42; }));
     EXPECT_TRUE(DeliverGuarded([] { return true; }));
     SetAppExceptionHandler(nullptr);
-    EXPECT_EQ(handled, (QStringList{QStringLiteral("Erro interno 0001"),
-                                    QStringLiteral("Erro interno: exceção desconhecida")}));
+    EXPECT_EQ(handled,
+              (QStringList{QStringLiteral("Erro interno 0001"), QStringLiteral("Erro interno: exceção desconhecida")}));
     // Each one, and the handler's own failure, is logged in the shell's category.
     EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("Erro interno 0001")));
     EXPECT_TRUE(log.warned("vexa.shell", QStringLiteral("exceção desconhecida")));

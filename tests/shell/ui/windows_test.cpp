@@ -122,10 +122,11 @@ TEST(WarnLanguage, ShowsItsTextsAndReturnsTheCheckBox) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Aviso Importante"));
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbText1"))->text(),
               QStringLiteral("O sistema operacional deste computador possui linguagem padrão diferente do português."));
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbText2"))->text(),
-              QStringLiteral("Recomenda-se não se utilizar de caracteres acentuados ao definir nomes de arquivos gravados em "
-                             "disco. Isso pode causar problemas ou impedir o acesso às informações processadas por este "
-                             "aplicativo."));
+    EXPECT_EQ(
+        form.findChild<QLabel*>(QStringLiteral("lbText2"))->text(),
+        QStringLiteral("Recomenda-se não se utilizar de caracteres acentuados ao definir nomes de arquivos gravados em "
+                       "disco. Isso pode causar problemas ou impedir o acesso às informações processadas por este "
+                       "aplicativo."));
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbText3"))->text(),
               QStringLiteral("Por outro lado, pode-se utilizar livremente de caracteres acentuados em todos os parâmetros, "
                              "na definição e edição de blocos, variáveis, caixas de texto, etc."));

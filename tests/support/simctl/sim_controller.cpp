@@ -88,8 +88,10 @@ public:
             qint64 done = 0;
             while (done < data.size()) {
                 const ssize_t n = ::write(master, data.constData() + done, std::size_t(data.size() - done));
-                if (n > 0) done += n;
-                else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+                if (n > 0)
+                    done += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
             }
             return done;
         };
@@ -249,9 +251,12 @@ private:
                 if (upper.contains("E0")) script->echo = false;
                 if (upper.contains("E1")) script->echo = true;
                 QByteArray answer;
-                if (upper.startsWith("ATD")) answer = script->dialAnswer;
-                else if (upper.startsWith("ATH")) answer = QByteArrayLiteral("OK");
-                else answer = script->initAnswer;
+                if (upper.startsWith("ATD"))
+                    answer = script->dialAnswer;
+                else if (upper.startsWith("ATH"))
+                    answer = QByteArrayLiteral("OK");
+                else
+                    answer = script->initAnswer;
                 const bool connects = answer.toUpper().startsWith("CONNECT");
                 logModem(line, script->echo);
                 modemAnswer(conn, *script, answer);
@@ -376,10 +381,12 @@ public:
         const int start = ProgramStart(s.model);
         auto flashWord = [&](int i) {
             const int a = start + 2 * i;
-            return a + 1 < SimController::kFlashSize ? std::uint16_t(s.flash[std::size_t(a)] | (s.flash[std::size_t(a + 1)] << 8))
-                                                     : std::uint16_t(0xFFFF);
+            return a + 1 < SimController::kFlashSize
+                       ? std::uint16_t(s.flash[std::size_t(a)] | (s.flash[std::size_t(a + 1)] << 8))
+                       : std::uint16_t(0xFFFF);
         };
-        for (int i = 0; i < 8; ++i) out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
+        for (int i = 0; i < 8; ++i)
+            out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
         out[11] = char(flashWord(22) & 0xFF);
         out[12] = char(flashWord(22) >> 8);
         const std::uint16_t stored = flashWord(0);
@@ -415,7 +422,8 @@ private:
             for (int i = 0; i < words; ++i) {
                 const int a = address() + i;
                 std::uint16_t w = 0;
-                if (a < SimController::kNodeWords) w = forced ? s.forcedNodes[a] : s.nodes[a];
+                if (a < SimController::kNodeWords)
+                    w = forced ? s.forcedNodes[a] : s.nodes[a];
                 else if (a >= SimController::kIoBase && a < SimController::kIoBase + SimController::kIoWords)
                     w = forced ? s.forcedIo[a - SimController::kIoBase] : s.io[a - SimController::kIoBase];
                 AppendWord(out, w);
@@ -433,7 +441,8 @@ private:
             } else if (bit / 16 < SimController::kNodeWords) {
                 word = &s.forcedNodes[bit / 16];
             }
-            if (word) *word = on ? std::uint16_t(*word | (1u << (index % 16))) : std::uint16_t(*word & ~(1u << (index % 16)));
+            if (word)
+                *word = on ? std::uint16_t(*word | (1u << (index % 16))) : std::uint16_t(*word & ~(1u << (index % 16)));
             return ack;
         }
         case 3: { // variable data words
@@ -478,7 +487,8 @@ private:
             }
             if (sub == 1) {
                 QByteArray out(1, char(1));
-                out.append(s.cardPointer < s.card.size() ? s.card[s.cardPointer].leftJustified(32, 0, true) : QByteArray(32, 0));
+                out.append(s.cardPointer < s.card.size() ? s.card[s.cardPointer].leftJustified(32, 0, true)
+                                                         : QByteArray(32, 0));
                 ++s.cardPointer;
                 return out;
             }
@@ -505,7 +515,8 @@ private:
         case 17: return StatusOf(s);
         case 19: { // erase a sector
             const int from = ProgramStart(s.model) + SimController::kSectorSize * param(1);
-            for (int a = from; a < from + SimController::kSectorSize && a < SimController::kFlashSize; ++a) s.flash[std::size_t(a)] = 0xFF;
+            for (int a = from; a < from + SimController::kSectorSize && a < SimController::kFlashSize; ++a)
+                s.flash[std::size_t(a)] = 0xFF;
             return ack;
         }
         case 20: { // write words into flash
@@ -590,7 +601,8 @@ SimController::SimController(int model) {
     m_thread.start();
     m_server = new SimServer(this);
     m_server->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 SimController::~SimController() {
@@ -607,7 +619,8 @@ SimController::~SimController() {
 
 QString SimController::openPty() {
     QString path;
-    QMetaObject::invokeMethod(m_server, [this, &path] { path = m_server->openPty(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [this, &path] { path = m_server->openPty(); }, Qt::BlockingQueuedConnection);
     return path;
 }
 
@@ -637,7 +650,8 @@ bool SimController::modemConnected() const {
 }
 
 void SimController::closeConnections() {
-    QMetaObject::invokeMethod(m_server, [this] { m_server->closeAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_server->closeAll(); }, Qt::BlockingQueuedConnection);
 }
 
 std::uint16_t SimController::crc16(const QByteArray& bytes) {
@@ -695,7 +709,8 @@ QByteArray SimController::flash(int address, int size) const {
 
 void SimController::setFlash(int address, const QByteArray& bytes) {
     QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < bytes.size() && address + i < kFlashSize; ++i) m_state.flash[std::size_t(address + i)] = std::uint8_t(bytes[i]);
+    for (int i = 0; i < bytes.size() && address + i < kFlashSize; ++i)
+        m_state.flash[std::size_t(address + i)] = std::uint8_t(bytes[i]);
 }
 
 int SimController::programStart() const {
@@ -769,7 +784,8 @@ int SimController::displayBase() const {
 
 void SimController::setRam(int address, const QByteArray& bytes) {
     QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < bytes.size() && address + i < kRamSize; ++i) m_state.ram[std::size_t(address + i)] = std::uint8_t(bytes[i]);
+    for (int i = 0; i < bytes.size() && address + i < kRamSize; ++i)
+        m_state.ram[std::size_t(address + i)] = std::uint8_t(bytes[i]);
 }
 
 QByteArray SimController::ram(int address, int size) const {

@@ -5,8 +5,8 @@
 #include <QThread>
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,7 +81,7 @@ public:
     struct ModemScript {
         bool echo = true;
         bool verbose = true;
-        QByteArray initAnswer = "OK";           // answer to AT commands other than ATD and ATH
+        QByteArray initAnswer = "OK";            // answer to AT commands other than ATD and ATH
         QByteArray dialAnswer = "CONNECT 38400"; // answer to ATD ("NO CARRIER", "BUSY", "")
     };
     void setModem(std::optional<ModemScript> script);

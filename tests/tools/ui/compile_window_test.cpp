@@ -1,11 +1,11 @@
 // The compile and interface window and the hardware dialog, driven as widgets against the
 // simulated controller. With VEXA_SCREENSHOT_DIR set, the window is also saved as pictures after
 // the compile and after the send (docs/screenshots, taken under Xvfb).
+#include "compiler/ui/compile_messages.h"
+#include "compiler/ui/form_aee_cpl_messages.h"
 #include "tests/tools/session_fixture.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_edit_conf_hardw.h"
-#include "compiler/ui/compile_messages.h"
-#include "compiler/ui/form_aee_cpl_messages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -32,8 +32,8 @@ protected:
         PutHighWordFirst(status, 24, 0x0903);
         PutHighWordFirst(status, 28, 0x0900);
         sim.setCardStatus(status);
-        sim.setCardBlocks({QByteArray("12/05;08:00;21,5\r\n").leftJustified(32, 0), QByteArray("12/05;08:10;21,7\r\n").leftJustified(32, char(0xFF)),
-                           QByteArray(32, char(0xFF))});
+        sim.setCardBlocks({QByteArray("12/05;08:00;21,5\r\n").leftJustified(32, 0),
+                           QByteArray("12/05;08:10;21,7\r\n").leftJustified(32, char(0xFF)), QByteArray(32, char(0xFF))});
         ASSERT_TRUE(RequestControllerStatus());
     }
     // A status request whose reply the link takes in (sets the controller status).

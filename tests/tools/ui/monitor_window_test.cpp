@@ -21,7 +21,9 @@ class MonitorWindow : public SessionFixture {
 protected:
     MonitorWindow() : SessionFixture(Transport::Tcp, 2) {}
 
-    bool Idle() { return ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000); }
+    bool Idle() {
+        return ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000);
+    }
 };
 
 } // namespace

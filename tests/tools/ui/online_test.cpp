@@ -22,7 +22,9 @@ protected:
         online.reset();
         SessionFixture::TearDown();
     }
-    bool Idle() { return ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000); }
+    bool Idle() {
+        return ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000);
+    }
     bool HoldStatus() {
         online->RequestStatus();
         return Idle() && comm.StatusTime().isValid();
@@ -56,11 +58,11 @@ TEST_F(Online, MonitoringFillsTheListsWithTheControllersValues) {
     EXPECT_EQ(online->NodeAt(7)->Caption, "RI");
     EXPECT_EQ(online->VariableAt(16)->Caption, "E9+E10");
 
-    sim.setDataWord(0, std::uint16_t(-5));    // V0, Inteiro
-    sim.setDataWord(16, 0x0001);              // V16, Longint: high word first
+    sim.setDataWord(0, std::uint16_t(-5)); // V0, Inteiro
+    sim.setDataWord(16, 0x0001);           // V16, Longint: high word first
     sim.setDataWord(17, 0x0002);
-    sim.setNodeWord(0, 1u << 6);              // E9 lit
-    sim.setNodeWord(0, 1u << 8, true);        // RI forced
+    sim.setNodeWord(0, 1u << 6);       // E9 lit
+    sim.setNodeWord(0, 1u << 8, true); // RI forced
     ASSERT_TRUE(online->Monitor().StartMonitoring(true));
     ASSERT_TRUE(ClockWaitUntil(
         [&] { return std::int16_t(Var("V0")->Value.Word) == -5 && Var("V16")->Value.Long == 0x00010002; }, 20000));

@@ -118,7 +118,8 @@ TEST(SmallDialogs, PasswordAddressAndClock) {
 
 static TFormWarnAutoStopMonitor* OpenNotice() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "FormWarnAutoStopMonitor" && w->isVisible()) return qobject_cast<TFormWarnAutoStopMonitor*>(w);
+        if (w->objectName() == "FormWarnAutoStopMonitor" && w->isVisible())
+            return qobject_cast<TFormWarnAutoStopMonitor*>(w);
     return nullptr;
 }
 
