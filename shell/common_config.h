@@ -44,7 +44,7 @@ public:
 // once at close.
 class TCommonConfig {
 public:
-    // (Sender, var ErrorCode)
+    // Called with the config and an error code the handler may set.
     using ValuesEvent = std::function<void(TCommonConfig&, int&)>;
 
     explicit TCommonConfig(QString name);

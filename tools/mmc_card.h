@@ -73,7 +73,7 @@ public:
     // A card status was decoded.
     std::function<void(const TCplMMCStatusTexts&)> OnCardStatus;
 
-    // Starts a read; `fileName` empty reads into the box. Shows the Part's messages for bad
+    // Starts a read; `fileName` empty reads into the box. Shows the card window's messages for bad
     // input and for a read that cannot start; false then.
     bool ReadBlocks(const QString& firstText, const QString& countText, const QString& fileName);
     // Asks a running read to stop at its next block.

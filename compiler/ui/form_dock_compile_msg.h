@@ -12,7 +12,7 @@
 class TFormDockCompileMsg : public TVexaDockableForm, public TCompileMessageSink {
     Q_OBJECT
 public:
-    // (Sender, message text, diagram object)
+    // A message was chosen: its text and the diagram object it names (nullptr when gone).
     using MessageSelectEvent = std::function<void(TFormDockCompileMsg&, const QString&, TZkControl*)>;
     // The live control a message names, nullptr when it is gone (the host looks among its pages).
     using FindObjectEvent = std::function<TZkControl*(const TCompileMessageRef&)>;

@@ -58,9 +58,9 @@ enum tNeedleValPos { nvpUpNeedle, nvpDownNeedle };
 class TUlvoNeedle : public QWidget {
     Q_OBJECT
 public:
-    // (Sender, Position, var Text)
+    // Lets the owner rewrite the value text drawn for a position.
     using ValueDrawEvent = std::function<void(TUlvoNeedle&, int, QString&)>;
-    // (Sender, Position, NeedleCanvas)
+    // Lets the owner draw over the gauge for a position with the gauge's painter.
     using UserDrawEvent = std::function<void(TUlvoNeedle&, int, QPainter&)>;
 
     explicit TUlvoNeedle(QWidget* parent = nullptr);

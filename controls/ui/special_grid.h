@@ -55,7 +55,7 @@ private:
 class TSpecialGrid : public QWidget {
     Q_OBJECT
 public:
-    // (Sender, Item, var CanSelect)
+    // Asked before the grid moves to an item's row: the grid, the item, and a flag to clear to refuse.
     using SelectItemEvent = std::function<void(TSpecialGrid&, TSpGridItem*, bool&)>;
 
     explicit TSpecialGrid(QWidget* parent = nullptr);
