@@ -412,8 +412,8 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
             CopyIntoArea(m_areas4[std::size_t(sub - 5)].data(), 4, 0, r.Reply.data(), 4);
         } else {
             const int offset = (int(r.Address()) - 2) * 2;
-            if (offset < 0 || offset + (p1 & 15) * 2 >= 250 ||
-                !CopyIntoArea(m_areas252[std::size_t(sub - 7)].data(), 252, offset, r.Reply.data(), count)) {
+            // A read that ends on the image's last byte (node word 125) is accepted.
+            if (!CopyIntoArea(m_areas252[std::size_t(sub - 7)].data(), 252, offset, r.Reply.data(), count)) {
                 result = nsInvalidReply;
                 return;
             }

@@ -47,11 +47,11 @@ void AppendDataBlocks(std::vector<TZkNetRequest>& out, int vb) {
     }
 }
 
-// Node words from word 2 on, into a 252-byte image; the link accepts a read only while its last
-// byte lies before byte 250, so the last block reads fewer words.
+// Node words from word 2 on, into a 252-byte image (126 words); the last block reads the 14
+// words left at its offset, so node word 125 is read as well.
 std::uint8_t NodeBlockCount(int k) {
     const int offset = 32 * k;
-    return std::uint8_t(std::min(15, (249 - offset) / 2));
+    return std::uint8_t(std::min(15, (252 - offset) / 2 - 1));
 }
 
 void AppendNodeBlocks(std::vector<TZkNetRequest>& out, int nb, bool forced) {

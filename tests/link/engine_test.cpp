@@ -207,9 +207,13 @@ TEST_F(EngineTest, DispatchTable) {
     EXPECT_EQ(Cycle(Req(1, {0x0F, 2 + 16 * 6, 0}, 1, 7)).Status, nsOk); // offset 192
     EXPECT_EQ(comm.ReadDataArea(7)[192], 0x40);
     EXPECT_EQ(comm.ReadDataArea(7)[223], 0x40 + 31);
-    EXPECT_EQ(Cycle(Req(1, {0x0F, 2 + 16 * 7, 0}, 1, 8)).Status, nsInvalidReply); // 224 + 30 >= 250
-    EXPECT_EQ(Cycle(Req(1, {0x0F, 1, 0}, 1, 8)).Status, nsInvalidReply);          // below the area
-    EXPECT_EQ(areas, (std::vector<int>{1, 6, 7}));
+    EXPECT_EQ(Cycle(Req(1, {0x0F, 2 + 16 * 7, 0}, 1, 8)).Status, nsInvalidReply); // 224 + 32 > 252
+    EXPECT_EQ(Cycle(Req(1, {0x0D, 2 + 16 * 7, 0}, 1, 8)).Status, nsOk);           // ends on byte 251
+    EXPECT_EQ(comm.ReadDataArea(8)[251], 0x40 + 27);
+    EXPECT_EQ(Cycle(Req(1, {0x0F, 2 + 110, 0}, 1, 7)).Status, nsOk); // 16 words ending on byte 251
+    EXPECT_EQ(comm.ReadDataArea(7)[251], 0x40 + 31);
+    EXPECT_EQ(Cycle(Req(1, {0x0F, 1, 0}, 1, 8)).Status, nsInvalidReply); // below the area
+    EXPECT_EQ(areas, (std::vector<int>{1, 6, 7, 8, 7}));
 
     // Command 3, block area: the first part clears it, the last fires the event.
     drive->responder = [](const QByteArray& frame) {

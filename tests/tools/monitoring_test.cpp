@@ -73,7 +73,15 @@ TEST(MonitorSchedule, NodeAndVariableBlocksStayInsideTheLinksAreas) {
         ASSERT_EQ(int(nodes.size()), 2 * c.nodeBlocks) << c.highestBit;
         ASSERT_EQ(int(forced.size()), c.nodeBlocks) << c.highestBit;
         ASSERT_EQ(int(data.size()), 2 * c.dataBlocks) << c.words;
-        for (const Entry& e : nodes) EXPECT_LT((e.address - 2) * 2 + (e.p1 & 15) * 2, 250) << e;
+        // Node reads tile the image from byte 0 without a gap and never pass its end.
+        int end = 0;
+        for (std::size_t i = 0; i < nodes.size() / 2; ++i) {
+            const Entry& e = nodes[i];
+            EXPECT_EQ((e.address - 2) * 2, end) << e;
+            end += (e.p1 & 15) * 2 + 2;
+            EXPECT_LE(end, 252) << e;
+        }
+        if (c.nodeBlocks == 8) EXPECT_EQ(end, 252) << "node word 125 (bits 2032-2047) is read";
         for (const Entry& e : forced) EXPECT_EQ(e.p1 & 0x40, 0x40) << e;
         for (const Entry& e : data) EXPECT_LE(e.address * 2 + e.p1 * 2, 3200) << e;
         EXPECT_EQ(data.front().subTag, c.dataBlocks == 1 ? 0x0F : 0x0B);
@@ -143,6 +151,8 @@ TEST_F(MonitorOnSim, WorstCaseScheduleCyclesWithoutAnError) {
     comm.OnBlockRead = [&](TZkNetComm*) { ++blocks; };
     sim.setDataWord(1599, 0x1234);
     sim.setNodeWord(2 + 112, 0x8001);
+    sim.setNodeWord(2 + 125, 0x8002); // bits 2032-2047
+    sim.setNodeWord(2 + 125, 0x4000, true);
     ASSERT_TRUE(mon.StartMonitoring(true));
     const int entries = comm.MonitorCount();
     ASSERT_TRUE(ClockWaitUntil([&] { return replies >= entries + 2; }, 120000));
@@ -157,6 +167,9 @@ TEST_F(MonitorOnSim, WorstCaseScheduleCyclesWithoutAnError) {
     EXPECT_EQ(comm.BlockArea()[3199], 0x12);
     EXPECT_EQ(comm.ReadDataArea(7)[224], 0x01);
     EXPECT_EQ(comm.ReadDataArea(7)[225], 0x80);
+    EXPECT_EQ(comm.ReadDataArea(7)[250], 0x02);
+    EXPECT_EQ(comm.ReadDataArea(7)[251], 0x80);
+    EXPECT_EQ(comm.ReadDataArea(8)[251], 0x40);
 }
 
 TEST_F(MonitorOnSim, WithoutStatusStartIsRefusedWithTheText) {
