@@ -7,6 +7,9 @@
 #include "tools/logging.h"
 
 #include "tools/ui/cpl_small_dialogs.h"
+#include "tools/ui/cpl_zlk_rack.h"
+#include "tools/ui/form_cpl_ihm_display_vars.h"
+#include "tools/ui/form_cpl_mmc.h"
 
 #include <QAction>
 #include <QMenu>
@@ -73,6 +76,15 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
         m_session->SetRebuildPending(true);
         if (!m_session->HaveStatus()) RebuildElementLists();
     });
+    m_ramHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnRamImage, [this](TZkNetComm* c) {
+        if (TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr)
+            ihm->SetDisplayImage(c->DisplayImage().data(), int(c->DisplayImage().size()));
+    });
+    m_cursorHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus&)>>(
+        link->OnIHMCursor, [this](TZkNetComm* c, TZkNetStatus&) {
+            if (TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr)
+                ihm->SetCursorValues(c->DisplayCursor(0), c->DisplayCursor(1));
+        });
 }
 
 TCplOnline::~TCplOnline() {
@@ -88,6 +100,8 @@ TCplOnline::~TCplOnline() {
     (void)m_dataHook.release();
     (void)m_statusHook.release();
     (void)m_infoHook.release();
+    (void)m_ramHook.release();
+    (void)m_cursorHook.release();
 }
 
 bool TCplOnline::RequireOpen() const {
@@ -188,6 +202,7 @@ void TCplOnline::ChangeNetAddress(std::uint16_t address) {
     const bool was = m_monitor.IsMonitoring();
     if (was) m_monitor.StopMonitoring();
     m_link->SetNetAddress(address);
+    if (m_rack) m_rack->SetNetAddress(address);
     if (was && Options.SendPasswordOnOpen && Options.StatusAfterPassword) SendProgPassword();
 }
 
@@ -223,35 +238,57 @@ TCplScheduleInput TCplOnline::ScheduleInput() const {
     std::vector<TCplVarExtent> extents;
     for (int i = 0; i < VariableCount(); ++i) extents.push_back({VariableAt(i)->Address, VariableAt(i)->Size});
     in.VariableWords = CplVariableWords(extents);
+    in.DisplayRead = m_displayRead;
     return in;
 }
 
-void TCplOnline::RebuildElementLists() {
-    if (!m_nodes || !m_vars) return;
+void TCplOnline::BeginRebuild() {
+    // The graphic monitors let go of the items before they are freed.
+    emit MonitoringListsRebuilt();
     m_nodes->ClearElements();
     m_vars->ClearElements();
     m_systemNodes = m_systemVariables = 0;
+}
+
+void TCplOnline::EndRebuild() {
+    m_nodes->Refresh();
+    m_vars->Refresh();
+    emit ListsRebuilt();
+    emit MonitoringListsRebuilt();
+}
+
+void TCplOnline::AddBuiltIns() {
+    for (const BuiltInNode& b : kBuiltInNodes) {
+        m_nodes->AddElement(std::make_unique<TCplNode>(QString::fromLatin1(b.name), b.bit));
+        ++m_systemNodes;
+    }
+    for (int i = 0; i <= 16; ++i) {
+        auto v = std::make_unique<TCplVar>();
+        v->ShortLabel = QStringLiteral("V%1").arg(i);
+        v->Caption = i < 8     ? QStringLiteral("E%1").arg(i + 1)
+                     : i < 14  ? QStringLiteral("S%1").arg(i - 7)
+                     : i == 14 ? QStringLiteral("E9")
+                     : i == 15 ? QStringLiteral("E10")
+                               : QStringLiteral("E9+E10");
+        v->Address = 2 * i;
+        v->Value.DataType = i == 16 ? dtLongInt : dtInteger;
+        v->Size = i == 16 ? 4 : 2;
+        v->WordLength = i == 16 ? 2 : 1;
+        m_vars->AddElement(std::move(v));
+        ++m_systemVariables;
+    }
+}
+
+void TCplOnline::RebuildElementLists() {
+    if (m_layout) {
+        RebuildElementLists(*m_layout);
+        return;
+    }
+    if (!m_nodes || !m_vars) return;
+    BeginRebuild();
     const bool have = m_session ? m_session->HaveStatus() : (m_link && m_link->StatusTime().isValid());
     if (have) {
-        for (const BuiltInNode& b : kBuiltInNodes) {
-            m_nodes->AddElement(std::make_unique<TCplNode>(QString::fromLatin1(b.name), b.bit));
-            ++m_systemNodes;
-        }
-        for (int i = 0; i <= 16; ++i) {
-            auto v = std::make_unique<TCplVar>();
-            v->ShortLabel = QStringLiteral("V%1").arg(i);
-            v->Caption = i < 8     ? QStringLiteral("E%1").arg(i + 1)
-                         : i < 14  ? QStringLiteral("S%1").arg(i - 7)
-                         : i == 14 ? QStringLiteral("E9")
-                         : i == 15 ? QStringLiteral("E10")
-                                   : QStringLiteral("E9+E10");
-            v->Address = 2 * i;
-            v->Value.DataType = i == 16 ? dtLongInt : dtInteger;
-            v->Size = i == 16 ? 4 : 2;
-            v->WordLength = i == 16 ? 2 : 1;
-            m_vars->AddElement(std::move(v));
-            ++m_systemVariables;
-        }
+        AddBuiltIns();
         TCplAeeCompiler* c = m_session ? m_session->Compiler() : nullptr;
         if (c && CplProgramValid(m_session->ProgramState()) && m_session->CrcState() == crcEqual) {
             c->EnumNodes([&](const QString& name, int address, TZkDataType type) {
@@ -270,9 +307,33 @@ void TCplOnline::RebuildElementLists() {
             });
         }
     }
-    m_nodes->Refresh();
-    m_vars->Refresh();
-    emit ListsRebuilt();
+    EndRebuild();
+}
+
+void TCplOnline::RebuildElementLists(const ICplLayoutProvider& layout) {
+    if (!m_nodes || !m_vars) return;
+    BeginRebuild();
+    const bool have = m_session ? m_session->HaveStatus() : (m_link && m_link->StatusTime().isValid());
+    if (have) {
+        for (const TCplLayoutEntry& e : layout.NodeEntries()) {
+            if (e.Hidden || m_nodes->Count() >= kMaxNodes) continue;
+            m_nodes->AddElement(std::make_unique<TCplNode>(e.Name, e.Address));
+            if (e.Kind == 0) ++m_systemNodes;
+        }
+        for (const TCplLayoutEntry& e : layout.VariableEntries()) {
+            if (e.Hidden || m_vars->Count() >= kMaxVariables) continue;
+            auto v = std::make_unique<TCplVar>();
+            v->ShortLabel = e.ShortName;
+            v->Caption = e.Name;
+            v->Address = e.Address;
+            v->Size = e.Size;
+            v->Value.DataType = e.DataType;
+            v->WordLength = e.DataType == dtLongInt || e.DataType == dtReal ? 2 : 1;
+            m_vars->AddElement(std::move(v));
+            if (e.Kind == 2) ++m_systemVariables;
+        }
+    }
+    EndRebuild();
 }
 
 int TCplOnline::VariableCount() const { return m_vars ? m_vars->Count() : 0; }
@@ -330,7 +391,21 @@ void TCplOnline::DecodeValues() {
             return;
         }
     }
+    RefreshCursorReadouts();
     m_vars->Refresh();
+    emit MonitoredValuesChanged();
+}
+
+void TCplOnline::RefreshCursorReadouts() {
+    TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
+    if (!ihm) return;
+    for (TCplIHMVar* readout : {ihm->CursorVarX(), ihm->CursorVarY()}) {
+        const auto* source =
+            readout->SourceId && m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(readout->SourceId)) : nullptr;
+        readout->TakeFrom(source);
+        if (!source) readout->SourceId = 0;
+    }
+    ihm->update();
 }
 
 void TCplOnline::ShowZLKLeds(int area) {
@@ -339,9 +414,18 @@ void TCplOnline::ShowZLKLeds(int area) {
         qCWarning(lcTools) << "unsupported read-data area" << area;
         return;
     }
-    if (area <= 4) return; // expansion images belong to the rack
-    if (m_nodes->Count() < m_systemNodes || m_systemNodes == 0) return;
     const std::span<const std::uint8_t> image = m_link->ReadDataArea(area);
+    if (area <= 4) {
+        // One byte per expansion module.
+        if (!m_rack) return;
+        if (area == 1) m_rack->SetModuleInputs(image);
+        if (area == 2) m_rack->SetModuleOutputs(image);
+        if (area == 3) m_rack->SetModuleInputsForced(image);
+        if (area == 4) m_rack->SetModuleOutputsForced(image);
+        return;
+    }
+    if (area == 5 && m_rack && m_rack->IHMFront()) m_rack->IHMFront()->SetLedNodosSys(image);
+    if (m_nodes->Count() < m_systemNodes || m_systemNodes == 0) return;
     const bool system = area <= 6;
     const bool forced = area == 6 || area == 8;
     const int from = system ? 0 : m_systemNodes;
@@ -459,12 +543,12 @@ void TCplOnline::BuildMenus() {
     });
     m_nodeMenu = new QMenu();
     m_nodeMenu->setObjectName(QStringLiteral("PopCplForcar"));
+    // The menu's "Tag" tells where it popped up: 1 the rack's lamp, 2 the node list.
     connect(m_nodeMenu->addAction(QStringLiteral("Forçar ligado")), &QAction::triggered, this,
-            [this] { ForceSelectedNode(1); });
-    connect(m_nodeMenu->addAction(QStringLiteral("Não forçar ")), &QAction::triggered, this,
-            [this] { ForceSelectedNode(0); });
+            [this] { ForceRackPoint(1); });
+    connect(m_nodeMenu->addAction(QStringLiteral("Não forçar ")), &QAction::triggered, this, [this] { ForceRackPoint(0); });
     connect(m_nodeMenu->addAction(QStringLiteral("Alternar forçado / não forçado")), &QAction::triggered, this,
-            [this] { ForceSelectedNode(2); });
+            [this] { ForceRackPoint(2); });
     if (m_vars) {
         m_vars->PopupMenu = m_varMenu;
         connect(m_vars, &QListView::doubleClicked, this, [this] { EditSelectedValue(); });
@@ -536,3 +620,140 @@ bool TCplOnline::EditControllerClock() {
     if (dialog.exec() != QDialog::Accepted) return false;
     return SetControllerClock(dialog.Result());
 }
+
+void TCplOnline::ForceRackPoint(int mode) {
+    if (m_nodeMenu && m_nodeMenu->property("Tag").toInt() == 1) {
+        if (!m_rack) return;
+        const TCplZlkRack::TPopupTarget t = m_rack->PopupTarget;
+        ForceExpansionIO(t.Module, t.Index, t.Kind, mode);
+        return;
+    }
+    ForceSelectedNode(mode);
+}
+
+// ---- rack ----
+
+void TCplOnline::SetRack(TCplZlkRack* rack) {
+    m_rack = rack;
+    if (!rack) return;
+    rack->PopupMenu = m_nodeMenu;
+    connect(rack, &TCplZlkRack::OnModuleLedDblClick, this,
+            [this](TCplZlkRack*, int module, int kind, int index, int) { ForceExpansionIO(module, index, kind, 2); });
+    connect(rack, &TCplZlkRack::OnCardDblClick, this, [this] { OpenMMCWindow(); });
+    connect(rack, &TCplZlkRack::OnCaptionDblClick, this, [this] { EditNetAddress(); });
+    connect(rack, &TCplZlkRack::OnIHMVarDblClick, this, [this] { EditIHMCursorVars(); });
+    connect(rack, &TCplZlkRack::OnIHMDisplayDblClick, this,
+            [this](TCplZlkRack*, int column, int row) { PostWriteCursor(column, row); });
+    connect(rack, &TCplZlkRack::OnIHMLedDblClick, this, [this](TCplZlkRack*, int index) {
+        if (index == ihmAtualizar)
+            ToggleDisplayRead();
+        else
+            PostForceIHMIO(index);
+    });
+}
+
+void TCplOnline::OpenMMCWindow() {
+    if (!m_link || !m_link->IsOpen() || !m_link->StatusTime().isValid()) return;
+    QPointer<TCplOnline> self(this);
+    TFormCplMMC::MonitoringHooks hooks{[self] {
+                                           if (self) self->m_monitor.PauseMonitoring();
+                                       },
+                                       [self] {
+                                           if (self) self->m_monitor.ResumeMonitoring(true);
+                                       },
+                                       [self] {
+                                           if (self) self->RefreshSystemNodes();
+                                       }};
+    TFormCplMMC window(m_link, hooks, m_rack ? m_rack->window() : nullptr);
+    window.setObjectName(QStringLiteral("FormCplMMC"));
+    window.exec();
+}
+
+void TCplOnline::ToggleDisplayRead() {
+    const bool was = m_monitor.IsMonitoring();
+    if (was) m_monitor.StopMonitoring();
+    m_displayRead = !m_displayRead;
+    if (TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr) ihm->SetUpdateLed(m_displayRead);
+    if (was) m_monitor.StartMonitoring(true);
+}
+
+void TCplOnline::PostGuarded(const std::function<void()>& handler) {
+    QPointer<TCplOnline> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, handler] {
+            if (!self) return;
+            try {
+                handler();
+            } catch (const EZkError& e) {
+                qCWarning(lcTools) << "window message failed:" << e.message();
+                ShowError(e.message());
+            } catch (const std::exception& e) {
+                qCWarning(lcTools) << "window message failed:" << e.what();
+                ShowError(QString::fromUtf8(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TCplOnline::PostWriteCursor(int x, int y) {
+    PostGuarded([this, x, y] { XMCplWriteCursor(x, y); });
+}
+
+void TCplOnline::PostSetCursorVars(std::uint64_t idX, std::uint64_t idY) {
+    PostGuarded([this, idX, idY] { XMCplSetCursorVars(idX, idY); });
+}
+
+void TCplOnline::PostForceIHMIO(int tag) {
+    PostGuarded([this, tag] { XMCplIHMForcaES(tag); });
+}
+
+bool TCplOnline::XMCplWriteCursor(int x, int y) {
+    if (!m_link || !m_link->IsOpen() || !m_link->StatusTime().isValid()) return false;
+    TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
+    if (!ihm) return false;
+    bool sent = false;
+    const int values[2] = {x, y};
+    TCplIHMVar* readouts[2] = {ihm->CursorVarX(), ihm->CursorVarY()};
+    for (int i = 0; i < 2; ++i) {
+        const auto* target =
+            readouts[i]->SourceId && m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(readouts[i]->SourceId)) : nullptr;
+        if (!target || values[i] == 0xFFFF) continue;
+        std::array<std::uint8_t, 129> bytes{};
+        int words = 0;
+        if (!ZkConstToWords(QString::number(values[i]), target->Value.DataType, bytes, false, words) || words < 1 ||
+            2 * words > 128)
+            throw EZkError(i == 0 ? QStringLiteral("Erro interno ao deteminar valor de cursor X em variável da IHM")
+                                  : QStringLiteral("Erro interno ao deteminar valor de cursor Y em variável da IHM"));
+        sent = WriteValue(target, words, bytes.data()) || sent;
+    }
+    return sent;
+}
+
+void TCplOnline::XMCplSetCursorVars(std::uint64_t idX, std::uint64_t idY) {
+    TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
+    if (!ihm) return;
+    ihm->CursorVarX()->SourceId = idX;
+    ihm->CursorVarY()->SourceId = idY;
+    RefreshCursorReadouts();
+}
+
+bool TCplOnline::XMCplIHMForcaES(int tag) {
+    if (!RequireOpen()) return false;
+    TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
+    TCplLed* led = ihm ? ihm->LedByTag(tag) : nullptr;
+    if (!led) throw EZkError(QStringLiteral("Erro interno - XMCplIHMForcaES"));
+    return m_link->SendRequest(ForceRequest(led->LampState == 2 ? 0x40 : 0x41, led->Address), 0);
+}
+
+bool TCplOnline::EditIHMCursorVars() {
+    TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
+    if (!ihm) return false;
+    TFormCplIHMDiplayVars dialog(this, m_rack->window());
+    dialog.Preset(ihm->CursorVarX()->SourceId, ihm->CursorVarY()->SourceId);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    PostSetCursorVars(dialog.SelectedX(), dialog.SelectedY());
+    return true;
+}
+
+TCplZlkRack* TCplOnline::Rack() const { return m_rack; }

@@ -6,6 +6,7 @@
 
 #include "link/event_hook.h"
 #include "link/net_comm_vexa.h"
+#include "tools/cpl_layout_provider.h"
 #include "tools/cpl_monitoring.h"
 #include "tools/cpl_session.h"
 #include "tools/ui/cpl_element_list.h"
@@ -34,6 +35,17 @@ enum : std::uint8_t {
     ccModoNormal = 4,
     ccModoProg = 5,
     ccHardReset = 6,
+};
+
+class TCplZlkRack;
+
+// Window messages of the compile window (posted to itself).
+enum : int {
+    WM_CPL_WRITECURSOR = 0x54A,
+    WM_CPL_SETCURSORVARS = 0x54B,
+    WM_CPL_FORCEIHMIO = 0x54C,
+    WM_MONVAR_SAMPLE = 0x659,
+    WM_MONVAR_STOP = 0x65B,
 };
 
 class TCplOnline : public QObject {
@@ -83,8 +95,33 @@ public:
     void StartMonitoring(bool checkStatus) { m_monitor.StartMonitoring(checkStatus); }
     void StopMonitoring() { m_monitor.StopMonitoring(); }
 
-    // Element lists.
+    // The drawn rack: fed from what monitoring reads; its clicks force I/O, open the card window,
+    // edit the network address, choose the HMI cursor variables and force HMI points.
+    void SetRack(TCplZlkRack* rack);
+    TCplZlkRack* Rack() const;
+    // The memory-card window, modal, with an open link and a held status (silently nothing else).
+    void OpenMMCWindow();
+    // Reading of the HMI display image, switched by the HMI front's "ATUALIZAR" lamp.
+    bool DisplayRead() const { return m_displayRead; }
+    void ToggleDisplayRead();
+    // The HMI cursor-variables dialog (only with an HMI front).
+    bool EditIHMCursorVars();
+    // WM_CPL_WRITECURSOR: writes the cursor values into the cursor variables (0xFFFF: not that one).
+    void PostWriteCursor(int x, int y);
+    bool XMCplWriteCursor(int x, int y);
+    // WM_CPL_SETCURSORVARS: the variables (element ids, 0 for none) the cursor read-outs show.
+    void PostSetCursorVars(std::uint64_t idX, std::uint64_t idY);
+    void XMCplSetCursorVars(std::uint64_t idX, std::uint64_t idY);
+    // WM_CPL_FORCEIHMIO: toggles forcing of the HMI lamp with that tag.
+    void PostForceIHMIO(int tag);
+    bool XMCplIHMForcaES(int tag);
+
+    // Element lists: from the layout when one is set, else from the program.
     void RebuildElementLists();
+    // The layout form, from the entries of `layout` (read during the call only).
+    void RebuildElementLists(const ICplLayoutProvider& layout);
+    // A loaded layout (nullptr: none); the next rebuild uses it.
+    void SetLayout(std::shared_ptr<const ICplLayoutProvider> layout) { m_layout = std::move(layout); }
     int VariableCount() const;
     TCplVar* VariableAt(int index) const;
     TCplNode* NodeAt(int index) const;
@@ -115,12 +152,23 @@ public:
 
 signals:
     void ListsRebuilt();
+    // WM_MONVAR_STOP for the graphic monitors: sent before the lists' items are freed and again
+    // once the new items are listed. Items held by id or pointer are invalid after the first.
+    void MonitoringListsRebuilt();
+    // WM_MONVAR_SAMPLE: new values were decoded into the variable list.
+    void MonitoredValuesChanged();
 
 private:
     bool RequireOpen() const;
     void OnReply(TZkNetComm*, TZkNetRequest& r);
     void Post(void (TCplOnline::*method)());
     TCplScheduleInput ScheduleInput() const;
+    void BeginRebuild();
+    void EndRebuild();
+    void AddBuiltIns();
+    void ForceRackPoint(int mode);
+    void RefreshCursorReadouts();
+    void PostGuarded(const std::function<void()>& handler);
 
     TCplProgramSession* m_session;
     QPointer<TZkNetCommVexa> m_link;
@@ -137,5 +185,10 @@ private:
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, int)>> m_dataHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>> m_statusHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
+    std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_ramHook;
+    std::unique_ptr<ScopedEventHook<void(TZkNetComm*, TZkNetStatus&)>> m_cursorHook;
     TCplCrcState m_lastCrcState = crcNone;
+    QPointer<TCplZlkRack> m_rack;
+    bool m_displayRead = false;
+    std::shared_ptr<const ICplLayoutProvider> m_layout;
 };

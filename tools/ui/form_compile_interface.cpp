@@ -4,6 +4,8 @@
 #include "compiler/ui/form_cpl_info.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "controls/ui/needle_gauge.h"
+#include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 #include "tools/logging.h"
 #include "tools/ui/form_cpl_edit_conf_hardw.h"
 
@@ -65,6 +67,7 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbNodes, QStringLiteral("Nodos"));
     PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbVars, QStringLiteral("Variáveis"));
     m_online = std::make_unique<TCplOnline>(m_session.get(), link, lbNodes, lbVars);
+    m_online->SetRack(Rack);
 
     TCplProgramSession& s = *m_session;
     s.OnStopMonitoring = [this] { m_online->StopMonitoring(); };
@@ -141,12 +144,10 @@ void TFormCompileInterface::BuildUi() {
     root->addWidget(general);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    m_rack = new QLabel(split);
-    m_rack->setObjectName(QStringLiteral("pnZlkRack"));
-    m_rack->setAlignment(Qt::AlignCenter);
-    m_rack->setFrameShape(QFrame::StyledPanel);
-    m_rack->setMinimumWidth(160);
-    split->addWidget(m_rack);
+    Rack = new TCplZlkRack(split);
+    Rack->setObjectName(QStringLiteral("pnZlkRack"));
+    Rack->setMinimumWidth(160);
+    split->addWidget(Rack);
 
     PgCtrlCplElements = new QTabWidget(split);
     PgCtrlCplElements->setObjectName(QStringLiteral("PgCtrlCplElements"));
@@ -267,6 +268,7 @@ void TFormCompileInterface::BuildUi() {
 void TFormCompileInterface::HookCommEvents() {
     if (!m_link) return;
     m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo, [this](TZkNetComm*) {
+        CheckControllerModel();
         RefreshStatus();
         RefreshLinkState();
     });
@@ -348,17 +350,53 @@ void TFormCompileInterface::RefreshStatus() {
         m_needles[i]->SetNeedleColor(needles[i].color);
         m_needleTexts[i]->setText(needles[i].text);
     }
-    // The front panel is drawn by the rack once it exists; until then its lamps are named.
-    QStringList lamps;
-    if (t.power) lamps << QStringLiteral("ENERG");
-    if (t.error) lamps << QStringLiteral("ERRO");
-    if (t.running) lamps << QStringLiteral("EXEC.");
-    m_rack->setText(QStringLiteral("Zlk %1\n%2%3 módulo(s) de expansão\n%4")
-                        .arg(ZkModelName(m_session->DeviceModel(), true))
-                        .arg(t.hmi ? QStringLiteral("IHM + ") : QString())
-                        .arg(t.expansionCount)
-                        .arg(lamps.join(QStringLiteral("  "))));
+    RefreshRack(t);
     RefreshCrcMarks();
+}
+
+void TFormCompileInterface::RefreshRack(const TCplStatusTexts& t) {
+    const bool have = m_link && m_link->IsOpen() && m_session->HaveStatus();
+    // Without a status the rack shows two expansion modules.
+    const int count = have ? t.expansionCount : 2;
+    const bool hmi = have && t.hmi;
+    const int expansions = Rack->ModuleCount() - (Rack->HasIHMModule() ? 1 : 0);
+    if (count != expansions || hmi != Rack->HasIHMModule()) {
+        Rack->ClearModules();
+        if (hmi) Rack->AddModule(0, TCplFrontClass::ExpIHM);
+        for (int n = 1; n <= count; ++n) Rack->AddModule(n, TCplFrontClass::Exp200);
+        if (m_link) Rack->SetNetAddress(m_link->NetAddress());
+        if (TClpZlkFront201ExpIHM* ihm = Rack->IHMFront()) ihm->SetUpdateLed(m_online->DisplayRead());
+    }
+    if (TClpZlkFront200Cpu* cpu = Rack->Cpu()) {
+        cpu->SetPowerLed(have && t.power);
+        cpu->SetErrorLed(have && t.error);
+        cpu->SetExecLed(have && t.running);
+        cpu->SetCardSize(have ? std::uint8_t(t.cardKind) : 0);
+        cpu->SetCardPresent(have && t.cardPresent);
+    }
+    Rack->SetModulesActive(have);
+}
+
+void TFormCompileInterface::CheckControllerModel() {
+    if (!m_link || !m_session->HaveStatus()) return;
+    const TZkModel connected = ZkModelFromId(m_link->ControllerStatus()[csHardwareCode]);
+    if (connected == 0xFFFF) {
+        ShowError(QStringLiteral("Zlk informa código de modelo não reconhecido por essa versão do Vexa."));
+        QPointer<TFormCompileInterface> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self) return;
+                auto* sub = qobject_cast<QMdiSubWindow*>(self->parentWidget());
+                if (sub)
+                    sub->close();
+                else
+                    self->close();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (connected != m_session->DeviceModel()) SetDeviceModel(connected);
 }
 
 void TFormCompileInterface::RefreshProgramPage() {
@@ -452,6 +490,14 @@ bool TFormCompileInterface::ConfigHardware(bool showMessage) {
 
 void TFormCompileInterface::SetDeviceModel(TZkModel model) {
     m_session->SetDeviceModel(model);
+    try {
+        Rack->SetCpuClass(CpuFrontClass(model));
+    } catch (const EZkError& e) {
+        // No drawn CPU for this model: the rack keeps the front it has.
+        qCWarning(lcTools) << "rack:" << e.message();
+        ShowError(e.message());
+    }
+    if (m_link) Rack->SetNetAddress(m_link->NetAddress());
     RefreshStatus();
 }
 

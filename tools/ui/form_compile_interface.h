@@ -3,14 +3,14 @@
 // The compile and interface window: the program's state, its compile messages, the controller's
 // status and CPU readings, the program's occupation and hardware summary, and the send of a
 // program or firmware with a progress gauge over the link state. The program flow lives in
-// TCplProgramSession; this window shows it. The front panel is a placeholder until the rack
-// arrives.
+// TCplProgramSession; this window shows it. The drawn rack shows the controller's modules.
 
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "controls/ui/special_grid.h"
 #include "link/event_hook.h"
 #include "tools/cpl_session.h"
 #include "tools/ui/cpl_online.h"
+#include "tools/ui/cpl_zlk_rack.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +73,7 @@ public:
     QLabel* pnProgCRCLocal = nullptr;
     TCplZlkElementList* lbNodes = nullptr;
     TCplZlkElementList* lbVars = nullptr;
+    TCplZlkRack* Rack = nullptr;
 
 signals:
     // The window closed (the main window refreshes its actions).
@@ -96,6 +97,8 @@ private:
     void RefreshProgramPage();
     void RefreshHardwarePage();
     void RefreshCrcMarks();
+    void RefreshRack(const TCplStatusTexts& t);
+    void CheckControllerModel();
     QLabel* Panel(const char* name);
     void AddMessage(const QString& text, int kind, const QVariant& reference);
 
@@ -105,7 +108,6 @@ private:
 
     QFrame* m_programLamp = nullptr;
     QFrame* m_zlkLamp = nullptr;
-    QLabel* m_rack = nullptr;
     QFrame* m_crcMarkA = nullptr;
     QFrame* m_crcMarkB = nullptr;
     QFrame* m_netMarkStatus = nullptr;

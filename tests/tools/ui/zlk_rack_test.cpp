@@ -439,8 +439,4 @@ TEST_F(RackFixture, RackWithAnHmiDisplayShowsTheControllersPicture) {
     const QImage shot = rack.grab().toImage();
     const QPoint dot = rack.InnerPanel()->pos() + ihm->pos() + ihm->Display().Rect().topLeft() + QPoint(1 + 20, 1 + 100);
     EXPECT_EQ(shot.pixelColor(dot), QColor(Qt::white)) << "dot (10, 50) of the bar";
-    const QByteArray dir = qgetenv("VEXA_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/rack_display.png")));
-    }
 }
