@@ -243,3 +243,70 @@ TEST_F(RackOnline, HmiDisplayRefreshForcingAndCursorWrites) {
     EXPECT_FALSE(ihm->CursorVarX()->HasSource);
     EXPECT_FALSE(window->Online().XMCplWriteCursor(1, 1)) << "nothing chosen any more";
 }
+
+TEST_F(RackOnline, ControllerInfoChecksTheModel) {
+    // Another known model: the window takes it, the rack its CPU front.
+    window->SetDeviceModel(mdl200);
+    ASSERT_NE(qobject_cast<TClpZlkFront200Cpu*>(window->Rack->CpuFront()), nullptr);
+    ASSERT_EQ(qobject_cast<TClpZlkFront201Cpu*>(window->Rack->CpuFront()), nullptr);
+    ASSERT_TRUE(HoldStatus());
+    EXPECT_EQ(window->Session().DeviceModel(), mdl201);
+    EXPECT_NE(qobject_cast<TClpZlkFront201Cpu*>(window->Rack->CpuFront()), nullptr);
+    EXPECT_TRUE(prompter->boxes.empty());
+
+    // An unknown hardware code: the error, and the window closes.
+    sim.setStatusByte(csHardwareCode, 99);
+    ASSERT_TRUE(HoldStatus());
+    ASSERT_TRUE(ClockWaitUntil([&] { return !window->isVisible(); }, 2000));
+    ASSERT_GE(prompter->boxes.size(), 1u);
+    EXPECT_EQ(prompter->texts()[0], QStringLiteral("Zlk informa código de modelo não reconhecido por essa versão do Vexa."));
+}
+
+namespace {
+
+struct FakeLayout : ICplLayoutProvider {
+    std::vector<TCplLayoutEntry> nodes, vars;
+    std::vector<TCplLayoutEntry> NodeEntries() const override { return nodes; }
+    std::vector<TCplLayoutEntry> VariableEntries() const override { return vars; }
+};
+
+} // namespace
+
+TEST_F(RackOnline, ListsFromALayoutAndTheSignalsForGraphicMonitors) {
+    auto layout = std::make_shared<FakeLayout>();
+    layout->nodes = {{0, "E9", "", 6, 0, 1, false}, {0, "E10", "", 7, 0, 1, true}, {1, "Motor", "", 40, 0, 1, false}};
+    layout->vars = {{2, "E1", "V0", 0, 2, dtInteger, false},
+                    {3, "Nivel", "V20", 40, 2, dtReal, false},
+                    {3, "Oculta", "V30", 60, 1, dtWord, true}};
+    TCplOnline& online = window->Online();
+    std::vector<int> countsAtStop;
+    int samples = 0;
+    QObject::connect(&online, &TCplOnline::MonitoringListsRebuilt, [&] { countsAtStop.push_back(online.VariableCount()); });
+    QObject::connect(&online, &TCplOnline::MonitoredValuesChanged, [&] { ++samples; });
+
+    ASSERT_TRUE(HoldStatus());
+    online.RebuildElementLists();
+    const int programCount = online.VariableCount();
+    countsAtStop.clear();
+    online.SetLayout(layout);
+    online.RebuildElementLists();
+    // The first stop comes while the old items still exist, the second with the new ones listed.
+    EXPECT_EQ(countsAtStop, (std::vector<int>{programCount, 2}));
+    ASSERT_EQ(online.VariableCount(), 2);
+    EXPECT_EQ(online.VariableAt(1)->ShortLabel, QStringLiteral("V20"));
+    EXPECT_EQ(online.VariableAt(1)->WordLength, 2);
+    EXPECT_EQ(online.NodeAt(1)->Caption, QStringLiteral("Motor"));
+    EXPECT_EQ(window->lbNodes->Count(), 2);
+
+    // Monitoring decodes the layout's variables and lights its nodes; each read is a sample.
+    const std::uint32_t real = ZkRealToFloat(3.140625); // high word first
+    sim.setDataWord(20, std::uint16_t(real >> 16));
+    sim.setDataWord(21, std::uint16_t(real & 0xFFFF));
+    sim.setNodeWord(0, 1u << 6);     // E9
+    sim.setNodeWord(2 + 0, 1u << 8); // Motor: bit 40 is bit 8 of the first application word
+    ASSERT_TRUE(online.Monitor().StartMonitoring(true));
+    ASSERT_TRUE(ClockWaitUntil([&] { return samples >= 2 && online.NodeAt(1)->LampState == 2; }, 20000));
+    EXPECT_NEAR(online.VariableAt(1)->Value.Real, 3.140625, 1e-6);
+    EXPECT_EQ(online.NodeAt(0)->LampState, 2);
+    online.StopMonitoring();
+}
