@@ -25,6 +25,7 @@ struct TCplOnlineOptions {
     bool SendPasswordOnOpen = false;  // "Enviar senha de programação ao abrir comunicador"
     bool StatusAfterPassword = false; // "Solicitar status automaticamente após envio de senha de prog."
     bool AutoMonitor = false;         // "Iniciar automaticamente a monitoração"
+    bool AutoOpenRs232 = false;       // "Abrir automaticamente o comunicador quando usando RS-232"
 };
 
 // Control sub-commands of command 16.

@@ -37,6 +37,9 @@ QFrame* Lamp(QWidget* parent) {
     return f;
 }
 
+// A Windows colour value (blue in the high byte).
+QColor BgrColor(std::uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+
 void Paint(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, color);
@@ -96,6 +99,11 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
         if (!item || !OnMessageClick || !item->Data.isValid()) return;
         OnMessageClick(item->Text(), item->Data);
     });
+    m_blinkTimer = std::make_unique<ClockTimer>(this, [this] {
+        m_blinkOn = !m_blinkOn;
+        Paint(CommLamp, BgrColor(m_blinkOn ? 0x0080FF : 0x10FFFF));
+    });
+    m_blinkTimer->setInterval(500);
     HookCommEvents();
     GaugeCommLongRun->hide();
     RefreshAll();
@@ -130,6 +138,9 @@ void TFormCompileInterface::BuildUi() {
     g->addWidget(m_zlkLamp);
     g->addWidget(lbGeralZlk, 2);
     g->addWidget(new QLabel(QStringLiteral("Comunic."), general));
+    CommLamp = Lamp(general);
+    CommLamp->setObjectName(QStringLiteral("CommLamp"));
+    g->addWidget(CommLamp);
     // The transfer gauge lies exactly over the link-state label.
     auto* comm = new QWidget(general);
     auto* stack = new QStackedLayout(comm);
@@ -274,6 +285,18 @@ void TFormCompileInterface::HookCommEvents() {
     });
     m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
         RefreshLinkState();
+        // Long operations show the gauge at 0 until they report progress; a transfer of the
+        // session keeps the gauge it shows.
+        if (m_link->LinkState() == lsLongOperation) {
+            if (GaugeCommLongRun->isHidden()) {
+                GaugeCommLongRun->setRange(0, 100);
+                GaugeCommLongRun->setValue(0);
+                GaugeCommLongRun->show();
+            }
+        } else if (!m_session->Busy()) {
+            GaugeCommLongRun->hide();
+        }
+        if (!m_link->IsOpen()) CheckControllerModel();
         RefreshStatus();
     });
 }
@@ -318,6 +341,13 @@ void TFormCompileInterface::RefreshLinkState() {
     }
     const TZkStateText link = m_link->GetLinkStateText();
     lbGeralComm->setText(link.text);
+    const TZkLinkState state = m_link->LinkState();
+    if (state == lsConnecting || state == lsBusy || state == lsLongOperation) {
+        if (!m_blinkTimer->isActive()) m_blinkTimer->start();
+    } else {
+        m_blinkTimer->stop();
+        Paint(CommLamp, link.color.isValid() ? link.color : QColor(128, 128, 128));
+    }
     const TZkStateText zlk = m_link->GetControllerStateText();
     lbGeralZlk->setText(zlk.text);
     Paint(m_zlkLamp, zlk.color.isValid() ? zlk.color : QColor(128, 128, 128));
@@ -521,6 +551,26 @@ void TFormCompileInterface::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) RefreshCaption();
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) emit CompilerStateChanged();
     QWidget::changeEvent(event);
+}
+
+void TFormCompileInterface::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    PgCtrlCplElements->setCurrentIndex(0);
+    RefreshAll();
+    m_online->RebuildElementLists();
+    GaugeCommLongRun->hide();
+    // WM_CPL_OPENLINK: opens an RS-232 link when the option asks for it.
+    if (m_link && m_online->Options.AutoOpenRs232 && m_link->DriveKind() == dkRS232) {
+        QPointer<TFormCompileInterface> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->m_link && !self->m_link->IsOpen()) self->m_online->CommOpen();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TFormCompileInterface::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,8 @@
 #include "tools/ui/cpl_online.h"
 #include "tools/ui/cpl_zlk_rack.h"
 
+#include "platform/clock.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +68,8 @@ public:
     QLabel* lbGeralProg = nullptr;
     QLabel* lbGeralZlk = nullptr;
     QLabel* lbGeralComm = nullptr;
+    // The link lamp beside "Comunic.": the link's colour, blinking while it connects or talks.
+    QFrame* CommLamp = nullptr;
     QProgressBar* GaugeCommLongRun = nullptr;
     QTabWidget* PgCtrlCplElements = nullptr;
     TSpecialGrid* MessageGrid = nullptr;
@@ -85,6 +89,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildUi();
@@ -123,6 +128,9 @@ private:
     QListWidget* m_serOptions = nullptr;
 
     std::unique_ptr<TCplOnline> m_online;
+    std::unique_ptr<ClockTimer> m_blinkTimer;
+    bool m_blinkOn = false;
+    bool m_shown = false;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_stateHook;
 };

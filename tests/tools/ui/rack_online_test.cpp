@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTest>
+
+#include <set>
 
 namespace {
 
@@ -256,7 +259,7 @@ TEST_F(RackOnline, ControllerInfoChecksTheModel) {
 
     // An unknown hardware code: the error, and the window closes.
     sim.setStatusByte(csHardwareCode, 99);
-    ASSERT_TRUE(HoldStatus());
+    window->Online().RequestStatus(); // closing the window closes the link too
     ASSERT_TRUE(ClockWaitUntil([&] { return !window->isVisible(); }, 2000));
     ASSERT_GE(prompter->boxes.size(), 1u);
     EXPECT_EQ(prompter->texts()[0], QStringLiteral("Zlk informa código de modelo não reconhecido por essa versão do Vexa."));
@@ -309,4 +312,48 @@ TEST_F(RackOnline, ListsFromALayoutAndTheSignalsForGraphicMonitors) {
     EXPECT_NEAR(online.VariableAt(1)->Value.Real, 3.140625, 1e-6);
     EXPECT_EQ(online.NodeAt(0)->LampState, 2);
     online.StopMonitoring();
+}
+
+TEST_F(RackOnline, LinkLampBlinksDuringALongOperationAndTheGaugeShows) {
+    auto lamp = [&] { return window->CommLamp->palette().color(QPalette::Window); };
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(lamp(), QColor(0, 128, 0)) << "idle: the link's own colour";
+    EXPECT_FALSE(window->GaugeCommLongRun->isVisible());
+    comm.BeginLongOperation();
+    EXPECT_TRUE(window->GaugeCommLongRun->isVisible());
+    EXPECT_EQ(window->GaugeCommLongRun->value(), 0);
+    EXPECT_EQ(window->GaugeCommLongRun->maximum(), 100);
+    std::vector<QRgb> seen;
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(500);
+        seen.push_back(lamp().rgb());
+    }
+    // Windows colours 0x0080FF and 0x10FFFF, alternating every 500 ms.
+    EXPECT_EQ(seen, (std::vector<QRgb>{QColor(0xFF, 0x80, 0x00).rgb(), QColor(0xFF, 0xFF, 0x10).rgb(),
+                                       QColor(0xFF, 0x80, 0x00).rgb()}));
+    comm.EndLongOperation();
+    EXPECT_FALSE(window->GaugeCommLongRun->isVisible());
+    clock.advance(1000);
+    EXPECT_EQ(lamp(), QColor(0, 128, 0)) << "the blink stops with the operation";
+}
+
+class RackOnlinePty : public SessionFixture {
+protected:
+    RackOnlinePty() : SessionFixture(Transport::Pty, 2) {}
+};
+
+TEST_F(RackOnlinePty, FirstShowOpensAnRs232LinkWhenTheOptionSaysSo) {
+    comm.SetActive(false);
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsOpen(); }, 2000));
+    {
+        TFormCompileInterface window(&comm);
+        window.show();
+        ClockWaitFor(300);
+        EXPECT_FALSE(comm.IsOpen()) << "without the option";
+        window.close();
+    }
+    TFormCompileInterface window(&comm);
+    window.Online().Options.AutoOpenRs232 = true;
+    window.show();
+    EXPECT_TRUE(ClockWaitUntil([&] { return comm.IsOpen(); }, 3000));
 }
