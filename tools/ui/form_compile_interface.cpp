@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStyle>
@@ -46,10 +47,16 @@ void Paint(QWidget* w, const QColor& color) {
     w->setPalette(p);
 }
 
+// A page whose fields sit on one content widget (the Status page can take it in).
 QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption, QFormLayout*& form) {
     auto* page = new QWidget(tabs);
     page->setObjectName(QString::fromLatin1(name));
-    form = new QFormLayout(page);
+    auto* v = new QVBoxLayout(page);
+    auto* content = new QWidget(page);
+    content->setObjectName(QString::fromLatin1(name) + QStringLiteral("Content"));
+    form = new QFormLayout(content);
+    v->addWidget(content);
+    v->addStretch(1);
     tabs->addTab(page, caption);
     return page;
 }
@@ -167,7 +174,24 @@ void TFormCompileInterface::BuildUi() {
     root->addWidget(split, 1);
 
     QFormLayout* f = nullptr;
-    Page(PgCtrlCplElements, "tabStatus", QStringLiteral("Status"), f);
+    // The Status page scrolls: pages merged into it (ArrangeStatus) go below its own fields.
+    auto* statusPage = new QWidget(PgCtrlCplElements);
+    statusPage->setObjectName(QStringLiteral("tabStatus"));
+    auto* sv = new QVBoxLayout(statusPage);
+    sv->setContentsMargins(0, 0, 0, 0);
+    m_statusScroll = new QScrollArea(statusPage);
+    m_statusScroll->setObjectName(QStringLiteral("StatusBox"));
+    m_statusScroll->setWidgetResizable(true);
+    m_statusScroll->setFrameShape(QFrame::NoFrame);
+    auto* statusBox = new QWidget(m_statusScroll);
+    m_statusBox = new QVBoxLayout(statusBox);
+    auto* statusContent = new QWidget(statusBox);
+    f = new QFormLayout(statusContent);
+    m_statusBox->addWidget(statusContent);
+    m_statusBox->addStretch(1);
+    m_statusScroll->setWidget(statusBox);
+    sv->addWidget(m_statusScroll);
+    PgCtrlCplElements->addTab(statusPage, QStringLiteral("Status"));
     auto markRow = [this](QLabel* panel, QFrame*& mark) {
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
@@ -193,7 +217,7 @@ void TFormCompileInterface::BuildUi() {
     f->addRow(QStringLiteral("CRC no Zlk"), markRow(pnProgCRCRemoto, m_crcMarkA));
     f->addRow(QStringLiteral("CRC local"), markRow(pnProgCRCLocal, m_crcMarkB));
 
-    Page(PgCtrlCplElements, "tabCPU", QStringLiteral("CPU"), f);
+    m_merge[0].page = Page(PgCtrlCplElements, "tabCPU", QStringLiteral("CPU"), f);
     f->addRow(QStringLiteral("Tipo"), Panel("pnCPUTipo"));
     f->addRow(QStringLiteral("Firmware"), Panel("pnCPUFirmware"));
     const QString captions[3] = {QStringLiteral("Bateria"), QStringLiteral("Alimentação"), QStringLiteral("Temperatura")};
@@ -212,7 +236,7 @@ void TFormCompileInterface::BuildUi() {
         f->addRow(captions[i], box);
     }
 
-    Page(PgCtrlCplElements, "tabPrograma", QStringLiteral("Programa"), f);
+    m_merge[1].page = Page(PgCtrlCplElements, "tabPrograma", QStringLiteral("Programa"), f);
     const char* gaugeNames[5] = {"ggProgOcFlash", "ggProgOcRam", "ggProgBlocos", "ggProgNodos", "ggProgVars"};
     const QString gaugeCaptions[5] = {QStringLiteral("Ocupação FLASH"), QStringLiteral("Ocupação RAM"),
                                       QStringLiteral("Blocos"), QStringLiteral("Nodos"), QStringLiteral("Variáveis")};
@@ -236,6 +260,7 @@ void TFormCompileInterface::BuildUi() {
     }
 
     QWidget* hwPage = Page(PgCtrlCplElements, "tabHardware", QStringLiteral("Config. Hardware"), f);
+    m_merge[2].page = hwPage;
     f->addRow(QStringLiteral("Endereço de rede"), markRow(Panel("pnHrCfgNetAddress"), m_netMarkHardware));
     f->addRow(QStringLiteral("Entrada E9"), Panel("pnHrCfgE9Borda"));
     f->addRow(QStringLiteral("Entrada E10"), Panel("pnHrCfgE10Borda"));
@@ -274,6 +299,74 @@ void TFormCompileInterface::BuildUi() {
     MessageGrid->SetImages(&ImgLstMsgIcons());
     mv->addWidget(MessageGrid);
     PgCtrlCplElements->addTab(messages, QStringLiteral("Mensagens"));
+
+    const QString captions2[3] = {QStringLiteral("CPU"), QStringLiteral("Programa"), QStringLiteral("Config. Hardware")};
+    const QString suffixes[3] = {QStringLiteral(" + CPU"), QStringLiteral(" + Programa"),
+                                 QStringLiteral(" + Cfg. Hardware")};
+    for (int i = 0; i < 3; ++i) {
+        m_merge[i].content = m_merge[i].page->findChild<QWidget*>(m_merge[i].page->objectName() + QStringLiteral("Content"));
+        m_merge[i].caption = captions2[i];
+        m_merge[i].suffix = suffixes[i];
+    }
+    PgCtrlCplElements->installEventFilter(this);
+}
+
+bool TFormCompileInterface::eventFilter(QObject* watched, QEvent* event) {
+    // WM_CPL_ARRANGESTATUS: the element pages were resized.
+    if (watched == PgCtrlCplElements && event->type() == QEvent::Resize) {
+        QPointer<TFormCompileInterface> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) self->ArrangeStatus();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormCompileInterface::ArrangeStatus() {
+    if (m_arranging) return;
+    m_arranging = true;
+    QWidget* box = m_statusScroll->widget();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The height the Status box's fields take (the stretch at the end takes nothing).
+    auto used = [&] {
+        int h = 0;
+        for (int i = 0; i < m_statusBox->count(); ++i)
+            if (QWidget* w = m_statusBox->itemAt(i)->widget()) h += w->sizeHint().height() + m_statusBox->spacing();
+        return h + m_statusBox->contentsMargins().top() + m_statusBox->contentsMargins().bottom();
+    };
+    for (int i = 0; i < 3; ++i) {
+        TMergedPage& m = m_merge[i];
+        if (m.divider || !m.content) continue;
+        const QSize need = m.content->sizeHint();
+        const QSize view = m_statusScroll->viewport()->size();
+        if (view.height() - used() < need.height() + 16 || view.width() <= need.width() + scrollBar) continue;
+        m.divider = new QLabel(m.caption, box);
+        m.divider->setObjectName(QStringLiteral("StatusDivider%1").arg(i + 1));
+        m.divider->setProperty("Tag", i + 1);
+        m.divider->setFrameShape(QFrame::HLine);
+        m.divider->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        m_statusBox->insertWidget(m_statusBox->count() - 1, m.divider);
+        m_statusBox->insertWidget(m_statusBox->count() - 1, m.content);
+        m.content->setProperty("Tag", i + 1);
+        PgCtrlCplElements->setTabVisible(PgCtrlCplElements->indexOf(m.page), false);
+    }
+    for (int i = 2; i >= 0; --i) {
+        TMergedPage& m = m_merge[i];
+        if (!m.divider) continue;
+        if (used() <= m_statusScroll->viewport()->height()) continue;
+        delete m.divider;
+        m.divider = nullptr;
+        static_cast<QVBoxLayout*>(m.page->layout())->insertWidget(0, m.content);
+        PgCtrlCplElements->setTabVisible(PgCtrlCplElements->indexOf(m.page), true);
+    }
+    QString caption = QStringLiteral("Status");
+    for (const TMergedPage& m : m_merge)
+        if (m.divider) caption += m.suffix;
+    PgCtrlCplElements->setTabText(0, caption);
+    m_arranging = false;
 }
 
 void TFormCompileInterface::HookCommEvents() {

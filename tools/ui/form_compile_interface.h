@@ -26,7 +26,9 @@ class QLabel;
 class QListWidget;
 class QMdiArea;
 class QProgressBar;
+class QScrollArea;
 class QTabWidget;
+class QVBoxLayout;
 
 class TUlvoNeedle;
 
@@ -89,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -103,6 +106,9 @@ private:
     void RefreshHardwarePage();
     void RefreshCrcMarks();
     void RefreshRack(const TCplStatusTexts& t);
+    // Pages CPU, Programa and Config. Hardware move into the Status page while it has room for
+    // them, and back when it runs out of room; the Status tab names the merged pages.
+    void ArrangeStatus();
     void CheckControllerModel();
     QLabel* Panel(const char* name);
     void AddMessage(const QString& text, int kind, const QVariant& reference);
@@ -131,6 +137,17 @@ private:
     std::unique_ptr<ClockTimer> m_blinkTimer;
     bool m_blinkOn = false;
     bool m_shown = false;
+    struct TMergedPage {
+        QWidget* page = nullptr;
+        QWidget* content = nullptr;
+        QLabel* divider = nullptr; // set while merged
+        QString caption;
+        QString suffix;
+    };
+    TMergedPage m_merge[3];
+    QScrollArea* m_statusScroll = nullptr;
+    QVBoxLayout* m_statusBox = nullptr;
+    bool m_arranging = false;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_stateHook;
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <set>
@@ -356,4 +357,39 @@ TEST_F(RackOnlinePty, FirstShowOpensAnRs232LinkWhenTheOptionSaysSo) {
     window.Online().Options.AutoOpenRs232 = true;
     window.show();
     EXPECT_TRUE(ClockWaitUntil([&] { return comm.IsOpen(); }, 3000));
+}
+
+TEST_F(RackOnline, StatusPageTakesInThePagesItHasRoomFor) {
+    QTabWidget* tabs = window->PgCtrlCplElements;
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    };
+    auto visibleTabs = [&] {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i)) out << tabs->tabText(i);
+        return out;
+    };
+    window->resize(1000, 400);
+    settle();
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Status"));
+    EXPECT_TRUE(visibleTabs().contains(QStringLiteral("CPU")));
+
+    // A tall window: the pages move into the Status page, their tabs hide, the caption names them.
+    window->resize(1400, 2000);
+    settle();
+    EXPECT_TRUE(tabs->tabText(0).startsWith(QStringLiteral("Status + CPU"))) << tabs->tabText(0).toStdString();
+    EXPECT_FALSE(visibleTabs().contains(QStringLiteral("CPU")));
+    QWidget* statusPage = window->findChild<QWidget*>(QStringLiteral("tabStatus"));
+    QWidget* battery = window->findChild<QWidget*>(QStringLiteral("lbCPUVBat"));
+    ASSERT_TRUE(statusPage && battery);
+    EXPECT_TRUE(statusPage->isAncestorOf(battery));
+
+    // Small again: everything goes back, in reverse order.
+    window->resize(700, 400);
+    settle();
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Status"));
+    EXPECT_EQ(visibleTabs(),
+              (QStringList{"Status", "CPU", "Programa", "Config. Hardware", "Nodos", "Variáveis", "Mensagens"}));
+    EXPECT_FALSE(statusPage->isAncestorOf(battery));
 }
