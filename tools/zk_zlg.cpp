@@ -60,11 +60,11 @@ void ReadEntries(ByteReader& r, TZLGFile::ItemList& list) {
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<TZLGVarNodeItem>();
         item->Kind = r.u8();
-        item->Name = r.fixedText(65);
+        item->Name = r.fixedText(65).left(64); // a field without its NUL keeps 64 characters
         item->DataType = r.u8();
         item->Hidden = r.u8();
         item->Address = r.i32();
-        item->ShortName = r.fixedText(13);
+        item->ShortName = r.fixedText(13).left(12);
         item->Size = r.u8();
         list.push_back(std::move(item));
     }
@@ -224,7 +224,7 @@ bool TZLGFile::LoadFromFile(const QString& path, bool mustExist, bool& isNew) {
         header.Magic = r.u32();
         header.Version = r.u16();
         header.ProgramCrc = r.u16();
-        header.Description = r.fixedText(33);
+        header.Description = r.fixedText(33).left(kDescriptionSize);
         r.skip(130);
         if (header.Version > kVersion) {
             ShowError(kBadVersion);
