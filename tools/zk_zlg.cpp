@@ -393,10 +393,10 @@ bool TZLGFile::SortVariables(std::uint8_t order) {
     return true;
 }
 
-TCplLayoutEntries CplLayoutEntries(const TZLGFile& layout) {
-    TCplLayoutEntries out;
+TZLGListEntries ZLGListEntries(const TZLGFile& layout) {
+    TZLGListEntries out;
     auto entry = [](const TZLGVarNodeItem& item) {
-        TCplLayoutEntry e;
+        TZLGListEntry e;
         e.Kind = item.Kind;
         e.Name = item.Name;
         e.ShortName = item.ShortName;

@@ -142,7 +142,7 @@ private:
 };
 
 // One entry of the compile window's lists as a layout gives them, in the layout's order.
-struct TCplLayoutEntry {
+struct TZLGListEntry {
     std::uint8_t Kind = 0;
     QString Name;
     QString ShortName;
@@ -152,16 +152,16 @@ struct TCplLayoutEntry {
     bool Hidden = false;
 };
 
-struct TCplLayoutEntries {
-    std::vector<TCplLayoutEntry> Nodes;
-    std::vector<TCplLayoutEntry> Variables;
+struct TZLGListEntries {
+    std::vector<TZLGListEntry> Nodes;
+    std::vector<TZLGListEntry> Variables;
     // Listed (not hidden) built-in entries.
     int SystemNodeCount = 0;
     int SystemVariableCount = 0;
 };
 
 // Every entry of the layout in its order with its hidden flag; the lists show those not hidden.
-TCplLayoutEntries CplLayoutEntries(const TZLGFile& layout);
+TZLGListEntries ZLGListEntries(const TZLGFile& layout);
 
 // Texts.
 QString ZLGMergeReport(int addedNodes, int addedVariables);

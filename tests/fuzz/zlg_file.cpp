@@ -79,7 +79,7 @@ void FuzzOneInput(const QByteArray& data) {
     TZLGFile layout(kCrc, Program());
     bool isNew = false;
     if (!layout.LoadFromFile(path, true, isNew)) return;
-    (void)CplLayoutEntries(layout);
+    (void)ZLGListEntries(layout);
     for (std::uint8_t order = 0; order < 3; ++order) {
         layout.SortNodes(order);
         layout.SortVariables(order);

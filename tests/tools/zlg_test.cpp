@@ -408,7 +408,7 @@ TEST_F(Zlg, AssignCopiesDeeplyAndEntriesCarryTheHiddenFlag) {
     EXPECT_EQ(copy.ProgramCrc(), 9);
     EXPECT_EQ(copy.Description(), "Linha 1");
 
-    const TCplLayoutEntries e = CplLayoutEntries(copy);
+    const TZLGListEntries e = ZLGListEntries(copy);
     ASSERT_EQ(e.Nodes.size(), 9u);
     ASSERT_EQ(e.Variables.size(), 18u);
     EXPECT_EQ(e.SystemNodeCount, 7);

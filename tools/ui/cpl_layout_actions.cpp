@@ -75,6 +75,7 @@ void TCplLayoutActions::LayoutEmpty() {
 void TCplLayoutActions::Apply() {
     const bool ran = m_online && m_online->IsMonitoring();
     if (ran) m_online->StopMonitoring();
+    if (OnApply) OnApply(m_layout.get());
     if (m_online) m_online->RebuildElementLists();
     emit LayoutChanged();
     if (ran && m_online) m_online->StartMonitoring(true);
@@ -88,10 +89,10 @@ QString TCplLayoutActions::IndicatorText() const {
 
 void CplFillLayoutLists(const TZLGFile& layout, TCplZlkElementList& nodes, TCplZlkElementList& variables,
                         int& systemNodeCount, int& systemVariableCount) {
-    const TCplLayoutEntries entries = CplLayoutEntries(layout);
-    for (const TCplLayoutEntry& e : entries.Nodes)
+    const TZLGListEntries entries = ZLGListEntries(layout);
+    for (const TZLGListEntry& e : entries.Nodes)
         if (!e.Hidden) nodes.AddElement(std::make_unique<TCplNode>(e.Name, e.Address));
-    for (const TCplLayoutEntry& e : entries.Variables) {
+    for (const TZLGListEntry& e : entries.Variables) {
         if (e.Hidden) continue;
         auto v = std::make_unique<TCplVar>();
         v->ShortLabel = e.ShortName;

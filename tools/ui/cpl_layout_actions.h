@@ -27,6 +27,10 @@ public:
     // The modal editor by default; tests replace it.
     std::function<std::unique_ptr<TZLGFile>(std::unique_ptr<TZLGFile> layout)> RunEditor;
 
+    // Runs when a layout is applied or removed, before the lists are rebuilt: the window hands
+    // the layout (nullptr: none) to what builds its lists.
+    std::function<void(const TZLGFile* layout)> OnApply;
+
     // The actions need a compiled program (state 2 or 3) whose CRC the controller holds.
     bool Enabled() const;
     bool LayoutLoad();

@@ -22,6 +22,7 @@ protected:
         QObject::connect(actions.get(), &TCplLayoutActions::LayoutChanged, [this] { ++changes; });
         QObject::connect(online.get(), &TCplOnline::ListsRebuilt,
                          [this] { monitoringDuringRebuild = online->IsMonitoring(); });
+        actions->OnApply = [this](const TZLGFile* layout) { appliedLayouts.push_back(layout); };
         actions->RunEditor = [this](std::unique_ptr<TZLGFile> layout) {
             edited.push_back(layout.get());
             return editor ? editor(std::move(layout)) : nullptr;
@@ -56,6 +57,7 @@ protected:
     std::function<std::unique_ptr<TZLGFile>(std::unique_ptr<TZLGFile>)> editor;
     std::vector<TZLGFile*> edited;
     int changes = 0;
+    std::vector<const TZLGFile*> appliedLayouts;
     bool monitoringDuringRebuild = true;
 };
 
@@ -93,6 +95,7 @@ TEST_F(LayoutActions, NewModifyEmptyAndLoadApplyTheLayout) {
     EXPECT_GE(applied->NodeItemCount(), 8);
     EXPECT_EQ(actions->IndicatorText(), "(layout sem descrição)");
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(appliedLayouts, std::vector<const TZLGFile*>{applied});
     EXPECT_FALSE(monitoringDuringRebuild) << "monitoring stops while the lists are rebuilt";
     EXPECT_TRUE(online->IsMonitoring()) << "and runs again afterwards";
 
@@ -134,6 +137,7 @@ TEST_F(LayoutActions, NewModifyEmptyAndLoadApplyTheLayout) {
     actions->LayoutEmpty();
     EXPECT_FALSE(actions->HasLayout());
     EXPECT_EQ(changes, 2);
+    EXPECT_EQ(appliedLayouts.back(), nullptr);
     prompter->paths = {dir.filePath("linha2.zlg")};
     ASSERT_TRUE(actions->LayoutLoad());
     EXPECT_EQ(prompter->fileDialogs.back().filter, "Arquivo Layout (*.zlg)");
