@@ -148,13 +148,17 @@ void TFormCplLayOut::BuildUi() {
     itemsMenu->addSeparator();
     itemsMenu->addActions({acLayOutOrderDef, acLayOutOrderAlfa, acLayOutOrderType});
 
+    // The same actions as buttons, in two rows so every one stays in sight.
     auto* tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addActions({acProgLayOutNew, acProgLayOutLoad, acProgLayOutSave});
     tools->addSeparator();
     tools->addActions({acLayOutItemMark, acLayOutItemUnMark, acLayOutItemInvMark});
-    tools->addSeparator();
-    tools->addActions({acLayOutOrderDef, acLayOutOrderAlfa, acLayOutOrderType});
+    auto* orders = new QToolBar(this);
+    orders->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    orders->addActions({acLayOutMarkAll, acLayOutUnMarkAll});
+    orders->addSeparator();
+    orders->addActions({acLayOutOrderDef, acLayOutOrderAlfa, acLayOutOrderType});
 
     m_pages = new QTabWidget(this);
     auto* page = new QWidget;
@@ -201,6 +205,7 @@ void TFormCplLayOut::BuildUi() {
     auto* box = new QVBoxLayout(this);
     box->setMenuBar(menus);
     box->addWidget(tools);
+    box->addWidget(orders);
     box->addWidget(m_pages, 1);
     box->addWidget(buttons);
     resize(560, 420);

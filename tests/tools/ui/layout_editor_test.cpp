@@ -267,3 +267,40 @@ TEST_F(LayoutEditor, OkCancelAndFecharClose) {
         EXPECT_EQ(editor->result(), QDialog::Rejected);
     }
 }
+
+// The variables page of a plant's layout, some entries hidden; with VEXA_SCREENSHOT_DIR set it
+// is saved as layout_editor.png.
+TEST_F(LayoutEditor, VariableRowsShowLampTypeAndShortName) {
+    TZLGProgram plant;
+    plant.EnumNodes = [](const TZkEnumNodeEvent& e) {
+        e(QStringLiteral("Temperatura"), 40, dtInteger);
+        e(QStringLiteral("Pressao"), 42, dtReal);
+        e(QStringLiteral("Contador_pecas"), 46, dtLongInt);
+        e(QStringLiteral("Setpoint"), 50, dtWord);
+    };
+    plant.EnumVariables = [](const TZkEnumVariableEvent& e) {
+        e(QStringLiteral("Motor"), 40);
+        e(QStringLiteral("Alarme"), 41);
+    };
+    auto layout = std::make_unique<TZLGFile>(0x7C3A, plant);
+    layout->BuildFromProgram();
+    layout->SetDescription(QStringLiteral("Linha de envase"));
+    layout->SetFileName(Path("envase.zlg"));
+    Open(std::move(layout));
+    editor->resize(720, 440);
+    editor->Pages()->setCurrentIndex(2);
+    TCplLayOutElementList* vars = editor->VariableList();
+    Select(vars, {2, 5, 6});
+    editor->acLayOutItemUnMark->trigger();
+    Select(vars, {18});
+    EXPECT_EQ(vars->Row(5)->LampState, 0);
+    EXPECT_EQ(vars->Row(18)->LampState, 3);
+    EXPECT_EQ(vars->Row(18)->Caption, "Pressao  (Real)");
+    EXPECT_EQ(vars->Row(18)->Item()->ShortName, "V21");
+    EXPECT_EQ(editor->findChild<QLabel*>("pnLayFileName")->toolTip(), Path("envase.zlg"));
+
+    const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
+    if (shots.isEmpty()) return;
+    QApplication::processEvents();
+    ASSERT_TRUE(editor->grab().save(QString::fromLocal8Bit(shots) + "/layout_editor.png"));
+}
