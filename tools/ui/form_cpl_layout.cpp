@@ -173,6 +173,7 @@ void TFormCplLayOut::BuildUi() {
     pnLayFileName->setObjectName(QStringLiteral("pnLayFileName"));
     pnLayFileName->setMinimumWidth(120);
     pnLayFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pnLayFileName->installEventFilter(this);
     form->addRow(QStringLiteral("Descrição:"), edDescricao);
     form->addRow(QStringLiteral("Comentários:"), mmComments);
     form->addRow(QStringLiteral("CRC do programa:"), pnLayCRC);
@@ -213,7 +214,7 @@ void TFormCplLayOut::BuildUi() {
 
 QString TFormCplLayOut::FileNameText() const {
     if (!m_layout || m_layout->FileName().isEmpty()) return kNoName;
-    const int width = std::max(pnLayFileName->width(), 120);
+    const int width = std::max(pnLayFileName->width(), 40);
     return pnLayFileName->fontMetrics().elidedText(m_layout->FileName(), Qt::ElideMiddle, width);
 }
 
@@ -300,6 +301,9 @@ void TFormCplLayOut::StoreTexts() {
 }
 
 void TFormCplLayOut::ReplaceLayout(std::unique_ptr<TZLGFile> layout) {
+    // The rows point into the old layout's entries: drop them first.
+    m_nodeList->ClearElements();
+    m_varList->ClearElements();
     m_layout = std::move(layout);
     m_modified = false;
     ShowLayout();
@@ -393,6 +397,8 @@ void TFormCplLayOut::showEvent(QShowEvent* event) {
 }
 
 bool TFormCplLayOut::eventFilter(QObject* watched, QEvent* event) {
+    // The path is shortened to the panel's width.
+    if (watched == pnLayFileName && event->type() == QEvent::Resize) pnLayFileName->setText(FileNameText());
     if (event->type() == QEvent::KeyPress && (watched == m_nodeList || watched == m_varList)) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Minus: Mark(mkHide); return true;

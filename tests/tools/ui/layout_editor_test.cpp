@@ -287,7 +287,13 @@ TEST_F(LayoutEditor, VariableRowsShowLampTypeAndShortName) {
     layout->SetDescription(QStringLiteral("Linha de envase"));
     layout->SetFileName(Path("envase.zlg"));
     Open(std::move(layout));
+    // A path wider than its panel is shortened with an ellipsis.
+    editor->resize(200, 440);
+    QLabel* fileName = editor->findChild<QLabel*>("pnLayFileName");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileName->text().contains(QChar(0x2026)); }, 2000))
+        << fileName->text().toStdString();
     editor->resize(720, 440);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileName->text() == Path("envase.zlg"); }, 2000));
     editor->Pages()->setCurrentIndex(2);
     TCplLayOutElementList* vars = editor->VariableList();
     Select(vars, {2, 5, 6});
@@ -297,7 +303,7 @@ TEST_F(LayoutEditor, VariableRowsShowLampTypeAndShortName) {
     EXPECT_EQ(vars->Row(18)->LampState, 3);
     EXPECT_EQ(vars->Row(18)->Caption, "Pressao  (Real)");
     EXPECT_EQ(vars->Row(18)->Item()->ShortName, "V21");
-    EXPECT_EQ(editor->findChild<QLabel*>("pnLayFileName")->toolTip(), Path("envase.zlg"));
+    EXPECT_EQ(fileName->toolTip(), Path("envase.zlg"));
 
     const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
     if (shots.isEmpty()) return;
