@@ -8,8 +8,8 @@
 
 TCplLayoutActions::TCplLayoutActions(TCplProgramSession& session, TCplOnline* online, QObject* parent)
     : QObject(parent), m_session(session), m_online(online) {
-    RunEditor = [](std::unique_ptr<TZLGFile> layout) -> std::unique_ptr<TZLGFile> {
-        TFormCplLayOut editor(std::move(layout));
+    RunEditor = [this](std::unique_ptr<TZLGFile> layout) -> std::unique_ptr<TZLGFile> {
+        TFormCplLayOut editor(std::move(layout), qobject_cast<QWidget*>(this->parent()));
         if (editor.exec() != QDialog::Accepted) return nullptr;
         return editor.TakeLayout();
     };

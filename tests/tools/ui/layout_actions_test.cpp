@@ -4,10 +4,23 @@
 #include "tests/tools/session_fixture.h"
 #include "tools/ui/cpl_layout_actions.h"
 #include "tools/ui/cpl_online.h"
+#include "tools/ui/form_cpl_layout.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
+
+// Runs `act` on the modal layout editor as soon as it is up.
+void WhenEditorUp(std::function<void(TFormCplLayOut*)> act) {
+    QTimer::singleShot(5, [act] {
+        if (auto* w = qobject_cast<TFormCplLayOut*>(QApplication::activeModalWidget()))
+            act(w);
+        else
+            WhenEditorUp(act);
+    });
+}
 
 class LayoutActions : public SessionFixture {
 protected:
@@ -157,4 +170,30 @@ TEST_F(LayoutActions, NewModifyEmptyAndLoadApplyTheLayout) {
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(prompter->texts().size(), 1);
     online->StopMonitoring();
+}
+
+TEST_F(LayoutActions, TheModalEditorHandsItsLayoutOverOnOk) {
+    SendProgram();
+    TCplLayoutActions real(*session, online.get());
+    // The editor opens modal; act in it once it is up.
+    bool seen = false;
+    WhenEditorUp([&](TFormCplLayOut* editorWindow) {
+        seen = true;
+        editorWindow->Pages()->setCurrentIndex(1);
+        editorWindow->acLayOutUnMarkAll->trigger();
+        editorWindow->findChild<QLineEdit*>("edDescricao")->setText(QStringLiteral("Só variáveis"));
+        editorWindow->Ok();
+    });
+    ASSERT_TRUE(real.LayoutNew());
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(real.HasLayout());
+    EXPECT_EQ(real.IndicatorText(), "Só variáveis");
+    EXPECT_TRUE(real.Layout()->Modified());
+    for (int i = 0; i < real.Layout()->NodeItemCount(); ++i) EXPECT_TRUE(real.Layout()->NodeItemAt(i)->IsHidden());
+
+    // Cancel keeps the applied layout.
+    TZLGFile* applied = real.Layout();
+    WhenEditorUp([](TFormCplLayOut* w) { w->Cancel(); });
+    EXPECT_FALSE(real.LayoutModify());
+    EXPECT_EQ(real.Layout(), applied);
 }
