@@ -18,7 +18,10 @@
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
+#include "model/diagram/macro_pin.h"
 #include "model/diagram/primitive.h"
+#include "model/files/macro.h"
+#include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/form_proj_info_edit.h"
 #include "shell/ui/main_form.h"
@@ -242,6 +245,32 @@ protected:
         return dynamic_cast<TZkBlock*>(e->PageSource->GetChild(e->PageSource->Count() - 1));
     }
 
+    // The element the last insertion left on the active page.
+    TZkBlock* LastOnPage() const {
+        TZkPageSource& page = *Editor()->PageSource;
+        return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
+    }
+
+    // The pin of Block on the given side (the first one).
+    static TZkConnection* PinOnSide(TZkBlock* block, std::uint8_t side) {
+        for (int i = 0; i < block->GetPins().Count(); ++i)
+            if (block->GetPins().GetConnection(i)->Socket().Side == side) return block->GetPins().GetConnection(i);
+        ADD_FAILURE() << "no pin on side " << int(side) << " of " << block->Name.toStdString();
+        return nullptr;
+    }
+
+    // Maximises the active page window and shows it at zoom 5 through the zoom menu.
+    void ShowWholePage() {
+        TFormSourcePage* page = m_main->ActiveSourcePage();
+        ASSERT_NE(page, nullptr);
+        page->showMaximized();
+        Settle();
+        for (QAction* zoom : m_main->mnZoom->actions())
+            if (zoom->data().toInt() == 5) zoom->trigger();
+        Settle();
+        EXPECT_EQ(page->Editor()->Zoom, 5);
+    }
+
     static TZkConnection* PinNamed(TZkBlock* block, const QString& name) {
         for (int i = 0; i < block->GetPins().Count(); ++i)
             if (block->GetPins().GetConnection(i)->Socket().Name == name) return block->GetPins().GetConnection(i);
@@ -361,6 +390,69 @@ protected:
         Shot("link_settings");
     }
 
+    // A macro made in its own page before the project: an inverter between a macro input and
+    // a macro output, compiled into the macro folder chosen in the preferences; the palette
+    // lists it.
+    void MakeAMacro() {
+        const QString folder = Path(QStringLiteral("Macros"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const auto ran = OnModal<TFormConfigEditor>([folder](TFormConfigEditor& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("edMacroPath"))->setText(folder);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acCfgConfig"));
+        ASSERT_TRUE(*ran) << "the preferences did not show";
+        EXPECT_EQ(m_main->Config()->MacroPath, folder);
+
+        ASSERT_TRUE(Trigger("acNewMacroSrc"));
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(Editor()->PageKind(), TZkPageSource::KindMacroPage);
+        ShowWholePage();
+        ASSERT_TRUE(Trigger("acInsMacConIN"));
+        DropAt(4, 10);
+        TZkBlock* in = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacConnIN*>(in));
+        TZkBlock* inverter = PlaceBlock(QStringLiteral("Inversor (NOT)"), 20, 8);
+        ASSERT_NE(inverter, nullptr);
+        ASSERT_TRUE(Trigger("acInsMacConOUT"));
+        DropAt(44, 10);
+        TZkBlock* out = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacConnOUT*>(out));
+        TZkConnection* notIn = PinNamed(inverter, QStringLiteral("E1"));
+        TZkConnection* notOut = PinNamed(inverter, QStringLiteral("S"));
+        DrawConduit(in->GetPins().GetConnection(0), 14, notIn);
+        DrawConduit(notOut, 36, out->GetPins().GetConnection(0));
+        EXPECT_TRUE(Wired(in->GetPins().GetConnection(0), notIn));
+        EXPECT_TRUE(Wired(notOut, out->GetPins().GetConnection(0)));
+        Shot("macro_page");
+
+        m_prompter->paths.push_back(folder + QStringLiteral("/inversor.dmb"));
+        ASSERT_TRUE(Trigger("acSaveAsMacro"));
+        ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/inversor.dmb")));
+        ASSERT_FALSE(m_prompter->texts().isEmpty());
+        EXPECT_TRUE(m_prompter->texts().back().contains(QStringLiteral("Compilada com sucesso.")))
+            << m_prompter->texts().back().toStdString();
+        EXPECT_NE(MacroButton(), nullptr) << "the palette lists the new macro";
+
+        // The macro's source is kept too, and its window closes.
+        m_prompter->paths.push_back(Path(QStringLiteral("inversor.zkm")));
+        ASSERT_TRUE(Trigger("acSavePage"));
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("inversor.zkm"))));
+        m_main->ActiveSourcePage()->close();
+        ASSERT_TRUE(WaitFor([&] { return m_main->PageWindows().isEmpty(); }));
+        m_prompter->boxes.clear();
+    }
+
+    // The palette's button of the macro made above.
+    TButtonMacroBox* MacroButton() const {
+        auto* palette = m_main->findChild<TFormDockComps*>();
+        if (!palette) return nullptr;
+        for (TButtonMacroBox* b : palette->findChildren<TButtonMacroBox*>())
+            if (QFileInfo(b->FileName).fileName().compare(QStringLiteral("inversor.dmb"), Qt::CaseInsensitive) == 0)
+                return b;
+        return nullptr;
+    }
+
     void CreateTheProject() {
         const auto ran = OnModal<TFormProjInfoEdit>([this](TFormProjInfoEdit& d) {
             d.edFileName->setText(QStringLiteral("obra"));
@@ -391,13 +483,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_main->FindPageWindow(Path(name)) != nullptr; }));
         TFormSourcePage* page = m_main->FindPageWindow(Path(name));
         m_main->mdiArea->setActiveSubWindow(page);
-        page->showMaximized();
         Settle();
-        // The zoom menu's smallest useful step shows the whole drawing.
-        for (QAction* zoom : m_main->mnZoom->actions())
-            if (zoom->data().toInt() == 5) zoom->trigger();
-        Settle();
-        EXPECT_EQ(page->Editor()->Zoom, 5);
+        ShowWholePage();
         EXPECT_EQ(m_main->ActiveSourcePage(), page);
         EXPECT_TRUE(Tree()->ContainsPage(Path(name)));
     }
@@ -442,7 +529,7 @@ protected:
         Shot("first_page");
     }
 
-    // Page 2: label 1 again, into a digital output.
+    // Page 2: label 1 again, through the macro, into a digital output.
     void DrawTheSecondPage() {
         AddAPage(QStringLiteral("pagina2.zkg"));
         ASSERT_TRUE(Trigger("acInsLabel"));
@@ -451,11 +538,24 @@ protected:
         for (const auto& child : Editor()->PageSource->Children.Items())
             if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
         ASSERT_NE(label, nullptr);
-        TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 30, 6);
+        TButtonMacroBox* button = MacroButton();
+        ASSERT_NE(button, nullptr);
+        SendMouse(button, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(button, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+        Settle();
+        DropAt(24, 6);
+        TZkBlock* macro = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacro*>(macro)) << "the macro did not land";
+        TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 50, 6);
         ASSERT_NE(out, nullptr);
+        TZkConnection* macroIn = PinOnSide(macro, TZkSocket::SideLeft);
+        TZkConnection* macroOut = PinOnSide(macro, TZkSocket::SideRight);
+        ASSERT_TRUE(macroIn && macroOut);
         TZkConnection* outIn = PinNamed(out, QStringLiteral("E"));
-        DrawConduit(label->Pins.GetConnection(0), 20, outIn);
-        EXPECT_TRUE(Wired(label->Pins.GetConnection(0), outIn));
+        DrawConduit(label->Pins.GetConnection(0), 18, macroIn);
+        DrawConduit(macroOut, 44, outIn);
+        EXPECT_TRUE(Wired(label->Pins.GetConnection(0), macroIn));
+        EXPECT_TRUE(Wired(macroOut, outIn));
         Shot("second_page");
     }
 
@@ -638,6 +738,8 @@ protected:
 
 TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ConfigureTheLink();
+    ASSERT_FALSE(HasFatalFailure());
+    MakeAMacro();
     ASSERT_FALSE(HasFatalFailure());
     CreateTheProject();
     ASSERT_FALSE(HasFatalFailure());
