@@ -47,6 +47,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -653,6 +656,8 @@ protected:
         m_sim->clearJournal();
         ASSERT_TRUE(w->Online().SendCmdStart());
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) != 0; }));
+        ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Executando"); }))
+            << w->lbGeralZlk->text().toStdString();
         bool startSeen = false;
         for (const auto& e : m_sim->journal()) startSeen = startSeen || (e.command == 16 && e.params.startsWith('\x01'));
         EXPECT_TRUE(startSeen);
@@ -670,6 +675,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return online.NodeAt(0)->LampState == 2; }));
         ASSERT_TRUE(WaitFor([&] { return online.VariableAt(0)->Value.Word == 321; }));
         EXPECT_TRUE(online.IsMonitoring());
+        EXPECT_TRUE(WaitFor([&] { return w->lbGeralComm->text() == QStringLiteral("Monitorando..."); }))
+            << w->lbGeralComm->text().toStdString();
+        // The nodes page, as the user clicks its tab.
+        QTabBar* tabs = w->PgCtrlCplElements->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Nodos"))
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        EXPECT_EQ(w->PgCtrlCplElements->currentWidget(), w->lbNodes);
         Shot("monitoring");
 
         // Forcing the first node off reaches the controller's forced image.
@@ -725,7 +738,30 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
         ASSERT_TRUE(online.SendCmdStop());
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Parado"); }))
+            << w->lbGeralZlk->text().toStdString();
         Shot("stopped");
+    }
+
+    // The user closes the program: it ends without a question (everything is saved) and keeps
+    // its configuration, the link settings chosen in the first step included.
+    void CloseTheProgram() {
+        m_prompter->boxes.clear();
+        EXPECT_TRUE(m_main->close());
+        Settle();
+        EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
+        m_main.reset();
+        const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorin"), QStringLiteral("Vexa"));
+        const QByteArray record = stored.value(QStringLiteral("VEXA_EDITOR/Comunic")).toByteArray();
+        ASSERT_GE(record.size(), TZkLinkSettings::kSize) << stored.fileName().toStdString();
+        const TZkLinkSettings s = TZkLinkSettings::FromBytes(record);
+        if (GetParam() == Link::Tcp) {
+            EXPECT_EQ(s.Transport, 1);
+            EXPECT_EQ(s.TCPPort, m_sim->port());
+        } else {
+            EXPECT_EQ(s.Transport, 0);
+            EXPECT_EQ(s.RSPort, kPtyPort);
+        }
     }
 
     AcceptanceFactory m_factory;
@@ -760,6 +796,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ReadTheMemoryCard();
     ASSERT_FALSE(HasFatalFailure());
     StopIt();
+    ASSERT_FALSE(HasFatalFailure());
+    CloseTheProgram();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Acceptance, ::testing::Values(Link::Tcp, Link::Pty),
