@@ -696,6 +696,20 @@ protected:
     void ReadTheMemoryCard() {
         TFormCompileInterface* w = Window();
         m_sim->setStatusByte(0, std::uint8_t(m_sim->statusBlock()[0] | 0x10)); // card present
+        // Card status words, high word first: its size, space used, blocks written and read.
+        QByteArray status(32, 0);
+        const auto put = [&status](int at, std::uint32_t v) {
+            status[at] = char((v >> 16) & 0xFF);
+            status[at + 1] = char(v >> 24);
+            status[at + 2] = char(v & 0xFF);
+            status[at + 3] = char((v >> 8) & 0xFF);
+        };
+        put(0, 0x00100000);
+        put(4, 0x00012040);
+        put(16, 0x0905);
+        put(24, 0x0903);
+        put(28, 0x0900);
+        m_sim->setCardStatus(status);
         m_sim->setCardBlocks({QByteArray("13/12;02:00;21,5\r\n").leftJustified(32, 0),
                               QByteArray("13/12;02:10;21,7\r\n").leftJustified(32, char(0xFF)), QByteArray(32, char(0xFF))});
         TCplOnline& online = w->Online();
@@ -710,6 +724,8 @@ protected:
         card.show();
         card.UpdateStatus();
         ASSERT_TRUE(WaitFor([&] { return !card.Reader().StatusWanted(); }));
+        EXPECT_EQ(card.PanelText(0), QStringLiteral("974784"));
+        EXPECT_EQ(card.PanelText(3), QStringLiteral("2"));
         QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
         ASSERT_NE(readBox, nullptr);
         ASSERT_TRUE(WaitFor([&] { return readBox->isEnabled(); }));
