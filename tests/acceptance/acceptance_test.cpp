@@ -28,6 +28,7 @@
 #include "tests/support/scripted_prompter.h"
 #include "tests/support/simctl/sim_controller.h"
 #include "tools/mmc_card.h"
+#include "tools/ui/cpl_element_list.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_mmc.h"
 
@@ -43,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -685,12 +687,31 @@ protected:
         EXPECT_EQ(w->PgCtrlCplElements->currentWidget(), w->lbNodes);
         Shot("monitoring");
 
-        // Forcing the first node off reaches the controller's forced image.
+        // The user clicks the first node and forces it on from the list's menu: the controller's
+        // forced image takes it.
         TCplNode* node = online.NodeAt(0);
-        ASSERT_TRUE(online.ForceNode(node, 1));
+        ForceFromTheMenu(*w, QStringLiteral("Forçar ligado"));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) != 0; }));
         ASSERT_TRUE(WaitFor([&] { return node->Forced; }));
         Shot("forced");
+    }
+
+    // Selects the first node of the window's node list with the mouse and runs the item of the
+    // list's menu called Item.
+    void ForceFromTheMenu(TFormCompileInterface& w, const QString& item) {
+        TCplZlkElementList* list = w.lbNodes;
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        ASSERT_TRUE(first.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        ASSERT_EQ(list->FirstSelected(), w.Online().NodeAt(0));
+        QMenu* menu = w.Online().PopCplForcar();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item) action = a;
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        action->trigger();
+        Settle();
     }
 
     void ReadTheMemoryCard() {
@@ -748,7 +769,7 @@ protected:
     void StopIt() {
         TFormCompileInterface* w = Window();
         TCplOnline& online = w->Online();
-        ASSERT_TRUE(online.ForceNode(online.NodeAt(0), 2)); // the force released
+        ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
         online.StopMonitoring();
         ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
