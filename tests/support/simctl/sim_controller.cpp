@@ -117,10 +117,10 @@ public:
         m_slaveKeep = m_master = -1;
     }
 
-    quint16 listen() {
+    quint16 listen(quint16 port) {
         m_clock.start();
         m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost, 0);
+        if (!m_server->listen(QHostAddress::LocalHost, port)) return 0;
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -582,7 +582,7 @@ private:
     QElapsedTimer m_clock;
 };
 
-SimController::SimController(int model) {
+SimController::SimController(int model, quint16 tcpPort) {
     m_state.model = model;
     m_state.status[1] = '3';
     m_state.status[2] = '6';
@@ -602,7 +602,7 @@ SimController::SimController(int model) {
     m_server = new SimServer(this);
     m_server->moveToThread(&m_thread);
     QMetaObject::invokeMethod(
-        m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
+        m_server, [this, tcpPort] { m_port = m_server->listen(tcpPort); }, Qt::BlockingQueuedConnection);
 }
 
 SimController::~SimController() {

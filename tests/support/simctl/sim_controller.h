@@ -56,8 +56,9 @@ public:
     static constexpr int kIoBase = 30000;
     static constexpr int kIoWords = 512;
 
-    // model: 1, 2 or 3 (hardware codes 200, 201, 202).
-    explicit SimController(int model = 2);
+    // model: 1, 2 or 3 (hardware codes 200, 201, 202). tcpPort: the port to listen at (0: an
+    // ephemeral one); port() is 0 when it could not be had.
+    explicit SimController(int model = 2, quint16 tcpPort = 0);
     ~SimController();
     SimController(const SimController&) = delete;
     SimController& operator=(const SimController&) = delete;

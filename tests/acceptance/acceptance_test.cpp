@@ -1,0 +1,843 @@
+// The whole program end to end against the simulated controller, over loopback TCP and over a
+// pseudo-terminal: the program's own main window, started as the program starts it, driven
+// through its actions, dialogs, palette, page editors and tool windows. Each step checks what
+// the user sees and, where the controller is involved, what the controller received.
+//
+// One step is one function of the fixture; the run at the bottom lists them in order. With
+// VEXA_ACCEPTANCE_SHOTS set, every step leaves a picture of the main window in that folder.
+
+#include "controls/ui/btn_sbox.h"
+#include "editor/ui/edit_page.h"
+#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/form_new_page.h"
+#include "editor/ui/form_source_page.h"
+#include "link/link_settings.h"
+#include "link/net_comm_vexa.h"
+#include "link/ui/form_cfg_comunic.h"
+#include "model/base/message_boxes.h"
+#include "model/diagram/conduit.h"
+#include "model/diagram/hook.h"
+#include "model/diagram/label.h"
+#include "model/diagram/macro_pin.h"
+#include "model/diagram/primitive.h"
+#include "model/files/macro.h"
+#include "shell/ui/config_editor.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/form_proj_info_edit.h"
+#include "shell/ui/main_form.h"
+#include "tests/support/scripted_prompter.h"
+#include "tests/support/simctl/sim_controller.h"
+#include "tools/mmc_card.h"
+#include "tools/ui/cpl_element_list.h"
+#include "tools/ui/form_compile_interface.h"
+#include "tools/ui/form_cpl_mmc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using simctl::SimController;
+
+enum class Link { Tcp, Pty };
+
+// The serial port the program is told the pseudo-terminal is.
+constexpr int kPtyPort = 9;
+// Generous: a loaded CI machine must never fail a step on time.
+constexpr int kWaitMs = 30000;
+
+// The program's own factory, with the update check kept off the network.
+class AcceptanceFactory final : public ShellFactory {
+public:
+    QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
+    void startUpdateCheck(TFormMain&, bool) override {}
+    bool showLanguageWarning(TFormMain&) override { return true; }
+};
+
+class Acceptance : public ::testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_work.isValid());
+        m_sim = std::make_unique<SimController>(2); // a model 201
+        ASSERT_NE(m_sim->port(), 0);
+        if (GetParam() == Link::Pty) {
+            const QString path = m_sim->openPty();
+            ASSERT_FALSE(path.isEmpty());
+            qputenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData(), path.toLocal8Bit());
+        }
+        m_main = std::make_unique<TFormMain>(m_factory);
+        ASSERT_TRUE(m_main->StartUp()) << m_main->StartUpFailure().toStdString();
+        m_main->resize(1280, 860);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        Settle();
+    }
+
+    void TearDown() override {
+        if (!m_main) return;
+        if (TFormCompileInterface* cw = CompileInterface()) {
+            cw->Online().StopMonitoring();
+            cw->close();
+        }
+        for (TFormSourcePage* page : m_main->PageWindows()) page->SkipCloseQuery = true;
+        if (TFormDockPrjSources* tree = m_main->ProjectTreeForm()) tree->Project().Modified = false;
+        m_main.reset();
+        Settle();
+    }
+
+    // ----------------------------------------------------------------------------------
+    // Helpers: waits on conditions, modal dialogs, pictures, mouse on a page.
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition, int ms = kWaitMs) { return QTest::qWaitFor(condition, ms); }
+
+    // Runs Fill on the next modal dialog of type T once it is up (it shows inside the action
+    // that opens it). Returns a flag that tells whether it ran.
+    template <class T>
+    std::shared_ptr<bool> OnModal(std::function<void(T&)> fill) {
+        auto ran = std::make_shared<bool>(false);
+        auto* timer = new QTimer(m_main.get());
+        timer->setInterval(20);
+        auto deadline = std::make_shared<QDeadlineTimer>(kWaitMs);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, fill, ran, deadline] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                *ran = true;
+                fill(*dialog);
+            } else if (deadline->hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+        return ran;
+    }
+
+    // Triggers a main window action as the menu does; false when it is off.
+    bool Trigger(const char* name) {
+        m_main->UpdateActions();
+        QAction* action = m_main->Action(name);
+        if (!action || !action->isEnabled()) return false;
+        action->trigger();
+        Settle();
+        return true;
+    }
+
+    bool ActionOn(const char* name) {
+        m_main->UpdateActions();
+        QAction* action = m_main->Action(name);
+        return action && action->isEnabled();
+    }
+
+    void Shot(const char* step) {
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (dir.isEmpty()) return;
+        Settle();
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        const QString file = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(QString::fromLocal8Bit(dir))
+                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
+                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty"))
+                                 .arg(QString::fromLatin1(step));
+        EXPECT_TRUE(m_main->grab().save(file)) << file.toStdString();
+    }
+
+    static QPushButton* Button(QWidget& parent, const QString& text) {
+        for (QPushButton* b : parent.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+
+    static void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
+    TEditPage* Editor() const {
+        TFormSourcePage* page = m_main->ActiveSourcePage();
+        return page ? page->Editor() : nullptr;
+    }
+
+    // The pixel of grid point (X, Y) of the active page.
+    QPoint Px(TEditPage* e, int x, int y) const {
+        return {x * e->Zoom - e->HorzPosition(), y * e->Zoom - e->VertPosition()};
+    }
+
+    // A pixel just inside the owner of Pin, on the pin's row or column.
+    QPoint OnPin(TEditPage* e, TZkConnection* pin) const {
+        const TZkControl* block = pin->Block();
+        const int x = block->Bounds.Left + pin->Bounds.Left;
+        const int y = block->Bounds.Top + pin->Bounds.Top;
+        QPoint p = Px(e, x, y);
+        switch (pin->Socket().Side) {
+        case TZkSocket::SideLeft: return p + QPoint(1, 0);
+        case TZkSocket::SideRight: return p - QPoint(1, 0);
+        case TZkSocket::SideTop: return p + QPoint(0, 1);
+        default: return p - QPoint(0, 1);
+        }
+    }
+
+    // Moves the floating object over the active page to (X, Y) and clicks it down there.
+    void DropAt(int x, int y) {
+        TEditPage* e = Editor();
+        ASSERT_NE(e, nullptr);
+        QWidget* port = e->viewport();
+        SendMouse(port, QEvent::MouseMove, Px(e, x, y) + QPoint(0, 20), Qt::NoButton, Qt::NoButton);
+        SendMouse(port, QEvent::MouseMove, Px(e, x, y), Qt::NoButton, Qt::NoButton);
+        SendMouse(port, QEvent::MouseButtonPress, Px(e, x, y), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, Px(e, x, y), Qt::LeftButton, Qt::NoButton);
+        Settle();
+    }
+
+    // Clicks the palette button of the block called Name and drops the block with its
+    // top-left corner near (X, Y); the block that landed on the page.
+    TZkBlock* PlaceBlock(const QString& name, int x, int y) {
+        auto* palette = m_main->findChild<TFormDockComps*>();
+        if (!palette) {
+            ADD_FAILURE() << "no palette";
+            return nullptr;
+        }
+        TButtonSBox* button = nullptr;
+        for (TButtonSBox* b : palette->findChildren<TButtonSBox*>())
+            if (b->Entry && b->Entry->Name == name) button = b;
+        if (!button) {
+            ADD_FAILURE() << "no palette button " << name.toStdString();
+            return nullptr;
+        }
+        TEditPage* e = Editor();
+        const int before = e->PageSource->Count();
+        SendMouse(button, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(button, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+        Settle();
+        DropAt(x, y);
+        if (e->PageSource->Count() != before + 1) {
+            ADD_FAILURE() << name.toStdString() << " did not land";
+            return nullptr;
+        }
+        return dynamic_cast<TZkBlock*>(e->PageSource->GetChild(e->PageSource->Count() - 1));
+    }
+
+    // The element the last insertion left on the active page.
+    TZkBlock* LastOnPage() const {
+        TZkPageSource& page = *Editor()->PageSource;
+        return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
+    }
+
+    // The pin of Block on the given side (the first one).
+    static TZkConnection* PinOnSide(TZkBlock* block, std::uint8_t side) {
+        for (int i = 0; i < block->GetPins().Count(); ++i)
+            if (block->GetPins().GetConnection(i)->Socket().Side == side) return block->GetPins().GetConnection(i);
+        ADD_FAILURE() << "no pin on side " << int(side) << " of " << block->Name.toStdString();
+        return nullptr;
+    }
+
+    // Maximises the active page window and shows it at zoom 5 through the zoom menu.
+    void ShowWholePage() {
+        TFormSourcePage* page = m_main->ActiveSourcePage();
+        ASSERT_NE(page, nullptr);
+        page->showMaximized();
+        Settle();
+        for (QAction* zoom : m_main->mnZoom->actions())
+            if (zoom->data().toInt() == 5) zoom->trigger();
+        Settle();
+        EXPECT_EQ(page->Editor()->Zoom, 5);
+    }
+
+    static TZkConnection* PinNamed(TZkBlock* block, const QString& name) {
+        for (int i = 0; i < block->GetPins().Count(); ++i)
+            if (block->GetPins().GetConnection(i)->Socket().Name == name) return block->GetPins().GetConnection(i);
+        ADD_FAILURE() << "no pin " << name.toStdString() << " on " << block->Name.toStdString();
+        return nullptr;
+    }
+
+    // Draws a conduit with the mouse from From to the left-hand pin To, turning at column X: a
+    // click on the first pin starts it, a click fixes each corner, a release over the second
+    // pin ends it.
+    void DrawConduit(TZkConnection* from, int turnX, TZkConnection* to) {
+        TEditPage* e = Editor();
+        QWidget* port = e->viewport();
+        auto click = [&](QPoint p) {
+            SendMouse(port, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+            SendMouse(port, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(port, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        };
+        click(OnPin(e, from));
+        ASSERT_TRUE(e->State & Connecting) << "drawing did not start";
+        const int fromY = OnGrid(from).y(), toY = OnGrid(to).y();
+        if (fromY != toY) {
+            click(Px(e, turnX, fromY));
+            click(Px(e, turnX, toY));
+        }
+        // The last leg runs into the pin: the conduit is routed to just before it first.
+        const QPoint before = OnGrid(to) + (to->Socket().Side == TZkSocket::SideLeft ? QPoint(-2, 0) : QPoint(2, 0));
+        SendMouse(port, QEvent::MouseMove, Px(e, before.x(), before.y()), Qt::NoButton, Qt::NoButton);
+        const QPoint end = OnPin(e, to);
+        SendMouse(port, QEvent::MouseMove, end, Qt::NoButton, Qt::NoButton);
+        SendMouse(port, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        Settle();
+        EXPECT_EQ(e->State & Connecting, 0) << "drawing did not end";
+    }
+
+    // Draws a conduit from Pin to a point of an existing conduit: a hook joins them.
+    void DrawToConduit(TZkConnection* from, QPoint onConduit) {
+        TEditPage* e = Editor();
+        QWidget* port = e->viewport();
+        const QPoint start = OnPin(e, from);
+        SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+        ASSERT_TRUE(e->State & Connecting);
+        const QPoint at = Px(e, onConduit.x(), onConduit.y());
+        // Routed as the user moves: along the pin's row, then up the column to the conduit.
+        SendMouse(port, QEvent::MouseMove, Px(e, onConduit.x(), (OnGrid(from).y() + onConduit.y()) / 2), Qt::NoButton,
+                  Qt::NoButton);
+        SendMouse(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        Settle();
+    }
+
+    // Whether Pin is joined to another pin through conduits and hooks.
+    static bool Wired(TZkConnection* a, TZkConnection* b) {
+        std::vector<TZkConnection*> todo{a};
+        std::set<TZkConnection*> seen;
+        while (!todo.empty()) {
+            TZkConnection* pin = todo.back();
+            todo.pop_back();
+            if (!pin || !seen.insert(pin).second) continue;
+            if (pin == b) return true;
+            for (int i = 0; i < pin->ConnectedTo.Count(); ++i) todo.push_back(pin->ConnectedTo.GetConnection(i));
+            TZkBlock* owner = pin->Block();
+            if (dynamic_cast<TZkConduit*>(owner) || dynamic_cast<TZkHook*>(owner))
+                for (int p = 0; p < owner->GetPins().Count(); ++p) todo.push_back(owner->GetPins().GetConnection(p));
+        }
+        return false;
+    }
+
+    template <class T>
+    int CountOnPage() const {
+        int n = 0;
+        for (const auto& child : Editor()->PageSource->Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
+        return n;
+    }
+
+    QString Path(const QString& name) const { return m_work.filePath(name); }
+
+    TFormDockPrjSources* Tree() const { return m_main->ProjectTreeForm(); }
+
+    QStringList TreeTexts() const {
+        QStringList texts;
+        if (!Tree()) return texts;
+        for (QTreeWidgetItemIterator it(Tree()->findChild<QTreeWidget*>()); *it; ++it) texts << (*it)->text(0);
+        return texts;
+    }
+
+    TFormCompileInterface* Window() const { return CompileInterface(); }
+
+    // ----------------------------------------------------------------------------------
+    // Steps.
+
+    void ConfigureTheLink() {
+        const auto ran = OnModal<TFormCfgComunic>([this](TFormCfgComunic& d) {
+            if (GetParam() == Link::Tcp) {
+                d.rdDriverKindGroup->button(1)->click();
+                d.edTCPEndereco->setText(QStringLiteral("127.0.0.1"));
+                d.edTCPPorta->setText(QString::number(m_sim->port()));
+            } else {
+                d.rdDriverKindGroup->button(0)->click();
+                d.cboRSCommNum->setCurrentIndex(kPtyPort - 1);
+            }
+            QTest::mouseClick(d.btOk, Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acCommConfig"));
+        ASSERT_TRUE(*ran) << "the link settings dialog did not show";
+        const TZkLinkSettings s = TZkLinkSettings::FromBytes(m_main->Config()->LinkSettings);
+        if (GetParam() == Link::Tcp) {
+            EXPECT_EQ(s.Transport, 1);
+            EXPECT_EQ(s.TCPAddress, QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(s.TCPPort, m_sim->port());
+        } else {
+            EXPECT_EQ(s.Transport, 0);
+            EXPECT_EQ(s.RSPort, kPtyPort);
+        }
+        EXPECT_EQ(m_sim->frameCount(), 0) << "nothing is sent before the link opens";
+        Shot("link_settings");
+    }
+
+    // A macro made in its own page before the project: an inverter between a macro input and
+    // a macro output, compiled into the macro folder chosen in the preferences; the palette
+    // lists it.
+    void MakeAMacro() {
+        const QString folder = Path(QStringLiteral("Macros"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const auto ran = OnModal<TFormConfigEditor>([folder](TFormConfigEditor& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("edMacroPath"))->setText(folder);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acCfgConfig"));
+        ASSERT_TRUE(*ran) << "the preferences did not show";
+        EXPECT_EQ(m_main->Config()->MacroPath, folder);
+
+        ASSERT_TRUE(Trigger("acNewMacroSrc"));
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(Editor()->PageKind(), TZkPageSource::KindMacroPage);
+        ShowWholePage();
+        ASSERT_TRUE(Trigger("acInsMacConIN"));
+        DropAt(4, 10);
+        TZkBlock* in = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacConnIN*>(in));
+        TZkBlock* inverter = PlaceBlock(QStringLiteral("Inversor (NOT)"), 20, 8);
+        ASSERT_NE(inverter, nullptr);
+        ASSERT_TRUE(Trigger("acInsMacConOUT"));
+        DropAt(44, 10);
+        TZkBlock* out = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacConnOUT*>(out));
+        TZkConnection* notIn = PinNamed(inverter, QStringLiteral("E1"));
+        TZkConnection* notOut = PinNamed(inverter, QStringLiteral("S"));
+        DrawConduit(in->GetPins().GetConnection(0), 14, notIn);
+        DrawConduit(notOut, 36, out->GetPins().GetConnection(0));
+        EXPECT_TRUE(Wired(in->GetPins().GetConnection(0), notIn));
+        EXPECT_TRUE(Wired(notOut, out->GetPins().GetConnection(0)));
+        Shot("macro_page");
+
+        m_prompter->paths.push_back(folder + QStringLiteral("/inversor.dmb"));
+        ASSERT_TRUE(Trigger("acSaveAsMacro"));
+        ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/inversor.dmb")));
+        ASSERT_FALSE(m_prompter->texts().isEmpty());
+        EXPECT_TRUE(m_prompter->texts().back().contains(QStringLiteral("Compilada com sucesso.")))
+            << m_prompter->texts().back().toStdString();
+        EXPECT_NE(MacroButton(), nullptr) << "the palette lists the new macro";
+
+        // The macro's source is kept too, and its window closes.
+        m_prompter->paths.push_back(Path(QStringLiteral("inversor.zkm")));
+        ASSERT_TRUE(Trigger("acSavePage"));
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("inversor.zkm"))));
+        m_main->ActiveSourcePage()->close();
+        ASSERT_TRUE(WaitFor([&] { return m_main->PageWindows().isEmpty(); }));
+        m_prompter->boxes.clear();
+    }
+
+    // The palette's button of the macro made above.
+    TButtonMacroBox* MacroButton() const {
+        auto* palette = m_main->findChild<TFormDockComps*>();
+        if (!palette) return nullptr;
+        for (TButtonMacroBox* b : palette->findChildren<TButtonMacroBox*>())
+            if (QFileInfo(b->FileName).fileName().compare(QStringLiteral("inversor.dmb"), Qt::CaseInsensitive) == 0)
+                return b;
+        return nullptr;
+    }
+
+    void CreateTheProject() {
+        const auto ran = OnModal<TFormProjInfoEdit>([this](TFormProjInfoEdit& d) {
+            d.edFileName->setText(QStringLiteral("obra"));
+            d.edPath->setText(m_work.path());
+            d.edPrjName->setText(QStringLiteral("Obra de aceitação"));
+            d.cboTarget->setCurrentIndex(d.cboTarget->findData(int(mdl201)));
+            QTest::mouseClick(d.btOk, Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acProjNew"));
+        ASSERT_TRUE(*ran) << "the project dialog did not show";
+        ASSERT_NE(Tree(), nullptr);
+        EXPECT_TRUE(Tree()->ProjectOpen());
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("obra.zkp"))));
+        EXPECT_EQ(m_main->TargetModel, mdl201);
+        EXPECT_EQ(m_main->cboDevice->currentData().toInt(), int(mdl201));
+        Shot("new_project");
+    }
+
+    void AddAPage(const QString& name) {
+        const auto ran = OnModal<TFormNewPage>([this, name](TFormNewPage& d) {
+            d.edFileName->setText(name);
+            d.edPath->setText(m_work.path());
+            d.chkAddToProject->setChecked(true);
+            QTest::mouseClick(Button(d, QStringLiteral("Ok")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acNewPage"));
+        ASSERT_TRUE(*ran) << "the new page dialog did not show";
+        ASSERT_TRUE(WaitFor([&] { return m_main->FindPageWindow(Path(name)) != nullptr; }));
+        TFormSourcePage* page = m_main->FindPageWindow(Path(name));
+        m_main->mdiArea->setActiveSubWindow(page);
+        Settle();
+        ShowWholePage();
+        EXPECT_EQ(m_main->ActiveSourcePage(), page);
+        EXPECT_TRUE(Tree()->ContainsPage(Path(name)));
+    }
+
+    // Page 1: two digital inputs into an AND gate, the gate's output to label 1; a NOT gate fed
+    // from the first input's conduit through a hook drives a digital output.
+    void DrawTheFirstPage() {
+        AddAPage(QStringLiteral("pagina1.zkg"));
+        TZkBlock* in1 = PlaceBlock(QStringLiteral("Entrada Digital"), 4, 4);
+        TZkBlock* in2 = PlaceBlock(QStringLiteral("Entrada Digital"), 4, 20);
+        TZkBlock* gate = PlaceBlock(QStringLiteral("Porta E (AND)"), 34, 8);
+        TZkBlock* inverter = PlaceBlock(QStringLiteral("Inversor (NOT)"), 34, 34);
+        TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 60, 34);
+        ASSERT_TRUE(in1 && in2 && gate && inverter && out);
+        ASSERT_TRUE(Trigger("acInsLabel"));
+        DropAt(64, 10);
+        ASSERT_EQ(CountOnPage<TZkLabel>(), 1);
+        TZkLabel* label = nullptr;
+        for (const auto& child : Editor()->PageSource->Children.Items())
+            if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
+
+        TZkConnection* e1 = PinNamed(gate, QStringLiteral("E1"));
+        DrawConduit(PinNamed(in1, QStringLiteral("S")), 28, e1);
+        TZkConnection* e2 = PinNamed(gate, QStringLiteral("E2"));
+        DrawConduit(PinNamed(in2, QStringLiteral("S")), 30, e2);
+        TZkConnection* s = PinNamed(gate, QStringLiteral("S"));
+        DrawConduit(s, 58, label->Pins.GetConnection(0));
+        // The inverter's input taken from the first conduit: a hook appears where they meet.
+        TZkConnection* notIn = PinNamed(inverter, QStringLiteral("E1"));
+        DrawToConduit(notIn, QPoint(24, OnGrid(PinNamed(in1, QStringLiteral("S"))).y()));
+        TZkConnection* outIn = PinNamed(out, QStringLiteral("E"));
+        DrawConduit(PinNamed(inverter, QStringLiteral("S")), 54, outIn);
+
+        EXPECT_TRUE(Wired(PinNamed(in1, QStringLiteral("S")), e1));
+        EXPECT_TRUE(Wired(PinNamed(in2, QStringLiteral("S")), e2));
+        EXPECT_TRUE(Wired(s, label->Pins.GetConnection(0)));
+        EXPECT_TRUE(Wired(notIn, e1)) << "the hook joins the inverter to the first input";
+        EXPECT_EQ(CountOnPage<TZkHook>(), 1);
+        EXPECT_GE(CountOnPage<TZkConduit>(), 5);
+        EXPECT_TRUE(Editor()->Modified);
+        EXPECT_TRUE(ActionOn("acSavePage"));
+        Shot("first_page");
+    }
+
+    // Page 2: label 1 again, through the macro, into a digital output.
+    void DrawTheSecondPage() {
+        AddAPage(QStringLiteral("pagina2.zkg"));
+        ASSERT_TRUE(Trigger("acInsLabel"));
+        DropAt(6, 10);
+        TZkLabel* label = nullptr;
+        for (const auto& child : Editor()->PageSource->Children.Items())
+            if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
+        ASSERT_NE(label, nullptr);
+        TButtonMacroBox* button = MacroButton();
+        ASSERT_NE(button, nullptr);
+        SendMouse(button, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(button, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+        Settle();
+        DropAt(24, 6);
+        TZkBlock* macro = LastOnPage();
+        ASSERT_TRUE(dynamic_cast<TZkMacro*>(macro)) << "the macro did not land";
+        TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 50, 6);
+        ASSERT_NE(out, nullptr);
+        TZkConnection* macroIn = PinOnSide(macro, TZkSocket::SideLeft);
+        TZkConnection* macroOut = PinOnSide(macro, TZkSocket::SideRight);
+        ASSERT_TRUE(macroIn && macroOut);
+        TZkConnection* outIn = PinNamed(out, QStringLiteral("E"));
+        DrawConduit(label->Pins.GetConnection(0), 18, macroIn);
+        DrawConduit(macroOut, 44, outIn);
+        EXPECT_TRUE(Wired(label->Pins.GetConnection(0), macroIn));
+        EXPECT_TRUE(Wired(macroOut, outIn));
+        Shot("second_page");
+    }
+
+    // Grid position of a pin.
+    static QPoint OnGrid(TZkConnection* pin) {
+        const TZkControl* block = pin->Block();
+        return {block->Bounds.Left + pin->Bounds.Left, block->Bounds.Top + pin->Bounds.Top};
+    }
+
+    void SaveCloseAndReopen() {
+        ASSERT_TRUE(Trigger("acFileSaveAll"));
+        for (TFormSourcePage* page : m_main->PageWindows()) EXPECT_FALSE(page->Editor()->Modified);
+        EXPECT_FALSE(Tree()->Modified());
+        EXPECT_FALSE(ActionOn("acFileSaveAll"));
+        const QByteArray firstPage = ReadFile(Path(QStringLiteral("pagina1.zkg")));
+        EXPECT_GT(firstPage.size(), 100);
+
+        ASSERT_TRUE(Trigger("acProjClose"));
+        EXPECT_FALSE(Tree()->ProjectOpen());
+        EXPECT_TRUE(m_main->PageWindows().isEmpty()) << "the project's pages close with it";
+        EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
+        Shot("project_closed");
+
+        m_prompter->paths.push_back(Path(QStringLiteral("obra.zkp")));
+        ASSERT_TRUE(Trigger("acProjOpen"));
+        ASSERT_TRUE(Tree()->ProjectOpen());
+        EXPECT_EQ(Tree()->GetPageCount(), 2);
+        const QStringList texts = TreeTexts();
+        EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("pagina1"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("pagina2"))) << texts.join(u'|').toStdString();
+        // The page read back is the page written.
+        ASSERT_TRUE(m_main->OpenPageFile(Path(QStringLiteral("pagina1.zkg"))));
+        EXPECT_EQ(CountOnPage<TZkHook>(), 1);
+        EXPECT_EQ(CountOnPage<TZkLabel>(), 1);
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("pagina1.zkg"))), firstPage);
+        Shot("project_reopened");
+    }
+
+    static QByteArray ReadFile(const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void PreCompileAndCompile() {
+        ASSERT_TRUE(Trigger("acProjPreCompilePrj"));
+        EXPECT_EQ(m_main->PreCompiler()->ErrorCount(), 0);
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("obra.zlp"))));
+        EXPECT_FALSE(m_prompter->texts().contains(QStringLiteral("Pré-compilação com erros")));
+        Shot("precompiled");
+
+        ASSERT_TRUE(Trigger("acProjCompilePrj"));
+        ASSERT_TRUE(WaitFor([&] { return Window() != nullptr; }));
+        TFormCompileInterface* w = Window();
+        ASSERT_TRUE(WaitFor([&] { return w->lbGeralProg->text() == QStringLiteral("Ok"); }))
+            << w->lbGeralProg->text().toStdString();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Compilador e Interface Zlk - [obra.zlp]"));
+        EXPECT_FALSE(w->pnProgCRCLocal->text().isEmpty());
+        // The main window's compile action stands on the open program.
+        EXPECT_TRUE(ActionOn("acProgCompilar"));
+        ASSERT_TRUE(Trigger("acProgCompilar"));
+        EXPECT_EQ(w->lbGeralProg->text(), QStringLiteral("Ok"));
+        Shot("compiled");
+    }
+
+    void SendToTheController() {
+        TFormCompileInterface* w = Window();
+        ASSERT_NE(w, nullptr);
+        // The link opens from the compile window (its own command until the main window's
+        // Comunicador actions are wired to it).
+        ASSERT_TRUE(w->Online().CommOpen());
+        ASSERT_TRUE(WaitFor([&] { return m_main->Link()->netComm()->IsOpen(); }));
+        ASSERT_TRUE(WaitFor([&] { return ActionOn("acProgSendToZLK"); })) << "the send action stays off";
+        m_sim->clearJournal();
+        m_prompter->answers.push_back(IDYES);
+        ASSERT_TRUE(Trigger("acProgSendToZLK"));
+        ASSERT_TRUE(WaitFor([&] { return !w->Session().Busy(); }));
+        // The controller holds the program the window compiled.
+        EXPECT_GT(m_sim->frameCount(20), 0) << "no flash write reached the controller";
+        TCplAeeCompiler& c = *w->Session().Compiler();
+        QByteArray image;
+        for (int i = 0; i < c.GetImageWordCount(); ++i) {
+            const std::uint16_t word = i == 14 ? c.GetCodeStartAddress() : c.GetImageWord(i);
+            image.append(char(word & 0xFF));
+            image.append(char(word >> 8));
+        }
+        EXPECT_EQ(m_sim->flash(m_sim->programStart(), int(image.size())), image);
+        ASSERT_TRUE(WaitFor([&] { return w->pnProgCRCRemoto->text() == w->pnProgCRCLocal->text(); }))
+            << w->pnProgCRCRemoto->text().toStdString() << " / " << w->pnProgCRCLocal->text().toStdString();
+        Shot("sent");
+    }
+
+    void RunIt() {
+        TFormCompileInterface* w = Window();
+        m_sim->setRunning(false);
+        m_sim->clearJournal();
+        ASSERT_TRUE(w->Online().SendCmdStart());
+        ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) != 0; }));
+        ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Executando"); }))
+            << w->lbGeralZlk->text().toStdString();
+        bool startSeen = false;
+        for (const auto& e : m_sim->journal()) startSeen = startSeen || (e.command == 16 && e.params.startsWith('\x01'));
+        EXPECT_TRUE(startSeen);
+        Shot("running");
+    }
+
+    void MonitorAndForce() {
+        TFormCompileInterface* w = Window();
+        TCplOnline& online = w->Online();
+        online.RebuildElementLists();
+        ASSERT_NE(online.NodeAt(0), nullptr);
+        m_sim->setDataWord(0, 321);
+        m_sim->setNodeWord(0, 1u << 6); // the first system node lit
+        ASSERT_TRUE(online.Monitor().StartMonitoring(true));
+        ASSERT_TRUE(WaitFor([&] { return online.NodeAt(0)->LampState == 2; }));
+        ASSERT_TRUE(WaitFor([&] { return online.VariableAt(0)->Value.Word == 321; }));
+        EXPECT_TRUE(online.IsMonitoring());
+        EXPECT_TRUE(WaitFor([&] { return w->lbGeralComm->text() == QStringLiteral("Monitorando..."); }))
+            << w->lbGeralComm->text().toStdString();
+        // The nodes page, as the user clicks its tab.
+        QTabBar* tabs = w->PgCtrlCplElements->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Nodos"))
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        EXPECT_EQ(w->PgCtrlCplElements->currentWidget(), w->lbNodes);
+        Shot("monitoring");
+
+        // The user clicks the first node and forces it on from the list's menu: the controller's
+        // forced image takes it.
+        TCplNode* node = online.NodeAt(0);
+        ForceFromTheMenu(*w, QStringLiteral("Forçar ligado"));
+        ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) != 0; }));
+        ASSERT_TRUE(WaitFor([&] { return node->Forced; }));
+        Shot("forced");
+    }
+
+    // Selects the first node of the window's node list with the mouse and runs the item of the
+    // list's menu called Item.
+    void ForceFromTheMenu(TFormCompileInterface& w, const QString& item) {
+        TCplZlkElementList* list = w.lbNodes;
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        ASSERT_TRUE(first.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        ASSERT_EQ(list->FirstSelected(), w.Online().NodeAt(0));
+        QMenu* menu = w.Online().PopCplForcar();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item) action = a;
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        action->trigger();
+        Settle();
+    }
+
+    void ReadTheMemoryCard() {
+        TFormCompileInterface* w = Window();
+        m_sim->setStatusByte(0, std::uint8_t(m_sim->statusBlock()[0] | 0x10)); // card present
+        // Card status words, high word first: its size, space used, blocks written and read.
+        QByteArray status(32, 0);
+        const auto put = [&status](int at, std::uint32_t v) {
+            status[at] = char((v >> 16) & 0xFF);
+            status[at + 1] = char(v >> 24);
+            status[at + 2] = char(v & 0xFF);
+            status[at + 3] = char((v >> 8) & 0xFF);
+        };
+        put(0, 0x00100000);
+        put(4, 0x00012040);
+        put(16, 0x0905);
+        put(24, 0x0903);
+        put(28, 0x0900);
+        m_sim->setCardStatus(status);
+        m_sim->setCardBlocks({QByteArray("13/12;02:00;21,5\r\n").leftJustified(32, 0),
+                              QByteArray("13/12;02:10;21,7\r\n").leftJustified(32, char(0xFF)), QByteArray(32, char(0xFF))});
+        TCplOnline& online = w->Online();
+        // The controller's next status tells the program a card is in.
+        online.RequestStatus();
+        TZkNetCommVexa* link = m_main->Link()->netComm();
+        ASSERT_TRUE(WaitFor([&] { return MMCCardPresent(link->ControllerStatus()); }));
+        TFormCplMMC card(
+            m_main->Link()->netComm(),
+            {[&] { online.Monitor().PauseMonitoring(); }, [&] { online.Monitor().ResumeMonitoring(false); }, nullptr},
+            m_main.get());
+        card.show();
+        card.UpdateStatus();
+        ASSERT_TRUE(WaitFor([&] { return !card.Reader().StatusWanted(); }));
+        EXPECT_EQ(card.PanelText(0), QStringLiteral("974784"));
+        EXPECT_EQ(card.PanelText(3), QStringLiteral("2"));
+        QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
+        ASSERT_NE(readBox, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return readBox->isEnabled(); }));
+        card.findChild<QLineEdit*>(QStringLiteral("edNumBlocks"))->setText(QStringLiteral("3"));
+        const int before = m_sim->frameCount(8);
+        QTest::mouseClick(readBox, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !card.Reader().Reading() && !card.BoxText().isEmpty(); }));
+        EXPECT_EQ(card.BoxText(), QStringLiteral("13/12;02:00;21,5\n13/12;02:10;21,7\n"));
+        EXPECT_GT(m_sim->frameCount(8), before);
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (!dir.isEmpty())
+            card.grab().save(QStringLiteral("%1/%2_%3_memory_card_window.png")
+                                 .arg(QString::fromLocal8Bit(dir))
+                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
+                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty")));
+        card.accept();
+        EXPECT_TRUE(WaitFor([&] { return online.IsMonitoring(); })) << "monitoring resumes after the card window";
+    }
+
+    void StopIt() {
+        TFormCompileInterface* w = Window();
+        TCplOnline& online = w->Online();
+        ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
+        ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
+        online.StopMonitoring();
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
+        ASSERT_TRUE(online.SendCmdStop());
+        ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Parado"); }))
+            << w->lbGeralZlk->text().toStdString();
+        Shot("stopped");
+    }
+
+    // The user closes the program: it ends without a question (everything is saved) and keeps
+    // its configuration, the link settings chosen in the first step included.
+    void CloseTheProgram() {
+        m_prompter->boxes.clear();
+        EXPECT_TRUE(m_main->close());
+        Settle();
+        EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
+        m_main.reset();
+        const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorin"), QStringLiteral("Vexa"));
+        const QByteArray record = stored.value(QStringLiteral("VEXA_EDITOR/Comunic")).toByteArray();
+        ASSERT_GE(record.size(), TZkLinkSettings::kSize) << stored.fileName().toStdString();
+        const TZkLinkSettings s = TZkLinkSettings::FromBytes(record);
+        if (GetParam() == Link::Tcp) {
+            EXPECT_EQ(s.Transport, 1);
+            EXPECT_EQ(s.TCPPort, m_sim->port());
+        } else {
+            EXPECT_EQ(s.Transport, 0);
+            EXPECT_EQ(s.RSPort, kPtyPort);
+        }
+    }
+
+    AcceptanceFactory m_factory;
+    ScopedPrompter m_prompter;
+    QTemporaryDir m_work;
+    std::unique_ptr<SimController> m_sim;
+    std::unique_ptr<TFormMain> m_main;
+    int m_shot = 0;
+};
+
+TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
+    ConfigureTheLink();
+    ASSERT_FALSE(HasFatalFailure());
+    MakeAMacro();
+    ASSERT_FALSE(HasFatalFailure());
+    CreateTheProject();
+    ASSERT_FALSE(HasFatalFailure());
+    DrawTheFirstPage();
+    ASSERT_FALSE(HasFatalFailure());
+    DrawTheSecondPage();
+    ASSERT_FALSE(HasFatalFailure());
+    SaveCloseAndReopen();
+    ASSERT_FALSE(HasFatalFailure());
+    PreCompileAndCompile();
+    ASSERT_FALSE(HasFatalFailure());
+    SendToTheController();
+    ASSERT_FALSE(HasFatalFailure());
+    RunIt();
+    ASSERT_FALSE(HasFatalFailure());
+    MonitorAndForce();
+    ASSERT_FALSE(HasFatalFailure());
+    ReadTheMemoryCard();
+    ASSERT_FALSE(HasFatalFailure());
+    StopIt();
+    ASSERT_FALSE(HasFatalFailure());
+    CloseTheProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Acceptance, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const ::testing::TestParamInfo<Link>& p) { return p.param == Link::Tcp ? "Tcp" : "Pty"; });
+
+} // namespace
