@@ -4,6 +4,7 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "tools/cpl_builtins.h"
 #include "tools/logging.h"
 
 #include <QFile>
@@ -30,22 +31,6 @@ const QString kMergeError = QStringLiteral(
     "Não foi possível executar o procedimento de combinação do arquivo de layout "
     "com o programa carregado no compilador.");
 const QString kInternal = QStringLiteral("(interna)");
-
-struct BuiltInNode {
-    const char* name;
-    int bit;
-};
-// The controller's own nodes: the two fast inputs and the serial port's lines.
-constexpr BuiltInNode kBuiltInNodes[] = {{"E9", 6},   {"E10", 7},  {"RTS", 12}, {"CTS", 13},
-                                         {"DTR", 11}, {"DSR", 10}, {"DCD", 9},  {"RI", 8}};
-
-QString BuiltInVariableName(int i) {
-    if (i < 8) return QStringLiteral("E%1").arg(i + 1);
-    if (i < 14) return QStringLiteral("S%1").arg(i - 7);
-    if (i == 14) return QStringLiteral("E9");
-    if (i == 15) return QStringLiteral("E10");
-    return QStringLiteral("E9+E10");
-}
 
 // A text of at most `width` bytes as stored (cut after encoding).
 QString CutStored(const QString& text, int width) { return FromAnsi(ToAnsi(text).left(width)); }
@@ -306,7 +291,7 @@ bool TZLGFile::SaveToFile() {
 
 void TZLGFile::BuildFromProgram() {
     Clear();
-    for (const BuiltInNode& b : kBuiltInNodes) {
+    for (const TCplBuiltInNode& b : kCplBuiltInNodes) {
         auto item = std::make_unique<TZLGVarNodeItem>();
         item->Kind = zlgBuiltInNode;
         item->Name = QString::fromLatin1(b.name);
@@ -314,10 +299,10 @@ void TZLGFile::BuildFromProgram() {
         item->DataType = dtLogic;
         m_nodes.push_back(std::move(item));
     }
-    for (int i = 0; i <= 16; ++i) {
+    for (int i = 0; i < kCplBuiltInVariableCount; ++i) {
         auto item = std::make_unique<TZLGVarNodeItem>();
         item->Kind = zlgBuiltInVariable;
-        item->Name = BuiltInVariableName(i);
+        item->Name = CplBuiltInVariableName(i);
         item->ShortName = QStringLiteral("V%1").arg(i);
         item->Address = 2 * i;
         item->DataType = i == 16 ? dtLongInt : dtInteger;
@@ -417,4 +402,22 @@ TZLGListEntries ZLGListEntries(const TZLGFile& layout) {
         if (!item.IsHidden() && item.Kind == zlgBuiltInVariable) ++out.SystemVariableCount;
     }
     return out;
+}
+
+namespace {
+
+class TZLGLayoutProvider final : public ICplLayoutProvider {
+public:
+    explicit TZLGLayoutProvider(TZLGListEntries entries) : m_entries(std::move(entries)) {}
+    std::vector<TCplLayoutEntry> NodeEntries() const override { return m_entries.Nodes; }
+    std::vector<TCplLayoutEntry> VariableEntries() const override { return m_entries.Variables; }
+
+private:
+    TZLGListEntries m_entries;
+};
+
+} // namespace
+
+std::shared_ptr<const ICplLayoutProvider> ZLGLayoutProvider(const TZLGFile& layout) {
+    return std::make_shared<TZLGLayoutProvider>(ZLGListEntries(layout));
 }

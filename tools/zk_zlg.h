@@ -6,6 +6,7 @@
 
 #include "compiler/cpl_compiler.h"
 #include "model/base/data_types.h"
+#include "tools/cpl_layout_provider.h"
 
 #include <QString>
 
@@ -142,15 +143,7 @@ private:
 };
 
 // One entry of the compile window's lists as a layout gives them, in the layout's order.
-struct TZLGListEntry {
-    std::uint8_t Kind = 0;
-    QString Name;
-    QString ShortName;
-    std::int32_t Address = 0;
-    int Size = 0;
-    TZkDataType DataType = dtLogic;
-    bool Hidden = false;
-};
+using TZLGListEntry = TCplLayoutEntry;
 
 struct TZLGListEntries {
     std::vector<TZLGListEntry> Nodes;
@@ -162,6 +155,10 @@ struct TZLGListEntries {
 
 // Every entry of the layout in its order with its hidden flag; the lists show those not hidden.
 TZLGListEntries ZLGListEntries(const TZLGFile& layout);
+
+// The layout's entries as the compile window builds its lists from them (a copy taken now: the
+// provider stays valid whatever happens to the layout afterwards).
+std::shared_ptr<const ICplLayoutProvider> ZLGLayoutProvider(const TZLGFile& layout);
 
 // Texts.
 QString ZLGMergeReport(int addedNodes, int addedVariables);

@@ -81,7 +81,9 @@ TEST(MonitorSchedule, NodeAndVariableBlocksStayInsideTheLinksAreas) {
             end += (e.p1 & 15) * 2 + 2;
             EXPECT_LE(end, 252) << e;
         }
-        if (c.nodeBlocks == 8) EXPECT_EQ(end, 252) << "node word 125 (bits 2032-2047) is read";
+        if (c.nodeBlocks == 8) {
+            EXPECT_EQ(end, 252) << "node word 125 (bits 2032-2047) is read";
+        }
         for (const Entry& e : forced) EXPECT_EQ(e.p1 & 0x40, 0x40) << e;
         for (const Entry& e : data) EXPECT_LE(e.address * 2 + e.p1 * 2, 3200) << e;
         EXPECT_EQ(data.front().subTag, c.dataBlocks == 1 ? 0x0F : 0x0B);

@@ -76,6 +76,7 @@ void TCplLayoutActions::Apply() {
     const bool ran = m_online && m_online->IsMonitoring();
     if (ran) m_online->StopMonitoring();
     if (OnApply) OnApply(m_layout.get());
+    if (m_online) m_online->SetLayout(m_layout ? ZLGLayoutProvider(*m_layout) : nullptr);
     if (m_online) m_online->RebuildElementLists();
     emit LayoutChanged();
     if (ran && m_online) m_online->StartMonitoring(true);
@@ -85,30 +86,4 @@ QString TCplLayoutActions::IndicatorText() const {
     if (!m_layout) return QString();
     const QString d = m_layout->Description();
     return d.isEmpty() ? QStringLiteral("(layout sem descrição)") : d;
-}
-
-void CplFillLayoutLists(const TZLGFile& layout, TCplZlkElementList& nodes, TCplZlkElementList& variables,
-                        int& systemNodeCount, int& systemVariableCount) {
-    const TZLGListEntries entries = ZLGListEntries(layout);
-    for (const TZLGListEntry& e : entries.Nodes)
-        if (!e.Hidden) nodes.AddElement(std::make_unique<TCplNode>(e.Name, e.Address));
-    for (const TZLGListEntry& e : entries.Variables) {
-        if (e.Hidden) continue;
-        auto v = std::make_unique<TCplVar>();
-        v->ShortLabel = e.ShortName;
-        v->Caption = e.Name;
-        v->Address = e.Address;
-        v->Value.DataType = e.DataType;
-        v->Size = e.Size;
-        // Words of the type; a type the controller cannot show is read as one word.
-        try {
-            v->WordLength = GetZlkWordLenForKind(e.DataType);
-        } catch (const EZkError& err) {
-            qCWarning(lcTools) << "layout variable" << e.Name << "of type" << e.DataType << ":" << err.message();
-            v->WordLength = 1;
-        }
-        variables.AddElement(std::move(v));
-    }
-    systemNodeCount = entries.SystemNodeCount;
-    systemVariableCount = entries.SystemVariableCount;
 }

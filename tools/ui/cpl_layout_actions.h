@@ -1,8 +1,8 @@
 #pragma once
 
 // The compile window's monitoring-layout actions: load a layout, make a new one or change the
-// applied one in the editor, remove it; the indicator text; and the layout form of the element
-// lists. The window holds at most one applied layout, owned here.
+// applied one in the editor, remove it; the indicator text. The applied layout is handed to the
+// online side, which builds the element lists from it. The window holds at most one applied layout, owned here.
 
 #include "tools/cpl_session.h"
 #include "tools/ui/cpl_element_list.h"
@@ -56,8 +56,3 @@ private:
     QPointer<TCplOnline> m_online;
     std::unique_ptr<TZLGFile> m_layout;
 };
-
-// The layout form of the element lists: every entry not hidden, in the layout's order, becomes
-// a node or a variable of the lists; the built-in ones are counted.
-void CplFillLayoutLists(const TZLGFile& layout, TCplZlkElementList& nodes, TCplZlkElementList& variables,
-                        int& systemNodeCount, int& systemVariableCount);

@@ -4,6 +4,7 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "tools/cpl_builtins.h"
 #include "tools/logging.h"
 
 #include "tools/ui/cpl_small_dialogs.h"
@@ -20,13 +21,6 @@
 namespace {
 
 const QString kNotOpen = QStringLiteral("O comunicador não está aberto.");
-
-struct BuiltInNode {
-    const char* name;
-    int bit;
-};
-constexpr BuiltInNode kBuiltInNodes[] = {{"E9", 6},   {"E10", 7},  {"RTS", 12}, {"CTS", 13},
-                                         {"DTR", 11}, {"DSR", 10}, {"DCD", 9},  {"RI", 8}};
 
 std::uint16_t WordAt(const std::array<std::uint8_t, TZkNetComm::kBlockAreaSize>& a, int byte) {
     return std::uint16_t(a[std::size_t(byte)] | (a[std::size_t(byte + 1)] << 8));
@@ -258,18 +252,14 @@ void TCplOnline::EndRebuild() {
 }
 
 void TCplOnline::AddBuiltIns() {
-    for (const BuiltInNode& b : kBuiltInNodes) {
+    for (const TCplBuiltInNode& b : kCplBuiltInNodes) {
         m_nodes->AddElement(std::make_unique<TCplNode>(QString::fromLatin1(b.name), b.bit));
         ++m_systemNodes;
     }
-    for (int i = 0; i <= 16; ++i) {
+    for (int i = 0; i < kCplBuiltInVariableCount; ++i) {
         auto v = std::make_unique<TCplVar>();
         v->ShortLabel = QStringLiteral("V%1").arg(i);
-        v->Caption = i < 8     ? QStringLiteral("E%1").arg(i + 1)
-                     : i < 14  ? QStringLiteral("S%1").arg(i - 7)
-                     : i == 14 ? QStringLiteral("E9")
-                     : i == 15 ? QStringLiteral("E10")
-                               : QStringLiteral("E9+E10");
+        v->Caption = CplBuiltInVariableName(i);
         v->Address = 2 * i;
         v->Value.DataType = i == 16 ? dtLongInt : dtInteger;
         v->Size = i == 16 ? 4 : 2;
@@ -328,7 +318,13 @@ void TCplOnline::RebuildElementLists(const ICplLayoutProvider& layout) {
             v->Address = e.Address;
             v->Size = e.Size;
             v->Value.DataType = e.DataType;
-            v->WordLength = e.DataType == dtLongInt || e.DataType == dtReal ? 2 : 1;
+            // Words of the type; a type the controller cannot show is read as one word.
+            try {
+                v->WordLength = GetZlkWordLenForKind(e.DataType);
+            } catch (const std::exception& err) {
+                qCWarning(lcTools) << "layout variable" << e.Name << "of type" << e.DataType << ":" << err.what();
+                v->WordLength = 1;
+            }
             m_vars->AddElement(std::move(v));
             if (e.Kind == 2) ++m_systemVariables;
         }

@@ -123,6 +123,9 @@ public:
     void RebuildElementLists(const ICplLayoutProvider& layout);
     // A loaded layout (nullptr: none); the next rebuild uses it.
     void SetLayout(std::shared_ptr<const ICplLayoutProvider> layout) { m_layout = std::move(layout); }
+    // Built-in entries at the head of the lists (their lamps and values come from the system area).
+    int ListedSystemNodes() const { return m_systemNodes; }
+    int ListedSystemVariables() const { return m_systemVariables; }
     int VariableCount() const;
     TCplVar* VariableAt(int index) const;
     TCplNode* NodeAt(int index) const;

@@ -78,6 +78,12 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbVars, QStringLiteral("Variáveis"));
     m_online = std::make_unique<TCplOnline>(m_session.get(), link, lbNodes, lbVars);
     m_online->SetRack(Rack);
+    m_layouts = std::make_unique<TCplLayoutActions>(*m_session, m_online.get());
+    connect(m_layouts.get(), &TCplLayoutActions::LayoutChanged, this, [this] {
+        pnLayout->setVisible(m_layouts->HasLayout());
+        lbLayOutName->setText(m_layouts->IndicatorText());
+        emit CompilerStateChanged();
+    });
 
     TCplProgramSession& s = *m_session;
     s.OnStopMonitoring = [this] { m_online->StopMonitoring(); };
@@ -167,9 +173,25 @@ void TFormCompileInterface::BuildUi() {
     Rack->setMinimumWidth(160);
     split->addWidget(Rack);
 
-    PgCtrlCplElements = new QTabWidget(split);
+    // Right side: the applied layout's indicator (shown only with a layout) over the pages.
+    auto* right = new QWidget(split);
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    pnLayout = new QFrame(right);
+    pnLayout->setObjectName(QStringLiteral("pnLayout"));
+    pnLayout->setFrameShape(QFrame::StyledPanel);
+    auto* lv = new QHBoxLayout(pnLayout);
+    lv->setContentsMargins(4, 2, 4, 2);
+    lv->addWidget(new QLabel(QStringLiteral("Layout:"), pnLayout));
+    lbLayOutName = new QLabel(pnLayout);
+    lbLayOutName->setObjectName(QStringLiteral("lbLayOutName"));
+    lv->addWidget(lbLayOutName, 1);
+    pnLayout->hide();
+    rv->addWidget(pnLayout);
+    PgCtrlCplElements = new QTabWidget(right);
     PgCtrlCplElements->setObjectName(QStringLiteral("PgCtrlCplElements"));
-    split->addWidget(PgCtrlCplElements);
+    rv->addWidget(PgCtrlCplElements, 1);
+    split->addWidget(right);
     split->setStretchFactor(1, 1);
     root->addWidget(split, 1);
 
@@ -584,7 +606,11 @@ void TFormCompileInterface::AddPreCompileMessages(const TSpecialGrid& grid) {
     }
 }
 
-void TFormCompileInterface::OpenProgram(const QString& fileName) { m_session->OpenProgram(fileName); }
+void TFormCompileInterface::OpenProgram(const QString& fileName) {
+    // A layout belongs to the program it was made for: a program opened anew shows none.
+    m_layouts->LayoutEmpty();
+    m_session->OpenProgram(fileName);
+}
 bool TFormCompileInterface::Compile() { return m_session->Compile(); }
 void TFormCompileInterface::CloseProgram() { m_session->CloseProgram(); }
 void TFormCompileInterface::CancelSend() { m_session->CancelSend(); }

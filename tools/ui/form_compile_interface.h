@@ -9,6 +9,7 @@
 #include "controls/ui/special_grid.h"
 #include "link/event_hook.h"
 #include "tools/cpl_session.h"
+#include "tools/ui/cpl_layout_actions.h"
 #include "tools/ui/cpl_online.h"
 #include "tools/ui/cpl_zlk_rack.h"
 
@@ -41,6 +42,8 @@ public:
     TCplProgramSession& Session() { return *m_session; }
     // The online side: monitoring, its pause protocol, the element lists and the controller commands.
     TCplOnline& Online() { return *m_online; }
+    // The monitoring-layout actions and the applied layout.
+    TCplLayoutActions& Layouts() { return *m_layouts; }
 
     void OpenProgram(const QString& fileName);
     bool Compile();
@@ -134,6 +137,9 @@ private:
     QListWidget* m_serOptions = nullptr;
 
     std::unique_ptr<TCplOnline> m_online;
+    std::unique_ptr<TCplLayoutActions> m_layouts;
+    QFrame* pnLayout = nullptr;
+    QLabel* lbLayOutName = nullptr;
     std::unique_ptr<ClockTimer> m_blinkTimer;
     bool m_blinkOn = false;
     bool m_shown = false;

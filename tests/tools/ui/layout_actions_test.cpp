@@ -112,12 +112,11 @@ TEST_F(LayoutActions, NewModifyEmptyAndLoadApplyTheLayout) {
     EXPECT_FALSE(monitoringDuringRebuild) << "monitoring stops while the lists are rebuilt";
     EXPECT_TRUE(online->IsMonitoring()) << "and runs again afterwards";
 
-    // The layout form of the lists leaves the hidden entries out and counts the built-in ones.
-    TCplZlkElementList n, v;
-    int systemNodes = -1, systemVars = -1;
-    CplFillLayoutLists(*applied, n, v, systemNodes, systemVars);
-    EXPECT_EQ(systemNodes, 7);
-    EXPECT_EQ(systemVars, 16);
+    // The lists are built from the layout: hidden entries left out, built-in ones first.
+    const TCplZlkElementList& n = *nodes;
+    const TCplZlkElementList& v = *vars;
+    EXPECT_EQ(online->ListedSystemNodes(), 7);
+    EXPECT_EQ(online->ListedSystemVariables(), 16);
     EXPECT_EQ(n.Count(), applied->NodeItemCount() - 1);
     EXPECT_EQ(v.Count(), applied->VariableItemCount() - 1);
     EXPECT_EQ(static_cast<TCplNode*>(n.GetElement(0))->Caption, "E10");
