@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QPushButton;
+class TLinkStateDisplay;
 
 class TFormCplBuffRS232 : public QDialog {
     Q_OBJECT
@@ -24,6 +26,12 @@ public:
     ~TFormCplBuffRS232() override;
 
     void UpdateContents(); // "Atualizar conteúdo"
+    // "Copiar p/ área transf." (the whole memo) and "Salvar para arquivo".
+    void CopyMemo();
+    bool SaveMemo();
+    TLinkStateDisplay* States = nullptr;
+    QPushButton* btUpdate = nullptr;
+    QPushButton* btSave = nullptr;
     QPlainTextEdit* mmMemRead = nullptr;
     QCheckBox* chkAutoClear = nullptr;
     bool Reading() const { return m_reading; }
@@ -34,6 +42,7 @@ protected:
 private:
     void RequestBlock(int block);
     void Reply(TZkNetRequest& r);
+    void ShowLinkState();
 
     TZkNetComm* m_link;
     MonitoringHooks m_hooks;
