@@ -94,7 +94,10 @@ TFormDlgMMCFormat::TFormDlgMMCFormat(RemovableDiskService* service, QWidget* par
     edTamanho->setObjectName(QStringLiteral("edTamanho"));
     edNumArquivos = new QLineEdit(QStringLiteral("1"), pnNTFormat);
     edNumArquivos->setObjectName(QStringLiteral("edNumArquivos"));
-    ntForm->addRow(QStringLiteral("Tamanho do arquivo de dados"), edTamanho);
+    auto* ntSize = new QHBoxLayout;
+    ntSize->addWidget(edTamanho);
+    ntSize->addWidget(new QLabel(QStringLiteral("MB"), pnNTFormat));
+    ntForm->addRow(QStringLiteral("Tamanho do arquivo de dados"), ntSize);
     ntForm->addRow(QStringLiteral("Número de arquivos"), edNumArquivos);
     nt->addLayout(ntForm);
     auto* limit = new QLabel(TZlkCardLayout::CountLimitText(), pnNTFormat);
@@ -129,7 +132,10 @@ TFormDlgMMCFormat::TFormDlgMMCFormat(RemovableDiskService* service, QWidget* par
     auto* wnForm = new QFormLayout;
     edTamanhoWN = new QLineEdit(QStringLiteral("1"), pnWNFormat);
     edTamanhoWN->setObjectName(QStringLiteral("edTamanhoWN"));
-    wnForm->addRow(QStringLiteral("Tamanho do arquivo de dados"), edTamanhoWN);
+    auto* wnSize = new QHBoxLayout;
+    wnSize->addWidget(edTamanhoWN);
+    wnSize->addWidget(new QLabel(QStringLiteral("MB"), pnWNFormat));
+    wnForm->addRow(QStringLiteral("Tamanho do arquivo de dados"), wnSize);
     wn->addLayout(wnForm);
     btFormatarWN = new QPushButton(QStringLiteral("Formatar..."), pnWNFormat);
     wn->addWidget(btFormatarWN);

@@ -96,6 +96,8 @@ TEST_F(FormatDialog, FormatsAndPreparesTheCard) {
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
               (QStringList{"APPZK200.BIN", "LOGZK200.CSV", "LOGZK201.CSV", "LOGZK202.CSV", "LOGZK203.CSV"}));
     EXPECT_EQ(QFile(folder.filePath(QStringLiteral("LOGZK203.CSV"))).size(), 2 * kMiB);
+    if (const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR"); !shots.isEmpty())
+        d.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/card_preparation_dialog.png"));
     EXPECT_FALSE(d.Busy());
     EXPECT_TRUE(d.btFormatar->isEnabled());
 }

@@ -106,6 +106,8 @@ TEST_F(SearchWindow, DefaultsYesKeepsTheFoundSettingsAndTheAddressStaysAtZero) {
     EXPECT_EQ(w.Search(), TZlkRSSearch::Result::Found);
     EXPECT_EQ(w.Core().Tries, (QStringList{"COM1 9600 None 1", "COM2 9600 None 1"}));
     EXPECT_EQ(w.pnInfo->text(), QStringLiteral("Zlk localizado na porta COM2 a 9600 bps."));
+    if (const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR"); !shots.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/serial_search_window.png"));
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(settings.RSPort, 2);
     EXPECT_EQ(settings.RSSpeed, spd9600);
