@@ -331,3 +331,22 @@ TEST_F(MainControllerActions, TheProgramClosesWithTheServiceWindowsOpen) {
     main.reset();
     EXPECT_FALSE(consoleWindow);
 }
+
+TEST_F(MainControllerActions, TheOnlineOptionsComeFromTheConfiguration) {
+    TConfigParams& p = main->Config()->Params;
+    EXPECT_FALSE(form->Online().Options.AutoMonitor);
+    EXPECT_TRUE(form->Online().Monitor().HideAutoStopWarning);
+    p.AutoMonitor = 1;
+    p.AutoStatusAfterPassword = 1;
+    p.AutoSendPassword = 0;
+    p.NoAutoStopWarning = 0;
+    main->ApplyOnlineOptions();
+    EXPECT_TRUE(form->Online().Options.AutoMonitor);
+    EXPECT_TRUE(form->Online().Options.StatusAfterPassword);
+    EXPECT_FALSE(form->Online().Options.SendPasswordOnOpen);
+    EXPECT_FALSE(form->Online().Monitor().HideAutoStopWarning);
+    // "Não mostrar este aviso novamente" on the pause notice is kept in the configuration.
+    ASSERT_TRUE(form->Online().OnHideAutoStopWarning);
+    form->Online().OnHideAutoStopWarning();
+    EXPECT_EQ(p.NoAutoStopWarning, 1);
+}
