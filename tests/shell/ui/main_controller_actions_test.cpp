@@ -2,6 +2,7 @@
 // virtual time: opening the link, status, run and stop, monitoring with its check mark, the
 // clock, the hard reset question, the programming password kept in the secret store, and the
 // service windows that pause monitoring while they are open.
+#include "compiler/ui/form_aee_cpl_messages.h"
 #include "link/comm_settings.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"
@@ -9,6 +10,7 @@
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 #include "shell/ui/main_form.h"
+#include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/fake_secret_store.h"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -349,4 +352,18 @@ TEST_F(MainControllerActions, TheOnlineOptionsComeFromTheConfiguration) {
     ASSERT_TRUE(form->Online().OnHideAutoStopWarning);
     form->Online().OnHideAutoStopWarning();
     EXPECT_EQ(p.NoAutoStopWarning, 1);
+}
+
+TEST_F(MainControllerActions, ListVariablesWritesTheListsIntoTheCompilerLog) {
+    EXPECT_FALSE(Enabled("acProgListVars")); // no program yet
+    const QString zlp = m_dir.filePath(QStringLiteral("vazio.zlp"));
+    ASSERT_TRUE(WriteZlp(zlp, ZlpText().Text()));
+    form->OpenProgram(zlp);
+    ASSERT_NE(form->Session().ProgramState(), 0);
+    ASSERT_TRUE(Trigger("acProgListVars"));
+    ASSERT_NE(main->CompilerLog(), nullptr);
+    const QStringList lines = main->CompilerLog()->mmAeeMessages->toPlainText().split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("* NODOS *")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("* VARIÁVEIS *")));
+    EXPECT_LT(lines.indexOf(QStringLiteral("* NODOS *")), lines.indexOf(QStringLiteral("* VARIÁVEIS *")));
 }
