@@ -19,6 +19,7 @@
 #include "tools/ui/form_zk_flash_copy.h"
 #include "tools/ui/form_zk_manual_protocol.h"
 #include "tools/ui/form_zlk_rs_search.h"
+#include "tools/ui/service_command_bar.h"
 
 #include <QPointer>
 
@@ -41,6 +42,28 @@ MonitoringPause PauseHooks(TFormMain& main) {
             [form, sendPassword] {
                 if (form) form->Online().Monitor().ResumeMonitoring(sendPassword);
             }};
+}
+
+// The compile window's commands for the tool bars of the service windows (none without it).
+TServiceCommands ServiceCommands(TFormMain& main) {
+    QPointer<TFormCompileInterface> form = main.CompileForm();
+    if (!form) return {};
+    const auto online = [form](auto op) {
+        return [form, op] {
+            if (form) op(form->Online());
+        };
+    };
+    TServiceCommands c;
+    c.CommOpen = online([](TCplOnline& o) { o.CommOpen(); });
+    c.ChangeNetAddress = online([](TCplOnline& o) { o.EditNetAddress(); });
+    c.SendProgPassword = online([](TCplOnline& o) { o.SendProgPassword(); });
+    c.ModoNormal = online([](TCplOnline& o) { o.SendCmdModoNormal(); });
+    c.ModoProg = online([](TCplOnline& o) { o.SendCmdModoProg(); });
+    c.Start = online([](TCplOnline& o) { o.SendCmdStart(); });
+    c.Stop = online([](TCplOnline& o) { o.SendCmdStop(); });
+    c.RequestStatus = online([](TCplOnline& o) { o.RequestStatus(); });
+    c.SoftReset = online([](TCplOnline& o) { o.SendCmdSoftReset(); });
+    return c;
 }
 
 // Shows a window of one instance: restored when minimised, raised.
@@ -150,6 +173,7 @@ void TFormMain::ShowMMCWindow() {
                                            if (guard) guard->Online().RefreshSystemNodes();
                                        }};
     TFormCplMMC window(m_link->netComm(), std::move(hooks), this);
+    window.CommandBar->SetCommands(ServiceCommands(*this));
     window.exec();
 }
 
@@ -157,6 +181,7 @@ void TFormMain::ShowRS232Buffer() {
     if (!CompileForm() || !m_link || !m_link->netComm()) return;
     const MonitoringPause pause = PauseHooks(*this);
     TFormCplBuffRS232 window(m_link->netComm(), {pause.Pause, pause.Resume}, this);
+    window.CommandBar->SetCommands(ServiceCommands(*this));
     window.exec();
 }
 

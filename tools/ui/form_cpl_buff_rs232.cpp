@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "tools/service_reads.h"
 #include "tools/ui/link_state_display.h"
+#include "tools/ui/service_command_bar.h"
 
 #include "model/base/prompter.h"
 #include <QFileInfo>
@@ -21,6 +22,8 @@ TFormCplBuffRS232::TFormCplBuffRS232(TZkNetComm* link, MonitoringHooks hooks, QW
     : QDialog(parent), m_link(link), m_hooks(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Buffer RS-232"));
     auto* top = new QVBoxLayout(this);
+    CommandBar = new TServiceCommandBar(link, {}, this);
+    top->addWidget(CommandBar);
     States = new TLinkStateDisplay(link, this);
     top->addWidget(States);
     mmMemRead = new QPlainTextEdit(this);
@@ -115,6 +118,7 @@ void TFormCplBuffRS232::ShowLinkState() {
     States->ShowLinkState();
     // No update or save while the link connects or is busy.
     const bool busy = LinkStateBusy(m_link->LinkState());
+    CommandBar->UpdateActions();
     btUpdate->setEnabled(!busy);
     btSave->setEnabled(!busy);
 }

@@ -14,6 +14,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class TLinkStateDisplay;
+class TServiceCommandBar;
 
 class TFormCplBuffRS232 : public QDialog {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     void CopyMemo();
     bool SaveMemo();
     TLinkStateDisplay* States = nullptr;
+    // The link and the compile window's commands (given by the caller: TServiceCommandBar::SetCommands).
+    TServiceCommandBar* CommandBar = nullptr;
     QPushButton* btUpdate = nullptr;
     QPushButton* btSave = nullptr;
     QPlainTextEdit* mmMemRead = nullptr;

@@ -3,6 +3,7 @@
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "tools/ui/link_state_display.h"
+#include "tools/ui/service_command_bar.h"
 
 #include <QSaveFile>
 #include <QTextCursor>
@@ -22,6 +23,8 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     : QDialog(parent), m_link(link), m_hooks(std::move(hooks)), m_reader(std::make_unique<TCplMMCReader>(link, this)) {
     setWindowTitle(QStringLiteral("Cartão de Memória - MMC"));
     auto* top = new QVBoxLayout(this);
+    CommandBar = new TServiceCommandBar(link, {}, this);
+    top->addWidget(CommandBar);
     States = new TLinkStateDisplay(link, this);
     top->addWidget(States);
 
@@ -158,6 +161,7 @@ void TFormCplMMC::ShowControllerState() {
 }
 
 void TFormCplMMC::UpdateButtons() {
+    CommandBar->UpdateActions();
     const TZkLinkState ls = m_link->LinkState();
     const bool b = (ls != lsConnecting && ls != lsBusy && ls != lsLongOperation) || m_reader->StatusTimer().isActive();
     for (QPushButton* r : {m_readBox, m_readFile, m_readAll}) r->setEnabled(b && m_readable && !m_reader->Reading());

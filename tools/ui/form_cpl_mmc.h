@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TLinkStateDisplay;
+class TServiceCommandBar;
 
 class TFormCplMMC : public QDialog {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     void CopyBox();
     bool SaveBox();
     TLinkStateDisplay* States = nullptr;
+    // The link and the compile window's commands (given by the caller: TServiceCommandBar::SetCommands).
+    TServiceCommandBar* CommandBar = nullptr;
 
 protected:
     void done(int result) override;

@@ -21,6 +21,7 @@
 #include "tools/ui/form_cpl_error_stats.h"
 #include "tools/ui/form_cpl_mmc.h"
 #include "tools/ui/form_zlk_rs_search.h"
+#include "tools/ui/service_command_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,13 +249,23 @@ TEST_F(MainControllerActions, ServiceWindowsPauseMonitoringWhileOpen) {
     EXPECT_TRUE(pausedInCard);
     EXPECT_TRUE(form->Online().IsMonitoring());
 
-    bool pausedInBuffer = false;
+    bool pausedInBuffer = false, runEnabled = false, openEnabled = true;
+    const int controls = sim.frameCount(16);
     OnModal<TFormCplBuffRS232>([&](TFormCplBuffRS232& d) {
         pausedInBuffer = !form->Online().IsMonitoring();
+        // The window's tool bar reaches the compile window's commands.
+        d.CommandBar->UpdateActions();
+        runEnabled = d.CommandBar->Find(QStringLiteral("Executar programa"))->isEnabled();
+        openEnabled = d.CommandBar->Find(QStringLiteral("Abrir"))->isEnabled();
+        d.CommandBar->Find(QStringLiteral("Executar programa"))->trigger();
+        Idle();
         d.reject();
     });
     ASSERT_TRUE(Trigger("acZLKBuffer232"));
     EXPECT_TRUE(pausedInBuffer);
+    EXPECT_TRUE(runEnabled);
+    EXPECT_FALSE(openEnabled);
+    EXPECT_EQ(sim.frameCount(16), controls + 1);
     EXPECT_TRUE(form->Online().IsMonitoring());
     ASSERT_TRUE(Trigger("acZLKMonitStop"));
 
