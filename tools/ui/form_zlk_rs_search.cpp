@@ -77,11 +77,9 @@ TFormZlkRSSearch::TFormZlkRSSearch(TZkNetComm* link, TZkLinkSettings* settings, 
     m_search->SetCompileWindowAddress = std::move(hooks.SetCompileWindowAddress);
     m_search->ResumeMonitoring = std::move(hooks.ResumeMonitoring);
     m_search->OnInfo = [this](const QString& text) { pnInfo->setText(text); };
-    // Installed after the search's own (silent) handlers and removed before them.
-    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(
-        m_link->OnControllerInfo, [this](TZkNetComm*) { States->ShowControllerState(); });
-    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange,
-                                                                       [this](TZkNetComm*) { States->ShowLinkState(); });
+    // The search's own handlers of the link's events update the two state displays.
+    m_search->OnControllerInfoChanged = [this] { States->ShowControllerState(); };
+    m_search->OnLinkStateChanged = [this] { States->ShowLinkState(); };
     connect(btProcurar, &QPushButton::clicked, this, [this] { Search(); });
     connect(btCancela, &QPushButton::clicked, this, [this] {
         if (m_search->Searching())
@@ -94,8 +92,8 @@ TFormZlkRSSearch::TFormZlkRSSearch(TZkNetComm* link, TZkLinkSettings* settings, 
 
 TFormZlkRSSearch::~TFormZlkRSSearch() {
     m_search->Cancel();
-    m_stateHook.reset();
-    m_infoHook.reset();
+    m_search->OnControllerInfoChanged = nullptr;
+    m_search->OnLinkStateChanged = nullptr;
     if (!m_search->Searching()) m_search->Close();
 }
 
@@ -144,8 +142,6 @@ void TFormZlkRSSearch::done(int result) {
     }
     if (!m_closed) {
         m_closed = true;
-        m_stateHook.reset();
-        m_infoHook.reset();
         m_search->Close();
     }
     QDialog::done(result);

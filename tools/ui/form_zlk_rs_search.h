@@ -3,7 +3,6 @@
 // "Procurar Zlk via Porta Serial": the serial search over ticked ports, speeds, parities and
 // stop bits (TZlkRSSearch), with the link and controller states. Closing puts the RS-232
 // settings and the options back, or keeps the combination found when the user said Yes.
-#include "link/event_hook.h"
 #include "tools/rs_search.h"
 
 #include <QDialog>
@@ -56,6 +55,5 @@ private:
 
     TZkNetComm* m_link;
     std::unique_ptr<TZlkRSSearch> m_search;
-    std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook, m_stateHook;
     bool m_closed = false;
 };

@@ -91,6 +91,8 @@ protected:
 TEST_F(SearchWindow, DefaultsYesKeepsTheFoundSettingsAndTheAddressStaysAtZero) {
     int windowAddress = -1;
     bool resumed = false;
+    int earlierStateHandler = 0;
+    comm.OnLinkStateChange = [&](TZkNetComm*) { ++earlierStateHandler; };
     TFormZlkRSSearch w(&comm, &settings, &options, {[&](std::uint16_t a) { windowAddress = a; }, [&] { resumed = true; }});
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Procurar Zlk via Porta Serial"));
     // Defaults: COM1..COM6, 57600 down to 1200, None, both stop bits.
@@ -118,6 +120,12 @@ TEST_F(SearchWindow, DefaultsYesKeepsTheFoundSettingsAndTheAddressStaysAtZero) {
     EXPECT_TRUE(resumed);
     EXPECT_EQ(windowAddress, 0);
     EXPECT_EQ(comm.NetAddress(), 0);
+    // The state display followed the link, whose earlier handler ran too and is back alone.
+    EXPECT_EQ(w.States->lbGeralComm->text(), comm.GetLinkStateText().text);
+    EXPECT_GT(earlierStateHandler, 0);
+    const int before = earlierStateHandler;
+    comm.OnLinkStateChange(&comm);
+    EXPECT_EQ(earlierStateHandler, before + 1);
 }
 
 TEST_F(SearchWindow, NoAndCancelPutTheSettingsBack) {
