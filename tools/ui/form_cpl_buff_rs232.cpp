@@ -1,5 +1,6 @@
 #include "tools/ui/form_cpl_buff_rs232.h"
 
+#include "model/base/data_types.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "tools/service_reads.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,6 +28,11 @@ TFormCplBuffRS232::TFormCplBuffRS232(TZkNetComm* link, MonitoringHooks hooks, QW
     top->addWidget(CommandBar);
     States = new TLinkStateDisplay(link, this);
     top->addWidget(States);
+    pnDevice = new QLabel(ZkModelName(TZkModel(link->Model()), false), this);
+    pnDevice->setObjectName(QStringLiteral("pnDevice"));
+    pnDevice->setFrameShape(QFrame::Panel);
+    pnDevice->setFrameShadow(QFrame::Sunken);
+    top->addWidget(pnDevice);
     mmMemRead = new QPlainTextEdit(this);
     mmMemRead->setReadOnly(true);
     mmMemRead->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

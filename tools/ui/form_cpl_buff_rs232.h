@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TLinkStateDisplay;
@@ -35,6 +36,7 @@ public:
     TServiceCommandBar* CommandBar = nullptr;
     QPushButton* btUpdate = nullptr;
     QPushButton* btSave = nullptr;
+    QLabel* pnDevice = nullptr; // the model of the compile window (the link's)
     QPlainTextEdit* mmMemRead = nullptr;
     QCheckBox* chkAutoClear = nullptr;
     bool Reading() const { return m_reading; }
