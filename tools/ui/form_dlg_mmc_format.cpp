@@ -164,6 +164,11 @@ TFormDlgMMCFormat::TFormDlgMMCFormat(RemovableDiskService* service, QWidget* par
             reject();
     });
 
+    FatCardRoot = [](const QString& folder) {
+        QStorageInfo info(folder);
+        info.refresh();
+        return info.isValid() && IsFat(info.fileSystemType()) ? info.rootPath() : QString();
+    };
     m_hasService = m_service && ListDrives();
     pnNTFormat->setVisible(m_hasService);
     pnWNFormat->setVisible(!m_hasService);
@@ -323,12 +328,13 @@ bool TFormDlgMMCFormat::PrepareFolder() {
     if (m_busy) return false;
     const QString folder = CurrentPrompter().folderName(QStringLiteral("Pasta do cartão de memória"), QString());
     if (folder.isEmpty()) return false;
-    QStorageInfo info(folder);
-    info.refresh();
-    if (!info.isValid() || !IsFat(info.fileSystemType())) {
+    const QString root = FatCardRoot ? FatCardRoot(folder) : QString();
+    if (root.isEmpty()) {
         ShowError(QStringLiteral("A pasta indicada não está em um cartão formatado FAT."));
         return false;
     }
+    QStorageInfo info(root);
+    info.refresh();
     std::int64_t size = 0;
     int count = 0;
     if (!SizesFrom(edTamanhoWN, TZlkCardLayout::UsableSize(info.bytesTotal()), size, count)) return false;
@@ -337,7 +343,7 @@ bool TFormDlgMMCFormat::PrepareFolder() {
     m_lastSize = size;
     m_lastCount = count;
     PrepareLayoutProgress();
-    const bool written = m_layout->Write(info.rootPath(), info.rootPath(), size, count);
+    const bool written = m_layout->Write(root, root, size, count);
     m_layout->Step = nullptr;
     // What was written reaches the card before the user is told to pull it.
     ::sync();

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include <vector>
 
 class QLabel;
@@ -34,6 +36,9 @@ public:
     bool PrepareFolder();
     bool Busy() const { return m_busy; }
     bool HasService() const { return m_hasService; }
+    // The root of the FAT card that holds a chosen folder, empty when the folder is on no FAT
+    // file system (by default its mount point and file-system type; tests replace it).
+    std::function<QString(const QString& folder)> FatCardRoot;
     // The layout writer used (tests replace the free-space query).
     void SetLayout(TZlkCardLayout* layout) { m_layout = layout; }
 

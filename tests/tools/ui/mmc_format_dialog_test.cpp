@@ -145,3 +145,29 @@ TEST_F(FormatDialog, WithoutTheServiceAFolderThatIsNoFatCardIsRefused) {
     EXPECT_EQ(prompter->texts().last(), QStringLiteral("A pasta indicada não está em um cartão formatado FAT."));
     EXPECT_FALSE(QDir(mount.filePath(QStringLiteral("ZLK200"))).exists());
 }
+
+TEST_F(FormatDialog, WithoutTheServiceAMountedFatCardIsPreparedInItsRoot) {
+    service.listFails = true;
+    TFormDlgMMCFormat d(&service);
+    QString asked;
+    d.FatCardRoot = [&](const QString& folder) {
+        asked = folder;
+        return mount.path();
+    };
+    d.edTamanhoWN->setText(QStringLiteral("1"));
+    d.edNumArquivos->setText(QStringLiteral("2"));
+    prompter->paths = {mount.filePath(QStringLiteral("sub"))};
+    ASSERT_TRUE(d.PrepareFolder());
+    EXPECT_EQ(asked, mount.filePath(QStringLiteral("sub")));
+    EXPECT_EQ(prompter->texts().last(), QStringLiteral("Ok\r\nCartão pronto para uso."));
+    const QDir folder(mount.filePath(QStringLiteral("ZLK200")));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{"APPZK200.BIN", "LOGZK200.CSV", "LOGZK201.CSV"}));
+    EXPECT_EQ(QFile(folder.filePath(QStringLiteral("LOGZK201.CSV"))).size(), kMiB);
+    EXPECT_FALSE(d.Busy());
+
+    // The size check holds here too.
+    d.edTamanhoWN->setText(QStringLiteral("0"));
+    prompter->paths = {mount.path()};
+    EXPECT_FALSE(d.PrepareFolder());
+    EXPECT_EQ(prompter->texts().last(), QStringLiteral("Tamanho inválido para o arquivo de dados"));
+}
