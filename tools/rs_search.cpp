@@ -38,8 +38,12 @@ TZlkRSSearch::TZlkRSSearch(TZkNetComm* link, TZkLinkSettings* settings, QByteArr
     m_saved = {settings->RSPort, settings->RSSpeed, settings->RSParity, settings->RSStopBits};
     m_savedOptions = *options;
     m_savedShowMessages = link->ShowDriveMessages();
-    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnControllerInfo, nullptr);
-    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnLinkStateChange, nullptr);
+    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnControllerInfo, [this](TZkNetComm*) {
+        if (OnControllerInfoChanged) OnControllerInfoChanged();
+    });
+    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnLinkStateChange, [this](TZkNetComm*) {
+        if (OnLinkStateChanged) OnLinkStateChanged();
+    });
     m_replyHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>>(link->OnReply, nullptr);
     m_statusHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>>(link->OnStatus, nullptr);
     link->SetShowDriveMessages(false);

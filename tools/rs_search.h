@@ -41,6 +41,9 @@ public:
     // The compile window's address change and its resume of monitoring (when it exists).
     std::function<void(std::uint16_t)> SetCompileWindowAddress;
     std::function<void()> ResumeMonitoring;
+    // The window's state displays: the link state and the controller state changed.
+    std::function<void()> OnLinkStateChanged;
+    std::function<void()> OnControllerInfoChanged;
     // The info panel, the tries made ("COM3 19200 Even 2").
     std::function<void(const QString&)> OnInfo;
     QStringList Tries;

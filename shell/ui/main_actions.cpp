@@ -8,6 +8,7 @@
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
+#include "tools/ui/cpl_online.h"
 
 #include <QMdiArea>
 
@@ -118,7 +119,8 @@ const std::vector<MainActionSpec> kActions = {
      [](const ShellState& s) { return s.HasProgram() && !s.Busy(); },
      [](TFormMain& m) { Program(m, &CompileInterfaceWindow::configHardware); }},
     {"acProgAeeMsgWindow", "Janela de log do compilador", "", "Programa", nullptr, [](TFormMain& m) { m.ShowCompilerLog(); }},
-    {"acProgListVars", "Lista de varíaveis e nodos", "", "Programa", [](const ShellState& s) { return s.HasProgram(); }, nullptr},
+    {"acProgListVars", "Lista de varíaveis e nodos", "", "Programa", [](const ShellState& s) { return s.HasProgram(); },
+     [](TFormMain& m) { m.ListVariables(); }},
     {"acProgLayOutNew", "Novo layout...", "", "Programa", LayoutBase, nullptr},
     {"acProgLayOutLoad", "Carregar layout...", "", "Programa", LayoutBase, nullptr},
     {"acProgLayOutModify", "Alterar layout...", "", "Programa", [](const ShellState& s) { return LayoutBase(s) && s.Layout; },
@@ -127,32 +129,35 @@ const std::vector<MainActionSpec> kActions = {
      nullptr},
     // ZLK
     {"acZLKChangeZKNetAddr", "Alterar endereço ZKNET para comunicação...", "", "ZLK",
-     [](const ShellState& s) { return s.CW; }, nullptr},
-    {"acZLKSendSenhaProg", "Enviar senha de programação", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKSetSenhaProg", "Definir senha de programação...", "", "ZLK", [](const ShellState& s) { return s.CW; }, nullptr},
-    {"acZLKModoNormal", "Solicitar \"modo normal\"", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKModoProg", "Solicitar \"modo programação\"", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKStart", "Executar programa", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKStop", "Parar execução do programa", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKStatus", "Solicitar status", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKSoftReset", "Reset (soft)", "", "ZLK", ReadyActive, nullptr},
-    {"acZLKHardReset", "Hard reset", "", "ZLK", ReadyActive, nullptr},
+     [](const ShellState& s) { return s.CW; }, [](TFormMain& m) { m.EditNetAddress(); }},
+    {"acZLKSendSenhaProg", "Enviar senha de programação", "", "ZLK", ReadyActive, [](TFormMain& m) { m.SendProgPassword(); }},
+    {"acZLKSetSenhaProg", "Definir senha de programação...", "", "ZLK", [](const ShellState& s) { return s.CW; },
+     [](TFormMain& m) { m.EditProgPassword(); }},
+    {"acZLKModoNormal", "Solicitar \"modo normal\"", "", "ZLK", ReadyActive,
+     [](TFormMain& m) { m.ControllerCommand(ccModoNormal); }},
+    {"acZLKModoProg", "Solicitar \"modo programação\"", "", "ZLK", ReadyActive,
+     [](TFormMain& m) { m.ControllerCommand(ccModoProg); }},
+    {"acZLKStart", "Executar programa", "", "ZLK", ReadyActive, [](TFormMain& m) { m.ControllerCommand(ccStart); }},
+    {"acZLKStop", "Parar execução do programa", "", "ZLK", ReadyActive, [](TFormMain& m) { m.ControllerCommand(ccStop); }},
+    {"acZLKStatus", "Solicitar status", "", "ZLK", ReadyActive, [](TFormMain& m) { m.RequestStatus(); }},
+    {"acZLKSoftReset", "Reset (soft)", "", "ZLK", ReadyActive, [](TFormMain& m) { m.ControllerCommand(ccSoftReset); }},
+    {"acZLKHardReset", "Hard reset", "", "ZLK", ReadyActive, [](TFormMain& m) { m.HardReset(); }},
     {"acZLKSendFirmw", "Atualizar Firmware para o Zlk", "", "ZLK",
      [](const ShellState& s) { return s.Active && s.Open && !s.Busy(); },
      [](TFormMain& m) { Program(m, &CompileInterfaceWindow::sendFirmware); }},
     {"acZLKMonitStart", "Iniciar monitoração", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && !s.Monitoring; },
-     nullptr},
+     [](TFormMain& m) { m.SetMonitoring(true); }, false, true},
     {"acZLKMonitStop", "Parar monitoração", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && s.Monitoring; },
-     nullptr},
-    {"acZLKBuffer232", "Consultar buffer RS-232...", "", "ZLK", ReadyActive, nullptr},
+     [](TFormMain& m) { m.SetMonitoring(false); }},
+    {"acZLKBuffer232", "Consultar buffer RS-232...", "", "ZLK", ReadyActive, [](TFormMain& m) { m.ShowRS232Buffer(); }},
     {"acZLKLoadRamTable", "Lê tabela em RAM...", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && s.CrcOk(); },
-     nullptr},
+     [](TFormMain& m) { m.ShowRamTables(); }},
     {"acZLKIHMCursorVars", "Variáveis de cursor na IHM...", "", "ZLK",
      [](const ShellState& s) { return ReadyActive(s) && s.HasIHMModule; }, nullptr},
-    {"acZLKSetClock", "Acertar relógio...", "", "ZLK", ReadyActive, nullptr},
+    {"acZLKSetClock", "Acertar relógio...", "", "ZLK", ReadyActive, [](TFormMain& m) { m.EditControllerClock(); }},
     // Comunicador
     {"acCommOpen", "Abrir", "Ctrl+F6", "Comunicador",
-     [](const ShellState& s) { return !s.Open && s.Active && s.LinkState != 3; }, nullptr},
+     [](const ShellState& s) { return !s.Open && s.Active && s.LinkState != 3; }, [](TFormMain& m) { m.CommOpen(); }},
     {"acCommClose", "Fechar", "Alt+F6", "Comunicador", [](const ShellState& s) { return s.Open && !s.Busy(); },
      [](TFormMain& m) {
          if (m.Link() && m.Link()->netComm()) m.Link()->netComm()->SetActive(false);
@@ -160,12 +165,12 @@ const std::vector<MainActionSpec> kActions = {
     {"acCommConfig", "Configurar comunicador...", "", "Comunicador", [](const ShellState& s) { return !s.Open; },
      [](TFormMain& m) { m.EditLinkSettings(); }},
     {"acCommFindZLK", "Procurar Zlk...", "", "Comunicador", [](const ShellState& s) { return !s.Busy() && !s.Monitoring; },
-     nullptr},
-    {"acCommErrorStat", "Estatísticas de comunicação", "", "Comunicador", nullptr, nullptr},
+     [](TFormMain& m) { m.ShowSerialSearch(); }},
+    {"acCommErrorStat", "Estatísticas de comunicação", "", "Comunicador", nullptr, [](TFormMain& m) { m.ShowErrorStats(); }},
     // MMC
     {"acMMCConsulta", "Consultar cartão no Zlk...", "", "MMC", [](const ShellState& s) { return s.Active && s.StatusKnown; },
-     nullptr},
-    {"acMMCFormat", "Formatar cartão MMC...", "", "MMC", nullptr, nullptr},
+     [](TFormMain& m) { m.ShowMMCWindow(); }},
+    {"acMMCFormat", "Formatar cartão MMC...", "", "MMC", nullptr, [](TFormMain& m) { m.ShowMMCFormat(); }},
     // MonGraph
     {"acMGrNewWin", "Nova janela de monitoração...", "", "MonGraph", nullptr, nullptr},
     {"acMGrProps", "Propriedades...", "", "MonGraph", GraphOnly, nullptr},

@@ -33,6 +33,7 @@
 #include "shell/ui/vexa_application.h"
 #include "shell/ui/warn_language.h"
 #include "shell/version_check.h"
+#include "tools/ui/form_compile_interface.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -214,6 +215,10 @@ TFormMain::~TFormMain() {
     m_clipboardPage.reset();
     m_config.reset();
     m_libraries.reset();
+    // The service windows use the link: they go before it.
+    delete m_manualProtocol.data();
+    delete m_flashCopy.data();
+    delete m_errorStats.data();
     m_compileInterface.reset();
     m_compileMessages.reset();
     m_projectTree.reset();
@@ -695,7 +700,13 @@ void TFormMain::ShowCompilerWindow() {
         }
         m_compileInterface->setModel(TargetModel);
     }
+    const bool made = !IsCompilerWindowOpen();
     m_compileInterface->showWindow();
+    if (!made) return;
+    ApplyOnlineOptions();
+    // Windows that need the compile window close with it.
+    if (TFormCompileInterface* form = CompileForm())
+        connect(form, &TFormCompileInterface::Closed, this, [this] { PostWinMessage(this, WM_MAIN_CLOSEMAINTWINDOWS); });
 }
 
 void TFormMain::OpenPage(const QString& fileName) {

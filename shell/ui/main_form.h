@@ -5,12 +5,16 @@
 #include "editor/src_messages.h"
 #include "editor/ui/float_insertion.h"
 #include "model/files/page_source.h"
+#include "platform/removable_disk_service.h"
 #include "shell/collaborators.h"
 #include "shell/common_config.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
+#include "tools/ui/form_cpl_error_stats.h"
+#include "tools/ui/form_zk_flash_copy.h"
+#include "tools/ui/form_zk_manual_protocol.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +35,7 @@ class QToolBar;
 class TFormMain;
 class TFormSourcePage;
 class TFormDockPrjSources;
+class TFormCompileInterface;
 class QAction;
 class WinMessage;
 struct TCompileMessageRef;
@@ -54,6 +59,8 @@ public:
     virtual DockLayout* dockHandler(TFormMain& main);
     // The program's arguments, the program itself first.
     virtual QStringList commandLine() const;
+    // The removable-disk service of the card preparation (UDisks2 on the system bus).
+    virtual std::unique_ptr<RemovableDiskService> createDiskService();
     // Shows the language warning; returns the state of its "do not show again" box.
     virtual bool showLanguageWarning(TFormMain& main);
 };
@@ -212,6 +219,33 @@ public:
     void EditLinkSettings();
     void OpenProductsDocument();
     void ShowAboutBox();
+    // Controller tools (shell/ui/main_form_tools.cpp): what the "ZLK", "Comunicador", "MMC" and
+    // service actions do. Each does nothing without the window or the link it needs.
+    TFormCompileInterface* CompileForm() const;
+    void CommOpen();
+    void EditNetAddress();
+    void SendProgPassword();
+    void EditProgPassword();
+    void ControllerCommand(std::uint8_t subCommand);
+    void HardReset();
+    void RequestStatus();
+    void SetMonitoring(bool on);
+    void EditControllerClock();
+    void ListVariables();
+    // The configuration's options that the compile window's online side follows.
+    void ApplyOnlineOptions();
+    void ShowMMCWindow();
+    void ShowMMCFormat();
+    void ShowRS232Buffer();
+    void ShowRamTables();
+    void ShowSerialSearch();
+    void ShowErrorStats();
+    void ShowManualProtocol();
+    void ShowFlashCopy();
+    // The one statistics, console and flash-copy windows while they live.
+    TFormCplErrorStats* ErrorStatsWindow() const { return m_errorStats.data(); }
+    TFormZkManualProtocol* ManualProtocolWindow() const { return m_manualProtocol.data(); }
+    TFormZkFlashCopy* FlashCopyWindow() const { return m_flashCopy.data(); }
     // The zoom box: applies the typed zoom to the active page; shows the active page's zoom.
     void ApplyZoomText(const QString& text);
     void RefreshZoomBox();
@@ -298,4 +332,7 @@ private:
     std::unique_ptr<PaletteHost> m_paletteHost;
     QTimer* m_actionUpdate = nullptr;
     std::map<std::string, QAction*> m_actions;
+    QPointer<TFormCplErrorStats> m_errorStats;
+    QPointer<TFormZkManualProtocol> m_manualProtocol;
+    QPointer<TFormZkFlashCopy> m_flashCopy;
 };

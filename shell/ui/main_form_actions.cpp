@@ -26,6 +26,7 @@
 #include "shell/ui/about_box.h"
 #include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
+#include "tools/ui/form_compile_interface.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -143,11 +144,14 @@ void TFormMain::CreateMenusAndToolBars() {
                 QAction* about = menu->addAction(QStringLiteral("Sobre..."));
                 connect(about, &QAction::triggered, this, [this] { ShowAboutBox(); });
             } else if (name == "@ManualProtocol" || name == "@FlashCopy") {
-                QAction* service =
-                    menu->addAction(name == "@ManualProtocol" ? QStringLiteral("Comunicação Manual")
-                                                              : QStringLiteral("Cópia da memória flash do Zlk"));
-                // The service windows are not part of this build.
-                service->setEnabled(false);
+                const bool console = name == "@ManualProtocol";
+                QAction* service = menu->addAction(console ? QStringLiteral("Comunicação Manual")
+                                                           : QStringLiteral("Cópia da memória flash do Zlk"));
+                service->setObjectName(console ? QStringLiteral("mnManualProtocol") : QStringLiteral("mnFlashCopy"));
+                connect(service, &QAction::triggered, this, [this, console] {
+                    console ? ShowManualProtocol() : ShowFlashCopy();
+                    ActionStateChanged();
+                });
             } else if (QAction* action = Action(item)) {
                 menu->addAction(action);
             }
@@ -198,10 +202,15 @@ ShellState TFormMain::CurrentState() const {
         s.Active = m_compileInterface->isActive();
         s.ProgramState = m_compileInterface->programState();
         s.CWBusy = m_compileInterface->busy();
+        if (TFormCompileInterface* form = CompileForm()) {
+            s.CrcState = int(form->Session().CrcState());
+            s.Monitoring = form->Online().IsMonitoring();
+        }
     }
     if (m_link && m_link->netComm()) {
         s.Open = m_link->netComm()->IsOpen();
         s.LinkState = m_link->netComm()->LinkState();
+        s.StatusKnown = s.Open && m_link->netComm()->StatusTime().isValid();
     }
     return s;
 }
@@ -213,6 +222,7 @@ void TFormMain::UpdateActions() {
     TFormSourcePage* page = ActiveSourcePage();
     if (QAction* grid = Action("acSrcGrid")) grid->setChecked(page && page->Editor()->ShowDots);
     if (QAction* seal = Action("acSrcShowSeal")) seal->setChecked(page && page->Editor()->ShowSeal);
+    if (QAction* monitor = Action("acZLKMonitStart")) monitor->setChecked(state.Monitoring);
     if (cboSrdScale) cboSrdScale->setEnabled(state.Page);
     if (mnZoom) mnZoom->setEnabled(state.Page);
 }
@@ -684,6 +694,7 @@ void TFormMain::EditPreferences() {
     if (!m_config) return;
     TFormConfigEditor dialog(*m_config, EditorPrefs(), {}, this);
     dialog.exec();
+    ApplyOnlineOptions();
 }
 
 void TFormMain::EditLinkSettings() {

@@ -11,7 +11,11 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class TLinkStateDisplay;
+class TServiceCommandBar;
 
 class TFormCplBuffRS232 : public QDialog {
     Q_OBJECT
@@ -24,6 +28,15 @@ public:
     ~TFormCplBuffRS232() override;
 
     void UpdateContents(); // "Atualizar conteúdo"
+    // "Copiar p/ área transf." (the whole memo) and "Salvar para arquivo".
+    void CopyMemo();
+    bool SaveMemo();
+    TLinkStateDisplay* States = nullptr;
+    // The link and the compile window's commands (given by the caller: TServiceCommandBar::SetCommands).
+    TServiceCommandBar* CommandBar = nullptr;
+    QPushButton* btUpdate = nullptr;
+    QPushButton* btSave = nullptr;
+    QLabel* pnDevice = nullptr; // the model of the compile window (the link's)
     QPlainTextEdit* mmMemRead = nullptr;
     QCheckBox* chkAutoClear = nullptr;
     bool Reading() const { return m_reading; }
@@ -34,6 +47,7 @@ protected:
 private:
     void RequestBlock(int block);
     void Reply(TZkNetRequest& r);
+    void ShowLinkState();
 
     TZkNetComm* m_link;
     MonitoringHooks m_hooks;

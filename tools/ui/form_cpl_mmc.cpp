@@ -2,6 +2,11 @@
 
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
+#include "tools/ui/link_state_display.h"
+#include "tools/ui/service_command_bar.h"
+
+#include <QSaveFile>
+#include <QTextCursor>
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,13 +23,10 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     : QDialog(parent), m_link(link), m_hooks(std::move(hooks)), m_reader(std::make_unique<TCplMMCReader>(link, this)) {
     setWindowTitle(QStringLiteral("Cartão de Memória - MMC"));
     auto* top = new QVBoxLayout(this);
-    auto* states = new QGroupBox(QStringLiteral(" Comunicação e Zlk "), this);
-    auto* statesLayout = new QHBoxLayout(states);
-    m_linkState = new QLabel(states);
-    m_zlkState = new QLabel(states);
-    statesLayout->addWidget(m_linkState);
-    statesLayout->addWidget(m_zlkState);
-    top->addWidget(states);
+    CommandBar = new TServiceCommandBar(link, {}, this);
+    top->addWidget(CommandBar);
+    States = new TLinkStateDisplay(link, this);
+    top->addWidget(States);
 
     auto* status = new QGroupBox(QStringLiteral("Status do cartão"), this);
     auto* form = new QFormLayout(status);
@@ -66,8 +68,12 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     top->addWidget(m_box, 1);
     auto* boxButtons = new QHBoxLayout;
     auto* clear = new QPushButton(QStringLiteral("Limpar caixa de dados"), this);
+    auto* copy = new QPushButton(QStringLiteral("Copiar p/ área transf."), this);
+    m_save = new QPushButton(QStringLiteral("Salvar para arquivo"), this);
     auto* close = new QPushButton(QStringLiteral("Fechar"), this);
     boxButtons->addWidget(clear);
+    boxButtons->addWidget(copy);
+    boxButtons->addWidget(m_save);
     boxButtons->addStretch(1);
     boxButtons->addWidget(close);
     top->addLayout(boxButtons);
@@ -79,6 +85,8 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
     connect(m_readAll, &QPushButton::clicked, this, &TFormCplMMC::ReadAll);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_reader->Cancel(); });
     connect(clear, &QPushButton::clicked, m_box, &QPlainTextEdit::clear);
+    connect(copy, &QPushButton::clicked, this, &TFormCplMMC::CopyBox);
+    connect(m_save, &QPushButton::clicked, this, &TFormCplMMC::SaveBox);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     m_reader->OnBoxText = [this](const QString& t) { m_box->setPlainText(t); };
@@ -131,8 +139,7 @@ QString TFormCplMMC::BoxText() const { return m_box->toPlainText(); }
 QString TFormCplMMC::PanelText(int index) const { return m_panels[index]->text(); }
 
 void TFormCplMMC::ShowLinkState() {
-    const TZkStateText t = m_link->GetLinkStateText();
-    m_linkState->setText(t.text);
+    States->ShowLinkState();
     UpdateButtons();
 }
 
@@ -140,11 +147,9 @@ void TFormCplMMC::ShowControllerState() {
     const TZkControllerStatus& s = m_link->ControllerStatus();
     m_readable = MMCCardReadable(s);
     if (!MMCCardPresent(s) && m_link->StatusTime().isValid()) {
-        m_zlkState->setText(QStringLiteral("MMC Ausente"));
-        m_zlkState->setStyleSheet(QStringLiteral("color: red"));
+        States->ShowControllerText(QStringLiteral("MMC Ausente"), Qt::red);
     } else {
-        m_zlkState->setText(m_link->GetControllerStateText().text);
-        m_zlkState->setStyleSheet(QString());
+        States->ShowControllerState();
     }
     const TZkNetStatus st = m_link->Status();
     if (st != nsExecuting && st != nsTimeout && st != nsRetrying) {
@@ -156,11 +161,13 @@ void TFormCplMMC::ShowControllerState() {
 }
 
 void TFormCplMMC::UpdateButtons() {
+    CommandBar->UpdateActions();
     const TZkLinkState ls = m_link->LinkState();
     const bool b = (ls != lsConnecting && ls != lsBusy && ls != lsLongOperation) || m_reader->StatusTimer().isActive();
     for (QPushButton* r : {m_readBox, m_readFile, m_readAll}) r->setEnabled(b && m_readable && !m_reader->Reading());
     m_first->setEnabled(b);
     m_count->setEnabled(b);
+    m_save->setEnabled(b);
     m_status->setEnabled(m_link->IsOpen());
     m_cancel->setEnabled(m_reader->Reading());
 }
@@ -206,4 +213,30 @@ void TFormCplMMC::ReadAll() {
     if (name.isEmpty()) return;
     m_reader->ReadBlocks(QStringLiteral("0"), QString::number(m_reader->WriteBlock()), name);
     UpdateButtons();
+}
+
+void TFormCplMMC::CopyBox() {
+    m_box->selectAll();
+    m_box->copy();
+    QTextCursor cursor = m_box->textCursor();
+    cursor.clearSelection();
+    m_box->setTextCursor(cursor);
+}
+
+bool TFormCplMMC::SaveBox() {
+    FileRequest request;
+    request.caption = QStringLiteral("Salvar");
+    request.filter = QStringLiteral("Arquivo Excel (*.csv)|*.csv|Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString name = CurrentPrompter().saveFileName(request);
+    if (name.isEmpty()) return false;
+    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") +
+                                        QStringLiteral("Deseja sobrecrevê-lo?")))
+        return false;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_box->toPlainText().toLocal8Bit()) < 0 || !file.commit()) {
+        ShowError(QStringLiteral("Erro ao gravar arquivo."));
+        return false;
+    }
+    return true;
 }

@@ -16,6 +16,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class TLinkStateDisplay;
+class TServiceCommandBar;
 
 class TFormCplMMC : public QDialog {
     Q_OBJECT
@@ -36,6 +38,12 @@ public:
     void ReadToFile();
     void ReadAll();
     void UpdateStatus();
+    // "Copiar p/ área transf." and "Salvar para arquivo" of the text box.
+    void CopyBox();
+    bool SaveBox();
+    TLinkStateDisplay* States = nullptr;
+    // The link and the compile window's commands (given by the caller: TServiceCommandBar::SetCommands).
+    TServiceCommandBar* CommandBar = nullptr;
 
 protected:
     void done(int result) override;
@@ -55,8 +63,6 @@ private:
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>> m_statusHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*, int)>> m_dataHook;
     QLabel* m_panels[6] = {};
-    QLabel* m_linkState = nullptr;
-    QLabel* m_zlkState = nullptr;
     QLineEdit* m_first = nullptr;
     QLineEdit* m_count = nullptr;
     QPlainTextEdit* m_box = nullptr;
@@ -66,6 +72,7 @@ private:
     QPushButton* m_readAll = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_status = nullptr;
+    QPushButton* m_save = nullptr;
     bool m_readable = false;
     bool m_closed = false;
 };

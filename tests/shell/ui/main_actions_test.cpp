@@ -226,7 +226,7 @@ TEST(MainActionRules, ActionsOfToolsNotInThisBuildStayDisabled) {
     s.ProgramState = 3;
     s.CrcState = 4;
     s.LinkState = 4;
-    const MainActionSpec* start = FindMainAction("acZLKStart");
+    const MainActionSpec* start = FindMainAction("acProgLayOutNew"); // layouts are not built here
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(ActionRuleHolds(*start, s));
     EXPECT_FALSE(ActionEnabled(*start, s));

@@ -1,9 +1,11 @@
 // The RS-232 buffer window: the chained reads of the controller's buffer and the dump.
+#include "model/base/data_types.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 #include "tools/ui/form_cpl_buff_rs232.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 namespace {
@@ -26,6 +28,7 @@ TEST_F(BuffRS232Window, DumpsTheWholeBufferAfterChainedReads) {
     int pauses = 0, resumes = 0;
     {
         TFormCplBuffRS232 window(&f.comm, {[&] { ++pauses; }, [&] { ++resumes; }});
+        EXPECT_EQ(window.pnDevice->text(), ZkModelName(2, false));
         window.chkAutoClear->setChecked(true);
         window.UpdateContents();
         ASSERT_TRUE(ClockWaitUntil([&] { return !window.Reading(); }, 10000));

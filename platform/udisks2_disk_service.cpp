@@ -1,0 +1,312 @@
+#include "platform/udisks2_disk_service.h"
+
+#include "platform/logging.h"
+#include "platform/pump_wait.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QFile>
+#include <QMap>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2/Manager");
+const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
+const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
+const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+// A full format writes zeros over the whole card first: minutes on a large card.
+constexpr int kFormatTimeoutMs = 60 * 60 * 1000;
+
+// A byte-string property ("ay", NUL-terminated) as text.
+QString ByteString(const QVariant& v) {
+    QByteArray bytes = v.toByteArray();
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    return QString::fromLocal8Bit(bytes);
+}
+
+QStringList MountPoints(const QVariant& v) {
+    QStringList out;
+    if (v.canConvert<QDBusArgument>()) {
+        const QDBusArgument arg = v.value<QDBusArgument>();
+        QList<QByteArray> list;
+        arg >> list;
+        for (const QByteArray& b : list) out << ByteString(b);
+    } else {
+        for (const QByteArray& b : v.value<QList<QByteArray>>()) out << ByteString(b);
+    }
+    return out;
+}
+
+QList<QDBusObjectPath> ObjectPaths(const QVariant& v) {
+    if (v.canConvert<QDBusArgument>()) {
+        QList<QDBusObjectPath> list;
+        v.value<QDBusArgument>() >> list;
+        return list;
+    }
+    return v.value<QList<QDBusObjectPath>>();
+}
+
+// A FAT volume's UUID is its serial, "ABCD-1234".
+std::uint32_t SerialOf(const QString& uuid) {
+    QString hex = uuid;
+    hex.remove(QLatin1Char('-'));
+    bool ok = false;
+    const std::uint32_t serial = hex.toUInt(&ok, 16);
+    return ok && hex.size() == 8 ? serial : 0;
+}
+
+std::int64_t FreeBytesAt(const QString& mountPoint) {
+    struct statvfs s {};
+    if (mountPoint.isEmpty() || ::statvfs(QFile::encodeName(mountPoint).constData(), &s) != 0) return 0;
+    return std::int64_t(s.f_bavail) * std::int64_t(s.f_frsize);
+}
+
+// The desktop may ask the user to authorise the operation.
+QVariantMap AuthOptions() { return {{QStringLiteral("auth.no_user_interaction"), false}}; }
+
+} // namespace
+
+UDisks2DiskService::UDisks2DiskService(QDBusConnection bus, int timeoutMs) : m_bus(std::move(bus)), m_timeoutMs(timeoutMs) {
+    qDBusRegisterMetaType<QList<QByteArray>>();
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+}
+
+bool UDisks2DiskService::IsSystemMountPoint(const QString& path) {
+    static const char* const kSystem[] = {"/", "/boot", "/usr", "/var", "/home", "/etc", "/opt", "/srv", "/root"};
+    for (const char* s : kSystem) {
+        const QString system = QString::fromLatin1(s);
+        if (path == system || (system != QStringLiteral("/") && path.startsWith(system + QLatin1Char('/')))) return true;
+    }
+    return path.startsWith(QStringLiteral("/boot/")) || path == QStringLiteral("[SWAP]");
+}
+
+bool UDisks2DiskService::Call(const QString& path, const QString& interface, const QString& method, const QVariantList& args,
+                              QList<QVariant>& out, int timeoutMs, QString* error) {
+    if (!m_bus.isConnected()) {
+        if (error) *error = QStringLiteral("no bus");
+        return false;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    message.setArguments(args);
+    QDBusPendingCall pending = m_bus.asyncCall(message, timeoutMs);
+    // Window messages run meanwhile, so the dialog's cancel and repaint keep working.
+    PumpUntil([&pending] { return pending.isFinished(); }, timeoutMs + 1000);
+    if (!pending.isFinished()) {
+        qCWarning(lcPlatform) << "UDisks2" << method << "did not answer";
+        if (error) *error = QStringLiteral("time-out");
+        return false;
+    }
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(lcPlatform) << "UDisks2" << method << "failed:" << reply.errorMessage();
+        if (error) *error = reply.errorMessage();
+        return false;
+    }
+    out = reply.arguments();
+    return true;
+}
+
+bool UDisks2DiskService::Properties(const QString& path, const QString& interface, QVariantMap& out) {
+    QList<QVariant> reply;
+    if (!Call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {interface}, reply,
+              m_timeoutMs) ||
+        reply.isEmpty())
+        return false;
+    const QVariant v = reply.first();
+    if (v.canConvert<QDBusArgument>()) {
+        v.value<QDBusArgument>() >> out;
+    } else {
+        out = v.toMap();
+    }
+    // A missing interface answers no properties.
+    return !out.isEmpty();
+}
+
+bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
+    drives.clear();
+    QList<QVariant> reply;
+    if (!Call(kManagerPath, kManager, QStringLiteral("GetBlockDevices"), {QVariantMap()}, reply, m_timeoutMs) ||
+        reply.isEmpty())
+        return false;
+    struct Candidate {
+        RemovableDrive drive;
+        QString drivePath;
+    };
+    std::vector<Candidate> candidates;
+    std::map<QString, bool> driveOk; // drive object -> removable and holding no system path
+    for (const QDBusObjectPath& object : ObjectPaths(reply.first())) {
+        const QString path = object.path();
+        QVariantMap block;
+        if (!Properties(path, kBlock, block)) continue;
+        const QString drivePath = block.value(QStringLiteral("Drive")).value<QDBusObjectPath>().path();
+        QVariantMap fs;
+        const bool hasFs = Properties(path, kFilesystem, fs);
+        const QStringList mounts = hasFs ? MountPoints(fs.value(QStringLiteral("MountPoints"))) : QStringList();
+        if (drivePath.isEmpty() || drivePath == QStringLiteral("/")) continue; // loop and virtual devices
+        if (!driveOk.count(drivePath)) {
+            QVariantMap drive;
+            const bool known = Properties(drivePath, kDrive, drive);
+            driveOk[drivePath] = known && (drive.value(QStringLiteral("Removable")).toBool() ||
+                                           drive.value(QStringLiteral("MediaRemovable")).toBool());
+        }
+        bool system =
+            block.value(QStringLiteral("HintSystem")).toBool() || block.value(QStringLiteral("HintIgnore")).toBool();
+        for (const QString& m : mounts) system = system || IsSystemMountPoint(m);
+        // One system block makes its whole drive a system disk.
+        if (system) driveOk[drivePath] = false;
+        QVariantMap table;
+        if (Properties(path, kPartitionTable, table)) continue; // its partitions are listed
+        const std::int64_t size = block.value(QStringLiteral("Size")).toLongLong();
+        if (size <= 0) continue;
+        Candidate c;
+        c.drivePath = drivePath;
+        RemovableDrive& d = c.drive;
+        d.Id = path;
+        d.Device = ByteString(block.value(QStringLiteral("PreferredDevice")));
+        if (d.Device.isEmpty()) d.Device = ByteString(block.value(QStringLiteral("Device")));
+        d.Label = block.value(QStringLiteral("IdLabel")).toString();
+        d.FileSystem = block.value(QStringLiteral("IdType")).toString();
+        const QString version = block.value(QStringLiteral("IdVersion")).toString();
+        if (d.FileSystem == QStringLiteral("vfat") && !version.isEmpty()) d.FileSystem = version;
+        d.TotalBytes = size;
+        d.MountPoint = mounts.value(0);
+        d.FreeBytes = FreeBytesAt(d.MountPoint);
+        d.Serial = SerialOf(block.value(QStringLiteral("IdUUID")).toString());
+        d.ReadOnly = block.value(QStringLiteral("ReadOnly")).toBool();
+        candidates.push_back(std::move(c));
+    }
+    for (Candidate& c : candidates)
+        if (driveOk[c.drivePath]) drives.push_back(std::move(c.drive));
+    return true;
+}
+
+bool UDisks2DiskService::Offered(const QString& id, RemovableDrive* drive) {
+    std::vector<RemovableDrive> drives;
+    if (!ListDrives(drives)) return false;
+    for (const RemovableDrive& d : drives) {
+        if (d.Id != id) continue;
+        if (drive) *drive = d;
+        return true;
+    }
+    qCWarning(lcPlatform) << "refused" << id << ": not a removable drive offered for formatting";
+    return false;
+}
+
+bool UDisks2DiskService::Format(const QString& id, const QString& label, const Report& report) {
+    RemovableDrive drive;
+    if (!Offered(id, &drive)) {
+        report(14, 0, QStringLiteral("Dispositivo não disponível para formatação."));
+        report(11, 0, {});
+        return false;
+    }
+    if (drive.ReadOnly) {
+        report(14, 0, QStringLiteral("Cartão protegido contra gravação."));
+        report(11, 0, {});
+        return false;
+    }
+    if (!drive.MountPoint.isEmpty()) {
+        QList<QVariant> ignored;
+        if (!Call(id, kFilesystem, QStringLiteral("Unmount"), {AuthOptions()}, ignored, m_timeoutMs)) {
+            report(14, 0, QStringLiteral("O cartão está em uso e não pôde ser desmontado."));
+            report(11, 0, {});
+            return false;
+        }
+    }
+    report(0, 0, {});
+    report(14, 0, QStringLiteral("mkfs.fat: FAT16, rótulo ") + label);
+    QVariantMap options = AuthOptions();
+    options.insert(QStringLiteral("label"), label);
+    options.insert(QStringLiteral("erase"), QStringLiteral("zero")); // full, not quick
+    options.insert(QStringLiteral("update-partition-type"), true);
+    options.insert(QStringLiteral("mkfs-args"), QStringList{QStringLiteral("-F"), QStringLiteral("16")});
+    QList<QVariant> ignored;
+    QString error;
+    if (!Call(id, kBlock, QStringLiteral("Format"), {QStringLiteral("vfat"), options}, ignored, kFormatTimeoutMs, &error)) {
+        if (!error.isEmpty()) report(14, 0, error);
+        report(11, 0, {});
+        return false;
+    }
+    report(1, 0, {});
+    // The controller reads FAT16 only: a daemon that chose another FAT is a failed format.
+    QVariantMap block;
+    Properties(id, kBlock, block);
+    const QString version = block.value(QStringLiteral("IdVersion")).toString();
+    if (version != QStringLiteral("FAT16")) {
+        report(14, 0,
+               QStringLiteral("O cartão foi formatado como ") + (version.isEmpty() ? QStringLiteral("?") : version) +
+                   QStringLiteral(", não FAT16."));
+        report(11, 0, {});
+        return false;
+    }
+    report(0, 100, {});
+    report(11, 1, {});
+    return true;
+}
+
+bool UDisks2DiskService::Check(const QString& id, const Report& report) {
+    RemovableDrive drive;
+    if (!Offered(id, &drive)) {
+        report(11, 0, {});
+        return false;
+    }
+    // The check runs on the unmounted volume and changes nothing.
+    QList<QVariant> reply;
+    if (!drive.MountPoint.isEmpty() &&
+        !Call(id, kFilesystem, QStringLiteral("Unmount"), {AuthOptions()}, reply, m_timeoutMs)) {
+        report(11, 0, {});
+        return false;
+    }
+    report(0, 0, {});
+    QString error;
+    if (!Call(id, kFilesystem, QStringLiteral("Check"), {AuthOptions()}, reply, m_timeoutMs * 6, &error) ||
+        reply.isEmpty()) {
+        if (!error.isEmpty()) report(14, 0, error);
+        report(11, 0, {});
+        return false;
+    }
+    if (!reply.first().toBool()) report(14, 0, QStringLiteral("Errors found in the file system of ") + drive.Device);
+    report(0, 100, {});
+    report(11, 1, {});
+    return true;
+}
+
+QString UDisks2DiskService::Mount(const QString& id) {
+    RemovableDrive drive;
+    if (!Offered(id, &drive)) return {};
+    if (!drive.MountPoint.isEmpty()) return drive.MountPoint;
+    QList<QVariant> reply;
+    if (!Call(id, kFilesystem, QStringLiteral("Mount"), {AuthOptions()}, reply, m_timeoutMs) || reply.isEmpty()) return {};
+    return reply.first().toString();
+}
+
+bool UDisks2DiskService::SyncAndUnmount(const QString& id) {
+    RemovableDrive drive;
+    if (!Offered(id, &drive)) return false;
+    if (!drive.MountPoint.isEmpty()) {
+        // Everything written reaches the card before it is unmounted.
+        const int fd = ::open(QFile::encodeName(drive.MountPoint).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            if (fd >= 0) ::close(fd);
+            qCWarning(lcPlatform) << "sync of" << drive.MountPoint << "failed";
+            return false;
+        }
+        ::close(fd);
+    }
+    QList<QVariant> reply;
+    return drive.MountPoint.isEmpty() ||
+           Call(id, kFilesystem, QStringLiteral("Unmount"), {AuthOptions()}, reply, m_timeoutMs);
+}

@@ -1,0 +1,245 @@
+// The UDisks2 disk service against a fake daemon on a private bus (dbus-daemon): only removable
+// drives that hold no system mount are offered, a read-only card is refused, the format asks for
+// FAT16 with the label and fails when the daemon made another FAT, the check, and the flush and
+// unmount. No block device is ever touched.
+#include "platform/udisks2_disk_service.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
+
+// A daemon of objects (path -> interface -> properties) that records the methods called.
+class FakeUDisks final : public QDBusVirtualObject {
+public:
+    std::map<QString, std::map<QString, QVariantMap>> objects;
+    QStringList calls;
+    QVariantMap lastFormatOptions;
+    QString formatVersion = QStringLiteral("FAT16");
+    bool checkClean = true;
+    QString mountFolder;
+    mutable QMutex mutex;
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        QMutexLocker lock(&mutex);
+        const QString path = message.path();
+        const QString member = message.member();
+        const QList<QVariant> args = message.arguments();
+        auto reply = [&](const QList<QVariant>& out) {
+            connection.send(message.createReply(out));
+            return true;
+        };
+        if (member == QStringLiteral("GetBlockDevices")) {
+            QList<QDBusObjectPath> blocks;
+            for (const auto& [p, interfaces] : objects)
+                if (interfaces.count(QStringLiteral("org.freedesktop.UDisks2.Block"))) blocks << QDBusObjectPath(p);
+            return reply({QVariant::fromValue(blocks)});
+        }
+        if (member == QStringLiteral("GetAll")) {
+            const auto object = objects.find(path);
+            const QString interface = args.value(0).toString();
+            if (object == objects.end() || !object->second.count(interface))
+                return reply({QVariant::fromValue(QVariantMap())});
+            return reply({QVariant::fromValue(object->second.at(interface))});
+        }
+        calls << member + QLatin1Char(' ') + path.section(u'/', -1);
+        QVariantMap& block = objects[path][QStringLiteral("org.freedesktop.UDisks2.Block")];
+        QVariantMap& fs = objects[path][QStringLiteral("org.freedesktop.UDisks2.Filesystem")];
+        if (member == QStringLiteral("Format")) {
+            lastFormatOptions = qdbus_cast<QVariantMap>(args.value(1));
+            block[QStringLiteral("IdType")] = args.value(0).toString();
+            block[QStringLiteral("IdVersion")] = formatVersion;
+            block[QStringLiteral("IdLabel")] = lastFormatOptions.value(QStringLiteral("label"));
+            fs[QStringLiteral("MountPoints")] = QVariant::fromValue(QList<QByteArray>());
+            return reply({});
+        }
+        if (member == QStringLiteral("Mount")) {
+            fs[QStringLiteral("MountPoints")] =
+                QVariant::fromValue(QList<QByteArray>{mountFolder.toLocal8Bit() + QByteArray(1, '\0')});
+            return reply({mountFolder});
+        }
+        if (member == QStringLiteral("Unmount")) {
+            fs[QStringLiteral("MountPoints")] = QVariant::fromValue(QList<QByteArray>());
+            return reply({});
+        }
+        if (member == QStringLiteral("Check")) return reply({checkClean});
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+        return true;
+    }
+
+    // A block with its drive: `removable`, `system` hint, mounted at `mount` (empty: not mounted).
+    void AddBlock(const QString& name, const QString& drive, bool removable, const QString& mount = {},
+                  bool hintSystem = false, bool readOnly = false, bool partitionTable = false) {
+        const QString path = kRoot + QStringLiteral("/block_devices/") + name;
+        const QString drivePath = kRoot + QStringLiteral("/drives/") + drive;
+        objects[path][QStringLiteral("org.freedesktop.UDisks2.Block")] = {
+            {QStringLiteral("Device"), QByteArray("/dev/" + name.toLatin1() + '\0')},
+            {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(drivePath))},
+            {QStringLiteral("Size"), QVariant::fromValue(quint64(64) << 20)},
+            {QStringLiteral("IdType"), QStringLiteral("vfat")},
+            {QStringLiteral("IdVersion"), QStringLiteral("FAT32")},
+            {QStringLiteral("IdLabel"), QStringLiteral("CARD")},
+            {QStringLiteral("IdUUID"), QStringLiteral("1A2B-3C4D")},
+            {QStringLiteral("HintSystem"), hintSystem},
+            {QStringLiteral("HintIgnore"), false},
+            {QStringLiteral("ReadOnly"), readOnly},
+        };
+        if (partitionTable)
+            objects[path][QStringLiteral("org.freedesktop.UDisks2.PartitionTable")] = {
+                {QStringLiteral("Type"), QStringLiteral("dos")}};
+        else
+            objects[path][QStringLiteral("org.freedesktop.UDisks2.Filesystem")] = {
+                {QStringLiteral("MountPoints"),
+                 QVariant::fromValue(mount.isEmpty() ? QList<QByteArray>()
+                                                     : QList<QByteArray>{mount.toLocal8Bit() + QByteArray(1, '\0')})}};
+        objects[drivePath][QStringLiteral("org.freedesktop.UDisks2.Drive")] = {
+            {QStringLiteral("Removable"), removable}, {QStringLiteral("MediaRemovable"), removable}};
+    }
+};
+
+class UDisks2Service : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is needed for a private bus";
+        qDBusRegisterMetaType<QList<QByteArray>>();
+        qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        ASSERT_TRUE(m_daemon.waitForReadyRead(10000));
+        m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
+        ASSERT_FALSE(m_address.isEmpty());
+        QDBusConnection daemonSide = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-udisks"));
+        ASSERT_TRUE(daemonSide.isConnected());
+        ASSERT_TRUE(daemonSide.registerVirtualObject(kRoot, &fake, QDBusConnection::SubPath));
+        ASSERT_TRUE(daemonSide.registerService(QStringLiteral("org.freedesktop.UDisks2")));
+        fake.mountFolder = mount.path();
+    }
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-udisks"));
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+    UDisks2DiskService Service() {
+        return UDisks2DiskService(QDBusConnection::connectToBus(m_address, QStringLiteral("client")), 5000);
+    }
+    static std::vector<QString> Ids(const std::vector<RemovableDrive>& drives) {
+        std::vector<QString> ids;
+        for (const RemovableDrive& d : drives) ids.push_back(d.Id.section(u'/', -1));
+        return ids;
+    }
+
+    QProcess m_daemon;
+    QString m_address;
+    QTemporaryDir mount;
+    FakeUDisks fake;
+};
+
+struct Reports {
+    QStringList lines;
+    std::vector<int> codes;
+    RemovableDiskService::Report report() {
+        return [this](int code, int value, const QString& text) {
+            codes.push_back(code);
+            if (code == 14) lines << text;
+            if (code == 11) lines << QStringLiteral("done %1").arg(value);
+            return false;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(UDisks2Service, OffersOnlyRemovableDrivesWithoutSystemMounts) {
+    fake.AddBlock(QStringLiteral("sda1"), QStringLiteral("disk"), false, QStringLiteral("/"));
+    fake.AddBlock(QStringLiteral("sdb1"), QStringLiteral("card"), true, QStringLiteral("/media/u/CARD"));
+    // A removable drive holding /boot on one partition: none of its partitions is offered.
+    fake.AddBlock(QStringLiteral("sdc1"), QStringLiteral("stick"), true, QStringLiteral("/boot"));
+    fake.AddBlock(QStringLiteral("sdc2"), QStringLiteral("stick"), true);
+    fake.AddBlock(QStringLiteral("sdd1"), QStringLiteral("hinted"), true, {}, true);
+    fake.AddBlock(QStringLiteral("sde"), QStringLiteral("reader"), true, {}, false, false, true);
+    UDisks2DiskService service = Service();
+    std::vector<RemovableDrive> drives;
+    ASSERT_TRUE(service.ListDrives(drives));
+    EXPECT_EQ(Ids(drives), std::vector<QString>{QStringLiteral("sdb1")});
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].Device, QStringLiteral("/dev/sdb1"));
+    EXPECT_EQ(drives[0].MountPoint, QStringLiteral("/media/u/CARD"));
+    EXPECT_EQ(drives[0].Serial, 0x1A2B3C4Du);
+    EXPECT_EQ(drives[0].FileSystem, QStringLiteral("FAT32"));
+    EXPECT_EQ(drives[0].TotalBytes, std::int64_t(64) << 20);
+
+    // A system disk is refused even when asked for by its id.
+    Reports r;
+    EXPECT_FALSE(service.Format(kRoot + QStringLiteral("/block_devices/sda1"), QStringLiteral("ZLK200"), r.report()));
+    EXPECT_TRUE(fake.calls.isEmpty());
+    EXPECT_EQ(r.lines.last(), QStringLiteral("done 0"));
+}
+
+TEST_F(UDisks2Service, FormatsFat16WithTheLabelAndUnmountsAfterTheFiles) {
+    fake.AddBlock(QStringLiteral("sdb1"), QStringLiteral("card"), true, QStringLiteral("/media/u/CARD"));
+    UDisks2DiskService service = Service();
+    const QString id = kRoot + QStringLiteral("/block_devices/sdb1");
+    Reports r;
+    ASSERT_TRUE(service.Format(id, QStringLiteral("ZLK200"), r.report()));
+    EXPECT_EQ(fake.calls, (QStringList{"Unmount sdb1", "Format sdb1"}));
+    EXPECT_EQ(fake.lastFormatOptions.value("label").toString(), QStringLiteral("ZLK200"));
+    EXPECT_EQ(fake.lastFormatOptions.value("erase").toString(), QStringLiteral("zero"));
+    EXPECT_EQ(fake.lastFormatOptions.value("mkfs-args").toStringList(), (QStringList{"-F", "16"}));
+    EXPECT_EQ(r.lines.last(), QStringLiteral("done 1"));
+    EXPECT_NE(std::find(r.codes.begin(), r.codes.end(), 1), r.codes.end());
+
+    EXPECT_EQ(service.Mount(id), mount.path());
+    EXPECT_TRUE(service.SyncAndUnmount(id));
+    EXPECT_EQ(fake.calls.mid(2), (QStringList{"Mount sdb1", "Unmount sdb1"}));
+
+    // A daemon that made FAT32 (it ignored the FAT16 request) is a failed format.
+    fake.formatVersion = QStringLiteral("FAT32");
+    Reports again;
+    EXPECT_FALSE(service.Format(id, QStringLiteral("ZLK200"), again.report()));
+    EXPECT_EQ(again.lines.mid(again.lines.size() - 2),
+              (QStringList{QStringLiteral("O cartão foi formatado como FAT32, não FAT16."), QStringLiteral("done 0")}));
+}
+
+TEST_F(UDisks2Service, ReadOnlyCardsAreRefusedAndTheCheckReportsProblems) {
+    fake.AddBlock(QStringLiteral("sdb1"), QStringLiteral("card"), true, {}, false, true);
+    UDisks2DiskService service = Service();
+    const QString id = kRoot + QStringLiteral("/block_devices/sdb1");
+    Reports r;
+    EXPECT_FALSE(service.Format(id, QStringLiteral("ZLK200"), r.report()));
+    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("Cartão protegido contra gravação."), QStringLiteral("done 0")}));
+    EXPECT_TRUE(fake.calls.isEmpty());
+
+    Reports clean;
+    EXPECT_TRUE(service.Check(id, clean.report()));
+    EXPECT_EQ(clean.lines, QStringList{QStringLiteral("done 1")});
+    fake.checkClean = false;
+    Reports dirty;
+    EXPECT_TRUE(service.Check(id, dirty.report()));
+    EXPECT_EQ(dirty.lines.first(), QStringLiteral("Errors found in the file system of /dev/sdb1"));
+    EXPECT_EQ(fake.calls, (QStringList{"Check sdb1", "Check sdb1"}));
+}
+
+TEST_F(UDisks2Service, NoDaemonMeansNoList) {
+    UDisks2DiskService service(QDBusConnection::connectToBus(m_address, QStringLiteral("client")), 500);
+    QDBusConnection::connectToBus(m_address, QStringLiteral("fake-udisks")).unregisterService("org.freedesktop.UDisks2");
+    std::vector<RemovableDrive> drives;
+    EXPECT_FALSE(service.ListDrives(drives));
+}
