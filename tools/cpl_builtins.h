@@ -9,8 +9,8 @@ struct TCplBuiltInNode {
     const char* name;
     int bit;
 };
-inline constexpr TCplBuiltInNode kCplBuiltInNodes[] = {{"E9", 6},   {"E10", 7}, {"RTS", 12}, {"CTS", 13},
-                                                      {"DTR", 11}, {"DSR", 10}, {"DCD", 9}, {"RI", 8}};
+inline constexpr TCplBuiltInNode kCplBuiltInNodes[] = {{"E9", 6},   {"E10", 7},  {"RTS", 12}, {"CTS", 13},
+                                                       {"DTR", 11}, {"DSR", 10}, {"DCD", 9},  {"RI", 8}};
 
 // System word i (0..16) sits at byte 2 x i; the last one is the 32-bit pair E9+E10.
 inline constexpr int kCplBuiltInVariableCount = 17;

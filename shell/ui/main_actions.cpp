@@ -8,6 +8,7 @@
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
+#include "tools/ui/cpl_layout_actions.h"
 #include "tools/ui/cpl_online.h"
 
 #include <QMdiArea>
@@ -121,12 +122,12 @@ const std::vector<MainActionSpec> kActions = {
     {"acProgAeeMsgWindow", "Janela de log do compilador", "", "Programa", nullptr, [](TFormMain& m) { m.ShowCompilerLog(); }},
     {"acProgListVars", "Lista de varíaveis e nodos", "", "Programa", [](const ShellState& s) { return s.HasProgram(); },
      [](TFormMain& m) { m.ListVariables(); }},
-    {"acProgLayOutNew", "Novo layout...", "", "Programa", LayoutBase, nullptr},
-    {"acProgLayOutLoad", "Carregar layout...", "", "Programa", LayoutBase, nullptr},
+    {"acProgLayOutNew", "Novo layout...", "", "Programa", LayoutBase, [](TFormMain& m) { m.LayoutAction(&TCplLayoutActions::LayoutNew); }},
+    {"acProgLayOutLoad", "Carregar layout...", "", "Programa", LayoutBase, [](TFormMain& m) { m.LayoutAction(&TCplLayoutActions::LayoutLoad); }},
     {"acProgLayOutModify", "Alterar layout...", "", "Programa", [](const ShellState& s) { return LayoutBase(s) && s.Layout; },
-     nullptr},
+     [](TFormMain& m) { m.LayoutAction(&TCplLayoutActions::LayoutModify); }},
     {"acProgLayOutEmpty", "Não usar layout", "", "Programa", [](const ShellState& s) { return LayoutBase(s) && s.Layout; },
-     nullptr},
+     [](TFormMain& m) { m.LayoutAction([](TCplLayoutActions& a) { a.LayoutEmpty(); return true; }); }},
     // ZLK
     {"acZLKChangeZKNetAddr", "Alterar endereço ZKNET para comunicação...", "", "ZLK",
      [](const ShellState& s) { return s.CW; }, [](TFormMain& m) { m.EditNetAddress(); }},
@@ -153,7 +154,7 @@ const std::vector<MainActionSpec> kActions = {
     {"acZLKLoadRamTable", "Lê tabela em RAM...", "", "ZLK", [](const ShellState& s) { return ReadyActive(s) && s.CrcOk(); },
      [](TFormMain& m) { m.ShowRamTables(); }},
     {"acZLKIHMCursorVars", "Variáveis de cursor na IHM...", "", "ZLK",
-     [](const ShellState& s) { return ReadyActive(s) && s.HasIHMModule; }, nullptr},
+     [](const ShellState& s) { return ReadyActive(s) && s.HasIHMModule; }, [](TFormMain& m) { m.EditIHMCursorVars(); }},
     {"acZLKSetClock", "Acertar relógio...", "", "ZLK", ReadyActive, [](TFormMain& m) { m.EditControllerClock(); }},
     // Comunicador
     {"acCommOpen", "Abrir", "Ctrl+F6", "Comunicador",

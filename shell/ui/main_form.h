@@ -27,6 +27,7 @@
 #include <string>
 
 class QComboBox;
+class TCplLayoutActions;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -231,6 +232,9 @@ public:
     void RequestStatus();
     void SetMonitoring(bool on);
     void EditControllerClock();
+    // Runs a monitoring-layout action of the compile window (nothing without it).
+    void LayoutAction(const std::function<bool(TCplLayoutActions&)>& action);
+    void EditIHMCursorVars();
     void ListVariables();
     // The configuration's options that the compile window's online side follows.
     void ApplyOnlineOptions();

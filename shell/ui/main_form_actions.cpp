@@ -205,6 +205,8 @@ ShellState TFormMain::CurrentState() const {
         if (TFormCompileInterface* form = CompileForm()) {
             s.CrcState = int(form->Session().CrcState());
             s.Monitoring = form->Online().IsMonitoring();
+            s.Layout = form->Layouts().HasLayout();
+            s.HasIHMModule = form->Rack && form->Rack->HasIHMModule();
         }
     }
     if (m_link && m_link->netComm()) {

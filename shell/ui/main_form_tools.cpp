@@ -89,6 +89,7 @@ void TFormMain::ApplyOnlineOptions() {
     online.Options.AutoMonitor = p.AutoMonitor == 1;
     online.Options.StatusAfterPassword = p.AutoStatusAfterPassword == 1;
     online.Options.SendPasswordOnOpen = p.AutoSendPassword == 1;
+    online.Options.AutoOpenRs232 = p.AutoOpenRS232 == 1;
     online.Monitor().HideAutoStopWarning = p.NoAutoStopWarning == 1;
     TCommonConfig* config = m_config.get();
     online.OnHideAutoStopWarning = [config] { config->Params.NoAutoStopWarning = 1; };
@@ -149,6 +150,14 @@ void TFormMain::RequestStatus() {
 
 void TFormMain::SetMonitoring(bool on) {
     if (TFormCompileInterface* form = CompileForm()) form->Online().SetMonitoring(on);
+}
+
+void TFormMain::LayoutAction(const std::function<bool(TCplLayoutActions&)>& action) {
+    if (TFormCompileInterface* form = CompileForm()) action(form->Layouts());
+}
+
+void TFormMain::EditIHMCursorVars() {
+    if (TFormCompileInterface* form = CompileForm()) form->Online().EditIHMCursorVars();
 }
 
 void TFormMain::EditControllerClock() {

@@ -220,16 +220,19 @@ TEST(MainActionRules, EveryConditionalActionHasAStateThatEnablesItAndOneThatDisa
     }
 }
 
-TEST(MainActionRules, ActionsOfToolsNotInThisBuildStayDisabled) {
+TEST(MainActionRules, AnActionWithoutAHandlerStaysDisabled) {
     ShellState s;
     s.CW = s.Active = s.Open = true;
     s.ProgramState = 3;
     s.CrcState = 4;
     s.LinkState = 4;
-    const MainActionSpec* start = FindMainAction("acProgLayOutNew"); // layouts are not built here
-    ASSERT_NE(start, nullptr);
-    EXPECT_TRUE(ActionRuleHolds(*start, s));
-    EXPECT_FALSE(ActionEnabled(*start, s));
+    const MainActionSpec* layout = FindMainAction("acProgLayOutNew");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(ActionEnabled(*layout, s));
+    MainActionSpec bare = *layout;
+    bare.Handler = nullptr;
+    EXPECT_TRUE(ActionRuleHolds(bare, s));
+    EXPECT_FALSE(ActionEnabled(bare, s));
     const MainActionSpec* compile = FindMainAction("acProgCompilar");
     ASSERT_NE(compile, nullptr);
     EXPECT_TRUE(ActionEnabled(*compile, s));
