@@ -22,7 +22,7 @@ TEST(MonVarRecording, LinesAreDelimitedText) {
     // The process locale never reaches the numbers.
     const char* saved = std::setlocale(LC_NUMERIC, nullptr);
     const std::string keep = saved ? saved : "C";
-    std::setlocale(LC_NUMERIC, "pt_BR.UTF-8");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"), nullptr) << "the pt_BR locale is needed";
     real.Real = -2.25;
     EXPECT_EQ(CplVarEditText(real), QStringLiteral("-2.25"));
     EXPECT_EQ(MonVarParseReal(QStringLiteral("-2.25")), -2.25);

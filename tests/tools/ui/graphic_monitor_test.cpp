@@ -224,6 +224,14 @@ TEST_F(GraphicMonitor, PlotStepTicksAndGaps) {
     EXPECT_LT(w->CurrentX() + 5, width + 5);
     EXPECT_GE(w->CurrentX() + 5, width);
     EXPECT_EQ(w->HistoryCount(), w->CurrentX() / 5);
+    // A time label made at the right edge waits until it fits, then is forgotten.
+    while (w->SampleNumber() % 10 != 9) Sample();
+    Sample();
+    EXPECT_EQ(w->PendingLabels(), 2);
+    int steps = 0;
+    for (; w->PendingLabels() > 0 && steps < 8; ++steps) Sample();
+    EXPECT_EQ(w->PendingLabels(), 0);
+    EXPECT_LE(steps, 3);
 
     // Pause redraws from the history; the cursor shows the record under it in the legend.
     word->Value.Word = 9;
