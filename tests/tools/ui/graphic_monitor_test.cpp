@@ -6,8 +6,10 @@
 
 #include "model/base/message_boxes.h"
 
+#include <QAction>
 #include <QFile>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -118,6 +120,22 @@ TEST_F(GraphicMonitor, ARecordingReplaysAsTheSamePlot) {
     ASSERT_EQ(lines.size(), 60);
     EXPECT_EQ(lines[7], QStringLiteral("7;2.25;14:03:07"));
     EXPECT_EQ(live->SampleNumber(), 60);
+    {
+        // The properties of the recording window: the mode is fixed, entries cannot be taken out.
+        TFormEditNewGraphicWin props(live, false);
+        EXPECT_EQ(props.windowTitle(), QStringLiteral("Monitoração Gráfica de Variáveis - Propriedades"));
+        EXPECT_FALSE(props.rbLive->isEnabled());
+        EXPECT_TRUE(props.rbRecord->isChecked());
+        EXPECT_EQ(props.lbRecordFile->text(), csv);
+        ASSERT_EQ(props.lbMonitored->Count(), 3);
+        props.lbMonitored->SelectIndex(0);
+        prompter->boxes.clear();
+        props.RemoveSelected();
+        EXPECT_EQ(prompter->texts(),
+                  QStringList({QStringLiteral(
+                      "Não é permitido retirar variáveis da lista monitorada quando em modo de gravação.")}));
+        EXPECT_EQ(props.lbMonitored->Count(), 3);
+    }
 
     // Replay the file with a window of the same size: first line "5;1.5;..." types the columns.
     QFile f(csv);
@@ -261,9 +279,25 @@ TEST_F(GraphicMonitor, ReplayNavigationAndReadErrors) {
     EXPECT_EQ(w->Entry(1)->Value.Long, shown); // column 2 holds the line number
     EXPECT_EQ(w->TickCounter(), shown % 10);
 
+    // An application shortcut on the same key (the main window's "Avança") does not also fire.
+    QWidget host;
+    auto* forward = new QAction(&host);
+    forward->setShortcut(Qt::Key_Right);
+    forward->setShortcutContext(Qt::ApplicationShortcut);
+    host.addAction(forward);
+    host.show();
+    int fired = 0;
+    QObject::connect(forward, &QAction::triggered, [&] {
+        ++fired;
+        w->ReplayLineDown();
+    });
+    w->activateWindow();
     w->setFocus();
-    QTest::keyClick(w, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // Through the window system, so shortcuts are looked up as for a real key press.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Right);
     EXPECT_EQ(w->FirstLineShown(), 2);
+    EXPECT_EQ(fired, 0);
     QTest::keyClick(w, Qt::Key_Down);
     EXPECT_EQ(w->FirstLineShown(), 3);
     QTest::keyClick(w, Qt::Key_Left);
