@@ -209,6 +209,9 @@ void TFormMonitorVarGr::keyPressEvent(QKeyEvent* e) {
 
 void TFormMonitorVarGr::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The first showing starts empty; a window restored later keeps its plot and history.
+    if (m_shown) return;
+    m_shown = true;
     m_history.clear();
     ClearPlot();
 }
@@ -578,6 +581,7 @@ void TFormMonitorVarGr::SetMode(std::uint8_t mode, const QString& fileName) {
         SetPaused(true);
     }
     UpdateCaption();
+    emit StateChanged();
 }
 
 void TFormMonitorVarGr::SetPaused(bool paused) {
@@ -591,6 +595,7 @@ void TFormMonitorVarGr::SetPaused(bool paused) {
     m_paused = paused;
     UpdateCaption();
     if (!changed) return;
+    emit StateChanged();
     if (paused && IsLive())
         RedrawFromHistory();
     else if (!paused && m_mode == gmReplay)
@@ -601,6 +606,7 @@ void TFormMonitorVarGr::SetRecording(bool on) {
     if (m_mode != gmRecord) return;
     m_recording = on;
     UpdateDiskImage();
+    emit StateChanged();
 }
 
 void TFormMonitorVarGr::SetCursorMode(bool on) {
@@ -610,6 +616,7 @@ void TFormMonitorVarGr::SetCursorMode(bool on) {
         m_cursorMode = true;
         ImgPlot->setMouseTracking(true);
         ImgPlot->setCursor(Qt::CrossCursor);
+        emit StateChanged();
         return;
     }
     m_cursorMode = false;
@@ -617,6 +624,7 @@ void TFormMonitorVarGr::SetCursorMode(bool on) {
     ImgPlot->unsetCursor();
     ShowNewestInLegend();
     ImgPlot->update();
+    emit StateChanged();
 }
 
 void TFormMonitorVarGr::CursorMoved(int x, int y) {

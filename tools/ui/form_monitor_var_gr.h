@@ -112,6 +112,10 @@ public:
     QWidget* pnLegendas = nullptr;
     QLabel* ImgDisquete = nullptr;
 
+signals:
+    // Mode, pause, recording or cursor mode changed (the main window refreshes its actions).
+    void StateChanged();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -186,6 +190,7 @@ private:
     bool m_paused = true;
     bool m_cursorMode = false;
     bool m_closing = false;
+    bool m_shown = false;
     std::optional<QPoint> m_cursor;
 };
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -195,8 +196,10 @@ TEST_F(GraphicMonitor, SamplingIntervalPauseAndRecordingSwitch) {
     EXPECT_EQ(FileLines(csv).size(), 2);
     EXPECT_EQ(w->CurrentX(), x);
     EXPECT_EQ(w->HistoryCount(), 1);
-    // Recording off: nothing written, the indicator shows it.
+    // Recording off: nothing written, the indicator shows it, the main window hears of it.
+    QSignalSpy changed(w, &TFormMonitorVarGr::StateChanged);
     w->SetRecording(false);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w->ImgDisquete->property("ImageIndex").toInt(), 0);
     clock.advance(60000);
     source.NotifySample();
@@ -431,4 +434,17 @@ TEST_F(GraphicMonitor, StopWhileSamplesAreQueuedReadsNothingFreed) {
     Sample(2);
     EXPECT_EQ(w->SampleNumber(), 3);
     EXPECT_EQ(w->Entry(0)->Value.Word, 3);
+}
+
+// The compile window closes: its source goes, and its live windows stop.
+TEST_F(GraphicMonitor, ASourceThatGoesStopsItsWindows) {
+    auto other = std::make_unique<FakeSource>();
+    other->Add(QStringLiteral("Nivel"), dtInteger);
+    windows.emplace_back(OpenMonitor(*prompter, other.get(), MonitorSetup::Live(QString(), {QStringLiteral("Nivel")})));
+    TFormMonitorVarGr* w = windows.back();
+    ASSERT_EQ(w->Mode(), TFormMonitorVarGr::gmLive);
+    other.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->Mode(), TFormMonitorVarGr::gmStopped);
+    EXPECT_EQ(w->Source(), nullptr);
 }
