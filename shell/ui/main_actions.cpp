@@ -10,6 +10,7 @@
 #include "shell/ui/main_form.h"
 #include "tools/ui/cpl_layout_actions.h"
 #include "tools/ui/cpl_online.h"
+#include "tools/ui/form_monitor_var_gr.h"
 
 #include <QMdiArea>
 
@@ -173,17 +174,18 @@ const std::vector<MainActionSpec> kActions = {
      [](TFormMain& m) { m.ShowMMCWindow(); }},
     {"acMMCFormat", "Formatar cartão MMC...", "", "MMC", nullptr, [](TFormMain& m) { m.ShowMMCFormat(); }},
     // MonGraph
-    {"acMGrNewWin", "Nova janela de monitoração...", "", "MonGraph", nullptr, nullptr},
-    {"acMGrProps", "Propriedades...", "", "MonGraph", GraphOnly, nullptr},
-    {"acMGrGo", "Lê dados/Pausa", "", "MonGraph", GraphOnly, nullptr},
-    {"acMGrPause", "Pausa", "", "MonGraph", GraphOnly, nullptr},
-    {"acMGrCursor", "Cursor", "", "MonGraph", GraphOnly, nullptr},
-    {"acMGrRecord", "Grava", "", "MonGraph", [](const ShellState& s) { return s.Graph && s.GraphMode == 2; }, nullptr, false,
+    {"acMGrNewWin", "Nova janela de monitoração...", "", "MonGraph", nullptr, [](TFormMain& m) { m.NewGraphicWindow(); }},
+    {"acMGrProps", "Propriedades...", "", "MonGraph", GraphOnly, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.EditProperties(); }); }},
+    {"acMGrGo", "Lê dados/Pausa", "", "MonGraph", GraphOnly, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.SetPaused(!g.Paused()); }); }},
+    {"acMGrPause", "Pausa", "", "MonGraph", GraphOnly, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.SetPaused(!g.Paused()); }); }},
+    {"acMGrCursor", "Cursor", "", "MonGraph", GraphOnly, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.SetCursorMode(!g.CursorMode()); }); }},
+    {"acMGrRecord", "Grava", "", "MonGraph", [](const ShellState& s) { return s.Graph && s.GraphMode == 2; },
+     [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.SetRecording(!g.Recording()); }); }, false,
      true},
-    {"acMGrPgUP", "Retrocede página", "PgUp", "MonGraph", GraphReplay, nullptr, true},
-    {"acMGrPgDN", "Avança página", "PgDown", "MonGraph", GraphReplay, nullptr, true},
-    {"acMGrMoveUp", "Retrocede", "Left", "MonGraph", GraphReplay, nullptr, true},
-    {"acMGrMoveDn", "Avança", "Right", "MonGraph", GraphReplay, nullptr, true},
+    {"acMGrPgUP", "Retrocede página", "PgUp", "MonGraph", GraphReplay, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.ReplayPageUp(); }); }, true},
+    {"acMGrPgDN", "Avança página", "PgDown", "MonGraph", GraphReplay, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.ReplayPageDown(); }); }, true},
+    {"acMGrMoveUp", "Retrocede", "Left", "MonGraph", GraphReplay, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.ReplayLineUp(); }); }, true},
+    {"acMGrMoveDn", "Avança", "Right", "MonGraph", GraphReplay, [](TFormMain& m) { m.OnActiveGraph([](TFormMonitorVarGr& g) { g.ReplayLineDown(); }); }, true},
     // Janelas
     {"acViewPrjSource", "Fontes do projeto", "Ctrl+Alt+P", "Janelas", nullptr, [](TFormMain& m) { m.ShowProjectTree(); }},
     {"acViewComps", "Biblioteca de componentes", "Ctrl+Alt+C", "Janelas", nullptr, [](TFormMain& m) { m.ShowPalette(); }},

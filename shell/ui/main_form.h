@@ -28,6 +28,7 @@
 
 class QComboBox;
 class TCplLayoutActions;
+class TFormMonitorVarGr;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -235,6 +236,11 @@ public:
     // Runs a monitoring-layout action of the compile window (nothing without it).
     void LayoutAction(const std::function<bool(TCplLayoutActions&)>& action);
     void EditIHMCursorVars();
+    // Graphic monitors: a new window on the compile window's values (files only without it), and
+    // an operation on the active one (nothing when another child is active).
+    void NewGraphicWindow();
+    TFormMonitorVarGr* ActiveGraph() const;
+    void OnActiveGraph(const std::function<void(TFormMonitorVarGr&)>& op);
     void ListVariables();
     // The configuration's options that the compile window's online side follows.
     void ApplyOnlineOptions();

@@ -27,6 +27,7 @@
 #include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "tools/ui/form_compile_interface.h"
+#include "tools/ui/form_monitor_var_gr.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -208,6 +209,10 @@ ShellState TFormMain::CurrentState() const {
             s.Layout = form->Layouts().HasLayout();
             s.HasIHMModule = form->Rack && form->Rack->HasIHMModule();
         }
+    }
+    if (const TFormMonitorVarGr* graph = ActiveGraph()) {
+        s.Graph = true;
+        s.GraphMode = graph->Mode();
     }
     if (m_link && m_link->netComm()) {
         s.Open = m_link->netComm()->IsOpen();

@@ -10,17 +10,21 @@
 #include "platform/udisks2_disk_service.h"
 #include "shell/logging.h"
 #include "shell/ui/compile_window.h"
+#include "tools/ui/cpl_monitor_source.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_buff_rs232.h"
 #include "tools/ui/form_cpl_error_stats.h"
 #include "tools/ui/form_cpl_le_tabela_ram.h"
 #include "tools/ui/form_cpl_mmc.h"
 #include "tools/ui/form_dlg_mmc_format.h"
+#include "tools/ui/form_monitor_var_gr.h"
 #include "tools/ui/form_zk_flash_copy.h"
 #include "tools/ui/form_zk_manual_protocol.h"
 #include "tools/ui/form_zlk_rs_search.h"
 #include "tools/ui/service_command_bar.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 namespace {
@@ -154,6 +158,20 @@ void TFormMain::SetMonitoring(bool on) {
 
 void TFormMain::LayoutAction(const std::function<bool(TCplLayoutActions&)>& action) {
     if (TFormCompileInterface* form = CompileForm()) action(form->Layouts());
+}
+
+void TFormMain::NewGraphicWindow() {
+    TFormMonitorVarGr* graph = NewGraphicMonitor(mdiArea, CplMonitorSourceFor(CompileForm()));
+    if (graph) connect(graph, &TFormMonitorVarGr::StateChanged, this, [this] { UpdateActions(); });
+}
+
+TFormMonitorVarGr* TFormMain::ActiveGraph() const {
+    QMdiSubWindow* sub = mdiArea->activeSubWindow();
+    return sub ? qobject_cast<TFormMonitorVarGr*>(sub->widget()) : nullptr;
+}
+
+void TFormMain::OnActiveGraph(const std::function<void(TFormMonitorVarGr&)>& op) {
+    if (TFormMonitorVarGr* graph = ActiveGraph()) op(*graph);
 }
 
 void TFormMain::EditIHMCursorVars() {

@@ -39,10 +39,11 @@ void TCplMonitorSource::NotifyStop() { Post(WM_MONVAR_STOP); }
 
 TCplOnlineMonitorSource::TCplOnlineMonitorSource(TCplOnline* online, TCplZlkElementList* variables)
     : TCplMonitorSource(online), m_online(online), m_variables(variables) {
-    // Monitoring repaints the variable list after decoding each block of values.
-    if (variables && variables->model())
-        connect(variables->model(), &QAbstractItemModel::dataChanged, this, [this] { NotifySample(); });
-    if (online) connect(online, &TCplOnline::ListsRebuilt, this, [this] { NotifyStop(); });
+    // A sample after each decode of monitored values; a stop before the lists' items are freed.
+    if (online) {
+        connect(online, &TCplOnline::MonitoredValuesChanged, this, [this] { NotifySample(); });
+        connect(online, &TCplOnline::MonitoringListsRebuilt, this, [this] { NotifyStop(); });
+    }
 }
 
 int TCplOnlineMonitorSource::VariableCount() const { return m_online ? m_online->VariableCount() : 0; }

@@ -45,8 +45,6 @@ enum : int {
     WM_CPL_WRITECURSOR = 0x54A,
     WM_CPL_SETCURSORVARS = 0x54B,
     WM_CPL_FORCEIHMIO = 0x54C,
-    WM_MONVAR_SAMPLE = 0x659,
-    WM_MONVAR_STOP = 0x65B,
 };
 
 class TCplOnline : public QObject {
