@@ -55,6 +55,7 @@ void TPreCompiler::Clear() {
     m_entries.clear();
     m_inSomeNode.clear();
     m_ownerKinds.clear();
+    m_sharedWalks.clear();
     m_ids.Clear();
 }
 
@@ -178,9 +179,6 @@ void TPreCompiler::ResetSourceNodes(std::int32_t index) {
 
 void TPreCompiler::Execute() {
     if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
-    m_nodes.clear();
-    m_entries.clear();
-    m_inSomeNode.clear();
     m_ownerKinds.clear();
     ResetSourceNodes(-2);
     ClearParamNames();
@@ -200,17 +198,15 @@ void TPreCompiler::Execute() {
         const TZkSrcContainer& page = *source->Page;
         for (int i = 0; i < page.Count(); ++i) NameParameters(page.GetChild(i), 0, nullptr);
     }
-    for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
-        const int before = ErrorCount();
-        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
-            AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
-    }
-    m_currentSource = nullptr;
-    {
-        const int before = ErrorCount();
-        if (!MergeNodes() && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0003"), nullptr);
+    // Built with shared walks; in the rare case where merging could tell the difference, built
+    // again the plain way, so that the result is always that of walking every pin.
+    const auto errorsBefore = m_errors.size(), warningsBefore = m_warnings.size();
+    m_sharingThisRun = m_shareWalks;
+    while (!BuildAllNodes() && m_sharingThisRun) {
+        qCDebug(lcCompiler) << "Shared walks could change the merge order: building the nodes again";
+        m_errors.resize(errorsBefore);
+        m_warnings.resize(warningsBefore);
+        m_sharingThisRun = false;
     }
     if (AssignNodeNumbers()) {
         if (ErrorCount() == 0) {
@@ -223,6 +219,29 @@ void TPreCompiler::Execute() {
         AddError(0, QStringLiteral("Erro interno 0006"), nullptr);
     }
     if (m_progress) m_progress->Close();
+}
+
+// False when merging found that the walks left out could have changed the result.
+bool TPreCompiler::BuildAllNodes() {
+    m_nodes.clear();
+    m_entries.clear();
+    m_inSomeNode.clear();
+    m_sharedWalks.clear();
+    m_sharingFailed = false;
+    m_walks = 0;
+    for (const auto& source : m_sources) {
+        m_currentSource = source.get();
+        if (!source->Page || source->LoadFailed) continue;
+        const int before = ErrorCount();
+        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
+            AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
+    }
+    m_currentSource = nullptr;
+    const int before = ErrorCount();
+    const bool merged = MergeNodes();
+    if (m_sharingFailed) return false;
+    if (!merged && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0003"), nullptr);
+    return true;
 }
 
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
@@ -303,6 +322,7 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             if (!pin) continue;
             const TZkSocket& socket = pin->Socket();
             if (socket.Direction != 1 && socket.Direction != 2) continue;
+            if (ReuseWalk(pin, kind, block)) continue;
             TZkNode* node = NewNode();
             node->Kind = nkOutput;
             node->DataType = socket.DataType;
@@ -330,6 +350,24 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     }
 }
 
+// A pin of a conduit, a hook or a label that an earlier walk followed starts no walk of its own:
+// its walk would meet only what the earlier one met (the same members, label numbers and
+// parameters), so its node would only be merged into that one, adding nothing. Where that
+// cannot be told from the earlier walk alone (a parameter met directly, an unset type, another
+// label number) the pin is walked as ever; merging checks the order it relies on.
+bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+    if (!m_sharingThisRun || !(ownerKind & okWiring)) return false;
+    const TZkNode* walked = Entry(pin).WalkedIn;
+    if (!walked) return false;
+    SharedWalk& shared = m_sharedWalks[walked];
+    if (shared.Unsafe) return false;
+    if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
+    if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
+    shared.LastSkipped = m_nodes.size();
+    shared.Skipped = true;
+    return true;
+}
+
 bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
     // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
@@ -350,6 +388,9 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     };
     std::vector<Frame> stack;
     stack.reserve(32);
+    ++m_walks;
+    SharedWalk* shared = m_sharingThisRun ? &m_sharedWalks[&node] : nullptr;
+    if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
     stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -374,6 +415,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 node.Number = number;
             }
             if (entry.GrowingIn == &node) break;
+            if (shared && !entry.Pin) shared->Unsafe = true;
             if (node.DataType == 0) node.DataType = connected->Socket().DataType;
             node.Members.push_back(connected);
             entry.GrowingIn = &node;
@@ -389,20 +431,25 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 break;
             }
             const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
-            const EntryInfo* next = nullptr;
+            EntryInfo* next = nullptr;
             while (!next && f.K < pins.Count()) {
-                const EntryInfo& info = Entry(pins.GetItem(f.K++));
+                EntryInfo& info = Entry(pins.GetItem(f.K++));
                 if (info.Pin) next = &info;
             }
-            if (next)
+            if (next) {
+                if (!next->WalkedIn) next->WalkedIn = &node;
                 stack.push_back({next->Pin, next->Pin->Owner(), next->OwnerKind}); // f is no longer valid
-            else
+            } else {
                 f.At = ConnectedPin;
+            }
             break;
         }
         case ConnectedPin: {
             f.At = InnerPinsStart;
-            if (TZkConnection* next = f.Info->Pin) stack.push_back({next, next->Owner(), f.Info->OwnerKind});
+            if (TZkConnection* next = f.Info->Pin) {
+                if (!f.Info->WalkedIn) f.Info->WalkedIn = &node;
+                stack.push_back({next, next->Owner(), f.Info->OwnerKind}); // f is no longer valid
+            }
             break;
         }
         case InnerPinsStart:
@@ -438,10 +485,12 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                     }
                 }
             }
-            if (next)
+            if (next) {
+                if (EntryInfo& info = Entry(next); !info.WalkedIn) info.WalkedIn = &node;
                 stack.push_back({next, next->Owner(), OwnerKind(next->Owner())}); // f is no longer valid
-            else
+            } else {
                 f.At = NextEntry;
+            }
             break;
         }
         }
@@ -480,6 +529,14 @@ bool TPreCompiler::MergeByMembersAndLabels() {
     }
     std::vector<char> dead(std::size_t(count), 0);
     std::vector<int> queuedFor(std::size_t(count), -1);
+    // For a node whose walk stood for left-out ones: the list position after which the last
+    // of them would have stood (0: none).
+    std::vector<std::size_t> skippedUpTo(std::size_t(count), 0);
+    if (!m_sharedWalks.empty())
+        for (int i = 0; i < count; ++i)
+            if (const auto found = m_sharedWalks.find(m_nodes[std::size_t(i)].get());
+                found != m_sharedWalks.end() && found->second.Skipped)
+                skippedUpTo[std::size_t(i)] = found->second.LastSkipped;
     std::unordered_map<const TZkSocketControl*, int> inA;
     bool ok = true;
 
@@ -491,7 +548,14 @@ bool TPreCompiler::MergeByMembersAndLabels() {
         auto meet = [&](int k) {
             if (k <= i || dead[std::size_t(k)] || queuedFor[std::size_t(k)] == i) return;
             queuedFor[std::size_t(k)] = i;
-            (k > position ? thisPass : nextPass).push(k);
+            if (k > position) {
+                thisPass.push(k);
+                return;
+            }
+            // A left-out node after Position could have been met in this pass and merged
+            // before K, its members ahead of K's: that order is only known by walking it.
+            if (std::size_t(position) < skippedUpTo[std::size_t(k)]) m_sharingFailed = true;
+            nextPass.push(k);
         };
         auto meetMembersOf = [&](const TZkNode& n) {
             for (const TZkSocketControl* m : n.Members)

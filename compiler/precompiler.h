@@ -154,7 +154,19 @@ private:
         TZkConnection* Pin = nullptr;
         std::uint8_t OwnerKind = 0;
         const TZkNode* GrowingIn = nullptr;
+        const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
     };
+    // A node whose walk followed pins that later reuse it instead of a walk of their own.
+    struct SharedWalk {
+        // The walk added a parameter met directly in a connected-to list (not through an inner
+        // pin): a walk from one of its pins could name or mark its node differently.
+        bool Unsafe = false;
+        // The list position the last node left out would have had.
+        std::size_t LastSkipped = 0;
+        bool Skipped = false;
+    };
+    bool ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool BuildAllNodes();
     EntryInfo& Entry(TZkSourceObject* entry);
 
     TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
@@ -189,4 +201,14 @@ private:
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
     QLocale m_locale;
+
+    // Pins of conduits, hooks and labels on a wire already followed reuse its node (off only to
+    // compare with following every pin); how many walks the last run made.
+    bool m_shareWalks = true;
+    int m_walks = 0;
+    bool m_sharingThisRun = false;
+    // Merging met a node in an order that a node left out could have changed: the run is
+    // built again with every pin walked.
+    bool m_sharingFailed = false;
+    std::unordered_map<const TZkNode*, SharedWalk> m_sharedWalks;
 };
