@@ -2,6 +2,7 @@
 // by labels, the text written and enciphered.
 
 #include "compiler/precompiler.h"
+#include "compiler/zk_cipher.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/label.h"
 #include "model/diagram/primitive.h"
@@ -98,6 +99,35 @@ void BM_PreCompileProject(benchmark::State& state) {
     state.counters["warnings"] = double(pc.WarningCount());
 }
 BENCHMARK(BM_PreCompileProject)->Unit(benchmark::kMillisecond);
+
+// The cipher alone, over a text the size of that project's (about 1.37 MB).
+QByteArray ProjectSizedText() {
+    QByteArray text;
+    for (int i = 0; text.size() < 1'370'000; ++i)
+        text += QByteArrayLiteral("PAR \tOperando1       \tInteiro    \tNODE \t") + QByteArray::number(i % 9973) + "\r\n";
+    return text;
+}
+
+void BM_EncipherText(benchmark::State& state) {
+    const QByteArray text = ProjectSizedText();
+    for (auto _ : state) {
+        QByteArray buffer = text;
+        if (!ZkEncipherBuffer(buffer)) state.SkipWithError("enciphering failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_EncipherText)->Unit(benchmark::kMillisecond);
+
+void BM_DecipherText(benchmark::State& state) {
+    QByteArray enciphered = ProjectSizedText();
+    ZkEncipherBuffer(enciphered);
+    for (auto _ : state) {
+        QByteArray buffer = enciphered;
+        if (!ZkDecipherBuffer(buffer)) state.SkipWithError("deciphering failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_DecipherText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,7 +8,9 @@
 
 #include <gcrypt.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,35 @@ bool InitGcrypt() {
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
         return true;
     }();
+    return ok;
+}
+
+// Deciphering CFB8: the register of each byte is the eight enciphered bytes before it, all
+// known beforehand, so a chunk's registers are enciphered in one ECB call (blocks that do not
+// wait for each other) and each register's first byte is added to its byte. Faster than
+// libgcrypt's byte-by-byte CFB8 loop, with the same bytes.
+bool DecipherByBlocks(const char* in, char* out, std::size_t size, unsigned char keyByte, const unsigned char* iv) {
+    constexpr std::size_t kChunk = 4096;
+    gcry_cipher_hd_t ecb = nullptr;
+    if (gcry_cipher_open(&ecb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_ECB, 0)) return false;
+    if (gcry_cipher_setkey(ecb, &keyByte, 1) != 0) {
+        gcry_cipher_close(ecb);
+        return false;
+    }
+    // Window: the eight enciphered bytes before the chunk, then the chunk's own.
+    std::vector<unsigned char> window(8 + std::min(size, kChunk));
+    std::vector<unsigned char> registers(8 * std::min(size, kChunk));
+    std::memcpy(window.data(), iv, 8);
+    bool ok = true;
+    for (std::size_t start = 0; ok && start < size; start += kChunk) {
+        const std::size_t length = std::min(kChunk, size - start);
+        std::memcpy(window.data() + 8, in + start, length);
+        for (std::size_t i = 0; i < length; ++i) std::memcpy(&registers[8 * i], &window[i], 8);
+        ok = gcry_cipher_encrypt(ecb, registers.data(), 8 * length, nullptr, 0) == 0;
+        for (std::size_t i = 0; ok && i < length; ++i) out[start + i] = char(window[8 + i] ^ registers[8 * i]);
+        std::memmove(window.data(), window.data() + length, 8);
+    }
+    gcry_cipher_close(ecb); // wipes the key material
     return ok;
 }
 
@@ -42,11 +73,13 @@ bool Process(const char* in, char* out, std::size_t size, bool encipher) {
     gcry_cipher_close(ecb);
     if (!ok) return false;
 
+    if (!encipher) return DecipherByBlocks(in, out, size, keyByte, iv);
+    // Enciphering feeds each enciphered byte into the next block, one block per byte:
+    // libgcrypt's own loop over the whole buffer is the fastest way to run it.
     gcry_cipher_hd_t cfb = nullptr;
     if (gcry_cipher_open(&cfb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB8, 0)) return false;
-    // The whole buffer in one call: libgcrypt runs the byte-by-byte feedback itself.
     ok = gcry_cipher_setkey(cfb, &keyByte, 1) == 0 && gcry_cipher_setiv(cfb, iv, sizeof iv) == 0 &&
-         (encipher ? gcry_cipher_encrypt(cfb, out, size, in, size) : gcry_cipher_decrypt(cfb, out, size, in, size)) == 0;
+         gcry_cipher_encrypt(cfb, out, size, in, size) == 0;
     gcry_cipher_close(cfb); // wipes the key material
     return ok;
 }

@@ -22,15 +22,25 @@ QStringList ReadAllLines(TZkCipher* c) {
 }
 
 TEST(ZkCipher, KnownAnswer) {
-    QByteArray text = ToAnsi(QStringLiteral(";QUORIN\r\n;\r\n;Controlador Programável Zlk\r\n;\r\n;Pré-compilação\r\n;"));
-    ASSERT_EQ(text.size(), 63);
+    const QByteArray plain =
+        ToAnsi(QStringLiteral(";QUORIN\r\n;\r\n;Controlador Programável Zlk\r\n;\r\n;Pré-compilação\r\n;"));
+    const QByteArray enciphered = QByteArray::fromHex(
+        "46e167dc85b14fab9257062c228153e7570ff5f938abc83b8239b609c6c5cec1"
+        "ae703ed4c725f0e3dc427727b78f3957bf21b207824edb0c39d53e15e27a84");
+    ASSERT_EQ(plain.size(), 63);
+    QByteArray text = plain;
     ASSERT_TRUE(ZkEncipherBuffer(text));
-    EXPECT_EQ(text.toHex(), QByteArray("46e167dc85b14fab9257062c228153e7570ff5f938abc83b8239b609c6c5cec1"
-                                       "ae703ed4c725f0e3dc427727b78f3957bf21b207824edb0c39d53e15e27a84"));
+    EXPECT_EQ(text.toHex(), enciphered.toHex());
+    // Deciphering runs its own way (all registers of a chunk at once): every prefix too.
+    for (qsizetype size : {63, 1, 7, 8, 9, 17}) {
+        QByteArray back = enciphered.left(size);
+        ASSERT_TRUE(ZkDecipherBuffer(back));
+        EXPECT_EQ(back, plain.left(size)) << size;
+    }
 }
 
 TEST(ZkCipher, AnyBufferRoundTrips) {
-    for (int size : {1, 7, 8, 9, 1000, 65537}) {
+    for (int size : {1, 7, 8, 9, 1000, 4095, 4096, 4097, 4103, 65537}) {
         QByteArray plain(size, '\0');
         for (char& c : plain) c = char(QRandomGenerator::global()->bounded(256));
         QByteArray b = plain;
