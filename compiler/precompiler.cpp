@@ -350,15 +350,17 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     }
 }
 
-// A pin of a conduit, a hook or a label that an earlier walk followed starts no walk of its own:
-// its walk would meet only what the earlier one met (the same members, label numbers and
-// parameters), so its node would only be merged into that one, adding nothing. Where that
-// cannot be told from the earlier walk alone (a parameter met directly, an unset type, another
-// label number) the pin is walked as ever; merging checks the order it relies on.
+// A pin that an earlier walk followed starts no walk of its own: its walk would meet only what
+// the earlier one met (the same members, label numbers and parameters), so its node would only
+// be merged into that one, adding nothing. The pin itself must be a member of that node unless
+// it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
+// alone (a parameter met directly, an unset type, another label number) the pin is walked as
+// ever; merging checks the order it relies on.
 bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner) {
-    if (!m_sharingThisRun || !(ownerKind & okWiring)) return false;
-    const TZkNode* walked = Entry(pin).WalkedIn;
-    if (!walked) return false;
+    if (!m_sharingThisRun) return false;
+    const EntryInfo& entry = Entry(pin);
+    const TZkNode* walked = entry.WalkedIn;
+    if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
     SharedWalk& shared = m_sharedWalks[walked];
     if (shared.Unsafe) return false;
     if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
@@ -447,7 +449,9 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
         case ConnectedPin: {
             f.At = InnerPinsStart;
             if (TZkConnection* next = f.Info->Pin) {
+                // Just added as a member of this node.
                 if (!f.Info->WalkedIn) f.Info->WalkedIn = &node;
+                if (f.Info->WalkedIn == &node) f.Info->MemberOfWalk = true;
                 stack.push_back({next, next->Owner(), f.Info->OwnerKind}); // f is no longer valid
             }
             break;

@@ -155,6 +155,7 @@ private:
         std::uint8_t OwnerKind = 0;
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
+        bool MemberOfWalk = false;         // ...and that node holds the pin as a member
     };
     // A node whose walk followed pins that later reuse it instead of a walk of their own.
     struct SharedWalk {

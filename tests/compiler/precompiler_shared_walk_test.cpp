@@ -165,8 +165,7 @@ TEST_F(SharedWalks, ManyPinsPerWireWriteTheSameTextAsBefore) {
 
 TEST_F(SharedWalks, EachWireIsWalkedOnce) {
     // One output driving eight inputs through a chain of three hooks (eleven conduits): the
-    // first hook in the list walks the wire, the output walks it again (a block's pins always
-    // do), and nothing else does.
+    // first hook in the list walks the wire and every other pin on it reuses that walk.
     TZkPageSource page;
     PageBuilder b(page);
     TZkConnection* s = b.Pin(b.Primitive("Fonte", 526, {0, 0, 6, 4}), "S", 6, 2, drSaida, dtInteger);
@@ -184,11 +183,45 @@ TEST_F(SharedWalks, EachWireIsWalkedOnce) {
     const QByteArray plainText = Plain();
     Run(pc, {&page});
     EXPECT_EQ(pc.ErrorCount(), 0);
-    EXPECT_EQ(TPreCompilerTestAccess::Walks(pc), 2);
+    EXPECT_EQ(TPreCompilerTestAccess::Walks(pc), 1);
     EXPECT_GE(TPreCompilerTestAccess::Walks(plain), 2 * 11);
     EXPECT_EQ(NodeDump(pc), NodeDump(plain));
     EXPECT_EQ(Plain(), plainText);
     for (TZkConnection* input : inputs) EXPECT_EQ(NodeOf(input), NodeOf(s));
+}
+
+TEST_F(SharedWalks, AnOrderOnlyTheLeftOutWalkGivesIsBuiltAgain) {
+    // One-way links (as a damaged file may hold) make walks that see different parts of a
+    // wire. Walks from l, a, x and p give nodes {y}, {p, m, n}, {y, m} and {m, n}; the last is
+    // left out (a's walk met p). Merging the first takes {y, m}, then, in the same pass, the
+    // left-out {m, n} before {p, m, n}: members y m n p, where without it they would be
+    // y m p n. Merging sees the risk and the nodes are built again the plain way.
+    TZkPageSource page;
+    PageBuilder b(page);
+    auto output = [&](const char* name) { return b.Pin(b.Primitive(name, 526, {0, 0, 6, 4}), "S", 6, 2, drSaida); };
+    TZkConnection* l = output("L");
+    TZkConnection* a = output("A");
+    TZkConnection* x = output("X");
+    TZkConnection* p = output("P");
+    TZkPrimitive* inputs = b.Primitive("Entradas", 526, {20, 0, 26, 4});
+    TZkConnection* y = b.Pin(inputs, "Y", 0, 1, drEntrada);
+    TZkConnection* m = b.Pin(inputs, "M", 0, 2, drEntrada);
+    TZkConnection* n = b.Pin(inputs, "N", 0, 3, drEntrada);
+    l->ConnectedTo.AddSocket(y);
+    a->ConnectedTo.AddSocket(p);
+    p->ConnectedTo.AddSocket(m);
+    p->ConnectedTo.AddSocket(n);
+    x->ConnectedTo.AddSocket(y);
+    x->ConnectedTo.AddSocket(m);
+
+    TPreCompiler plain;
+    TPreCompilerTestAccess::ShareWalks(plain, false);
+    Run(plain, {&page});
+    Run(pc, {&page});
+    EXPECT_TRUE(TPreCompilerTestAccess::BuiltTwice(pc));
+    EXPECT_EQ(NodeDump(pc).toStdString(), NodeDump(plain).toStdString());
+    ASSERT_FALSE(pc.Nodes().empty());
+    EXPECT_EQ(pc.Nodes()[0]->Members, (std::vector<TZkSocketControl*>{y, m, n, p}));
 }
 
 // Pages of random wiring: blocks with inputs, outputs and two-way pins of two types, conduits
@@ -260,6 +293,7 @@ TEST_F(SharedWalks, RandomWiringGivesWhatWalkingEveryPinGives) {
         EXPECT_EQ(NodeDump(pc).toStdString(), NodeDump(plain).toStdString());
         EXPECT_EQ(Plain(), plainText);
         EXPECT_LE(TPreCompilerTestAccess::Walks(pc), TPreCompilerTestAccess::Walks(plain));
+        EXPECT_FALSE(TPreCompilerTestAccess::BuiltTwice(pc));
         conflicts += pc.ErrorCount() > 0;
     }
     // Both kinds of outcome were compared.
