@@ -54,7 +54,6 @@ void TPreCompiler::Clear() {
     m_currentSource = nullptr;
     m_entries.clear();
     m_inSomeNode.clear();
-    m_ownerKinds.clear();
     m_sharedWalks.clear();
     m_ids.Clear();
 }
@@ -133,16 +132,25 @@ void TPreCompiler::Refresh() {
     if (m_progress) m_progress->Refresh();
 }
 
-std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
-    if (!owner) return 0;
-    const auto found = m_ownerKinds.constFind(owner);
-    if (found != m_ownerKinds.constEnd()) return *found;
+std::uint8_t TPreCompiler::TypeKind(const TZkSourceObject* item) {
+    const std::type_info* type = &typeid(*item);
+    for (const auto& [known, kind] : m_typeKinds)
+        if (known == type) return kind;
     std::uint8_t kind = 0;
-    if (dynamic_cast<const TZkBlock*>(owner)) kind |= okBlock;
-    if (ZkIsLabel(owner)) kind |= okLabel;
-    if (ZkIsWiring(owner)) kind |= okWiring;
-    m_ownerKinds.insert(owner, kind);
+    if (dynamic_cast<const TZkBlock*>(item)) kind |= okBlock;
+    if (ZkIsLabel(item)) kind |= okLabel;
+    if (ZkIsWiring(item)) kind |= okWiring;
+    if (dynamic_cast<const TZkConnection*>(item)) kind |= tkConnection;
+    if (dynamic_cast<const TZkSocketControl*>(item)) kind |= tkSocketControl;
+    if (ZkIsContainer(item)) kind |= tkContainer;
+    if (ZkIsMacro(item)) kind |= tkMacro;
+    if (dynamic_cast<const TZkControl*>(item)) kind |= tkControl;
+    m_typeKinds.emplace_back(type, kind);
     return kind;
+}
+
+std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
+    return owner ? TypeKind(owner) & (okBlock | okLabel | okWiring) : 0;
 }
 
 TZkNode* TPreCompiler::NewNode() {
@@ -155,8 +163,9 @@ TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
     auto [it, fresh] = m_entries.try_emplace(entry);
     if (fresh && entry) {
         EntryInfo& info = it->second;
-        info.Pin = dynamic_cast<TZkConnection*>(entry);
-        info.Control = info.Pin ? info.Pin : dynamic_cast<TZkSocketControl*>(entry);
+        const std::uint8_t kind = TypeKind(entry);
+        info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
+        info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
     }
     return it->second;
@@ -174,12 +183,25 @@ void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
 
 void TPreCompiler::ResetSourceNodes(std::int32_t index) {
     for (const auto& source : m_sources)
-        if (source->Page) ZkSetAllNodeIndexes(source->Page, index);
+        if (source->Page) SetAllNodeIndexes(source->Page, index);
+}
+
+// Every socket (parameters, pins, inner pins) of every block under Item gets Index.
+void TPreCompiler::SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
+    const std::uint8_t kind = TypeKind(item);
+    if (!(kind & okBlock)) return;
+    auto* block = static_cast<TZkBlock*>(item);
+    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->Pins.Count(); ++i) block->Pins.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->InnerPins.Count(); ++i) block->InnerPins.Get(i)->Socket().NodeIndex = index;
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(block);
+        for (int i = 0; i < container->Count(); ++i) SetAllNodeIndexes(container->GetChild(i), index);
+    }
 }
 
 void TPreCompiler::Execute() {
     if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
-    m_ownerKinds.clear();
     ResetSourceNodes(-2);
     ClearParamNames();
     m_internalCounter = 1;
@@ -245,16 +267,18 @@ bool TPreCompiler::BuildAllNodes() {
 }
 
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
-        if (ZkIsMacro(item)) {
+    const std::uint8_t kind = TypeKind(item);
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(item);
+        if (kind & tkMacro) {
             ++level;
             macro = container;
         }
         for (int i = 0; i < container->Count(); ++i) NameParameters(container->GetChild(i), level, macro);
         return;
     }
-    const auto* block = dynamic_cast<const TZkBlock*>(item);
-    if (!block) return;
+    if (!(kind & okBlock)) return;
+    const auto* block = static_cast<const TZkBlock*>(item);
     for (int i = 0; i < block->Parameters.Count(); ++i) {
         const TZkParameter* parameter = block->Parameters.GetParameter(i);
         const TZkSocket& socket = parameter->Socket();
@@ -307,12 +331,13 @@ bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
 
 bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     try {
-        if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
+        const std::uint8_t kind = TypeKind(item);
+        if (kind & tkContainer) {
+            const auto* container = static_cast<const TZkSrcContainer*>(item);
             for (int i = 0; i < container->Count(); ++i)
                 if (!BuildBlockNodes(container->GetChild(i))) return false;
             return true;
         }
-        const std::uint8_t kind = OwnerKind(item);
         if (!(kind & okBlock)) return true;
         auto* block = static_cast<TZkBlock*>(item);
         const TZkConnectionList& pins = block->GetPins();
@@ -699,7 +724,11 @@ bool TPreCompiler::AssignNodeNumbers() {
     try {
         ResetSourceNodes(-1);
         for (const auto& n : m_nodes)
-            for (TZkSocketControl* m : n->Members) m->SetNodeIndex(dynamic_cast<TZkControl*>(m->Owner()), n->Number);
+            for (TZkSocketControl* m : n->Members) {
+                TZkSourceObject* owner = m->Owner();
+                m->SetNodeIndex(owner && (TypeKind(owner) & tkControl) ? static_cast<TZkControl*>(owner) : nullptr,
+                                n->Number);
+            }
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +148,11 @@ private:
     // What an owner of pins is, worked out once per run: a block, a label, wiring.
     enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
+    // The same and more (tkConnection...), worked out once per class of element: what an
+    // element is depends on its class alone.
+    enum : std::uint8_t { tkConnection = 8, tkSocketControl = 16, tkContainer = 32, tkMacro = 64, tkControl = 128 };
+    void SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
+    std::uint8_t TypeKind(const TZkSourceObject* item);
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
     struct EntryInfo {
@@ -197,7 +203,7 @@ private:
     QHash<const TZkParameter*, QString> m_namesByParameter;
     std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
     QSet<const TZkSocketControl*> m_inSomeNode;
-    QHash<const TZkSourceObject*, std::uint8_t> m_ownerKinds;
+    std::vector<std::pair<const std::type_info*, std::uint8_t>> m_typeKinds;
 
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
