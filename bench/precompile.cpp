@@ -1,7 +1,22 @@
 // Pre-compiling a whole project: 20 pages, 4,000 primitives and 10,000 conduits, pages joined
 // by labels, the text written and enciphered.
+//
+// Release build. Instructions: one Execute under callgrind. Times: the best of 10-12 runs,
+// each row measured against the old code in the same sitting on the shared 8-core host (load
+// 5 to 9, so times run above a quiet host's):
+//                                       instructions            wall      CPU
+//   each pin walked on its own            941 M                 187 ms    185 ms  (28,000 walks)
+//   walks shared, kinds per class         611 M                 134 ms    132 ms  (4,000 walks)
+//   text enciphered on a second thread    234 M + 379 M there   129 ms     45 ms
+// Enciphering the 1.37 MB text is about 380 M instructions and 85 ms whichever way: Blowfish
+// CFB8 runs one block per byte, each block waiting for the byte before, and libgcrypt's own
+// CFB8 loop stays the fastest way (an ECB call per byte: 408 M instructions, slower). So the
+// second thread starts on the first 64 KB of text and the run waits only for what is left.
+// Deciphering has every register known beforehand and runs chunks through ECB at once:
+// BM_DecipherText 85-95 ms -> 56 ms.
 
 #include "compiler/precompiler.h"
+#include "compiler/zk_cipher.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/label.h"
 #include "model/diagram/primitive.h"
@@ -98,6 +113,35 @@ void BM_PreCompileProject(benchmark::State& state) {
     state.counters["warnings"] = double(pc.WarningCount());
 }
 BENCHMARK(BM_PreCompileProject)->Unit(benchmark::kMillisecond);
+
+// The cipher alone, over a text the size of that project's (about 1.37 MB).
+QByteArray ProjectSizedText() {
+    QByteArray text;
+    for (int i = 0; text.size() < 1'370'000; ++i)
+        text += QByteArrayLiteral("PAR \tOperando1       \tInteiro    \tNODE \t") + QByteArray::number(i % 9973) + "\r\n";
+    return text;
+}
+
+void BM_EncipherText(benchmark::State& state) {
+    const QByteArray text = ProjectSizedText();
+    for (auto _ : state) {
+        QByteArray buffer = text;
+        if (!ZkEncipherBuffer(buffer)) state.SkipWithError("enciphering failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_EncipherText)->Unit(benchmark::kMillisecond);
+
+void BM_DecipherText(benchmark::State& state) {
+    QByteArray enciphered = ProjectSizedText();
+    ZkEncipherBuffer(enciphered);
+    for (auto _ : state) {
+        QByteArray buffer = enciphered;
+        if (!ZkDecipherBuffer(buffer)) state.SkipWithError("deciphering failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_DecipherText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

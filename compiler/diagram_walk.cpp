@@ -34,16 +34,6 @@ bool ZkIsWiring(const TZkSourceObject* item) {
     return dynamic_cast<const TZkConduit*>(item) || dynamic_cast<const TZkHook*>(item) || ZkIsLabel(item);
 }
 
-void ZkSetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
-    auto* block = dynamic_cast<TZkBlock*>(item);
-    if (!block) return;
-    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
-    for (int i = 0; i < block->Pins.Count(); ++i) block->Pins.Get(i)->Socket().NodeIndex = index;
-    for (int i = 0; i < block->InnerPins.Count(); ++i) block->InnerPins.Get(i)->Socket().NodeIndex = index;
-    if (const auto* container = dynamic_cast<const TZkSrcContainer*>(block))
-        for (int i = 0; i < container->Count(); ++i) ZkSetAllNodeIndexes(container->GetChild(i), index);
-}
-
 bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page) {
     page = std::make_unique<TZkPageSource>();
     return page->LoadFromFile(fileName);

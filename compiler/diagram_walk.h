@@ -22,9 +22,6 @@ std::int32_t ZkLabelNumber(const TZkSourceObject* label);
 // A conduit, a hook or a label.
 bool ZkIsWiring(const TZkSourceObject* item);
 
-// Every socket (parameters, pins, inner pins) of every block under Item gets Index.
-void ZkSetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
-
 // A new page read from its file; false when the load failed (the load showed its own box and
 // the page holds whatever was read).
 bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page);

@@ -54,7 +54,7 @@ void TPreCompiler::Clear() {
     m_currentSource = nullptr;
     m_entries.clear();
     m_inSomeNode.clear();
-    m_ownerKinds.clear();
+    m_sharedWalks.clear();
     m_ids.Clear();
 }
 
@@ -132,16 +132,25 @@ void TPreCompiler::Refresh() {
     if (m_progress) m_progress->Refresh();
 }
 
-std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
-    if (!owner) return 0;
-    const auto found = m_ownerKinds.constFind(owner);
-    if (found != m_ownerKinds.constEnd()) return *found;
+std::uint8_t TPreCompiler::TypeKind(const TZkSourceObject* item) {
+    const std::type_info* type = &typeid(*item);
+    for (const auto& [known, kind] : m_typeKinds)
+        if (known == type) return kind;
     std::uint8_t kind = 0;
-    if (dynamic_cast<const TZkBlock*>(owner)) kind |= okBlock;
-    if (ZkIsLabel(owner)) kind |= okLabel;
-    if (ZkIsWiring(owner)) kind |= okWiring;
-    m_ownerKinds.insert(owner, kind);
+    if (dynamic_cast<const TZkBlock*>(item)) kind |= okBlock;
+    if (ZkIsLabel(item)) kind |= okLabel;
+    if (ZkIsWiring(item)) kind |= okWiring;
+    if (dynamic_cast<const TZkConnection*>(item)) kind |= tkConnection;
+    if (dynamic_cast<const TZkSocketControl*>(item)) kind |= tkSocketControl;
+    if (ZkIsContainer(item)) kind |= tkContainer;
+    if (ZkIsMacro(item)) kind |= tkMacro;
+    if (dynamic_cast<const TZkControl*>(item)) kind |= tkControl;
+    m_typeKinds.emplace_back(type, kind);
     return kind;
+}
+
+std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
+    return owner ? TypeKind(owner) & (okBlock | okLabel | okWiring) : 0;
 }
 
 TZkNode* TPreCompiler::NewNode() {
@@ -154,8 +163,9 @@ TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
     auto [it, fresh] = m_entries.try_emplace(entry);
     if (fresh && entry) {
         EntryInfo& info = it->second;
-        info.Pin = dynamic_cast<TZkConnection*>(entry);
-        info.Control = info.Pin ? info.Pin : dynamic_cast<TZkSocketControl*>(entry);
+        const std::uint8_t kind = TypeKind(entry);
+        info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
+        info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
     }
     return it->second;
@@ -173,15 +183,25 @@ void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
 
 void TPreCompiler::ResetSourceNodes(std::int32_t index) {
     for (const auto& source : m_sources)
-        if (source->Page) ZkSetAllNodeIndexes(source->Page, index);
+        if (source->Page) SetAllNodeIndexes(source->Page, index);
+}
+
+// Every socket (parameters, pins, inner pins) of every block under Item gets Index.
+void TPreCompiler::SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
+    const std::uint8_t kind = TypeKind(item);
+    if (!(kind & okBlock)) return;
+    auto* block = static_cast<TZkBlock*>(item);
+    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->Pins.Count(); ++i) block->Pins.Get(i)->Socket().NodeIndex = index;
+    for (int i = 0; i < block->InnerPins.Count(); ++i) block->InnerPins.Get(i)->Socket().NodeIndex = index;
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(block);
+        for (int i = 0; i < container->Count(); ++i) SetAllNodeIndexes(container->GetChild(i), index);
+    }
 }
 
 void TPreCompiler::Execute() {
     if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
-    m_nodes.clear();
-    m_entries.clear();
-    m_inSomeNode.clear();
-    m_ownerKinds.clear();
     ResetSourceNodes(-2);
     ClearParamNames();
     m_internalCounter = 1;
@@ -200,17 +220,15 @@ void TPreCompiler::Execute() {
         const TZkSrcContainer& page = *source->Page;
         for (int i = 0; i < page.Count(); ++i) NameParameters(page.GetChild(i), 0, nullptr);
     }
-    for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
-        const int before = ErrorCount();
-        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
-            AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
-    }
-    m_currentSource = nullptr;
-    {
-        const int before = ErrorCount();
-        if (!MergeNodes() && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0003"), nullptr);
+    // Built with shared walks; in the rare case where merging could tell the difference, built
+    // again the plain way, so that the result is always that of walking every pin.
+    const auto errorsBefore = m_errors.size(), warningsBefore = m_warnings.size();
+    m_sharingThisRun = m_shareWalks;
+    while (!BuildAllNodes() && m_sharingThisRun) {
+        qCDebug(lcCompiler) << "Shared walks could change the merge order: building the nodes again";
+        m_errors.resize(errorsBefore);
+        m_warnings.resize(warningsBefore);
+        m_sharingThisRun = false;
     }
     if (AssignNodeNumbers()) {
         if (ErrorCount() == 0) {
@@ -225,17 +243,42 @@ void TPreCompiler::Execute() {
     if (m_progress) m_progress->Close();
 }
 
+// False when merging found that the walks left out could have changed the result.
+bool TPreCompiler::BuildAllNodes() {
+    m_nodes.clear();
+    m_entries.clear();
+    m_inSomeNode.clear();
+    m_sharedWalks.clear();
+    m_sharingFailed = false;
+    m_walks = 0;
+    for (const auto& source : m_sources) {
+        m_currentSource = source.get();
+        if (!source->Page || source->LoadFailed) continue;
+        const int before = ErrorCount();
+        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
+            AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
+    }
+    m_currentSource = nullptr;
+    const int before = ErrorCount();
+    const bool merged = MergeNodes();
+    if (m_sharingFailed) return false;
+    if (!merged && ErrorCount() == before) AddError(0, QStringLiteral("Erro interno 0003"), nullptr);
+    return true;
+}
+
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
-        if (ZkIsMacro(item)) {
+    const std::uint8_t kind = TypeKind(item);
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(item);
+        if (kind & tkMacro) {
             ++level;
             macro = container;
         }
         for (int i = 0; i < container->Count(); ++i) NameParameters(container->GetChild(i), level, macro);
         return;
     }
-    const auto* block = dynamic_cast<const TZkBlock*>(item);
-    if (!block) return;
+    if (!(kind & okBlock)) return;
+    const auto* block = static_cast<const TZkBlock*>(item);
     for (int i = 0; i < block->Parameters.Count(); ++i) {
         const TZkParameter* parameter = block->Parameters.GetParameter(i);
         const TZkSocket& socket = parameter->Socket();
@@ -288,12 +331,13 @@ bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
 
 bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     try {
-        if (const auto* container = dynamic_cast<const TZkSrcContainer*>(item)) {
+        const std::uint8_t kind = TypeKind(item);
+        if (kind & tkContainer) {
+            const auto* container = static_cast<const TZkSrcContainer*>(item);
             for (int i = 0; i < container->Count(); ++i)
                 if (!BuildBlockNodes(container->GetChild(i))) return false;
             return true;
         }
-        const std::uint8_t kind = OwnerKind(item);
         if (!(kind & okBlock)) return true;
         auto* block = static_cast<TZkBlock*>(item);
         const TZkConnectionList& pins = block->GetPins();
@@ -303,6 +347,7 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             if (!pin) continue;
             const TZkSocket& socket = pin->Socket();
             if (socket.Direction != 1 && socket.Direction != 2) continue;
+            if (ReuseWalk(pin, kind, block)) continue;
             TZkNode* node = NewNode();
             node->Kind = nkOutput;
             node->DataType = socket.DataType;
@@ -330,6 +375,26 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     }
 }
 
+// A pin that an earlier walk followed starts no walk of its own: its walk would meet only what
+// the earlier one met (the same members, label numbers and parameters), so its node would only
+// be merged into that one, adding nothing. The pin itself must be a member of that node unless
+// it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
+// alone (a parameter met directly, an unset type, another label number) the pin is walked as
+// ever; merging checks the order it relies on.
+bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+    if (!m_sharingThisRun) return false;
+    const EntryInfo& entry = Entry(pin);
+    const TZkNode* walked = entry.WalkedIn;
+    if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
+    SharedWalk& shared = m_sharedWalks[walked];
+    if (shared.Unsafe) return false;
+    if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
+    if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
+    shared.LastSkipped = m_nodes.size();
+    shared.Skipped = true;
+    return true;
+}
+
 bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
     // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
@@ -350,6 +415,9 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     };
     std::vector<Frame> stack;
     stack.reserve(32);
+    ++m_walks;
+    SharedWalk* shared = m_sharingThisRun ? &m_sharedWalks[&node] : nullptr;
+    if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
     stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -374,6 +442,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 node.Number = number;
             }
             if (entry.GrowingIn == &node) break;
+            if (shared && !entry.Pin) shared->Unsafe = true;
             if (node.DataType == 0) node.DataType = connected->Socket().DataType;
             node.Members.push_back(connected);
             entry.GrowingIn = &node;
@@ -389,20 +458,27 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 break;
             }
             const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
-            const EntryInfo* next = nullptr;
+            EntryInfo* next = nullptr;
             while (!next && f.K < pins.Count()) {
-                const EntryInfo& info = Entry(pins.GetItem(f.K++));
+                EntryInfo& info = Entry(pins.GetItem(f.K++));
                 if (info.Pin) next = &info;
             }
-            if (next)
+            if (next) {
+                if (!next->WalkedIn) next->WalkedIn = &node;
                 stack.push_back({next->Pin, next->Pin->Owner(), next->OwnerKind}); // f is no longer valid
-            else
+            } else {
                 f.At = ConnectedPin;
+            }
             break;
         }
         case ConnectedPin: {
             f.At = InnerPinsStart;
-            if (TZkConnection* next = f.Info->Pin) stack.push_back({next, next->Owner(), f.Info->OwnerKind});
+            if (TZkConnection* next = f.Info->Pin) {
+                // Just added as a member of this node.
+                if (!f.Info->WalkedIn) f.Info->WalkedIn = &node;
+                if (f.Info->WalkedIn == &node) f.Info->MemberOfWalk = true;
+                stack.push_back({next, next->Owner(), f.Info->OwnerKind}); // f is no longer valid
+            }
             break;
         }
         case InnerPinsStart:
@@ -438,10 +514,12 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                     }
                 }
             }
-            if (next)
+            if (next) {
+                if (EntryInfo& info = Entry(next); !info.WalkedIn) info.WalkedIn = &node;
                 stack.push_back({next, next->Owner(), OwnerKind(next->Owner())}); // f is no longer valid
-            else
+            } else {
                 f.At = NextEntry;
+            }
             break;
         }
         }
@@ -480,6 +558,14 @@ bool TPreCompiler::MergeByMembersAndLabels() {
     }
     std::vector<char> dead(std::size_t(count), 0);
     std::vector<int> queuedFor(std::size_t(count), -1);
+    // For a node whose walk stood for left-out ones: the list position after which the last
+    // of them would have stood (0: none).
+    std::vector<std::size_t> skippedUpTo(std::size_t(count), 0);
+    if (!m_sharedWalks.empty())
+        for (int i = 0; i < count; ++i)
+            if (const auto found = m_sharedWalks.find(m_nodes[std::size_t(i)].get());
+                found != m_sharedWalks.end() && found->second.Skipped)
+                skippedUpTo[std::size_t(i)] = found->second.LastSkipped;
     std::unordered_map<const TZkSocketControl*, int> inA;
     bool ok = true;
 
@@ -491,7 +577,14 @@ bool TPreCompiler::MergeByMembersAndLabels() {
         auto meet = [&](int k) {
             if (k <= i || dead[std::size_t(k)] || queuedFor[std::size_t(k)] == i) return;
             queuedFor[std::size_t(k)] = i;
-            (k > position ? thisPass : nextPass).push(k);
+            if (k > position) {
+                thisPass.push(k);
+                return;
+            }
+            // A left-out node after Position could have been met in this pass and merged
+            // before K, its members ahead of K's: that order is only known by walking it.
+            if (std::size_t(position) < skippedUpTo[std::size_t(k)]) m_sharingFailed = true;
+            nextPass.push(k);
         };
         auto meetMembersOf = [&](const TZkNode& n) {
             for (const TZkSocketControl* m : n.Members)
@@ -631,7 +724,11 @@ bool TPreCompiler::AssignNodeNumbers() {
     try {
         ResetSourceNodes(-1);
         for (const auto& n : m_nodes)
-            for (TZkSocketControl* m : n->Members) m->SetNodeIndex(dynamic_cast<TZkControl*>(m->Owner()), n->Number);
+            for (TZkSocketControl* m : n->Members) {
+                TZkSourceObject* owner = m->Owner();
+                m->SetNodeIndex(owner && (TypeKind(owner) & tkControl) ? static_cast<TZkControl*>(owner) : nullptr,
+                                n->Number);
+            }
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();
@@ -645,6 +742,8 @@ void TPreCompiler::WriteZlpFile() {
         AddError(4, QStringLiteral("Impossível gravar arquivo de pré-compilação."), nullptr);
         return;
     }
+    // The text is enciphered on a second thread while it is written.
+    file->EncipherWhileWriting();
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
     writer.Write([&](const QString& line) {

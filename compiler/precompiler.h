@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +148,11 @@ private:
     // What an owner of pins is, worked out once per run: a block, a label, wiring.
     enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
+    // The same and more (tkConnection...), worked out once per class of element: what an
+    // element is depends on its class alone.
+    enum : std::uint8_t { tkConnection = 8, tkSocketControl = 16, tkContainer = 32, tkMacro = 64, tkControl = 128 };
+    void SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
+    std::uint8_t TypeKind(const TZkSourceObject* item);
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
     struct EntryInfo {
@@ -154,7 +160,20 @@ private:
         TZkConnection* Pin = nullptr;
         std::uint8_t OwnerKind = 0;
         const TZkNode* GrowingIn = nullptr;
+        const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
+        bool MemberOfWalk = false;         // ...and that node holds the pin as a member
     };
+    // A node whose walk followed pins that later reuse it instead of a walk of their own.
+    struct SharedWalk {
+        // The walk added a parameter met directly in a connected-to list (not through an inner
+        // pin): a walk from one of its pins could name or mark its node differently.
+        bool Unsafe = false;
+        // The list position the last node left out would have had.
+        std::size_t LastSkipped = 0;
+        bool Skipped = false;
+    };
+    bool ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool BuildAllNodes();
     EntryInfo& Entry(TZkSourceObject* entry);
 
     TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
@@ -184,9 +203,19 @@ private:
     QHash<const TZkParameter*, QString> m_namesByParameter;
     std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
     QSet<const TZkSocketControl*> m_inSomeNode;
-    QHash<const TZkSourceObject*, std::uint8_t> m_ownerKinds;
+    std::vector<std::pair<const std::type_info*, std::uint8_t>> m_typeKinds;
 
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
     QLocale m_locale;
+
+    // Pins of conduits, hooks and labels on a wire already followed reuse its node (off only to
+    // compare with following every pin); how many walks the last run made.
+    bool m_shareWalks = true;
+    int m_walks = 0;
+    bool m_sharingThisRun = false;
+    // Merging met a node in an order that a node left out could have changed: the run is
+    // built again with every pin walked.
+    bool m_sharingFailed = false;
+    std::unordered_map<const TZkNode*, SharedWalk> m_sharedWalks;
 };

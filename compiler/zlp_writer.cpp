@@ -28,8 +28,12 @@ namespace {
 // Appends Text padded with blanks to Width characters of the 8-bit text; never cut.
 void AppendPadded(QString& line, const QString& text, int width) {
     // Width counts the characters of the 8-bit text, so pad what that text reads back as
-    // (plain ASCII reads back as it is).
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // (ASCII and the Latin-1 letters, which the 8-bit text holds as they are, read back as
+    // they are).
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
+    });
     const qsizetype start = line.size();
     if (ascii)
         line += text;

@@ -89,6 +89,13 @@ std::unique_ptr<SettingsStore> InstallSettingsStore(std::unique_ptr<SettingsStor
 
 QString ProgramConfigKey() { return QStringLiteral("VEXA_EDITOR"); }
 
+bool IsProgramSettingName(const QString& name) {
+    static const QStringList kNames = {QStringLiteral("AboutUnlockCode"), QStringLiteral("CalibrationTable"),
+                                       QStringLiteral("DefaultAccessPassword"), QStringLiteral("VersionCheckUrl"),
+                                       QStringLiteral("ZlpCipherKey")};
+    return kNames.contains(name);
+}
+
 QVariant ProgramSetting(const QString& name) {
     SettingsKey values;
     if (!CurrentSettingsStore().readKey(ProgramConfigKey(), values)) return {};

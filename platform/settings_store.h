@@ -71,3 +71,6 @@ QString ProgramConfigKey();
 // One value of the program's configuration key in the store in use; an invalid QVariant when
 // absent or unreadable. For the few settings read outside the configuration object.
 QVariant ProgramSetting(const QString& name);
+// The names of those settings (values with a built-in default that the configuration object
+// neither reads nor writes): a key holding only these is no configuration yet.
+bool IsProgramSettingName(const QString& name);

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMainForm = QStringLiteral("MainForm");
@@ -52,6 +54,15 @@ bool TCommonConfig::SetDefaults() {
     return ErrorCode == 0;
 }
 
+// A key that holds nothing but settings with a built-in default (an update address set before
+// the first start, say) holds no configuration: the start is a first run, not a damaged key.
+bool TCommonConfig::HoldsOnlyProgramSettings(const QString& name) const {
+    SettingsKey key;
+    if (!store().readKey(name, key)) return false;
+    const auto& values = key.values();
+    return std::all_of(values.keyBegin(), values.keyEnd(), [](const QString& value) { return IsProgramSettingName(value); });
+}
+
 bool TCommonConfig::LoadFromRegistry() {
     ProgramFolder = ::ProgramFolder();
     LibPath = ExpandProgramRelative(ProgramFolder, QStringLiteral("../Lib"), false);
@@ -61,7 +72,7 @@ bool TCommonConfig::LoadFromRegistry() {
     bool result = false;
     ErrorCode = -1;
     try {
-        if (store().keyExists(m_name)) {
+        if (store().keyExists(m_name) && !HoldsOnlyProgramSettings(m_name)) {
             ErrorCode = -2;
             SettingsKey key;
             if (store().readKey(m_name, key)) {

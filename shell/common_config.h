@@ -59,6 +59,7 @@ public:
     // False on failure, ErrorCode telling why: -1 no key (first run), -2 key not readable,
     // -3 after the library folder, 0 or 1 a value could not be read.
     bool LoadFromRegistry();
+    bool HoldsOnlyProgramSettings(const QString& name) const;
     // Writes every value at once: a save that fails leaves the stored key as it was. The
     // remembered password goes to the secret store; "Params" holds zeros in its place.
     bool SaveToRegistry();

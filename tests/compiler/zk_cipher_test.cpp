@@ -22,15 +22,51 @@ QStringList ReadAllLines(TZkCipher* c) {
 }
 
 TEST(ZkCipher, KnownAnswer) {
-    QByteArray text = ToAnsi(QStringLiteral(";QUORIN\r\n;\r\n;Controlador Programável Zlk\r\n;\r\n;Pré-compilação\r\n;"));
-    ASSERT_EQ(text.size(), 63);
+    const QByteArray plain =
+        ToAnsi(QStringLiteral(";QUORIN\r\n;\r\n;Controlador Programável Zlk\r\n;\r\n;Pré-compilação\r\n;"));
+    const QByteArray enciphered = QByteArray::fromHex(
+        "46e167dc85b14fab9257062c228153e7570ff5f938abc83b8239b609c6c5cec1"
+        "ae703ed4c725f0e3dc427727b78f3957bf21b207824edb0c39d53e15e27a84");
+    ASSERT_EQ(plain.size(), 63);
+    QByteArray text = plain;
     ASSERT_TRUE(ZkEncipherBuffer(text));
-    EXPECT_EQ(text.toHex(), QByteArray("46e167dc85b14fab9257062c228153e7570ff5f938abc83b8239b609c6c5cec1"
-                                       "ae703ed4c725f0e3dc427727b78f3957bf21b207824edb0c39d53e15e27a84"));
+    EXPECT_EQ(text.toHex(), enciphered.toHex());
+    // Deciphering runs its own way (all registers of a chunk at once): every prefix too.
+    for (qsizetype size : {63, 1, 7, 8, 9, 17}) {
+        QByteArray back = enciphered.left(size);
+        ASSERT_TRUE(ZkDecipherBuffer(back));
+        EXPECT_EQ(back, plain.left(size)) << size;
+    }
+}
+
+// A text enciphered on a second thread while written (in pieces) is the file of the plain way;
+// writing over text already handed on still gives the file of the final text.
+TEST(ZkCipher, EncipheringWhileWritingGivesTheSameFile) {
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 0; i < 9000; ++i) lines << QStringLiteral("CON \tE%1 \tLógico    \tNODE \t%2 \t").arg(i).arg(i % 977);
+    auto write = [&](const QString& name, bool whileWriting, bool overwrite) {
+        std::unique_ptr<TZkCipher> c;
+        EXPECT_TRUE(ZkCipherCreate(c, dir.filePath(name)));
+        if (whileWriting) c->EncipherWhileWriting();
+        for (const QString& line : lines) EXPECT_TRUE(ZkCipherWriteLn(c.get(), line));
+        if (overwrite) {
+            ZkCipherRewind(c.get());
+            EXPECT_TRUE(ZkCipherWriteLn(c.get(), QStringLiteral("OUTRA")));
+        }
+        EXPECT_TRUE(c->Save());
+        return ReadRaw(dir.filePath(name));
+    };
+    const QByteArray plainWay = write("a.zlp", false, false);
+    ASSERT_GT(plainWay.size(), 3 * 64 * 1024);
+    EXPECT_EQ(write("b.zlp", true, false), plainWay);
+    const QByteArray overwritten = write("c.zlp", true, true);
+    EXPECT_EQ(overwritten, write("d.zlp", false, true));
+    EXPECT_NE(overwritten, plainWay);
 }
 
 TEST(ZkCipher, AnyBufferRoundTrips) {
-    for (int size : {1, 7, 8, 9, 1000, 65537}) {
+    for (int size : {1, 7, 8, 9, 1000, 4095, 4096, 4097, 4103, 65537}) {
         QByteArray plain(size, '\0');
         for (char& c : plain) c = char(QRandomGenerator::global()->bounded(256));
         QByteArray b = plain;

@@ -17,6 +17,9 @@ TEST(ZlpFormat, FieldsCountEightBitCharactersAndNeverCut) {
     EXPECT_EQ(ZlpPad("Lógico", 10), "Lógico    ");
     EXPECT_EQ(ZlpPad("Int. Longo", 10), "Int. Longo");
     EXPECT_EQ(ZlpPad("NomeMuitoComprido", 15), "NomeMuitoComprido");
+    // Outside Latin-1: padded as the 8-bit text reads back (a character it lacks becomes "?").
+    EXPECT_EQ(ZlpPad("€5", 4), "€5  ");
+    EXPECT_EQ(ZlpPad("AΩ", 4), "A?  ");
     EXPECT_EQ(ZlpNodeField(12), "NODE \t0012");
     EXPECT_EQ(ZlpNodeField(0), "NODE \t0000");
     EXPECT_EQ(ZlpNodeField(12345), "NODE \t12345");
