@@ -1,19 +1,16 @@
 // Pre-compiling a whole project: 20 pages, 4,000 primitives and 10,000 conduits, pages joined
 // by labels, the text written and enciphered.
 //
-// Release build. Instructions: one Execute under callgrind. Times: the best of 10-12 runs,
-// each row measured against the old code in the same sitting on the shared 8-core host (load
-// 5 to 9, so times run above a quiet host's):
-//                                       instructions            wall      CPU
-//   each pin walked on its own            941 M                 187 ms    185 ms  (28,000 walks)
-//   walks shared, kinds per class         611 M                 134 ms    132 ms  (4,000 walks)
-//   text enciphered on a second thread    234 M + 379 M there   129 ms     45 ms
-// Enciphering the 1.37 MB text is about 380 M instructions and 85 ms whichever way: Blowfish
-// CFB8 runs one block per byte, each block waiting for the byte before, and libgcrypt's own
-// CFB8 loop stays the fastest way (an ECB call per byte: 408 M instructions, slower). So the
-// second thread starts on the first 64 KB of text and the run waits only for what is left.
-// Deciphering has every register known beforehand and runs chunks through ECB at once:
-// BM_DecipherText 85-95 ms -> 56 ms.
+// Release build, one Execute under callgrind (instructions) and the best of 12 runs (wall and
+// CPU time, measured in one sitting on the shared 8-core host at a load of about 16, so the
+// times are inflated against a quiet host):
+//                                  instructions   wall     CPU
+//   each pin walked on its own        941 M       807 ms   296 ms   (28,000 walks)
+//   walks shared, kinds per class     611 M       319 ms   172 ms   (4,000 walks)
+// Of those, enciphering the 1.37 MB text is 380 M both times: Blowfish CFB8 runs one block per
+// byte, each block waiting for the byte before, and libgcrypt's own CFB8 loop stays the fastest
+// way (an ECB call per byte: 408 M instructions and slower for 1 MB). Deciphering has every
+// register known beforehand and runs chunks through ECB at once: BM_DecipherText 95 -> 57 ms.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
