@@ -742,8 +742,6 @@ void TPreCompiler::WriteZlpFile() {
         AddError(4, QStringLiteral("Impossível gravar arquivo de pré-compilação."), nullptr);
         return;
     }
-    // The text is enciphered on a second thread while it is written.
-    file->EncipherWhileWriting();
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
     writer.Write([&](const QString& line) {

@@ -9,11 +9,7 @@
 #include <gcrypt.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,54 +55,34 @@ bool DecipherByBlocks(const char* in, char* out, std::size_t size, unsigned char
     return ok;
 }
 
-// The key byte and the first register: the encipherment of eight 0xFF bytes under the key.
-bool KeyAndRegister(unsigned char& keyByte, unsigned char* iv) {
+// Blowfish CFB8 over Size bytes from In to Out (the same place or apart); the register
+// starts as the encipherment of eight 0xFF bytes under the key.
+bool Process(const char* in, char* out, std::size_t size, bool encipher) {
+    if (size == 0) return true;
     if (!InitGcrypt()) return false;
     const QByteArray key = ZkCipherKey();
     if (key.isEmpty()) return false;
     // The key schedule takes one byte (a key size of 8 bits) and repeats it.
-    keyByte = static_cast<unsigned char>(key[0]);
-    std::memset(iv, 0xFF, 8);
+    const unsigned char keyByte = static_cast<unsigned char>(key[0]);
+
+    unsigned char iv[8];
+    std::memset(iv, 0xFF, sizeof iv);
     gcry_cipher_hd_t ecb = nullptr;
     if (gcry_cipher_open(&ecb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_ECB, 0)) return false;
-    const bool ok = gcry_cipher_setkey(ecb, &keyByte, 1) == 0 && gcry_cipher_encrypt(ecb, iv, 8, nullptr, 0) == 0;
+    bool ok = gcry_cipher_setkey(ecb, &keyByte, 1) == 0 && gcry_cipher_encrypt(ecb, iv, sizeof iv, nullptr, 0) == 0;
     gcry_cipher_close(ecb);
-    return ok;
-}
+    if (!ok) return false;
 
-// A CFB8 handle set to the start of a text; it carries its register from call to call, so a
-// text enciphered in pieces gives the bytes of one call over the whole.
-gcry_cipher_hd_t OpenEncipherment() {
-    unsigned char keyByte = 0;
-    unsigned char iv[8];
-    if (!KeyAndRegister(keyByte, iv)) return nullptr;
-    gcry_cipher_hd_t cfb = nullptr;
-    if (gcry_cipher_open(&cfb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB8, 0)) return nullptr;
-    if (gcry_cipher_setkey(cfb, &keyByte, 1) != 0 || gcry_cipher_setiv(cfb, iv, sizeof iv) != 0) {
-        gcry_cipher_close(cfb);
-        return nullptr;
-    }
-    return cfb;
-}
-
-// Blowfish CFB8 over Size bytes from In to Out (the same place or apart).
-bool Process(const char* in, char* out, std::size_t size, bool encipher) {
-    if (size == 0) return true;
-    if (!encipher) {
-        unsigned char keyByte = 0;
-        unsigned char iv[8];
-        return KeyAndRegister(keyByte, iv) && DecipherByBlocks(in, out, size, keyByte, iv);
-    }
+    if (!encipher) return DecipherByBlocks(in, out, size, keyByte, iv);
     // Enciphering feeds each enciphered byte into the next block, one block per byte:
     // libgcrypt's own loop over the whole buffer is the fastest way to run it.
-    gcry_cipher_hd_t cfb = OpenEncipherment();
-    if (!cfb) return false;
-    const bool ok = gcry_cipher_encrypt(cfb, out, size, in, size) == 0;
+    gcry_cipher_hd_t cfb = nullptr;
+    if (gcry_cipher_open(&cfb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB8, 0)) return false;
+    ok = gcry_cipher_setkey(cfb, &keyByte, 1) == 0 && gcry_cipher_setiv(cfb, iv, sizeof iv) == 0 &&
+         gcry_cipher_encrypt(cfb, out, size, in, size) == 0;
     gcry_cipher_close(cfb); // wipes the key material
     return ok;
 }
-
-constexpr qsizetype kHandOnChunk = 64 * 1024;
 
 } // namespace
 
@@ -130,85 +106,8 @@ bool ZkDecipherBuffer(QByteArray& buffer) {
 
 std::uint32_t ZkCipherLastError() { return g_lastError; }
 
-// The second thread of EncipherWhileWriting: enciphers the pieces handed on, in order.
-struct TZkCipher::Streamer {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    std::deque<QByteArray> Pieces;
-    bool Done = false;
-    bool Failed = false;
-    QByteArray Out; // the worker's alone until it is joined
-    gcry_cipher_hd_t Cfb = nullptr;
-    std::thread Worker;
-
-    explicit Streamer(gcry_cipher_hd_t cfb) : Cfb(cfb), Worker([this] { Run(); }) {}
-    ~Streamer() {
-        Stop();
-        gcry_cipher_close(Cfb);
-    }
-    Streamer(const Streamer&) = delete;
-    Streamer& operator=(const Streamer&) = delete;
-
-    void Run() {
-        for (;;) {
-            QByteArray piece;
-            {
-                std::unique_lock lock(Mutex);
-                Wake.wait(lock, [this] { return Done || !Pieces.empty(); });
-                if (Pieces.empty()) return;
-                piece = std::move(Pieces.front());
-                Pieces.pop_front();
-            }
-            const qsizetype at = Out.size();
-            Out.resize(at + piece.size());
-            if (gcry_cipher_encrypt(Cfb, Out.data() + at, std::size_t(piece.size()), piece.constData(),
-                                    std::size_t(piece.size())) != 0)
-                Failed = true;
-        }
-    }
-    void Add(QByteArray piece) {
-        {
-            std::lock_guard lock(Mutex);
-            Pieces.push_back(std::move(piece));
-        }
-        Wake.notify_one();
-    }
-    void Stop() {
-        {
-            std::lock_guard lock(Mutex);
-            Done = true;
-        }
-        Wake.notify_one();
-        if (Worker.joinable()) Worker.join();
-    }
-    // Everything handed on, enciphered; false when a piece failed.
-    bool Finish(QByteArray& enciphered) {
-        Stop();
-        enciphered = std::move(Out);
-        return !Failed;
-    }
-};
-
-TZkCipher::TZkCipher(QString fileName) : m_fileName(std::move(fileName)) {}
-
 TZkCipher::~TZkCipher() {
     if (m_modified) Save();
-}
-
-void TZkCipher::EncipherWhileWriting() {
-    if (m_streamer || m_position != 0 || !m_buffer.isEmpty()) return;
-    if (gcry_cipher_hd_t cfb = OpenEncipherment()) {
-        m_streamer = std::make_unique<Streamer>(cfb);
-        m_handedOn = 0;
-    }
-}
-
-void TZkCipher::HandOn(bool all) {
-    if (!m_streamer) return;
-    const qsizetype ready = m_buffer.size() - m_handedOn;
-    if (ready <= 0 || (!all && ready < kHandOnChunk)) return;
-    m_streamer->Add(m_buffer.mid(m_handedOn, ready));
-    m_handedOn = m_buffer.size();
 }
 
 bool TZkCipher::Save() {
@@ -217,20 +116,10 @@ bool TZkCipher::Save() {
         return true;
     }
     // Enciphered from the plain text straight into the bytes to write: the text stays plain.
-    QByteArray data;
-    bool enciphered = false;
-    if (m_streamer) {
-        HandOn(true);
-        enciphered = m_streamer->Finish(data) && data.size() == m_buffer.size();
-        m_streamer.reset();
-        m_handedOn = 0;
-    }
-    if (!enciphered) {
-        data = QByteArray(m_buffer.size(), Qt::Uninitialized);
-        enciphered = Process(m_buffer.constData(), data.data(), std::size_t(data.size()), true);
-    }
+    QByteArray data(m_buffer.size(), Qt::Uninitialized);
     QSaveFile file(m_fileName);
-    if (!enciphered || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!Process(m_buffer.constData(), data.data(), std::size_t(data.size()), true) || !file.open(QIODevice::WriteOnly) ||
+        file.write(data) != data.size() || !file.commit()) {
         g_lastError = zkcSaveFailed;
         return false;
     }
@@ -280,11 +169,6 @@ bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text) {
     QByteArray converted;
     if (direct < length) converted = ToAnsi(text);
     const qsizetype size = direct < length ? converted.size() : length;
-    // Writing over text already handed on to the second thread: it cannot take it back.
-    if (cipher->m_streamer && cipher->m_position < cipher->m_handedOn) {
-        cipher->m_streamer.reset();
-        cipher->m_handedOn = 0;
-    }
     QByteArray& b = cipher->m_buffer;
     const qsizetype end = cipher->m_position + size + 2;
     if (end > b.size()) b.resize(end);
@@ -298,7 +182,6 @@ bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text) {
     out[size + 1] = '\n';
     cipher->m_position = end;
     cipher->m_modified = true;
-    cipher->HandOn(false);
     g_lastError = zkcOk;
     return true;
 }

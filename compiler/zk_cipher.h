@@ -13,7 +13,7 @@
 // protect it.
 class TZkCipher {
 public:
-    explicit TZkCipher(QString fileName);
+    explicit TZkCipher(QString fileName) : m_fileName(std::move(fileName)) {}
     // Saves first when modified (errors are ignored here; call Save() to see them).
     ~TZkCipher();
     TZkCipher(const TZkCipher&) = delete;
@@ -23,11 +23,6 @@ public:
     // The text in memory stays plain and the modified flag is cleared, so a later close does
     // not write the file a second time.
     bool Save();
-
-    // Enciphers the text on a second thread while it is being written, so that Save has little
-    // left to do. Meant for a new text written once from the start: writing over text already
-    // handed on drops it, and Save then enciphers the whole text as usual.
-    void EncipherWhileWriting();
 
     const QString& fileName() const { return m_fileName; }
     bool modified() const { return m_modified; }
@@ -41,14 +36,7 @@ private:
     friend bool ZkCipherEof(const TZkCipher*);
     friend void ZkCipherRewind(TZkCipher*);
 
-    // Hands the text written since the last call to the second thread (all of it, or once
-    // there is a chunk's worth).
-    void HandOn(bool all);
-    struct Streamer;
-
     QString m_fileName;
-    std::unique_ptr<Streamer> m_streamer;
-    qsizetype m_handedOn = 0;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     bool m_modified = false;

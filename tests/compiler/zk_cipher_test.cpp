@@ -39,32 +39,6 @@ TEST(ZkCipher, KnownAnswer) {
     }
 }
 
-// A text enciphered on a second thread while written (in pieces) is the file of the plain way;
-// writing over text already handed on still gives the file of the final text.
-TEST(ZkCipher, EncipheringWhileWritingGivesTheSameFile) {
-    QTemporaryDir dir;
-    QStringList lines;
-    for (int i = 0; i < 9000; ++i) lines << QStringLiteral("CON \tE%1 \tLógico    \tNODE \t%2 \t").arg(i).arg(i % 977);
-    auto write = [&](const QString& name, bool whileWriting, bool overwrite) {
-        std::unique_ptr<TZkCipher> c;
-        EXPECT_TRUE(ZkCipherCreate(c, dir.filePath(name)));
-        if (whileWriting) c->EncipherWhileWriting();
-        for (const QString& line : lines) EXPECT_TRUE(ZkCipherWriteLn(c.get(), line));
-        if (overwrite) {
-            ZkCipherRewind(c.get());
-            EXPECT_TRUE(ZkCipherWriteLn(c.get(), QStringLiteral("OUTRA")));
-        }
-        EXPECT_TRUE(c->Save());
-        return ReadRaw(dir.filePath(name));
-    };
-    const QByteArray plainWay = write("a.zlp", false, false);
-    ASSERT_GT(plainWay.size(), 3 * 64 * 1024);
-    EXPECT_EQ(write("b.zlp", true, false), plainWay);
-    const QByteArray overwritten = write("c.zlp", true, true);
-    EXPECT_EQ(overwritten, write("d.zlp", false, true));
-    EXPECT_NE(overwritten, plainWay);
-}
-
 TEST(ZkCipher, AnyBufferRoundTrips) {
     for (int size : {1, 7, 8, 9, 1000, 4095, 4096, 4097, 4103, 65537}) {
         QByteArray plain(size, '\0');
