@@ -37,8 +37,7 @@ TEST(Launch, TwoPagesFromTheCommandLineOpen) {
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexa.shell.info=true"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(VEXA_TEST_PROGRAM),
-                  {QStringLiteral("-noconfig"), QStringLiteral("-ozkg"), first, QStringLiteral("-ozkg"), second});
+    program.start(QStringLiteral(VEXA_TEST_PROGRAM), {QStringLiteral("-ozkg"), first, QStringLiteral("-ozkg"), second});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     // Read until both pages are reported open, or the program ends, or the deadline passes.
