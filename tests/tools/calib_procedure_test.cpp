@@ -1,6 +1,7 @@
 // The calibration procedure against the simulated controller over loopback TCP, in virtual time:
 // the operator's part (phase prompts, typed multimeter values) is scripted through the hooks.
 
+#include "link/net_drive_rs232.h"
 #include "model/base/calibration_password.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
@@ -162,3 +163,74 @@ TEST_P(CalibProcedureTest, SerialIsCheckedBeforeAnythingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Models, CalibProcedureTest, ::testing::Values(int(mdl200), int(mdl201)),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == mdl200 ? "Zlk200" : "Zlk201"; });
+
+namespace {
+
+// The RTS line of the port as the switcher drives it: each change with its virtual time.
+class RecordingLine final : public TCommLineControl {
+public:
+    explicit RecordingLine(FakeClock& clock) : m_clock(clock) {}
+    bool SetRTS(bool on) override {
+        if (on != m_level) changes.emplace_back(on, m_clock.tickCount());
+        m_level = on;
+        return true;
+    }
+    // The pulses' lengths and the pauses before each, in milliseconds.
+    std::vector<std::pair<int, int>> Pulses() const {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = 0; i + 1 < changes.size(); i += 2)
+            out.emplace_back(int(changes[i + 1].second - changes[i].second),
+                             i == 0 ? 0 : int(changes[i].second - changes[i - 1].second));
+        return out;
+    }
+    std::vector<std::pair<bool, std::uint32_t>> changes;
+
+private:
+    FakeClock& m_clock;
+    bool m_level = false;
+};
+
+class CalibSwitcherTest : public SimLinkFixture {
+protected:
+    CalibSwitcherTest() : SimLinkFixture(Transport::Pty, 1) {}
+};
+
+} // namespace
+
+// The switcher steps through the port's RTS line: a reset from a lost position, forward moves
+// without one, a backward move starting with one; every pulse followed by 200 ms.
+TEST_F(CalibSwitcherTest, MovesArePulseSequences) {
+    ASSERT_TRUE(WaitOpen());
+    auto* driver = dynamic_cast<TZkNetDriveRS232*>(comm.Driver());
+    ASSERT_NE(driver, nullptr);
+    RecordingLine line(clock);
+    driver->SetLineControl(&line);
+    QTemporaryDir dir;
+    TCalibProcedure proc(&comm, dir.path());
+    proc.Switcher.InUse = true;
+    using P = std::vector<std::pair<int, int>>;
+
+    ASSERT_TRUE(proc.Switcher.MoveTo(2, 3, true)); // lost: reset, 2 phases, 3 items, signal
+    EXPECT_EQ(line.Pulses(), P({{700, 0}, {500, 200}, {500, 200}, {300, 200}, {300, 200}, {300, 200}, {900, 200}}));
+    line.changes.clear();
+    ASSERT_TRUE(proc.Switcher.MoveTo(3, 1, false)); // forward: a phase (signal off, item 0), one item
+    EXPECT_EQ(line.Pulses(), P({{500, 0}, {300, 200}}));
+    line.changes.clear();
+    ASSERT_TRUE(proc.Switcher.MoveTo(1, 0, true)); // backward: reset first
+    EXPECT_EQ(line.Pulses(), P({{700, 0}, {500, 200}, {900, 200}}));
+    EXPECT_EQ(proc.Switcher.Phase(), 1);
+    EXPECT_TRUE(proc.Switcher.Signal());
+
+    // Without the switcher in use the position is only recorded.
+    line.changes.clear();
+    proc.Switcher.InUse = false;
+    ASSERT_TRUE(proc.Switcher.MoveTo(5, 2, false));
+    EXPECT_TRUE(line.changes.empty());
+    EXPECT_EQ(proc.Switcher.Item(), 2);
+
+    // A pulse that cannot be sent loses the position.
+    proc.Switcher.InUse = true;
+    comm.SetActive(false);
+    EXPECT_FALSE(proc.Switcher.MoveTo(6, 0, false));
+    EXPECT_TRUE(proc.Switcher.Lost());
+}
