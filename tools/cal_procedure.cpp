@@ -632,6 +632,9 @@ void TCalibProcedure::TemperatureAverageClick() {
     m_averaging = true;
     m_tempCount = 0;
     m_tempAttempts = 0;
+    // Outside an input reading the monitoring rests while the ten readings are taken.
+    m_tempPausedMonitoring = m_link->Monitoring() && m_step != spReading;
+    if (m_tempPausedMonitoring) m_link->SetMonitoring(false);
     Changed();
     PostWinMessage(this, WM_CALIB_TEMPERATURE);
 }
@@ -660,6 +663,8 @@ void TCalibProcedure::TemperatureTick() {
     CalibSetValue(m_cells[kCalibTemperatureCell], word);
     if (OnCellChanged) OnCellChanged(kCalibTemperatureCell);
     m_averaging = false;
+    if (m_tempPausedMonitoring && m_link) m_link->SetMonitoring(true);
+    m_tempPausedMonitoring = false;
     if (!m_tempRead) {
         m_tempRead = true;
         if (m_tempWaitingPhase >= 0) {

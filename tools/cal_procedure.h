@@ -193,6 +193,7 @@ private:
     std::array<int, 10> m_tempSamples{};
     int m_tempCount = 0;
     int m_tempAttempts = 0;
+    bool m_tempPausedMonitoring = false;
     std::array<int, 10> m_samples{};
     int m_sampleCount = 0;
     int m_warmUp = 0;
