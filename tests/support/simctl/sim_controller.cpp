@@ -552,6 +552,10 @@ private:
             return ack;
         case 29: // password
             if (p.size() < 10 || param(1) != 0xAE) return QByteArray(1, char(0x15));
+            if (!s.calibrationPassword.isEmpty() && p.mid(3, 7) == s.calibrationPassword) {
+                ++s.calibrationClears;
+                return ack;
+            }
             s.password = p.mid(3, 7);
             return ack;
         case 30: // parameter words
@@ -683,6 +687,16 @@ std::uint16_t SimController::address() const {
 void SimController::setPassword(const QByteArray& sevenChars) {
     QMutexLocker lock(&m_mutex);
     m_state.password = sevenChars;
+}
+
+void SimController::setCalibrationPassword(const QByteArray& sevenChars) {
+    QMutexLocker lock(&m_mutex);
+    m_state.calibrationPassword = sevenChars;
+}
+
+int SimController::calibrationClears() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state.calibrationClears;
 }
 
 void SimController::setLocked(bool locked) {

@@ -94,6 +94,10 @@ public:
     void setAddress(std::uint16_t address);
     std::uint16_t address() const;
     void setPassword(const QByteArray& sevenChars);
+    // A command-29 password equal to this one clears the calibration sector (counted) and
+    // leaves the controller's password as it is.
+    void setCalibrationPassword(const QByteArray& sevenChars);
+    int calibrationClears() const;
     void setLocked(bool locked);
     bool locked() const;
 
@@ -164,6 +168,8 @@ private:
         int model = 2;
         std::uint16_t address = 1;
         QByteArray password = "#qRT517";
+        QByteArray calibrationPassword;
+        int calibrationClears = 0;
         bool locked = false;
         std::array<std::uint8_t, 37> status{};
         std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(kRamSize, 0);
