@@ -213,7 +213,7 @@ const std::vector<MainActionSpec> kActions = {
     {"acHlpCheckVersion", "Verifica nova versão", "", "", nullptr,
      [](TFormMain& m) { PostWinMessage(&m, WM_MAIN_CHECKVERSION, 1); }},
     // Quorin
-    {"acQorCalibracao", "Calibração", "", "Quorin", nullptr, nullptr},
+    {"acQorCalibracao", "Calibração", "", "Quorin", nullptr, [](TFormMain& m) { m.ShowCalibration(); }},
 };
 
 const std::vector<MainMenuSpec> kMenus = {

@@ -239,6 +239,8 @@ public:
     // Graphic monitors: a new window on the compile window's values (files only without it), and
     // an operation on the active one (nothing when another child is active).
     void NewGraphicWindow();
+    // The calibration dialog, modal; only while the compile window is closed.
+    void ShowCalibration();
     TFormMonitorVarGr* ActiveGraph() const;
     void OnActiveGraph(const std::function<void(TFormMonitorVarGr&)>& op);
     void ListVariables();

@@ -11,6 +11,7 @@
 #include "shell/logging.h"
 #include "shell/ui/compile_window.h"
 #include "tools/ui/cpl_monitor_source.h"
+#include "tools/ui/form_calib.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_buff_rs232.h"
 #include "tools/ui/form_cpl_error_stats.h"
@@ -158,6 +159,15 @@ void TFormMain::SetMonitoring(bool on) {
 
 void TFormMain::LayoutAction(const std::function<bool(TCplLayoutActions&)>& action) {
     if (TFormCompileInterface* form = CompileForm()) action(form->Layouts());
+}
+
+void TFormMain::ShowCalibration() {
+    if (IsCompilerWindowOpen()) {
+        ShowError(QStringLiteral("Para executar procedimento de calibração a janela do compilador precisa estar fechada."));
+        return;
+    }
+    TFormZkCalibra dialog(m_link ? m_link->netComm() : nullptr, QString(), this);
+    dialog.exec();
 }
 
 void TFormMain::NewGraphicWindow() {

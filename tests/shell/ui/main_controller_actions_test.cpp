@@ -16,6 +16,7 @@
 #include "tests/support/fake_secret_store.h"
 #include "tests/support/scripted_prompter.h"
 #include "tools/ui/cpl_small_dialogs.h"
+#include "tools/ui/form_calib.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_buff_rs232.h"
 #include "tools/ui/form_cpl_error_stats.h"
@@ -377,4 +378,23 @@ TEST_F(MainControllerActions, ListVariablesWritesTheListsIntoTheCompilerLog) {
     EXPECT_TRUE(lines.contains(QStringLiteral("* NODOS *")));
     EXPECT_TRUE(lines.contains(QStringLiteral("* VARIÁVEIS *")));
     EXPECT_LT(lines.indexOf(QStringLiteral("* NODOS *")), lines.indexOf(QStringLiteral("* VARIÁVEIS *")));
+}
+
+TEST_F(MainControllerActions, CalibrationOpensOnlyWithTheCompileWindowClosed) {
+    ASSERT_TRUE(Trigger("acQorCalibracao"));
+    EXPECT_EQ(prompter->texts().last(),
+              QStringLiteral("Para executar procedimento de calibração a janela do compilador precisa estar fechada."));
+
+    main->CompileInterface()->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(main->IsCompilerWindowOpen());
+    bool shown = false;
+    OnModal<TFormZkCalibra>([&](TFormZkCalibra& dialog) {
+        shown = true;
+        dialog.reject();
+    });
+    const qsizetype boxes = prompter->texts().size();
+    ASSERT_TRUE(Trigger("acQorCalibracao"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(prompter->texts().size(), boxes);
 }

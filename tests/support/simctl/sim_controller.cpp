@@ -138,6 +138,9 @@ public:
                     if (it != m_buffers.end()) received(*it->second, socket->readAll());
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    // A peer that writes and closes at once: what arrived is still handled.
+                    const auto it = m_buffers.find(socket);
+                    if (it != m_buffers.end() && socket->bytesAvailable() > 0) received(*it->second, socket->readAll());
                     m_buffers.erase(socket);
                     socket->deleteLater();
                 });
