@@ -167,6 +167,7 @@ void TFormMain::ShowCalibration() {
         return;
     }
     TFormZkCalibra dialog(m_link ? m_link->netComm() : nullptr, QString(), this);
+    dialog.OnEditLinkSettings = [this] { EditLinkSettings(); };
     dialog.exec();
 }
 

@@ -105,6 +105,12 @@ TFormZkCalibFase::TFormZkCalibFase(int phase, QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(Instructions(phase).join(QLatin1Char('\n')), this));
     layout->addWidget(new QLabel(QStringLiteral("Pressione OK após a preparação do Zlk em calibração."), this));
     auto* buttons = new QDialogButtonBox(this);
+    // The signal of the switcher at its current phase and item, toggled while the operator prepares.
+    auto* signal = buttons->addButton(QStringLiteral("Comutador Com/Sem Sinal"), QDialogButtonBox::ActionRole);
+    signal->setObjectName(QStringLiteral("btComutadorSinal"));
+    connect(signal, &QPushButton::clicked, this, [this] {
+        if (OnToggleSignal) OnToggleSignal();
+    });
     buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancela"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -211,7 +217,9 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     auto* close = new QPushButton(QStringLiteral("Fecha"), serialBox);
     m_monit = new QPushButton(QStringLiteral("Monit."), serialBox);
     auto* prog = new QPushButton(QStringLiteral("Prog."), serialBox);
-    for (QPushButton* b : {open, close, m_monit, prog}) sl->addWidget(b);
+    m_config = new QPushButton(QStringLiteral("Config."), serialBox);
+    m_config->setObjectName(QStringLiteral("btConfig"));
+    for (QPushButton* b : {open, close, m_config, m_monit, prog}) sl->addWidget(b);
     buttons->addWidget(serialBox);
     top->addLayout(buttons);
 
@@ -254,6 +262,11 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     connect(close, &QPushButton::clicked, this, [this] {
         if (TZkNetCommVexa* l = m_proc->Link()) l->SetActive(false);
     });
+    connect(m_config, &QPushButton::clicked, this, [this] {
+        // The link is closed before its settings change; the caller's dialog stores them.
+        if (TZkNetCommVexa* l = m_proc->Link()) l->SetActive(false);
+        if (OnEditLinkSettings) OnEditLinkSettings();
+    });
     connect(m_monit, &QPushButton::clicked, this, [this] { m_proc->StartMonitor(); });
     connect(prog, &QPushButton::clicked, this, [this] { m_proc->SendCleanProgram(); });
 
@@ -280,6 +293,7 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     };
     p.OnPhasePrompt = [this](int phase) {
         m_prompt = new TFormZkCalibFase(phase, this);
+        m_prompt->OnToggleSignal = [this] { m_proc->Switcher.ToggleSignal(); };
         const bool ok = m_prompt->exec() == QDialog::Accepted;
         if (m_prompt) m_prompt->deleteLater();
         return ok;
@@ -311,6 +325,7 @@ void TFormZkCalibra::Refresh() {
     m_model->setEnabled(setup);
     m_serial->setEnabled(setup);
     m_monit->setEnabled(setup);
+    m_config->setEnabled(setup);
     m_start->setEnabled(p.StartEnabled());
     m_load->setEnabled(p.StartEnabled() || p.State() == TCalibProcedure::stLoaded);
     for (int phase = 0; phase < 8; ++phase) {

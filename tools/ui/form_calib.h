@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -43,6 +44,8 @@ class TFormZkCalibFase : public QDialog {
     Q_OBJECT
 public:
     TFormZkCalibFase(int phase, QWidget* parent);
+    // "Comutador Com/Sem Sinal".
+    std::function<void()> OnToggleSignal;
     // The instruction lines of a phase.
     static QStringList Instructions(int phase);
 };
@@ -56,6 +59,10 @@ public:
     ~TFormZkCalibra() override;
 
     static QString DefaultFolder();
+
+    // "Config.": the link settings dialog of the program, which stores the settings and hands
+    // them to the link (the button stays off without it).
+    std::function<void()> OnEditLinkSettings;
 
     TCalibProcedure& Procedure() { return *m_proc; }
     TCalibEdit* Cell(int index) const { return m_cells.at(std::size_t(index)); }
@@ -88,6 +95,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_gravar = nullptr;
     QPushButton* m_monit = nullptr;
+    QPushButton* m_config = nullptr;
     QPushButton* m_average = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QPointer<TFormZkCalibFase> m_prompt;

@@ -88,3 +88,25 @@ TEST(CalibWindow, LoadErrors) {
     EXPECT_TRUE(w.Procedure().FileWithoutPhaseValues());
     EXPECT_FALSE(w.StartButton()->isEnabled());
 }
+
+// "Config." hands over to the program's link settings dialog; the phase prompt's switcher button
+// asks for the signal toggle.
+TEST(CalibWindow, ConfigAndThePromptsSignalButton) {
+    QTemporaryDir dir;
+    TFormZkCalibra w(nullptr, dir.path());
+    int edits = 0;
+    w.OnEditLinkSettings = [&] { ++edits; };
+    auto* config = w.findChild<QPushButton*>(QStringLiteral("btConfig"));
+    ASSERT_NE(config, nullptr);
+    ASSERT_TRUE(config->isEnabled());
+    config->click();
+    EXPECT_EQ(edits, 1);
+
+    TFormZkCalibFase prompt(1, &w);
+    int toggles = 0;
+    prompt.OnToggleSignal = [&] { ++toggles; };
+    auto* signal = prompt.findChild<QPushButton*>(QStringLiteral("btComutadorSinal"));
+    ASSERT_NE(signal, nullptr);
+    signal->click();
+    EXPECT_EQ(toggles, 1);
+}
