@@ -2,6 +2,7 @@
 
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
+#include "tools/ui/link_state_display.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,6 +222,10 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     m_config->setObjectName(QStringLiteral("btConfig"));
     for (QPushButton* b : {open, close, m_config, m_monit, prog}) sl->addWidget(b);
     buttons->addWidget(serialBox);
+    // The link's and the controller's state (the controller's shape grey without a link).
+    m_states = new TLinkStateDisplay(m_proc->Link(), this);
+    m_states->setObjectName(QStringLiteral("gbComunicacaoZlk"));
+    buttons->addWidget(m_states);
     top->addLayout(buttons);
 
     auto* logBox = new QGroupBox(QStringLiteral("Relatório de execução"), this);
@@ -272,7 +277,10 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
 
     p.OnLog = [this](const QString& text) { AppendLog(text); };
     p.OnChanged = [this] { Refresh(); };
-    p.OnLinkStatus = [this] { Refresh(); };
+    p.OnLinkStatus = [this] {
+        ShowStates();
+        Refresh();
+    };
     p.OnCellChanged = [this](int index) { m_cells[std::size_t(index)]->ShowCell(m_proc->Cells()[std::size_t(index)]); };
     p.OnEnableCells = [this](int phase) {
         for (TCalibEdit* e : m_cells) {
@@ -303,6 +311,7 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     };
     p.OnBeep = [] { QApplication::beep(); };
     p.SetModelAndSerial(0, QString());
+    ShowStates();
     Refresh();
 }
 
@@ -317,6 +326,15 @@ TFormZkCalibra::~TFormZkCalibra() {
 void TFormZkCalibra::AppendLog(const QString& text) {
     for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
         m_log->appendPlainText(line);
+}
+
+void TFormZkCalibra::ShowStates() {
+    if (!m_proc->Link()) {
+        m_states->ShowControllerText(QString(), Qt::gray);
+        return;
+    }
+    m_states->ShowLinkState();
+    m_states->ShowControllerState();
 }
 
 void TFormZkCalibra::Refresh() {

@@ -50,6 +50,8 @@ public:
     static QStringList Instructions(int phase);
 };
 
+class TLinkStateDisplay;
+
 class TFormZkCalibra : public QDialog {
     Q_OBJECT
 public:
@@ -74,6 +76,7 @@ public:
     QPlainTextEdit* LogView() const { return m_log; }
 
 private:
+    void ShowStates();
     void Refresh();
     void AppendLog(const QString& text);
     void LoadClick();
@@ -96,6 +99,7 @@ private:
     QPushButton* m_gravar = nullptr;
     QPushButton* m_monit = nullptr;
     QPushButton* m_config = nullptr;
+    TLinkStateDisplay* m_states = nullptr;
     QPushButton* m_average = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QPointer<TFormZkCalibFase> m_prompt;

@@ -1,6 +1,7 @@
 #include "model/base/data_types.h"
 #include "tests/support/scripted_prompter.h"
 #include "tools/ui/form_calib.h"
+#include "tools/ui/link_state_display.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -94,6 +95,9 @@ TEST(CalibWindow, LoadErrors) {
 TEST(CalibWindow, ConfigAndThePromptsSignalButton) {
     QTemporaryDir dir;
     TFormZkCalibra w(nullptr, dir.path());
+    auto* states = w.findChild<TLinkStateDisplay*>();
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(states->ControllerColor(), QColor(Qt::gray)) << "no link: the controller's shape is grey";
     int edits = 0;
     w.OnEditLinkSettings = [&] { ++edits; };
     auto* config = w.findChild<QPushButton*>(QStringLiteral("btConfig"));
