@@ -3,6 +3,7 @@
 // rack force points, switch display reading and write the cursor variables. With
 // VEXA_SCREENSHOT_DIR set, the window with an HMI display is saved as rack_display.png.
 #include "tests/tools/session_fixture.h"
+#include "tests/tools/ui/display_picture.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_ihm_display_vars.h"
 
@@ -58,29 +59,6 @@ protected:
 
     std::unique_ptr<TFormCompileInterface> window;
 };
-
-// The display memory of a small picture: a frame and a filled bar.
-QByteArray DisplayPicture() {
-    QImage picture(128, 64, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
-        QPainter p(&picture);
-        p.setPen(Qt::white);
-        QFont f = CplElementFont(false, true);
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.drawText(QRect(0, 6, 128, 18), Qt::AlignCenter, QStringLiteral("Nível do tanque"));
-        p.drawText(QRect(0, 24, 128, 18), Qt::AlignCenter, QStringLiteral("72 %"));
-        p.drawRect(4, 46, 119, 13);
-        p.fillRect(6, 48, 86, 10, Qt::white);
-    }
-    QByteArray bytes(1024, 0);
-    for (int row = 0; row < 64; ++row)
-        for (int column = 0; column < 128; ++column)
-            if (qGray(picture.pixel(column, row)) > 127)
-                bytes[row / 8 * 128 + column] = char(bytes[row / 8 * 128 + column] | (1 << (row % 8)));
-    return bytes;
-}
 
 } // namespace
 
@@ -166,7 +144,8 @@ TEST_F(RackOnline, MonitoringLightsTheExpansionLampsAndClicksForceThePoints) {
 TEST_F(RackOnline, HmiDisplayRefreshForcingAndCursorWrites) {
     sim.setDisplay(true, false);
     sim.setStatusByte(34, std::uint8_t(sim.statusBlock()[34] | 2));
-    const QByteArray picture = DisplayPicture();
+    const std::vector<std::uint8_t> memory = DisplayMemory(DisplayPicture());
+    const QByteArray picture(reinterpret_cast<const char*>(memory.data()), qsizetype(memory.size()));
     sim.setRam(sim.displayBase(), picture);
     ASSERT_TRUE(HoldStatus());
     window->Online().RebuildElementLists();

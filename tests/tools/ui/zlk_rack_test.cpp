@@ -1,6 +1,7 @@
 // The drawn fronts and the rack: lamps and the HMI display probed on rendered pixels, click
 // reporting through real mouse events, and the arranging and scrolling of modules.
 #include "model/base/errors.h"
+#include "tests/tools/ui/display_picture.h"
 #include "tools/ui/cpl_zlk_rack.h"
 
 #include <QApplication>
@@ -380,33 +381,7 @@ TEST_F(RackFixture, ArrangingAndScrolling) {
     EXPECT_EQ(rack.InnerPanel()->geometry(), QRect(23, 3, 557 + 2 * 73 - 46, 330));
 }
 
-namespace {
-
-// A 128 x 64 picture as the controller's display memory: 8 pages of 128 column bytes.
-std::vector<std::uint8_t> DisplayMemory(const QImage& picture) {
-    std::vector<std::uint8_t> bytes(1024, 0);
-    for (int row = 0; row < 64; ++row)
-        for (int column = 0; column < 128; ++column)
-            if (qGray(picture.pixel(column, row)) > 127) bytes[std::size_t(row / 8 * 128 + column)] |= 1u << (row % 8);
-    return bytes;
-}
-
-QImage DisplayPicture() {
-    QImage picture(128, 64, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    QPainter p(&picture);
-    p.setPen(Qt::white);
-    QFont f = CplElementFont(false, true);
-    f.setPixelSize(14);
-    p.setFont(f);
-    p.drawText(QRect(0, 4, 128, 18), Qt::AlignCenter, QStringLiteral("Temperatura"));
-    p.drawText(QRect(0, 24, 128, 18), Qt::AlignCenter, QStringLiteral("23.5 C"));
-    p.drawRect(2, 46, 123, 14);
-    p.fillRect(4, 48, 80, 11, Qt::white);
-    return picture;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST_F(RackFixture, RackWithAnHmiDisplayShowsTheControllersPicture) {
     rack.SetCpuClass(TCplFrontClass::Cpu201);
