@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -173,6 +174,30 @@ protected:
                                  .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty"))
                                  .arg(QString::fromLatin1(step));
         EXPECT_TRUE(m_main->grab().save(file)) << file.toStdString();
+    }
+
+    // A picture of a window of its own (a dialog), beside the main window's pictures.
+    void ShotOf(QWidget& window, const char* step) {
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        const QString file = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(QString::fromLocal8Bit(dir))
+                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
+                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty"))
+                                 .arg(QString::fromLatin1(step));
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
+
+    // Brings the compile window to the front of the work area, as a click on it does.
+    void ActivateCompileWindow() {
+        TFormCompileInterface* w = Window();
+        ASSERT_NE(w, nullptr);
+        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+            if (sub == static_cast<QWidget*>(w) || sub->widget() == w || sub->isAncestorOf(w))
+                m_main->mdiArea->setActiveSubWindow(sub);
+        Settle();
+        ASSERT_TRUE(m_main->CurrentState().Active) << "the compile window is not the active one";
     }
 
     static QPushButton* Button(QWidget& parent, const QString& text) {
@@ -628,9 +653,9 @@ protected:
     void SendToTheController() {
         TFormCompileInterface* w = Window();
         ASSERT_NE(w, nullptr);
-        // The link opens from the compile window (its own command until the main window's
-        // Comunicador actions are wired to it).
-        ASSERT_TRUE(w->Online().CommOpen());
+        // The compile window is the active one: the controller actions stand on it.
+        ActivateCompileWindow();
+        ASSERT_TRUE(Trigger("acCommOpen"));
         ASSERT_TRUE(WaitFor([&] { return m_main->Link()->netComm()->IsOpen(); }));
         ASSERT_TRUE(WaitFor([&] { return ActionOn("acProgSendToZLK"); })) << "the send action stays off";
         m_sim->clearJournal();
@@ -656,7 +681,7 @@ protected:
         TFormCompileInterface* w = Window();
         m_sim->setRunning(false);
         m_sim->clearJournal();
-        ASSERT_TRUE(w->Online().SendCmdStart());
+        ASSERT_TRUE(Trigger("acZLKStart"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) != 0; }));
         ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Executando"); }))
             << w->lbGeralZlk->text().toStdString();
@@ -669,11 +694,19 @@ protected:
     void MonitorAndForce() {
         TFormCompileInterface* w = Window();
         TCplOnline& online = w->Online();
-        online.RebuildElementLists();
         ASSERT_NE(online.NodeAt(0), nullptr);
         m_sim->setDataWord(0, 321);
         m_sim->setNodeWord(0, 1u << 6); // the first system node lit
-        ASSERT_TRUE(online.Monitor().StartMonitoring(true));
+        // Monitoring starts by itself once the controller's status is known; the user stops it
+        // and starts it again from the menu.
+        ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring(); }));
+        ASSERT_TRUE(Trigger("acZLKMonitStop"));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
+        EXPECT_FALSE(ActionOn("acZLKMonitStop"));
+        ASSERT_TRUE(Trigger("acZLKMonitStart"));
+        EXPECT_TRUE(online.IsMonitoring());
+        EXPECT_TRUE(ActionOn("acZLKMonitStop"));
+        EXPECT_FALSE(ActionOn("acZLKMonitStart"));
         ASSERT_TRUE(WaitFor([&] { return online.NodeAt(0)->LampState == 2; }));
         ASSERT_TRUE(WaitFor([&] { return online.VariableAt(0)->Value.Word == 321; }));
         EXPECT_TRUE(online.IsMonitoring());
@@ -734,35 +767,40 @@ protected:
         m_sim->setCardBlocks({QByteArray("13/12;02:00;21,5\r\n").leftJustified(32, 0),
                               QByteArray("13/12;02:10;21,7\r\n").leftJustified(32, char(0xFF)), QByteArray(32, char(0xFF))});
         TCplOnline& online = w->Online();
-        // The controller's next status tells the program a card is in.
-        online.RequestStatus();
+        // The controller's next status, asked from the menu, tells the program a card is in.
+        ASSERT_TRUE(Trigger("acZLKStatus"));
         TZkNetCommVexa* link = m_main->Link()->netComm();
         ASSERT_TRUE(WaitFor([&] { return MMCCardPresent(link->ControllerStatus()); }));
-        TFormCplMMC card(
-            m_main->Link()->netComm(),
-            {[&] { online.Monitor().PauseMonitoring(); }, [&] { online.Monitor().ResumeMonitoring(false); }, nullptr},
-            m_main.get());
-        card.show();
-        card.UpdateStatus();
-        ASSERT_TRUE(WaitFor([&] { return !card.Reader().StatusWanted(); }));
-        EXPECT_EQ(card.PanelText(0), QStringLiteral("974784"));
-        EXPECT_EQ(card.PanelText(3), QStringLiteral("2"));
-        QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
-        ASSERT_NE(readBox, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return readBox->isEnabled(); }));
-        card.findChild<QLineEdit*>(QStringLiteral("edNumBlocks"))->setText(QStringLiteral("3"));
+        // The card window is modal: it is driven from inside the action that shows it.
         const int before = m_sim->frameCount(8);
-        QTest::mouseClick(readBox, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return !card.Reader().Reading() && !card.BoxText().isEmpty(); }));
-        EXPECT_EQ(card.BoxText(), QStringLiteral("13/12;02:00;21,5\n13/12;02:10;21,7\n"));
+        QString total, used, box;
+        bool wasMonitoring = true;
+        const auto ran = OnModal<TFormCplMMC>([&](TFormCplMMC& card) {
+            wasMonitoring = online.IsMonitoring();
+            const bool statusRead = WaitFor([&] { return !card.Reader().StatusWanted(); });
+            total = card.PanelText(0);
+            used = card.PanelText(3);
+            QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
+            if (statusRead && readBox && WaitFor([&] { return readBox->isEnabled(); })) {
+                card.findChild<QLineEdit*>(QStringLiteral("edNumBlocks"))->setText(QStringLiteral("3"));
+                QTest::mouseClick(readBox, Qt::LeftButton);
+                WaitFor([&] { return !card.Reader().Reading() && !card.BoxText().isEmpty(); });
+                box = card.BoxText();
+            }
+            ShotOf(card, "memory_card_window");
+            QPushButton* close = Button(card, QStringLiteral("Fechar"));
+            if (close)
+                QTest::mouseClick(close, Qt::LeftButton);
+            else
+                card.reject();
+        });
+        ASSERT_TRUE(Trigger("acMMCConsulta"));
+        ASSERT_TRUE(*ran) << "the memory card window did not show";
+        EXPECT_FALSE(wasMonitoring) << "monitoring pauses while the card window is up";
+        EXPECT_EQ(total, QStringLiteral("974784"));
+        EXPECT_EQ(used, QStringLiteral("2"));
+        EXPECT_EQ(box, QStringLiteral("13/12;02:00;21,5\n13/12;02:10;21,7\n"));
         EXPECT_GT(m_sim->frameCount(8), before);
-        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
-        if (!dir.isEmpty())
-            card.grab().save(QStringLiteral("%1/%2_%3_memory_card_window.png")
-                                 .arg(QString::fromLocal8Bit(dir))
-                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
-                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty")));
-        card.accept();
         EXPECT_TRUE(WaitFor([&] { return online.IsMonitoring(); })) << "monitoring resumes after the card window";
     }
 
@@ -771,9 +809,10 @@ protected:
         TCplOnline& online = w->Online();
         ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
-        online.StopMonitoring();
+        ASSERT_TRUE(Trigger("acZLKMonitStop"));
         ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
-        ASSERT_TRUE(online.SendCmdStop());
+        ASSERT_TRUE(WaitFor([&] { return ActionOn("acZLKStop"); }));
+        ASSERT_TRUE(Trigger("acZLKStop"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));
         ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Parado"); }))
             << w->lbGeralZlk->text().toStdString();
