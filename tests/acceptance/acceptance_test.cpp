@@ -30,6 +30,7 @@
 #include "tools/mmc_card.h"
 #include "tools/ui/cpl_element_list.h"
 #include "tools/ui/form_compile_interface.h"
+#include "tools/ui/form_cpl_layout.h"
 #include "tools/ui/form_cpl_mmc.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -677,6 +679,59 @@ protected:
         Shot("sent");
     }
 
+    // Names of the variables the compile window lists.
+    QStringList ListedVariables() const {
+        QStringList names;
+        for (int i = 0; i < Window()->Online().VariableCount(); ++i) names << Window()->Online().VariableAt(i)->Caption;
+        return names;
+    }
+
+    // A monitoring layout made in the layout editor hides one variable from the compile
+    // window's list; removing the layout brings it back.
+    void UseAMonitoringLayout() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        auto* indicator = w->findChild<QFrame*>(QStringLiteral("pnLayout"));
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_FALSE(indicator->isVisible());
+        const QStringList before = ListedVariables();
+        ASSERT_GT(before.size(), 1);
+        QString hidden;
+        const auto ran = OnModal<TFormCplLayOut>([&](TFormCplLayOut& d) {
+            QTabBar* tabs = d.Pages()->tabBar();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("&Variáveis"))
+                    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+            TCplLayOutElementList* list = d.VariableList();
+            if (d.Pages()->currentWidget() != list || list->Count() < 2) {
+                d.Cancel();
+                return;
+            }
+            // The second row: the first may be the variable the monitoring step reads.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(1, 0)).center());
+            if (TCplLayOutItem* row = list->Row(1)) hidden = row->Item()->Name;
+            for (QToolButton* b : d.findChildren<QToolButton*>())
+                if (b->defaultAction() == d.acLayOutItemUnMark) QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acProgLayOutNew"));
+        ASSERT_TRUE(*ran) << "the layout editor did not show";
+        ASSERT_FALSE(hidden.isEmpty());
+        ASSERT_TRUE(before.contains(hidden)) << hidden.toStdString();
+        EXPECT_TRUE(indicator->isVisible()) << "the layout indicator shows";
+        EXPECT_TRUE(ActionOn("acProgLayOutEmpty"));
+        QStringList expected = before;
+        expected.removeAll(hidden);
+        EXPECT_EQ(ListedVariables(), expected);
+        Shot("layout");
+
+        ASSERT_TRUE(Trigger("acProgLayOutEmpty"));
+        EXPECT_FALSE(indicator->isVisible());
+        EXPECT_EQ(ListedVariables(), before);
+        EXPECT_FALSE(ActionOn("acProgLayOutEmpty"));
+    }
+
     void RunIt() {
         TFormCompileInterface* w = Window();
         m_sim->setRunning(false);
@@ -864,6 +919,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     PreCompileAndCompile();
     ASSERT_FALSE(HasFatalFailure());
     SendToTheController();
+    ASSERT_FALSE(HasFatalFailure());
+    UseAMonitoringLayout();
     ASSERT_FALSE(HasFatalFailure());
     RunIt();
     ASSERT_FALSE(HasFatalFailure());
