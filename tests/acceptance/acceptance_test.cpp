@@ -29,6 +29,7 @@
 #include "tests/support/simctl/sim_controller.h"
 #include "tools/mmc_card.h"
 #include "tools/ui/cpl_element_list.h"
+#include "tools/ui/cpl_zlk_rack.h"
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_layout.h"
 #include "tools/ui/form_cpl_mmc.h"
@@ -38,6 +39,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -792,14 +794,91 @@ protected:
         ASSERT_TRUE(first.isValid());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
         ASSERT_EQ(list->FirstSelected(), w.Online().NodeAt(0));
-        QMenu* menu = w.Online().PopCplForcar();
+        // The list's own menu, popped up by a right click on the node.
+        QContextMenuEvent context(QContextMenuEvent::Mouse, first.center(), list->viewport()->mapToGlobal(first.center()));
+        QCoreApplication::sendEvent(list->viewport(), &context);
+        ASSERT_EQ(list->PopupMenu.data(), w.Online().PopCplForcar());
+        ClickPopupItem(list->PopupMenu, item);
+    }
+
+    // Right-clicks output lamp Point of Module on the rack and runs the item of the forcing
+    // menu called Item.
+    void ForceOnTheRack(TClpZlkFront200Exp& module, int point, const QString& item) {
+        QRect lamp;
+        ASSERT_TRUE(module.GetIORect(fkOutput, point, lamp));
+        const QPoint at = lamp.center();
+        QTest::mousePress(&module, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, module.mapToGlobal(at));
+        QCoreApplication::sendEvent(&module, &context);
+        QTest::mouseRelease(&module, Qt::RightButton, Qt::NoModifier, at);
+        ClickPopupItem(Window()->Rack->PopupMenu, item);
+    }
+
+    // Clicks the item called Item of Menu once it has popped up.
+    void ClickPopupItem(QMenu* menu, const QString& item) {
         ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); })) << "the menu did not show";
         QAction* action = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == item) action = a;
         ASSERT_NE(action, nullptr) << item.toStdString();
-        action->trigger();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        EXPECT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
         Settle();
+    }
+
+    // The rack shows the CPU front and the expansion modules the controller reports; outputs of
+    // module 1 are forced from it, through the lamp's menu and by a double click.
+    void ForceOnTheRack() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+            if (sub->isAncestorOf(w)) sub->showMaximized();
+        Settle();
+        TCplZlkRack* rack = w->Rack;
+        ASSERT_NE(rack, nullptr);
+        // The controller now reports four expansion modules (the display flags kept); without
+        // a status the rack showed two.
+        m_sim->setStatusByte(34, std::uint8_t((std::uint8_t(m_sim->statusBlock()[34]) & 0xC0) | 4));
+        ASSERT_TRUE(WaitFor([&] { return rack->ModuleCount() == 4; })) << rack->ModuleCount();
+        EXPECT_NE(qobject_cast<TClpZlkFront201Cpu*>(rack->CpuFront()), nullptr) << "a model 201 CPU front";
+        // The CPU front of the running controller: powered, executing, no error.
+        TClpZlkFront200Cpu* cpu = rack->Cpu();
+        EXPECT_EQ(cpu->LedEnerg()->LampState, 5);
+        EXPECT_EQ(cpu->LedExec()->LampState, 2);
+        EXPECT_EQ(cpu->LedErro()->LampState, 1);
+        for (int i = 0; i < 4; ++i) {
+            auto* module = qobject_cast<TClpZlkFront200Exp*>(rack->Module(i));
+            ASSERT_NE(module, nullptr);
+            EXPECT_EQ(module->ModuleNumber(), i + 1);
+            EXPECT_EQ(module->CaptionBox().Text, QStringLiteral("Módulo %1").arg(i + 1));
+            EXPECT_EQ(module->Led(0)->LampState, 3) << "module " << i + 1 << " shows active";
+        }
+        auto* module1 = qobject_cast<TClpZlkFront200Exp*>(rack->Module(0));
+        TCplLed* s1 = module1->Led(9);
+        TCplLed* s2 = module1->Led(10);
+        ASSERT_EQ(s1->Caption, QStringLiteral("S1"));
+        ASSERT_EQ(s2->Caption, QStringLiteral("S2"));
+        EXPECT_FALSE(s1->Forced);
+        ASSERT_EQ(m_sim->ioWord(0, true), 0);
+
+        ForceOnTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0001; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return s1->Forced; })) << "the lamp shows the output forced";
+        EXPECT_FALSE(s2->Forced);
+        Shot("rack_forced");
+
+        // A double click on a lamp whose output is off forces it on.
+        QRect lamp;
+        ASSERT_TRUE(module1->GetIORect(fkOutput, 2, lamp));
+        QTest::mouseDClick(module1, Qt::LeftButton, Qt::NoModifier, lamp.center());
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0003; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return s2->Forced; }));
+
+        ForceOnTheRack(*module1, 1, QStringLiteral("Não forçar "));
+        ForceOnTheRack(*module1, 2, QStringLiteral("Não forçar "));
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return !s1->Forced && !s2->Forced; }));
     }
 
     void ReadTheMemoryCard() {
@@ -925,6 +1004,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     RunIt();
     ASSERT_FALSE(HasFatalFailure());
     MonitorAndForce();
+    ASSERT_FALSE(HasFatalFailure());
+    ForceOnTheRack();
     ASSERT_FALSE(HasFatalFailure());
     ReadTheMemoryCard();
     ASSERT_FALSE(HasFatalFailure());
