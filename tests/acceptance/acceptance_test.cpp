@@ -33,6 +33,8 @@
 #include "tools/ui/form_compile_interface.h"
 #include "tools/ui/form_cpl_layout.h"
 #include "tools/ui/form_cpl_mmc.h"
+#include "tools/ui/form_edit_new_graphic_win.h"
+#include "tools/ui/form_monitor_var_gr.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -881,8 +884,138 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !s1->Forced && !s2->Forced; }));
     }
 
+    static void ClickTab(QTabWidget* pages, const QString& text) {
+        QTabBar* tabs = pages->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == text) QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+    }
+
+    // Lines of a text file, without their ends.
+    static QStringList Lines(const QString& name) {
+        QStringList lines = QString::fromLatin1(ReadFile(name)).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        return lines;
+    }
+
+    // Waits for the graphic monitor the last "Nova janela de monitoração..." opened to be the
+    // active one in Mode.
+    TFormMonitorVarGr* WaitForGraph(TFormMonitorVarGr* other, std::uint8_t mode) {
+        TFormMonitorVarGr* g = nullptr;
+        WaitFor([&] {
+            g = m_main->ActiveGraph();
+            return g && g != other && g->Mode() == mode && !QApplication::activeModalWidget();
+        });
+        return g && g != other && g->Mode() == mode ? g : nullptr;
+    }
+
+    // A graphic monitor on the first variable, recording to a file while the program runs; the
+    // file holds the values the controller held. A second window replays the file.
+    void RecordAGraphicMonitor() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        TCplVar* watched = w->Online().VariableAt(0);
+        ASSERT_NE(watched, nullptr);
+        const QString caption = watched->Caption;
+        m_sim->setDataWord(0, 500);
+        ASSERT_TRUE(WaitFor([&] { return watched->Value.Word == 500; }));
+
+        const QString csv = Path(QStringLiteral("registro.csv"));
+        m_prompter->paths.push_back(csv); // the file asked for by the recording mode
+        int monitored = 0;
+        const auto ran = OnModal<TFormEditNewGraphicWin>([&](TFormEditNewGraphicWin& d) {
+            QTest::mouseClick(d.rbRecord, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.rbRecord->height() / 2));
+            ClickTab(d.PageControl, QStringLiteral("Eixos e Grade"));
+            d.cboIntervalo->setCurrentIndex(0);
+            d.edMin->setText(QStringLiteral("0"));
+            d.edMax->setText(QStringLiteral("1000"));
+            ClickTab(d.PageControl, QStringLiteral("Variáveis"));
+            for (int i = 0; i < d.lbAvailable->Count(); ++i)
+                if (static_cast<TCplVar*>(d.lbAvailable->GetElement(i))->Caption == caption)
+                    QTest::mouseClick(d.lbAvailable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      d.lbAvailable->visualRect(d.lbAvailable->model()->index(i, 0)).center());
+            QTest::mouseClick(d.btAdd, Qt::LeftButton);
+            monitored = d.lbMonitored->Count();
+            QTest::mouseClick(Button(d, QStringLiteral("Ok")), Qt::LeftButton);
+            if (d.isVisible()) d.reject(); // refused: the step fails below instead of hanging
+        });
+        ASSERT_TRUE(Trigger("acMGrNewWin"));
+        TFormMonitorVarGr* live = WaitForGraph(nullptr, TFormMonitorVarGr::gmRecord);
+        ASSERT_TRUE(*ran) << "the properties dialog did not show";
+        ASSERT_NE(live, nullptr) << m_prompter->texts().join(u'|').toStdString();
+        EXPECT_EQ(monitored, 1);
+        ASSERT_EQ(live->EntryCount(), 1);
+        EXPECT_EQ(live->Entry(0)->Caption, caption);
+        EXPECT_EQ(live->FileName(), csv);
+        EXPECT_TRUE(live->Recording());
+        EXPECT_TRUE(ActionOn("acMGrRecord"));
+
+        // Samples arrive while the program runs, and follow the controller's value.
+        const std::int64_t first = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= first + 3; }));
+        m_sim->setDataWord(0, 654);
+        ASSERT_TRUE(WaitFor([&] { return live->Entry(0)->Value.Word == 654 && Lines(csv).contains(QStringLiteral("654")); }))
+            << Lines(csv).join(u'|').toStdString();
+        const std::int64_t changedAt = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= changedAt + 20; }));
+        Shot("graphic_monitor");
+        // Recording off from the menu: samples still arrive, the file grows no more.
+        ASSERT_TRUE(Trigger("acMGrRecord"));
+        EXPECT_FALSE(live->Recording());
+        const QStringList recorded = Lines(csv);
+        const std::int64_t stoppedAt = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= stoppedAt + 3; }));
+        EXPECT_EQ(Lines(csv), recorded);
+        // One value a line, each one the controller held.
+        ASSERT_GE(recorded.size(), 4);
+        EXPECT_EQ(recorded.front(), QStringLiteral("500"));
+        EXPECT_EQ(recorded.back(), QStringLiteral("654"));
+        for (const QString& line : recorded)
+            EXPECT_TRUE(line == QStringLiteral("500") || line == QStringLiteral("654")) << line.toStdString();
+
+        // The second window reads the file back and is stepped line by line and page by page.
+        m_prompter->paths.push_back(csv);
+        QStringList columns;
+        const auto replayRan = OnModal<TFormEditNewGraphicWin>([&](TFormEditNewGraphicWin& d) {
+            QTest::mouseClick(d.rbReplay, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.rbReplay->height() / 2));
+            ClickTab(d.PageControl, QStringLiteral("Variáveis"));
+            for (int r = 0; r < d.grColumns->rowCount(); ++r)
+                columns << (d.grColumns->item(r, 1) ? d.grColumns->item(r, 1)->text() : QString());
+            if (d.grColumns->rowCount() > 0) {
+                d.grColumns->setCurrentCell(0, 0);
+                QTest::mouseClick(d.btAdd, Qt::LeftButton);
+            }
+            QTest::mouseClick(Button(d, QStringLiteral("Ok")), Qt::LeftButton);
+            if (d.isVisible()) d.reject();
+        });
+        ASSERT_TRUE(Trigger("acMGrNewWin"));
+        TFormMonitorVarGr* replay = WaitForGraph(live, TFormMonitorVarGr::gmReplay);
+        ASSERT_TRUE(*replayRan);
+        ASSERT_NE(replay, nullptr) << m_prompter->texts().join(u'|').toStdString();
+        EXPECT_EQ(columns, QStringList{QStringLiteral("500")}) << "the file's first line, one column";
+        ASSERT_EQ(replay->EntryCount(), 1);
+        EXPECT_EQ(replay->Entry(0)->Caption, QStringLiteral("Coluna 1"));
+        EXPECT_FALSE(ActionOn("acMGrRecord"));
+        ASSERT_TRUE(WaitFor([&] { return replay->FirstLineShown() == 1; })) << replay->FirstLineShown();
+        ASSERT_TRUE(Trigger("acMGrMoveDn"));
+        EXPECT_EQ(replay->FirstLineShown(), 2);
+        ASSERT_TRUE(Trigger("acMGrMoveDn"));
+        EXPECT_EQ(replay->FirstLineShown(), 3);
+        ASSERT_TRUE(Trigger("acMGrMoveUp"));
+        EXPECT_EQ(replay->FirstLineShown(), 2);
+        ASSERT_TRUE(Trigger("acMGrPgUP"));
+        EXPECT_EQ(replay->FirstLineShown(), 1);
+        Shot("graphic_replay");
+
+        for (TFormMonitorVarGr* g : {replay, live})
+            for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+                if (sub->widget() == g) sub->close();
+        Settle();
+        EXPECT_EQ(m_main->ActiveGraph(), nullptr);
+    }
+
     void ReadTheMemoryCard() {
         TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
         m_sim->setStatusByte(0, std::uint8_t(m_sim->statusBlock()[0] | 0x10)); // card present
         // Card status words, high word first: its size, space used, blocks written and read.
         QByteArray status(32, 0);
@@ -940,6 +1073,7 @@ protected:
 
     void StopIt() {
         TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
         TCplOnline& online = w->Online();
         ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
@@ -1006,6 +1140,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     MonitorAndForce();
     ASSERT_FALSE(HasFatalFailure());
     ForceOnTheRack();
+    ASSERT_FALSE(HasFatalFailure());
+    RecordAGraphicMonitor();
     ASSERT_FALSE(HasFatalFailure());
     ReadTheMemoryCard();
     ASSERT_FALSE(HasFatalFailure());
