@@ -806,7 +806,7 @@ protected:
 
     // Right-clicks output lamp Point of Module on the rack and runs the item of the forcing
     // menu called Item.
-    void ForceOnTheRack(TClpZlkFront200Exp& module, int point, const QString& item) {
+    void ForceFromTheRack(TClpZlkFront200Exp& module, int point, const QString& item) {
         QRect lamp;
         ASSERT_TRUE(module.GetIORect(fkOutput, point, lamp));
         const QPoint at = lamp.center();
@@ -865,7 +865,7 @@ protected:
         EXPECT_FALSE(s1->Forced);
         ASSERT_EQ(m_sim->ioWord(0, true), 0);
 
-        ForceOnTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
+        ForceFromTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
         ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0001; })) << m_sim->ioWord(0, true);
         ASSERT_TRUE(WaitFor([&] { return s1->Forced; })) << "the lamp shows the output forced";
         EXPECT_FALSE(s2->Forced);
@@ -878,8 +878,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0003; })) << m_sim->ioWord(0, true);
         ASSERT_TRUE(WaitFor([&] { return s2->Forced; }));
 
-        ForceOnTheRack(*module1, 1, QStringLiteral("Não forçar "));
-        ForceOnTheRack(*module1, 2, QStringLiteral("Não forçar "));
+        ForceFromTheRack(*module1, 1, QStringLiteral("Não forçar "));
+        ForceFromTheRack(*module1, 2, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0; })) << m_sim->ioWord(0, true);
         ASSERT_TRUE(WaitFor([&] { return !s1->Forced && !s2->Forced; }));
     }
