@@ -29,14 +29,19 @@
 #include "tests/support/simctl/sim_controller.h"
 #include "tools/mmc_card.h"
 #include "tools/ui/cpl_element_list.h"
+#include "tools/ui/cpl_zlk_rack.h"
 #include "tools/ui/form_compile_interface.h"
+#include "tools/ui/form_cpl_layout.h"
 #include "tools/ui/form_cpl_mmc.h"
+#include "tools/ui/form_edit_new_graphic_win.h"
+#include "tools/ui/form_monitor_var_gr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -52,9 +58,11 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -173,6 +181,30 @@ protected:
                                  .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty"))
                                  .arg(QString::fromLatin1(step));
         EXPECT_TRUE(m_main->grab().save(file)) << file.toStdString();
+    }
+
+    // A picture of a window of its own (a dialog), beside the main window's pictures.
+    void ShotOf(QWidget& window, const char* step) {
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        const QString file = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(QString::fromLocal8Bit(dir))
+                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
+                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty"))
+                                 .arg(QString::fromLatin1(step));
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
+
+    // Brings the compile window to the front of the work area, as a click on it does.
+    void ActivateCompileWindow() {
+        TFormCompileInterface* w = Window();
+        ASSERT_NE(w, nullptr);
+        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+            if (sub == static_cast<QWidget*>(w) || sub->widget() == w || sub->isAncestorOf(w))
+                m_main->mdiArea->setActiveSubWindow(sub);
+        Settle();
+        ASSERT_TRUE(m_main->CurrentState().Active) << "the compile window is not the active one";
     }
 
     static QPushButton* Button(QWidget& parent, const QString& text) {
@@ -628,9 +660,9 @@ protected:
     void SendToTheController() {
         TFormCompileInterface* w = Window();
         ASSERT_NE(w, nullptr);
-        // The link opens from the compile window (its own command until the main window's
-        // Comunicador actions are wired to it).
-        ASSERT_TRUE(w->Online().CommOpen());
+        // The compile window is the active one: the controller actions stand on it.
+        ActivateCompileWindow();
+        ASSERT_TRUE(Trigger("acCommOpen"));
         ASSERT_TRUE(WaitFor([&] { return m_main->Link()->netComm()->IsOpen(); }));
         ASSERT_TRUE(WaitFor([&] { return ActionOn("acProgSendToZLK"); })) << "the send action stays off";
         m_sim->clearJournal();
@@ -652,11 +684,64 @@ protected:
         Shot("sent");
     }
 
+    // Names of the variables the compile window lists.
+    QStringList ListedVariables() const {
+        QStringList names;
+        for (int i = 0; i < Window()->Online().VariableCount(); ++i) names << Window()->Online().VariableAt(i)->Caption;
+        return names;
+    }
+
+    // A monitoring layout made in the layout editor hides one variable from the compile
+    // window's list; removing the layout brings it back.
+    void UseAMonitoringLayout() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        auto* indicator = w->findChild<QFrame*>(QStringLiteral("pnLayout"));
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_FALSE(indicator->isVisible());
+        const QStringList before = ListedVariables();
+        ASSERT_GT(before.size(), 1);
+        QString hidden;
+        const auto ran = OnModal<TFormCplLayOut>([&](TFormCplLayOut& d) {
+            QTabBar* tabs = d.Pages()->tabBar();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("&Variáveis"))
+                    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+            TCplLayOutElementList* list = d.VariableList();
+            if (d.Pages()->currentWidget() != list || list->Count() < 2) {
+                d.Cancel();
+                return;
+            }
+            // The second row: the first may be the variable the monitoring step reads.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(1, 0)).center());
+            if (TCplLayOutItem* row = list->Row(1)) hidden = row->Item()->Name;
+            for (QToolButton* b : d.findChildren<QToolButton*>())
+                if (b->defaultAction() == d.acLayOutItemUnMark) QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Trigger("acProgLayOutNew"));
+        ASSERT_TRUE(*ran) << "the layout editor did not show";
+        ASSERT_FALSE(hidden.isEmpty());
+        ASSERT_TRUE(before.contains(hidden)) << hidden.toStdString();
+        EXPECT_TRUE(indicator->isVisible()) << "the layout indicator shows";
+        EXPECT_TRUE(ActionOn("acProgLayOutEmpty"));
+        QStringList expected = before;
+        expected.removeAll(hidden);
+        EXPECT_EQ(ListedVariables(), expected);
+        Shot("layout");
+
+        ASSERT_TRUE(Trigger("acProgLayOutEmpty"));
+        EXPECT_FALSE(indicator->isVisible());
+        EXPECT_EQ(ListedVariables(), before);
+        EXPECT_FALSE(ActionOn("acProgLayOutEmpty"));
+    }
+
     void RunIt() {
         TFormCompileInterface* w = Window();
         m_sim->setRunning(false);
         m_sim->clearJournal();
-        ASSERT_TRUE(w->Online().SendCmdStart());
+        ASSERT_TRUE(Trigger("acZLKStart"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) != 0; }));
         ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Executando"); }))
             << w->lbGeralZlk->text().toStdString();
@@ -669,11 +754,19 @@ protected:
     void MonitorAndForce() {
         TFormCompileInterface* w = Window();
         TCplOnline& online = w->Online();
-        online.RebuildElementLists();
         ASSERT_NE(online.NodeAt(0), nullptr);
         m_sim->setDataWord(0, 321);
         m_sim->setNodeWord(0, 1u << 6); // the first system node lit
-        ASSERT_TRUE(online.Monitor().StartMonitoring(true));
+        // Monitoring starts by itself once the controller's status is known; the user stops it
+        // and starts it again from the menu.
+        ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring(); }));
+        ASSERT_TRUE(Trigger("acZLKMonitStop"));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
+        EXPECT_FALSE(ActionOn("acZLKMonitStop"));
+        ASSERT_TRUE(Trigger("acZLKMonitStart"));
+        EXPECT_TRUE(online.IsMonitoring());
+        EXPECT_TRUE(ActionOn("acZLKMonitStop"));
+        EXPECT_FALSE(ActionOn("acZLKMonitStart"));
         ASSERT_TRUE(WaitFor([&] { return online.NodeAt(0)->LampState == 2; }));
         ASSERT_TRUE(WaitFor([&] { return online.VariableAt(0)->Value.Word == 321; }));
         EXPECT_TRUE(online.IsMonitoring());
@@ -704,18 +797,225 @@ protected:
         ASSERT_TRUE(first.isValid());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
         ASSERT_EQ(list->FirstSelected(), w.Online().NodeAt(0));
-        QMenu* menu = w.Online().PopCplForcar();
+        // The list's own menu, popped up by a right click on the node.
+        QContextMenuEvent context(QContextMenuEvent::Mouse, first.center(), list->viewport()->mapToGlobal(first.center()));
+        QCoreApplication::sendEvent(list->viewport(), &context);
+        ASSERT_EQ(list->PopupMenu.data(), w.Online().PopCplForcar());
+        ClickPopupItem(list->PopupMenu, item);
+    }
+
+    // Right-clicks output lamp Point of Module on the rack and runs the item of the forcing
+    // menu called Item.
+    void ForceFromTheRack(TClpZlkFront200Exp& module, int point, const QString& item) {
+        QRect lamp;
+        ASSERT_TRUE(module.GetIORect(fkOutput, point, lamp));
+        const QPoint at = lamp.center();
+        QTest::mousePress(&module, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, module.mapToGlobal(at));
+        QCoreApplication::sendEvent(&module, &context);
+        QTest::mouseRelease(&module, Qt::RightButton, Qt::NoModifier, at);
+        ClickPopupItem(Window()->Rack->PopupMenu, item);
+    }
+
+    // Clicks the item called Item of Menu once it has popped up.
+    void ClickPopupItem(QMenu* menu, const QString& item) {
         ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); })) << "the menu did not show";
         QAction* action = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == item) action = a;
         ASSERT_NE(action, nullptr) << item.toStdString();
-        action->trigger();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        EXPECT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
         Settle();
+    }
+
+    // The rack shows the CPU front and the expansion modules the controller reports; outputs of
+    // module 1 are forced from it, through the lamp's menu and by a double click.
+    void ForceOnTheRack() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+            if (sub->isAncestorOf(w)) sub->showMaximized();
+        Settle();
+        TCplZlkRack* rack = w->Rack;
+        ASSERT_NE(rack, nullptr);
+        // The controller now reports four expansion modules (the display flags kept); without
+        // a status the rack showed two.
+        m_sim->setStatusByte(34, std::uint8_t((std::uint8_t(m_sim->statusBlock()[34]) & 0xC0) | 4));
+        ASSERT_TRUE(WaitFor([&] { return rack->ModuleCount() == 4; })) << rack->ModuleCount();
+        EXPECT_NE(qobject_cast<TClpZlkFront201Cpu*>(rack->CpuFront()), nullptr) << "a model 201 CPU front";
+        // The CPU front of the running controller: powered, executing, no error.
+        TClpZlkFront200Cpu* cpu = rack->Cpu();
+        EXPECT_EQ(cpu->LedEnerg()->LampState, 5);
+        EXPECT_EQ(cpu->LedExec()->LampState, 2);
+        EXPECT_EQ(cpu->LedErro()->LampState, 1);
+        for (int i = 0; i < 4; ++i) {
+            auto* module = qobject_cast<TClpZlkFront200Exp*>(rack->Module(i));
+            ASSERT_NE(module, nullptr);
+            EXPECT_EQ(module->ModuleNumber(), i + 1);
+            EXPECT_EQ(module->CaptionBox().Text, QStringLiteral("Módulo %1").arg(i + 1));
+            EXPECT_EQ(module->Led(0)->LampState, 3) << "module " << i + 1 << " shows active";
+        }
+        auto* module1 = qobject_cast<TClpZlkFront200Exp*>(rack->Module(0));
+        TCplLed* s1 = module1->Led(9);
+        TCplLed* s2 = module1->Led(10);
+        ASSERT_EQ(s1->Caption, QStringLiteral("S1"));
+        ASSERT_EQ(s2->Caption, QStringLiteral("S2"));
+        EXPECT_FALSE(s1->Forced);
+        ASSERT_EQ(m_sim->ioWord(0, true), 0);
+
+        ForceFromTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0001; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return s1->Forced; })) << "the lamp shows the output forced";
+        EXPECT_FALSE(s2->Forced);
+        Shot("rack_forced");
+
+        // A double click on a lamp whose output is off forces it on.
+        QRect lamp;
+        ASSERT_TRUE(module1->GetIORect(fkOutput, 2, lamp));
+        QTest::mouseDClick(module1, Qt::LeftButton, Qt::NoModifier, lamp.center());
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0003; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return s2->Forced; }));
+
+        ForceFromTheRack(*module1, 1, QStringLiteral("Não forçar "));
+        ForceFromTheRack(*module1, 2, QStringLiteral("Não forçar "));
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0; })) << m_sim->ioWord(0, true);
+        ASSERT_TRUE(WaitFor([&] { return !s1->Forced && !s2->Forced; }));
+    }
+
+    static void ClickTab(QTabWidget* pages, const QString& text) {
+        QTabBar* tabs = pages->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == text) QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+    }
+
+    // Lines of a text file, without their ends.
+    static QStringList Lines(const QString& name) {
+        QStringList lines = QString::fromLatin1(ReadFile(name)).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        return lines;
+    }
+
+    // Waits for the graphic monitor the last "Nova janela de monitoração..." opened to be the
+    // active one in Mode.
+    TFormMonitorVarGr* WaitForGraph(TFormMonitorVarGr* other, std::uint8_t mode) {
+        TFormMonitorVarGr* g = nullptr;
+        WaitFor([&] {
+            g = m_main->ActiveGraph();
+            return g && g != other && g->Mode() == mode && !QApplication::activeModalWidget();
+        });
+        return g && g != other && g->Mode() == mode ? g : nullptr;
+    }
+
+    // A graphic monitor on the first variable, recording to a file while the program runs; the
+    // file holds the values the controller held. A second window replays the file.
+    void RecordAGraphicMonitor() {
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        TCplVar* watched = w->Online().VariableAt(0);
+        ASSERT_NE(watched, nullptr);
+        const QString caption = watched->Caption;
+        m_sim->setDataWord(0, 500);
+        ASSERT_TRUE(WaitFor([&] { return watched->Value.Word == 500; }));
+
+        const QString csv = Path(QStringLiteral("registro.csv"));
+        m_prompter->paths.push_back(csv); // the file asked for by the recording mode
+        int monitored = 0;
+        const auto ran = OnModal<TFormEditNewGraphicWin>([&](TFormEditNewGraphicWin& d) {
+            QTest::mouseClick(d.rbRecord, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.rbRecord->height() / 2));
+            ClickTab(d.PageControl, QStringLiteral("Eixos e Grade"));
+            d.cboIntervalo->setCurrentIndex(0);
+            d.edMin->setText(QStringLiteral("0"));
+            d.edMax->setText(QStringLiteral("1000"));
+            ClickTab(d.PageControl, QStringLiteral("Variáveis"));
+            for (int i = 0; i < d.lbAvailable->Count(); ++i)
+                if (static_cast<TCplVar*>(d.lbAvailable->GetElement(i))->Caption == caption)
+                    QTest::mouseClick(d.lbAvailable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      d.lbAvailable->visualRect(d.lbAvailable->model()->index(i, 0)).center());
+            QTest::mouseClick(d.btAdd, Qt::LeftButton);
+            monitored = d.lbMonitored->Count();
+            QTest::mouseClick(Button(d, QStringLiteral("Ok")), Qt::LeftButton);
+            if (d.isVisible()) d.reject(); // refused: the step fails below instead of hanging
+        });
+        ASSERT_TRUE(Trigger("acMGrNewWin"));
+        TFormMonitorVarGr* live = WaitForGraph(nullptr, TFormMonitorVarGr::gmRecord);
+        ASSERT_TRUE(*ran) << "the properties dialog did not show";
+        ASSERT_NE(live, nullptr) << m_prompter->texts().join(u'|').toStdString();
+        EXPECT_EQ(monitored, 1);
+        ASSERT_EQ(live->EntryCount(), 1);
+        EXPECT_EQ(live->Entry(0)->Caption, caption);
+        EXPECT_EQ(live->FileName(), csv);
+        EXPECT_TRUE(live->Recording());
+        EXPECT_TRUE(ActionOn("acMGrRecord"));
+
+        // Samples arrive while the program runs, and follow the controller's value.
+        const std::int64_t first = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= first + 3; }));
+        m_sim->setDataWord(0, 654);
+        ASSERT_TRUE(WaitFor([&] { return live->Entry(0)->Value.Word == 654 && Lines(csv).contains(QStringLiteral("654")); }))
+            << Lines(csv).join(u'|').toStdString();
+        const std::int64_t changedAt = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= changedAt + 20; }));
+        Shot("graphic_monitor");
+        // Recording off from the menu: samples still arrive, the file grows no more.
+        ASSERT_TRUE(Trigger("acMGrRecord"));
+        EXPECT_FALSE(live->Recording());
+        const QStringList recorded = Lines(csv);
+        const std::int64_t stoppedAt = live->SampleNumber();
+        ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= stoppedAt + 3; }));
+        EXPECT_EQ(Lines(csv), recorded);
+        // One value a line, each one the controller held.
+        ASSERT_GE(recorded.size(), 4);
+        EXPECT_EQ(recorded.front(), QStringLiteral("500"));
+        EXPECT_EQ(recorded.back(), QStringLiteral("654"));
+        for (const QString& line : recorded)
+            EXPECT_TRUE(line == QStringLiteral("500") || line == QStringLiteral("654")) << line.toStdString();
+
+        // The second window reads the file back and is stepped line by line and page by page.
+        m_prompter->paths.push_back(csv);
+        QStringList columns;
+        const auto replayRan = OnModal<TFormEditNewGraphicWin>([&](TFormEditNewGraphicWin& d) {
+            QTest::mouseClick(d.rbReplay, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.rbReplay->height() / 2));
+            ClickTab(d.PageControl, QStringLiteral("Variáveis"));
+            for (int r = 0; r < d.grColumns->rowCount(); ++r)
+                columns << (d.grColumns->item(r, 1) ? d.grColumns->item(r, 1)->text() : QString());
+            if (d.grColumns->rowCount() > 0) {
+                d.grColumns->setCurrentCell(0, 0);
+                QTest::mouseClick(d.btAdd, Qt::LeftButton);
+            }
+            QTest::mouseClick(Button(d, QStringLiteral("Ok")), Qt::LeftButton);
+            if (d.isVisible()) d.reject();
+        });
+        ASSERT_TRUE(Trigger("acMGrNewWin"));
+        TFormMonitorVarGr* replay = WaitForGraph(live, TFormMonitorVarGr::gmReplay);
+        ASSERT_TRUE(*replayRan);
+        ASSERT_NE(replay, nullptr) << m_prompter->texts().join(u'|').toStdString();
+        EXPECT_EQ(columns, QStringList{QStringLiteral("500")}) << "the file's first line, one column";
+        ASSERT_EQ(replay->EntryCount(), 1);
+        EXPECT_EQ(replay->Entry(0)->Caption, QStringLiteral("Coluna 1"));
+        EXPECT_FALSE(ActionOn("acMGrRecord"));
+        ASSERT_TRUE(WaitFor([&] { return replay->FirstLineShown() == 1; })) << replay->FirstLineShown();
+        ASSERT_TRUE(Trigger("acMGrMoveDn"));
+        EXPECT_EQ(replay->FirstLineShown(), 2);
+        ASSERT_TRUE(Trigger("acMGrMoveDn"));
+        EXPECT_EQ(replay->FirstLineShown(), 3);
+        ASSERT_TRUE(Trigger("acMGrMoveUp"));
+        EXPECT_EQ(replay->FirstLineShown(), 2);
+        ASSERT_TRUE(Trigger("acMGrPgUP"));
+        EXPECT_EQ(replay->FirstLineShown(), 1);
+        Shot("graphic_replay");
+
+        for (TFormMonitorVarGr* g : {replay, live})
+            for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+                if (sub->widget() == g) sub->close();
+        Settle();
+        EXPECT_EQ(m_main->ActiveGraph(), nullptr);
     }
 
     void ReadTheMemoryCard() {
         TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
         m_sim->setStatusByte(0, std::uint8_t(m_sim->statusBlock()[0] | 0x10)); // card present
         // Card status words, high word first: its size, space used, blocks written and read.
         QByteArray status(32, 0);
@@ -734,46 +1034,53 @@ protected:
         m_sim->setCardBlocks({QByteArray("13/12;02:00;21,5\r\n").leftJustified(32, 0),
                               QByteArray("13/12;02:10;21,7\r\n").leftJustified(32, char(0xFF)), QByteArray(32, char(0xFF))});
         TCplOnline& online = w->Online();
-        // The controller's next status tells the program a card is in.
-        online.RequestStatus();
+        // The controller's next status, asked from the menu, tells the program a card is in.
+        ASSERT_TRUE(Trigger("acZLKStatus"));
         TZkNetCommVexa* link = m_main->Link()->netComm();
         ASSERT_TRUE(WaitFor([&] { return MMCCardPresent(link->ControllerStatus()); }));
-        TFormCplMMC card(
-            m_main->Link()->netComm(),
-            {[&] { online.Monitor().PauseMonitoring(); }, [&] { online.Monitor().ResumeMonitoring(false); }, nullptr},
-            m_main.get());
-        card.show();
-        card.UpdateStatus();
-        ASSERT_TRUE(WaitFor([&] { return !card.Reader().StatusWanted(); }));
-        EXPECT_EQ(card.PanelText(0), QStringLiteral("974784"));
-        EXPECT_EQ(card.PanelText(3), QStringLiteral("2"));
-        QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
-        ASSERT_NE(readBox, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return readBox->isEnabled(); }));
-        card.findChild<QLineEdit*>(QStringLiteral("edNumBlocks"))->setText(QStringLiteral("3"));
+        // The card window is modal: it is driven from inside the action that shows it.
         const int before = m_sim->frameCount(8);
-        QTest::mouseClick(readBox, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return !card.Reader().Reading() && !card.BoxText().isEmpty(); }));
-        EXPECT_EQ(card.BoxText(), QStringLiteral("13/12;02:00;21,5\n13/12;02:10;21,7\n"));
+        QString total, used, box;
+        bool wasMonitoring = true;
+        const auto ran = OnModal<TFormCplMMC>([&](TFormCplMMC& card) {
+            wasMonitoring = online.IsMonitoring();
+            const bool statusRead = WaitFor([&] { return !card.Reader().StatusWanted(); });
+            total = card.PanelText(0);
+            used = card.PanelText(3);
+            QPushButton* readBox = Button(card, QStringLiteral("Ler p/ caixa"));
+            if (statusRead && readBox && WaitFor([&] { return readBox->isEnabled(); })) {
+                card.findChild<QLineEdit*>(QStringLiteral("edNumBlocks"))->setText(QStringLiteral("3"));
+                QTest::mouseClick(readBox, Qt::LeftButton);
+                WaitFor([&] { return !card.Reader().Reading() && !card.BoxText().isEmpty(); });
+                box = card.BoxText();
+            }
+            ShotOf(card, "memory_card_window");
+            QPushButton* close = Button(card, QStringLiteral("Fechar"));
+            if (close)
+                QTest::mouseClick(close, Qt::LeftButton);
+            else
+                card.reject();
+        });
+        ASSERT_TRUE(Trigger("acMMCConsulta"));
+        ASSERT_TRUE(*ran) << "the memory card window did not show";
+        EXPECT_FALSE(wasMonitoring) << "monitoring pauses while the card window is up";
+        EXPECT_EQ(total, QStringLiteral("974784"));
+        EXPECT_EQ(used, QStringLiteral("2"));
+        EXPECT_EQ(box, QStringLiteral("13/12;02:00;21,5\n13/12;02:10;21,7\n"));
         EXPECT_GT(m_sim->frameCount(8), before);
-        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
-        if (!dir.isEmpty())
-            card.grab().save(QStringLiteral("%1/%2_%3_memory_card_window.png")
-                                 .arg(QString::fromLocal8Bit(dir))
-                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
-                                 .arg(GetParam() == Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("pty")));
-        card.accept();
         EXPECT_TRUE(WaitFor([&] { return online.IsMonitoring(); })) << "monitoring resumes after the card window";
     }
 
     void StopIt() {
         TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
         TCplOnline& online = w->Online();
         ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
-        online.StopMonitoring();
+        ASSERT_TRUE(Trigger("acZLKMonitStop"));
         ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
-        ASSERT_TRUE(online.SendCmdStop());
+        ASSERT_TRUE(WaitFor([&] { return ActionOn("acZLKStop"); }));
+        ASSERT_TRUE(Trigger("acZLKStop"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));
         ASSERT_TRUE(WaitFor([&] { return w->lbGeralZlk->text() == QStringLiteral("Parado"); }))
             << w->lbGeralZlk->text().toStdString();
@@ -826,9 +1133,15 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ASSERT_FALSE(HasFatalFailure());
     SendToTheController();
     ASSERT_FALSE(HasFatalFailure());
+    UseAMonitoringLayout();
+    ASSERT_FALSE(HasFatalFailure());
     RunIt();
     ASSERT_FALSE(HasFatalFailure());
     MonitorAndForce();
+    ASSERT_FALSE(HasFatalFailure());
+    ForceOnTheRack();
+    ASSERT_FALSE(HasFatalFailure());
+    RecordAGraphicMonitor();
     ASSERT_FALSE(HasFatalFailure());
     ReadTheMemoryCard();
     ASSERT_FALSE(HasFatalFailure());

@@ -827,6 +827,11 @@ void SimController::setIoWord(int index, std::uint16_t value, bool forced) {
     (forced ? m_state.forcedIo : m_state.io).at(std::size_t(index)) = value;
 }
 
+std::uint16_t SimController::ioWord(int index, bool forced) const {
+    QMutexLocker lock(&m_mutex);
+    return (forced ? m_state.forcedIo : m_state.io).at(std::size_t(index));
+}
+
 void SimController::setDataWord(int index, std::uint16_t value) {
     QMutexLocker lock(&m_mutex);
     m_state.data.at(std::size_t(index)) = value;

@@ -115,6 +115,7 @@ public:
     void setNodeWord(int index, std::uint16_t value, bool forced = false);
     std::uint16_t nodeWord(int index, bool forced = false) const;
     void setIoWord(int index, std::uint16_t value, bool forced = false); // index counts from 30000
+    std::uint16_t ioWord(int index, bool forced = false) const;
     void setDataWord(int index, std::uint16_t value);
     std::uint16_t dataWord(int index) const;
 
