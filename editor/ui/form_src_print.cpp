@@ -6,10 +6,12 @@
 #include "editor/ui/form_src_export_bmp.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
+#include "model/base/prompter.h"
 #include "platform/pump_wait.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +38,8 @@ TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
     chkSeal = new QCheckBox(QStringLiteral("Imprimir Selo"));
     chkBorder = new QCheckBox(QStringLiteral("Imprimir Moldura"));
     btCfgPrinter = new QPushButton(QStringLiteral("Configurar Impressora..."));
+    btPdfFile = new QPushButton(QStringLiteral("Imprimir em arquivo PDF..."));
+    btPdfFile->setObjectName(QStringLiteral("btPdfFile"));
     lbPrinting = new QLabel(QStringLiteral("Imprimindo..."));
     lbWait = new QLabel(QStringLiteral("Aguarde."));
     PrintAnimate = new QLabel;
@@ -55,12 +59,17 @@ TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
     connect(btOk, &QPushButton::clicked, this, &TFormSrcPrint::btOkClick);
     connect(btCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(btCfgPrinter, &QPushButton::clicked, this, &TFormSrcPrint::btCfgPrinterClick);
+    connect(btPdfFile, &QPushButton::clicked, this, &TFormSrcPrint::btPdfFileClick);
 
     auto* printerRow = new QHBoxLayout;
     printerRow->addWidget(pnPrinterName, 1);
     printerRow->addWidget(btCfgPrinter);
+    auto* pdfRow = new QHBoxLayout;
+    pdfRow->addStretch(1);
+    pdfRow->addWidget(btPdfFile);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(printerRow);
+    layout->addLayout(pdfRow);
     layout->addWidget(chkSeal);
     layout->addWidget(chkBorder);
     auto* busyRow = new QHBoxLayout;
@@ -108,14 +117,31 @@ void TFormSrcPrint::btCfgPrinterClick() {
     if (RunPrinterSetup && RunPrinterSetup(*m_printer)) FormShow();
 }
 
+void TFormSrcPrint::btPdfFileClick() {
+    FileRequest request;
+    const QString current = m_printer->outputFileName();
+    if (!current.isEmpty()) {
+        request.directory = QFileInfo(current).absolutePath();
+        request.fileName = QFileInfo(current).fileName();
+    }
+    request.filter = QStringLiteral("Documento PDF (*.pdf)");
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString chosen = CurrentPrompter().saveFileName(request);
+    if (chosen.isEmpty()) return;
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(chosen);
+    FormShow();
+}
+
 void TFormSrcPrint::SetControlsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{chkSeal, chkBorder, btCfgPrinter, btOk, btCancela})
+    for (QWidget* w : std::initializer_list<QWidget*>{chkSeal, chkBorder, btCfgPrinter, btPdfFile, btOk, btCancela})
         w->setEnabled(enabled);
     lbPrinting->setVisible(!enabled);
     lbWait->setVisible(!enabled);
     PrintAnimate->setVisible(!enabled);
     if (enabled) {
         m_animation->stop();
+        FormShow(); // Ok and the set-up follow the destination again
     } else {
         m_frame = 0;
         NextAnimationFrame();

@@ -2,7 +2,8 @@
 
 // "Impressão": prints the page of one editor on the selected printer (the frame and the title
 // block optional), fitted with a 12 mm margin and centred. The editor and the global colour
-// scheme are left as they were.
+// scheme are left as they were. A PDF file chosen by the user is always a destination, so a
+// machine without printers can print too.
 
 #include <QDialog>
 
@@ -29,6 +30,8 @@ public:
 
     void FormShow();
     void btCfgPrinterClick();
+    // Asks for a PDF file and makes it the destination.
+    void btPdfFileClick();
     // Prints; closes with OK only when the document was printed.
     void btOkClick();
 
@@ -36,6 +39,7 @@ public:
     QCheckBox* chkSeal;
     QCheckBox* chkBorder;
     QPushButton* btCfgPrinter;
+    QPushButton* btPdfFile;
     QPushButton* btOk;
     QPushButton* btCancela;
     QLabel* lbPrinting;

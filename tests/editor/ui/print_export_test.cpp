@@ -1,8 +1,10 @@
 // The print and export dialogs on a live editor: files written, the editor untouched, the
 // failures told, and a print to PDF rasterised and scanned.
+#include "editor/page_renderer.h"
 #include "editor/print_geometry.h"
 #include "editor/ui/form_src_export_bmp.h"
 #include "editor/ui/form_src_print.h"
+#include "model/diagram/block.h"
 #include "model/diagram/element_colors.h"
 #include "tests/editor/ui/editor_fixture.h"
 
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -165,6 +168,113 @@ TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     ASSERT_GE(runs.size(), 2);
     EXPECT_NEAR(runs[1] - runs[0], 12, 2); // 2 kx, kx = round(150 / 25.4) = 6
     EXPECT_LT(runs[0], page.width() / 4);
+}
+
+// Rasterises a PDF at Dpi with pdftoppm (grey, no smoothing); a null image on failure.
+QImage RasterisePdf(const QString& pdf, int dpi, const QString& prefix) {
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-aa"),
+                   QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-singlefile"),
+                   pdf, prefix});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+// Without any printer the PDF file is still a destination: the user picks it in the dialog and
+// prints the sample page there. The PDF, rasterised, carries the frame at the geometry's place
+// and the blocks' faces where the page's own renderer puts them.
+TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        << "pdftoppm (poppler-utils) is missing: run scripts/setup";
+    ASSERT_TRUE(editor.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
+    TFormSrcPrint dialog(editor);
+    dialog.Printer().setResolution(150); // the raster below maps one to one
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(dialog.pnPrinterName->text(), QStringLiteral("(Não existem impressoras instaladas)"));
+        EXPECT_FALSE(dialog.btOk->isEnabled());
+    }
+    EXPECT_TRUE(dialog.btPdfFile->isEnabled()) << "a PDF file is always a destination";
+
+    // A cancelled file dialog changes nothing.
+    QTest::mouseClick(dialog.btPdfFile, Qt::LeftButton);
+    EXPECT_EQ(dialog.Printer().outputFileName(), QString());
+
+    const QString pdf = dir.filePath(QStringLiteral("exemplo.pdf"));
+    prompter->paths.push_back(pdf);
+    QTest::mouseClick(dialog.btPdfFile, Qt::LeftButton);
+    ASSERT_FALSE(prompter->fileDialogs.empty());
+    EXPECT_EQ(prompter->fileDialogs.back().filter, QStringLiteral("Documento PDF (*.pdf)"));
+    EXPECT_EQ(prompter->fileDialogs.back().defaultSuffix, QStringLiteral("pdf"));
+    EXPECT_EQ(dialog.pnPrinterName->text(), pdf);
+    ASSERT_TRUE(dialog.btOk->isEnabled());
+    const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        dialog.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("print_dialog_pdf.png")));
+
+    QTest::mouseClick(dialog.btOk, Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << prompter->texts().join(u'|').toStdString();
+    EXPECT_TRUE(prompter->boxes.empty());
+
+    // Where the dialog put the page on the paper: the geometry of the printer's metrics, from
+    // the corner of its printable area.
+    QPrinter& printer = dialog.Printer();
+    const TPrintGeometry g = PrinterGeometry(editor.PageSource->Header.PageFormat, printer.width(), printer.height(),
+                                             printer.widthMM(), printer.heightMM());
+    const QPoint corner = printer.pageLayout().paintRectPixels(printer.resolution()).topLeft();
+    const QImage page = RasterisePdf(pdf, printer.resolution(), dir.filePath(QStringLiteral("raster")));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height()) << "A5 landscape";
+    auto darkAt = [&](int x, int y) {
+        // One pixel of slack for the rasteriser's rounding.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p(corner.x() + x + dx, corner.y() + y + dy);
+                if (page.rect().contains(p) && qGray(page.pixel(p)) < 128) return true;
+            }
+        return false;
+    };
+    // The frame: both rectangles, on each side, and the third marks on the top band.
+    const int midY = (g.P.Top + g.P.Bottom) / 2;
+    const int midX = (g.P.Left + g.P.Right) / 2;
+    for (int x : {g.O.Left, g.P.Left, g.P.Right - 1, g.O.Right - 1}) EXPECT_TRUE(darkAt(x, midY)) << "x " << x;
+    for (int y : {g.O.Top, g.P.Top, g.P.Bottom - 1, g.O.Bottom - 1}) EXPECT_TRUE(darkAt(midX, y)) << "y " << y;
+    const int third = g.P.Left + int(std::nearbyint((g.P.Right - g.P.Left) / 3.0));
+    EXPECT_TRUE(darkAt(third, (g.O.Top + g.P.Top) / 2));
+    EXPECT_FALSE(darkAt(g.O.Left - 6, midY)) << "nothing left of the frame";
+
+    // The blocks' faces: the page renderer's own image at that geometry is the reference; the
+    // dark pixels around each block's origin there are dark in the PDF too.
+    const QImage reference = RenderPageImage(*editor.PageSource, g, EditorCanvasSizes(editor), TPageRenderOptions{});
+    ASSERT_FALSE(reference.isNull());
+    TZkCanvas placement;
+    placement.Zoom = g.z;
+    placement.OffsetX = g.ox;
+    placement.OffsetY = g.oy;
+    int blocks = 0;
+    for (int i = 0; i < editor.PageSource->Count(); ++i) {
+        const auto* block = dynamic_cast<const TZkBlock*>(editor.PageSource->GetChild(i));
+        if (!block) continue;
+        ++blocks;
+        // The face hangs from the block's origin; a few grid units around it hold its drawing.
+        const TPoint origin = placement.GridToPixel(block->Bounds.TopLeft());
+        const TRect face{origin.X - g.z, origin.Y - g.z, origin.X + 8 * g.z, origin.Y + 6 * g.z};
+        int ink = 0, found = 0;
+        for (int y = face.Top; y < face.Bottom; ++y)
+            for (int x = face.Left; x < face.Right; ++x) {
+                if (qGray(reference.pixel(x, y)) >= 128) continue;
+                ++ink;
+                found += darkAt(x, y);
+            }
+        EXPECT_GT(ink, 20) << "block " << i;
+        EXPECT_GE(found, ink * 9 / 10) << "block " << i << " at " << face.Left << "," << face.Top;
+    }
+    EXPECT_GT(blocks, 2);
 }
 
 // The sample page of standard blocks (A5 landscape) exported as JPEG at 150 dpi; with
