@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace {
 QString g_override;
@@ -15,3 +16,18 @@ QString ProgramFolder() {
 }
 
 void OverrideProgramFolder(const QString& folder) { g_override = folder; }
+
+QString ProgramLibraryFolder() { return QDir::cleanPath(ProgramFolder() + QStringLiteral("/../Lib")); }
+
+namespace {
+QString UserDataFolder() { return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)); }
+} // namespace
+
+QString UserProjectsFolder() {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                           QStringLiteral("/Vexa/Projetos"));
+}
+
+QString UserLibraryFolder() { return UserDataFolder() + QStringLiteral("/Lib"); }
+
+QString UserMacroFolder() { return UserDataFolder() + QStringLiteral("/Macros"); }

@@ -9,3 +9,14 @@ QString ProgramFile();
 QString ProgramFolder();
 // An empty path restores the folder of the program file.
 void OverrideProgramFolder(const QString& folder);
+
+// The folders the program reads its shipped data from and the user's own folders it writes to
+// (an installed program cannot write beside itself).
+// The standard block libraries shipped with the program: "Lib" beside the program folder.
+QString ProgramLibraryFolder();
+// The user's defaults, without a trailing separator: projects in "Vexa/Projetos" under the
+// documents folder (XDG_DOCUMENTS_DIR), libraries and macros in "Lib" and "Macros" under the
+// program's data folder (XDG_DATA_HOME).
+QString UserProjectsFolder();
+QString UserLibraryFolder();
+QString UserMacroFolder();

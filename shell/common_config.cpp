@@ -29,11 +29,7 @@ QString PasswordNotRememberedText() {
         "neste computador.\r\nA senha foi usada nesta sessão, mas não foi gravada.");
 }
 
-QString ExpandProgramRelative(const QString& programFolder, const QString& relative, bool trailingSeparator) {
-    QString path = QDir::cleanPath(QDir(programFolder).absoluteFilePath(relative));
-    if (trailingSeparator && !path.endsWith(u'/')) path += u'/';
-    return path;
-}
+QString WithTrailingSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 TCommonConfig::TCommonConfig(QString name) : LinkSettings(kLinkSettingsSize, '\0'), m_name(std::move(name)) {}
 
@@ -65,8 +61,10 @@ bool TCommonConfig::HoldsOnlyProgramSettings(const QString& name) const {
 
 bool TCommonConfig::LoadFromRegistry() {
     ProgramFolder = ::ProgramFolder();
-    LibPath = ExpandProgramRelative(ProgramFolder, QStringLiteral("../Lib"), false);
-    MacroPath = ExpandProgramRelative(ProgramFolder, QStringLiteral("../Macros"), false);
+    // The user's own folders: the program's folder may not be writable (the standard libraries
+    // shipped there are still found, see ExpandLibraryPath).
+    LibPath = UserLibraryFolder();
+    MacroPath = UserMacroFolder();
     if (!SetDefaults()) return false;
 
     bool result = false;

@@ -108,6 +108,5 @@ private:
 // secret store answers: the password is not kept.
 QString PasswordNotRememberedText();
 
-// A folder below the program folder, expanded to an absolute path ("../Lib" gives the Lib
-// folder beside the program folder); with `trailingSeparator` it ends in "/".
-QString ExpandProgramRelative(const QString& programFolder, const QString& relative, bool trailingSeparator);
+// A folder with a trailing "/" (the form the editor preferences keep).
+QString WithTrailingSeparator(const QString& folder);

@@ -1,17 +1,25 @@
 #include "shell/editor_prefs.h"
 
+#include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/common_config.h"
 #include "shell/logging.h"
 
 namespace {
 const QString kEditorPrefs = QStringLiteral("EditorPrefs");
+const QString kLastProjectFolder = QStringLiteral("LastProjectFolder");
+} // namespace
+
+QString& LastProjectFolder() {
+    static QString folder;
+    return folder;
 }
 
 int ReadEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs) {
     try {
         const SettingsKey* key = config.Accessor();
         if (!key) return 1;
+        LastProjectFolder() = key->string(kLastProjectFolder).value_or(QString());
         if (!key->hasValue(kEditorPrefs)) {
             SetDefaultEditorPrefs(config, prefs);
             return 0;
@@ -31,6 +39,7 @@ int WriteEditorPrefs(TCommonConfig& config, const TEditorPrefs& prefs) {
         SettingsKey* key = config.Accessor();
         if (!key) return 1;
         key->setBinary(kEditorPrefs, prefs.toBytes());
+        if (!LastProjectFolder().isEmpty()) key->setString(kLastProjectFolder, LastProjectFolder());
         return 0;
     } catch (const std::exception& e) {
         qCWarning(lcShell) << "Writing the editor preferences failed:" << e.what();
@@ -46,10 +55,11 @@ void SetDefaultEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs) {
     prefs.Zoom = 10;
     prefs.GridVisible = 1;
     prefs.TitleBlockVisible = 0;
-    config.LibPath = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Lib"), true);
-    config.MacroPath = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Macros"), true);
+    // The user's folders, never the program's (an installed program cannot write there).
+    config.LibPath = WithTrailingSeparator(UserLibraryFolder());
+    config.MacroPath = WithTrailingSeparator(UserMacroFolder());
     // The record keeps 128 bytes; the writer cuts the text there.
-    prefs.ProjectsFolder = ExpandProgramRelative(config.ProgramFolder, QStringLiteral("../Projetos"), true);
+    prefs.ProjectsFolder = WithTrailingSeparator(UserProjectsFolder());
 
     TConfigParams& p = config.Params;
     p.AutoOpenRS232 = 1;

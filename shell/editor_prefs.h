@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TCommonConfig;
 struct TEditorPrefs;
 
@@ -12,3 +14,8 @@ int ReadEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs);
 int WriteEditorPrefs(TCommonConfig& config, const TEditorPrefs& prefs);
 // First-run defaults of the editor record, of the library and macro folders and of the options.
 void SetDefaultEditorPrefs(TCommonConfig& config, TEditorPrefs& prefs);
+
+// The folder of the project last created, opened or saved (empty before the first): the
+// new-project dialog starts there. Kept in the configuration ("LastProjectFolder") by the two
+// handlers above.
+QString& LastProjectFolder();

@@ -4,6 +4,7 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "platform/program_folder.h"
+#include "shell/editor_prefs.h"
 #include "shell/logging.h"
 
 #include <QDir>
@@ -226,6 +227,7 @@ bool TProjectSources::NewProject() {
     }
     Loading = false;
     ProjectOpen = ok;
+    if (ok) LastProjectFolder() = QFileInfo(FileName).absolutePath();
     if (!ok) {
         Modified = false;
         FileName = savedName;
@@ -243,6 +245,7 @@ bool TProjectSources::OpenProject(const QString& fileName) {
     if (ok) ok = LoadProject();
     Loading = false;
     ProjectOpen = ok;
+    if (ok) LastProjectFolder() = QFileInfo(FileName).absolutePath();
     if (!ok) {
         // Nothing of the failed project stays.
         Modified = false;
@@ -308,8 +311,7 @@ bool TProjectSources::SaveProject() {
 }
 
 bool TProjectSources::SaveProjectAs() {
-    if (SaveDialogFolder.isEmpty())
-        SaveDialogFolder = QDir::cleanPath(ProgramFolder() + QStringLiteral("/../Projetos")) + u'/';
+    if (SaveDialogFolder.isEmpty()) SaveDialogFolder = UserProjectsFolder() + u'/';
     FileRequest request;
     request.directory = SaveDialogFolder;
     request.fileName = FileName.isEmpty() ? QString() : QFileInfo(FileName).fileName();
@@ -340,6 +342,7 @@ bool TProjectSources::SaveProjectAs() {
         return false;
     }
     SaveDialogFolder = QFileInfo(FileName).absolutePath() + u'/';
+    LastProjectFolder() = QFileInfo(FileName).absolutePath();
     BuildTree(false);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -80,7 +81,7 @@ bool TDLXHeader::fromBytes(const QByteArray& bytes) {
 void SetLibraryFolder(const QString& folder) { g_libraryFolder = folder; }
 QString LibraryFolder() {
     // Until the configuration sets it: "Lib" beside the program folder, as the configuration's default.
-    if (g_libraryFolder.isEmpty()) return QDir::cleanPath(ProgramFolder() + QStringLiteral("/../Lib"));
+    if (g_libraryFolder.isEmpty()) return ProgramLibraryFolder();
     return g_libraryFolder;
 }
 
@@ -96,6 +97,12 @@ void ExpandLibraryPath(const QString& path, QString& fullPath) {
         folder.replace(u'\\', u'/');
         if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
         fullPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
+        // The standard libraries ship read-only beside the program; the library folder is the
+        // user's own. A name not found there is one of the shipped ones when it exists there.
+        if (!QFileInfo::exists(fullPath)) {
+            const QString shipped = QDir::cleanPath(QDir(ProgramLibraryFolder()).absoluteFilePath(p));
+            if (QFileInfo::exists(shipped)) fullPath = shipped;
+        }
     }
 }
 

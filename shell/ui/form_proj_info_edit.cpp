@@ -2,6 +2,7 @@
 
 #include "model/base/message_boxes.h"
 #include "shell/config_records.h"
+#include "shell/editor_prefs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -60,6 +61,9 @@ TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFile
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Arquivo:"), fileRow);
     form->addRow(QStringLiteral("&Pasta:"), pathRow);
+    // A row holding a layout gets no buddy by itself: the labels' letters go to the edits.
+    static_cast<QLabel*>(form->labelForField(fileRow))->setBuddy(edFileName);
+    static_cast<QLabel*>(form->labelForField(pathRow))->setBuddy(edPath);
     form->addRow(QStringLiteral("&Nome do projeto:"), edPrjName);
     form->addRow(QStringLiteral("Dispositivo &alvo:"), cboTarget);
     form->addRow(QStringLiteral("&Observações:"), mmNotes);
@@ -79,8 +83,9 @@ TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFile
     btDefinir->setEnabled(!existing);
     btProcurar->setEnabled(!existing);
     edFileName->setText(QFileInfo(m_fileName).fileName());
+    // A new project starts in the folder of the last project used, else the projects folder.
     if (m_fileName.isEmpty() && m_new)
-        edPath->setText(EditorPrefs().ProjectsFolder);
+        edPath->setText(LastProjectFolder().isEmpty() ? EditorPrefs().ProjectsFolder : LastProjectFolder());
     else
         edPath->setText(WithoutTrailingSeparator(QFileInfo(m_fileName).absolutePath()));
     edPrjName->setText(m_header.Name);

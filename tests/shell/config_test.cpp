@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,11 +191,15 @@ TEST_F(ConfigTest, FirstRunDefaultsAreStoredByteForByte) {
     EXPECT_EQ(p.u16(), 10);
     EXPECT_EQ(p.u8(), 1);
     EXPECT_EQ(p.u8(), 0);
-    const QString projects = QDir::cleanPath(m_dir.filePath(QStringLiteral("inst/Projetos"))) + u'/';
+    // The user's own folders (an installed program cannot write beside itself).
+    const QString projects =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Vexa/Projetos/");
     EXPECT_EQ(QString::fromUtf8(prefs.mid(275).constData()), projects);
 
     EXPECT_EQ(key.integer(QStringLiteral("MainForm_Width")), 3);
-    EXPECT_EQ(key.string(QStringLiteral("LibPath")), QDir::cleanPath(m_dir.filePath(QStringLiteral("inst/Lib"))) + u'/');
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_EQ(key.string(QStringLiteral("LibPath")), data + QStringLiteral("/Lib/"));
+    EXPECT_EQ(key.string(QStringLiteral("MacroPath")), data + QStringLiteral("/Macros/"));
     EXPECT_FALSE(key.hasValue(QStringLiteral("Preferences")));
     EXPECT_TRUE(m_prompter->boxes.empty());
 

@@ -1,5 +1,6 @@
 #include "platform/win_message.h"
 #include "shell/config_records.h"
+#include "shell/editor_prefs.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/form_proj_info_edit.h"
 #include "tests/support/scripted_prompter.h"
@@ -123,6 +124,43 @@ TEST_F(ProjectTreeTest, ANewProjectThroughTheDialogShowsItsPagesAndOpensThem) {
     EXPECT_EQ(main.received.back().wParam, 1);
     EXPECT_EQ(tree->VSourcesList->topLevelItemCount(), 0);
     EXPECT_FALSE(tree->ProjectOpen());
+}
+
+// A new project starts in the projects folder of the preferences until a project has been
+// used; then in the folder of the last one.
+TEST_F(ProjectTreeTest, TheNewProjectDialogStartsInTheLastFolderUsed) {
+    LastProjectFolder().clear();
+    const QString configured = EditorPrefs().ProjectsFolder;
+    EditorPrefs().ProjectsFolder = Path("Projetos/");
+    EXPECT_EQ(TFormProjInfoEdit(QString(), TProjectFileHeader{}, true).edPath->text(), Path("Projetos/"));
+
+    QStringList started;
+    tree->RunProjInfoDialog = [&](TFormProjInfoEdit& dialog) {
+        started << dialog.edPath->text();
+        dialog.edFileName->setText(QStringLiteral("planta"));
+        dialog.edPath->setText(Path("obras/norte"));
+        prompter->answers.push_back(IDYES); // create the folder
+        return dialog.btOkClick();
+    };
+    ASSERT_TRUE(tree->NewProject());
+    EXPECT_EQ(LastProjectFolder(), Path("obras/norte"));
+    ASSERT_TRUE(tree->CloseProject());
+    tree->RunProjInfoDialog = [&](TFormProjInfoEdit& dialog) {
+        started << dialog.edPath->text();
+        return false;
+    };
+    EXPECT_FALSE(tree->NewProject());
+    EXPECT_EQ(started, (QStringList{Path("Projetos/"), Path("obras/norte")}));
+
+    // Opening a project elsewhere moves it there.
+    MakeFile(Path("sul/p.zkg"));
+    TProjectSources writer;
+    writer.Pages = {QStringLiteral("p.zkg")};
+    ASSERT_TRUE(writer.WriteProjectFile(Path("sul/sul.zkp")));
+    ASSERT_TRUE(tree->OpenProject(Path("sul/sul.zkp")));
+    EXPECT_EQ(LastProjectFolder(), Path("sul"));
+    EditorPrefs().ProjectsFolder = configured;
+    LastProjectFolder().clear();
 }
 
 TEST_F(ProjectTreeTest, APageWindowThatRefusesKeepsTheProjectOpen) {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,12 +256,30 @@ TEST_F(StartTest, StartTable) {
 }
 
 TEST_F(StartTest, LibraryPathsOfTheListAreTakenFromTheConfiguredFolder) {
-    // First run: the default folder is Lib beside the program folder, where the build installs.
+    // First run: the default folder is the user's own; the standard libraries shipped in Lib
+    // beside the program folder are found there when the user's folder lacks them.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Lib");
+    ASSERT_TRUE(user.startsWith(m_dir.filePath(QStringLiteral("data/"))));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("Lib"))) && QDir().mkpath(user));
+    for (const QString& file : {m_dir.filePath(QStringLiteral("Lib/zkbasico.dlx")),
+                                m_dir.filePath(QStringLiteral("Lib/zkmat.dlx")), user + QStringLiteral("/zkmat.dlx")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     SetLibraryFolder(QStringLiteral("/elsewhere"));
     auto first = Start();
     ASSERT_TRUE(first->started);
+    EXPECT_EQ(first->form->Config()->LibPath, user + u'/');
     EXPECT_EQ(ExpandLibraryPath(QStringLiteral("zkbasico.dlx")), m_dir.filePath(QStringLiteral("Lib/zkbasico.dlx")));
+    EXPECT_EQ(ExpandLibraryPath(QStringLiteral("zkmat.dlx")), user + QStringLiteral("/zkmat.dlx")) << "the user's first";
+    EXPECT_EQ(ExpandLibraryPath(QStringLiteral("nova.dlx")), user + QStringLiteral("/nova.dlx"));
     ASSERT_TRUE(Close(*first));
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHome);
 
     // A later run takes the stored folder.
     QSettings ini(m_ini, QSettings::IniFormat);
