@@ -13,7 +13,7 @@
 QString TitleBlockDate(double creationTime) {
     if (!(creationTime > 1.0) || creationTime > 3.0e6) return {};
     const QDate date = QDate(1899, 12, 30).addDays(qint64(std::floor(creationTime)));
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return QLocale().toString(date, QLocale::ShortFormat); // the program's language
 }
 
 void DrawTitleBlock(TZkCanvas& canvas, TPoint corner, double scale, const TZkPageHeader& header) {

@@ -1,5 +1,11 @@
 #include "platform/system_language.h"
 
+#include "platform/logging.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <utility>
 
 namespace {
@@ -64,4 +70,24 @@ std::unique_ptr<SystemLanguage> InstallSystemLanguage(std::unique_ptr<SystemLang
     if (!language) language = std::make_unique<QtSystemLanguage>();
     std::swap(slot(), language);
     return language;
+}
+
+QLocale ProgramLocale() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
+bool InstallProgramLanguage() {
+    QLocale::setDefault(ProgramLocale());
+    auto* app = QCoreApplication::instance();
+    if (!app) return false;
+    // One translator for the whole run; a second call keeps the first.
+    if (app->findChild<QTranslator*>(QStringLiteral("qtTranslations"))) return true;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(QStringLiteral("qtTranslations"));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(ProgramLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        qCWarning(lcPlatform) << "Qt's Portuguese translations are not installed in" << folder;
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }

@@ -22,3 +22,12 @@ int LanguageIdOfLocale(const QLocale& locale);
 int SystemLanguageId();
 // Installs a language (nullptr restores the system's) and returns the previous one.
 std::unique_ptr<SystemLanguage> InstallSystemLanguage(std::unique_ptr<SystemLanguage> language);
+
+// The program speaks Portuguese (Brazil) whatever the desktop's language: Qt's own dialogs and
+// standard buttons through Qt's translations, dates and month names through the default
+// locale (numbers in files and on screen never follow a locale). Call once the application
+// exists, before any window. False when Qt's Portuguese translations are not installed (the
+// dialogs then stay in English; dates are Portuguese all the same).
+bool InstallProgramLanguage();
+// The program's locale: Portuguese (Brazil).
+QLocale ProgramLocale();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,9 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Arquivo:"), fileRow);
     form->addRow(QStringLiteral("&Pasta:"), pathRow);
+    // A row holding a layout gets no buddy by itself: the labels' letters go to the edits.
+    static_cast<QLabel*>(form->labelForField(fileRow))->setBuddy(edFileName);
+    static_cast<QLabel*>(form->labelForField(pathRow))->setBuddy(edPath);
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);

@@ -73,7 +73,7 @@ TEST(TitleBlock, GeometryAtZoomTen) {
     const DrawCall* brand = TextCall(c, QStringLiteral("Zlk"));
     ASSERT_TRUE(brand);
     EXPECT_EQ(brand->Font.Height, 12);
-    const QString date = QLocale::system().toString(QDate(2023, 3, 15), QLocale::ShortFormat);
+    const QString date = QLocale().toString(QDate(2023, 3, 15), QLocale::ShortFormat);
     EXPECT_TRUE(TextCall(c, date));
     EXPECT_EQ(c.Font.Name, QStringLiteral("Arial")); // set back
 }

@@ -1,0 +1,160 @@
+// The program's language on a desktop of any language: Qt's own dialogs and buttons in
+// Portuguese, dates in Portuguese; and every label with a mnemonic in every dialog leads to its
+// field (its letter underlined, Alt+letter moving there) instead of showing a literal "&".
+#include "editor/title_block.h"
+#include "editor/ui/edit_page.h"
+#include "editor/ui/form_edit_macro_props.h"
+#include "editor/ui/form_edit_remove_page.h"
+#include "editor/ui/form_edit_source_props.h"
+#include "editor/ui/form_new_page.h"
+#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/form_src_print.h"
+#include "editor/ui/page_format_frame.h"
+#include "link/ui/form_cfg_comunic.h"
+#include "model/files/library_list.h"
+#include "model/ui/dlx_info_form.h"
+#include "model/ui/lib_package_form.h"
+#include "platform/system_language.h"
+#include "shell/common_config.h"
+#include "shell/config_records.h"
+#include "shell/ui/about_box.h"
+#include "shell/ui/config_editor.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/form_proj_info_edit.h"
+#include "shell/ui/memo_warning.h"
+#include "shell/ui/warn_language.h"
+#include "tests/support/scripted_prompter.h"
+#include "tools/ui/cpl_small_dialogs.h"
+#include "tools/ui/form_cpl_edit_conf_hardw.h"
+#include "tools/ui/form_dlg_mmc_format.h"
+#include "tools/ui/form_edit_new_graphic_win.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Puts the process's language back for the tests after.
+struct ProgramLanguageScope {
+    ProgramLanguageScope() { installed = InstallProgramLanguage(); }
+    ~ProgramLanguageScope() {
+        QLocale::setDefault(QLocale::system());
+        delete qApp->findChild<QTranslator*>(QStringLiteral("qtTranslations"));
+    }
+    bool installed = false;
+};
+
+TEST(ProgramLanguage, QtDialogsAndButtonsAndDatesArePortugueseOnAnEnglishDesktop) {
+    QLocale::setDefault(QLocale::c()); // what a desktop without a language gives
+    const ProgramLanguageScope language;
+    ASSERT_TRUE(language.installed) << "Qt's translations (qt6-translations-l10n) are missing: run scripts/setup";
+
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel |
+                             QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Abrir"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Sim"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text(), QStringLiteral("&Não"));
+
+    // The toolkit's own file dialog (the one the program's open and save boxes use here).
+    QFileDialog files(nullptr, QStringLiteral("Abrir projeto"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (const QLabel* label : files.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Procurar em:"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Look in:")));
+
+    // Dates on pages (the title block) and in dialogs.
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 13));
+    EXPECT_EQ(TitleBlockDate(day), QStringLiteral("13/12/2026"));
+    QDateEdit edit(QDate(2026, 12, 13));
+    EXPECT_EQ(edit.text(), QStringLiteral("13/12/2026"));
+    EXPECT_EQ(QLocale().monthName(12), QStringLiteral("dezembro"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 13), QStringLiteral("d MMM yyyy")), QStringLiteral("13 dez. 2026"));
+    // Numbers keep the point: nothing reads or writes them through the locale.
+    EXPECT_EQ(QString::number(1.5), QStringLiteral("1.5"));
+}
+
+// A label text with a mnemonic: an "&" before a character other than "&".
+bool HasMnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] != u'&') return true;
+        ++i;
+    }
+    return false;
+}
+
+class NoPages final : public TProjectPages {
+public:
+    QString ProjectFileName() const override { return {}; }
+    bool ContainsPage(const QString&) const override { return false; }
+    bool AddPage(const QString&) override { return false; }
+    bool RemovePage(const QString&) override { return false; }
+    int GetPageCount() const override { return 0; }
+    QString GetPagePath(int) const override { return {}; }
+    QString GetPageFullPath(const QString&) const override { return {}; }
+};
+
+TEST(MnemonicLabels, EveryLabelWithALetterInEveryDialogLeadsToItsField) {
+    ScopedPrompter prompter;
+    TEditPage editor;
+    NoPages pages;
+    TCommonConfig config(QStringLiteral("VEXA_EDITOR"));
+    TEditorPrefs prefs;
+    TZkLinkSettings link;
+    TDLDPackage package;
+    QByteArray options(24, '\0');
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> dialogs{
+        {"TFormNewPage", [&]() -> QWidget* { return new TFormNewPage(&pages, nullptr, {}); }},
+        {"TFormEditFormatPagina", []() -> QWidget* { return new TFormEditFormatPagina; }},
+        {"TFormSrcPrint", [&]() -> QWidget* { return new TFormSrcPrint(editor); }},
+        {"TFormSrcExportBmp", [&]() -> QWidget* { return new TFormSrcExportBmp(editor); }},
+        {"TFormEditMacroProps", []() -> QWidget* { return new TFormEditMacroProps(TZkMacroPageInfo{}, TZkMacroPageExtra{}); }},
+        {"TFormEditRemovePage", [&]() -> QWidget* { return new TFormEditRemovePage(pages, QString(), nullptr); }},
+        {"TFormEditSourceProps",
+         [&]() -> QWidget* { return new TFormEditSourceProps(editor.PageSource->Header, editor.PageSource.get(), TPageCounts{}); }},
+        {"TFormDlxInfo", []() -> QWidget* { return new TFormDlxInfo(TDLXHeader{}, QString()); }},
+        {"TFormLibPackage", [&]() -> QWidget* { return new TFormLibPackage(package); }},
+        {"TFormMemoWarning", []() -> QWidget* { return new TFormMemoWarning; }},
+        {"TFormConfigEditor", [&]() -> QWidget* { return new TFormConfigEditor(config, prefs); }},
+        {"TFormProjInfoEdit", []() -> QWidget* { return new TFormProjInfoEdit(QString(), TProjectFileHeader{}, true); }},
+        {"TFormAboutBox", []() -> QWidget* { return new TFormAboutBox; }},
+        {"TFormWarnLanguage", []() -> QWidget* { return new TFormWarnLanguage; }},
+        {"TFormCfgComunic", [&]() -> QWidget* { return new TFormCfgComunic(link); }},
+        {"TFormCplEditPresent", []() -> QWidget* { return new TFormCplEditPresent; }},
+        {"TFormCplEditVar", []() -> QWidget* { return new TFormCplEditVar; }},
+        {"TFormCplEditPrgPassword", []() -> QWidget* { return new TFormCplEditPrgPassword(QString()); }},
+        {"TFormCplEditZkNet", []() -> QWidget* { return new TFormCplEditZkNet(1); }},
+        {"TFormCplSetZLKClock", []() -> QWidget* { return new TFormCplSetZLKClock; }},
+        {"TFormWarnAutoStopMonitor", []() -> QWidget* { return new TFormWarnAutoStopMonitor({}); }},
+        {"TFormCplEditConfHardw", []() -> QWidget* { return new TFormCplEditConfHardw; }},
+        {"TFormDlgMMCFormat", []() -> QWidget* { return new TFormDlgMMCFormat(nullptr); }},
+        {"TFormEditMonVarProps", []() -> QWidget* { return new TFormEditMonVarProps; }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> dialog(make());
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->textFormat() == Qt::RichText || !HasMnemonic(label->text())) continue;
+            const QWidget* buddy = label->buddy();
+            ASSERT_NE(buddy, nullptr) << "\"" << label->text().toStdString() << "\" shows its \"&\"";
+            EXPECT_TRUE(dialog->isAncestorOf(buddy)) << label->text().toStdString();
+            EXPECT_TRUE(buddy->focusPolicy() & Qt::TabFocus) << label->text().toStdString();
+        }
+    }
+}
+
+} // namespace
