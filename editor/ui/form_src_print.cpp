@@ -35,6 +35,7 @@ TFormSrcPrint::TFormSrcPrint(TEditPage& editor, QWidget* parent)
     pnPrinterName->setObjectName(QStringLiteral("pnPrinterName"));
     pnPrinterName->setFrameShape(QFrame::Panel);
     pnPrinterName->setFrameShadow(QFrame::Sunken);
+    pnPrinterName->setMinimumWidth(360); // room for a PDF file's path
     chkSeal = new QCheckBox(QStringLiteral("Imprimir Selo"));
     chkBorder = new QCheckBox(QStringLiteral("Imprimir Moldura"));
     btCfgPrinter = new QPushButton(QStringLiteral("Configurar Impressora..."));
@@ -103,6 +104,7 @@ void TFormSrcPrint::FormShow() {
         btCfgPrinter->setEnabled(true);
     } else {
         pnPrinterName->setText(toFile ? m_printer->outputFileName() : m_printer->printerName());
+        pnPrinterName->setToolTip(pnPrinterName->text());
         btOk->setEnabled(true);
         btCfgPrinter->setEnabled(true);
     }

@@ -11,8 +11,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,7 +36,7 @@ protected:
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         install.start(QStringLiteral(VEXA_TEST_CMAKE), {QStringLiteral("--install"), QStringLiteral(VEXA_TEST_BUILD_DIR),
-                                                         QStringLiteral("--prefix"), s_prefix->path()});
+                                                        QStringLiteral("--prefix"), s_prefix->path()});
         const bool ended = install.waitForFinished(120000);
         s_log = new QString(QString::fromLocal8Bit(install.readAll()));
         s_installed = ended && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
@@ -128,8 +131,9 @@ protected:
         ASSERT_EQ(ini.status(), QSettings::NoError);
     }
 
-    // Runs the desktop entry's command for File; the program's output, once it ended.
-    QString RunForFile(const QString& file) {
+    // Runs the desktop entry's command for File; the program's output, once it ended. With
+    // VEXA_SCREENSHOT_DIR set under Xvfb, the screen is kept there as Shot before the end.
+    QString RunForFile(const QString& file, const char* shot = nullptr) {
         QStringList command = QProcess::splitCommand(DesktopEntry().value(QStringLiteral("Exec")));
         EXPECT_EQ(command.size(), 2);
         if (command.size() != 2) return {};
@@ -139,7 +143,9 @@ protected:
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
+        const bool onScreen = shot && !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), onScreen ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexa.shell.debug=true"));
@@ -159,6 +165,9 @@ protected:
             process.waitForReadyRead(100);
             log += QString::fromUtf8(process.readAll());
         }
+        if (onScreen)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(QString::fromLocal8Bit(shots)).filePath(QString::fromLatin1(shot)));
         process.terminate();
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -192,7 +201,7 @@ TEST_F(OpenedFromTheFileManager, AProjectOpensAndIsRememberedAsTheLastOneUsed) {
     project.Pages = {QStringLiteral("exemplo.zkg")};
     ASSERT_TRUE(project.WriteProjectFile(folder + QStringLiteral("/obra.zkp")));
 
-    const QString log = RunForFile(folder + QStringLiteral("/obra.zkp"));
+    const QString log = RunForFile(folder + QStringLiteral("/obra.zkp"), "opened_from_file_manager.png");
     EXPECT_FALSE(log.contains(QStringLiteral("Erro"))) << qPrintable(log);
     // The program keeps the folder of the project it opened for the next new project.
     const QSettings ini(m_home.filePath(QStringLiteral("config/Quorin/Vexa.ini")), QSettings::IniFormat);

@@ -230,6 +230,7 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
     const QImage page = RasterisePdf(pdf, printer.resolution(), dir.filePath(QStringLiteral("raster")));
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.width(), page.height()) << "A5 landscape";
+    if (!shots.isEmpty()) page.save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("exemplo-pdf-150dpi.png")));
     auto darkAt = [&](int x, int y) {
         // One pixel of slack for the rasteriser's rounding.
         for (int dy = -1; dy <= 1; ++dy)

@@ -14,6 +14,7 @@
 #include "model/files/library_list.h"
 #include "model/ui/dlx_info_form.h"
 #include "model/ui/lib_package_form.h"
+#include "platform/program_folder.h"
 #include "platform/system_language.h"
 #include "shell/common_config.h"
 #include "shell/config_records.h"
@@ -32,18 +33,32 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
+
+// With VEXA_SCREENSHOT_DIR set (under Xvfb), the widget shown is kept there as a picture.
+void SaveShot(QWidget& widget, const char* name) {
+    const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
+    if (shots.isEmpty()) return;
+    widget.show();
+    widget.activateWindow();
+    QApplication::processEvents();
+    QTest::qWait(300);
+    widget.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QString::fromLatin1(name)));
+}
 
 // Puts the process's language back for the tests after.
 struct ProgramLanguageScope {
@@ -75,12 +90,22 @@ TEST(ProgramLanguage, QtDialogsAndButtonsAndDatesArePortugueseOnAnEnglishDesktop
     for (const QLabel* label : files.findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Procurar em:"))) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Look in:")));
+    SaveShot(files, "qt_file_dialog_pt_BR.png");
 
     // Dates on pages (the title block) and in dialogs.
     const double day = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 13));
     EXPECT_EQ(TitleBlockDate(day), QStringLiteral("13/12/2026"));
     QDateEdit edit(QDate(2026, 12, 13));
     EXPECT_EQ(edit.text(), QStringLiteral("13/12/2026"));
+    {
+        TEditPage editor;
+        editor.PageSource->Header.CreationTime = day;
+        TFormEditSourceProps props(editor.PageSource->Header, editor.PageSource.get(), TPageCounts{});
+        const auto* date = props.findChild<QDateEdit*>(QStringLiteral("edDate"));
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->text(), QStringLiteral("13/12/2026"));
+        SaveShot(props, "page_props_date_pt_BR.png");
+    }
     EXPECT_EQ(QLocale().monthName(12), QStringLiteral("dezembro"));
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 13), QStringLiteral("d MMM yyyy")), QStringLiteral("13 dez. 2026"));
     // Numbers keep the point: nothing reads or writes them through the locale.
@@ -122,10 +147,13 @@ TEST(MnemonicLabels, EveryLabelWithALetterInEveryDialogLeadsToItsField) {
         {"TFormEditFormatPagina", []() -> QWidget* { return new TFormEditFormatPagina; }},
         {"TFormSrcPrint", [&]() -> QWidget* { return new TFormSrcPrint(editor); }},
         {"TFormSrcExportBmp", [&]() -> QWidget* { return new TFormSrcExportBmp(editor); }},
-        {"TFormEditMacroProps", []() -> QWidget* { return new TFormEditMacroProps(TZkMacroPageInfo{}, TZkMacroPageExtra{}); }},
+        {"TFormEditMacroProps",
+         []() -> QWidget* { return new TFormEditMacroProps(TZkMacroPageInfo{}, TZkMacroPageExtra{}); }},
         {"TFormEditRemovePage", [&]() -> QWidget* { return new TFormEditRemovePage(pages, QString(), nullptr); }},
         {"TFormEditSourceProps",
-         [&]() -> QWidget* { return new TFormEditSourceProps(editor.PageSource->Header, editor.PageSource.get(), TPageCounts{}); }},
+         [&]() -> QWidget* {
+             return new TFormEditSourceProps(editor.PageSource->Header, editor.PageSource.get(), TPageCounts{});
+         }},
         {"TFormDlxInfo", []() -> QWidget* { return new TFormDlxInfo(TDLXHeader{}, QString()); }},
         {"TFormLibPackage", [&]() -> QWidget* { return new TFormLibPackage(package); }},
         {"TFormMemoWarning", []() -> QWidget* { return new TFormMemoWarning; }},
@@ -144,9 +172,13 @@ TEST(MnemonicLabels, EveryLabelWithALetterInEveryDialogLeadsToItsField) {
         {"TFormDlgMMCFormat", []() -> QWidget* { return new TFormDlgMMCFormat(nullptr); }},
         {"TFormEditMonVarProps", []() -> QWidget* { return new TFormEditMonVarProps; }},
     };
+    const QString configured = EditorPrefs().ProjectsFolder;
+    EditorPrefs().ProjectsFolder = UserProjectsFolder() + u'/';
     for (const auto& [name, make] : dialogs) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> dialog(make());
+        if (name == std::string("TFormProjInfoEdit")) SaveShot(*dialog, "new_project_dialog.png");
+        if (name == std::string("TFormNewPage")) SaveShot(*dialog, "new_page_dialog.png");
         for (const QLabel* label : dialog->findChildren<QLabel*>()) {
             if (label->textFormat() == Qt::RichText || !HasMnemonic(label->text())) continue;
             const QWidget* buddy = label->buddy();
@@ -155,6 +187,7 @@ TEST(MnemonicLabels, EveryLabelWithALetterInEveryDialogLeadsToItsField) {
             EXPECT_TRUE(buddy->focusPolicy() & Qt::TabFocus) << label->text().toStdString();
         }
     }
+    EditorPrefs().ProjectsFolder = configured;
 }
 
 } // namespace
