@@ -201,6 +201,7 @@ TEST_F(ConfigTest, FirstRunDefaultsAreStoredByteForByte) {
     EXPECT_EQ(key.string(QStringLiteral("LibPath")), data + QStringLiteral("/Lib/"));
     EXPECT_EQ(key.string(QStringLiteral("MacroPath")), data + QStringLiteral("/Macros/"));
     EXPECT_FALSE(key.hasValue(QStringLiteral("Preferences")));
+    EXPECT_FALSE(key.hasValue(QStringLiteral("LastProjectFolder"))) << "no project used yet";
     EXPECT_TRUE(m_prompter->boxes.empty());
 
     // And the next start reads back exactly what was written.
@@ -211,6 +212,15 @@ TEST_F(ConfigTest, FirstRunDefaultsAreStoredByteForByte) {
     EXPECT_EQ(again->LinkSettings, link);
     EXPECT_EQ(again->Params.toBytes(), params);
     EXPECT_EQ(m_prefs.toBytes(), before.toBytes());
+    EXPECT_EQ(LastProjectFolder(), QString());
+
+    // The folder of the last project used is kept for the next run.
+    LastProjectFolder() = QStringLiteral("/home/u/obras/Usina São João");
+    ASSERT_TRUE(again->SaveToRegistry());
+    LastProjectFolder().clear();
+    ASSERT_TRUE(NewConfig()->LoadFromRegistry());
+    EXPECT_EQ(LastProjectFolder(), QStringLiteral("/home/u/obras/Usina São João"));
+    LastProjectFolder().clear();
 }
 
 TEST_F(ConfigTest, AFailedSaveLeavesTheStoredKeyAsItWas) {
