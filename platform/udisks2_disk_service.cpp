@@ -101,8 +101,8 @@ QString WholeDiskOf(const QString& device) {
     QString name = device.section(u'/', -1);
     // mmcblk0p1, nvme0n1p2, loop0p1: the disk's name ends in a digit, the partition adds "p" + n.
     static const QRegularExpression numbered(QStringLiteral("^(.*\\d)p\\d+$"));
-    // sdb1, vda2, hdc3: letters, then the partition number.
-    static const QRegularExpression lettered(QStringLiteral("^([a-z]+)\\d+$"));
+    // sdb1, vda2, hdc3, xvda1: the disk's letters, then the partition number.
+    static const QRegularExpression lettered(QStringLiteral("^((?:sd|vd|hd|xvd)[a-z]+)\\d+$"));
     if (const auto m = numbered.match(name); m.hasMatch()) return m.captured(1);
     if (const auto m = lettered.match(name); m.hasMatch()) return m.captured(1);
     return name;

@@ -236,6 +236,7 @@ TEST(SystemDisks, MountTableRule) {
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/mmcblk0p1")), QStringLiteral("mmcblk0"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1")), QStringLiteral("nvme0n1"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1p2")), QStringLiteral("nvme0n1"));
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/loop3")), QStringLiteral("loop3"));
 }
 
 TEST_F(UDisks2Service, FormatsFat16WithTheLabelAndUnmountsAfterTheFiles) {
