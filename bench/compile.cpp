@@ -3,12 +3,12 @@
 // and generated into a Zlk300 image, with the hardware file loaded and saved. Reports the CPU
 // time (ms) against its 50 ms target (vs_target), and the wall time beside it.
 //
-// One Compile under callgrind: 495 M instructions before reading the text once and taking
-// plain token runs whole, 408 M after (reading 240 M -> 153 M, tokenizing 126 M -> 66 M).
-// 230 M of what is left is deciphering the 0.99 MB text: one Blowfish block per byte, already
-// run as bulk ECB over registers known beforehand, which is the floor of this cipher.
-// Medians of 5, CPU time, one run on the shared host at a load of about 28, before and after
-// alternating: 110 / 116 ms before, 102 / 84 ms after.
+// One Compile under callgrind: 495 M instructions before reading the text once, taking plain
+// token runs whole and converting Latin-1 lines in one call; 398 M after (reading the lines
+// 240 M -> 142 M, of which tokenizing 126 M -> 66 M). 230 M of what is left is deciphering the
+// 0.99 MB text: one Blowfish block per byte, already run as bulk ECB over registers known
+// beforehand, the floor of this cipher. Medians of 5, CPU time, one run on the shared host at a
+// load of 20 to 29, before and after alternating: before 109 and 105 ms, after 64 and 83 ms.
 
 #include "compiler/cpl_compiler.h"
 #include "compiler/zk_cipher.h"

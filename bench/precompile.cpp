@@ -17,10 +17,11 @@
 // way (an ECB call per byte: 408 M instructions and slower for 1 MB). Deciphering has every
 // register known beforehand and runs chunks through ECB at once: BM_DecipherText 95 -> 57 ms.
 //
-// Medians of 5, CPU time, one run on the shared host at a load of about 30: total 182 ms,
-// cipher 107 ms, rest 79 ms (rest_vs_target 2.0); the cipher at 1.007 of the bare loop. The
-// rest is about 230 M instructions spread over walking, merging, numbering and writing 11,000
-// nodes (no part above 15 M); on a quiet host that is about twice the 40 ms target.
+// Medians of 5, CPU time, on the shared host at a load of 20 to 30 (two runs of the same
+// pre-compiler): total 218 / 232 ms, cipher 108 / 106 ms, rest 110 / 126 ms (rest_vs_target
+// 2.7 / 3.2); the cipher at 0.997 / 1.008 of the bare loop. The rest is about 230 M instructions
+// spread over walking, merging, numbering and writing 11,000 nodes (no part above 15 M); on a
+// quiet host that is about twice the 40 ms target.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
