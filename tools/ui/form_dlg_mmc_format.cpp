@@ -357,14 +357,16 @@ void TFormDlgMMCFormat::FormatStep(const RemovableDrive& drive) {
         *m_service, drive, log, [this](int percent) { pbProgresso->setValue(percent); }, [this] { return m_cancel.load(); });
     if (root.isEmpty()) {
         btFechar->setText(QStringLiteral("Fechar"));
-        ListDrives();
-        Finish(false);
+        SetBusy(false);
+        ListDrives(); // after the busy state, so the drive's panels show its new state
+        emit Finished(false);
         return;
     }
     StartLayout(root, drive.Device, [this, drive, log](bool written) {
         const bool ok = FinishCardLayout(*m_service, drive, written, m_layout->Error, log);
+        SetBusy(false);
         ListDrives();
-        Finish(ok);
+        emit Finished(ok);
     });
 }
 

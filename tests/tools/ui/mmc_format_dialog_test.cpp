@@ -121,7 +121,10 @@ TEST_F(FormatDialog, FormatsAndPreparesTheCard) {
     EXPECT_FALSE(service.calls.contains(QStringLiteral("Format sdz1 ZLK200")));
 
     prompter->answers = {IDYES};
+    service.drives[0].Label = QStringLiteral("ZLK200"); // what the drive reads after formatting
     ASSERT_EQ(Run(d, [&] { return d.Format(); }), true);
+    // The drives are listed again afterwards and the panels show the new volume.
+    EXPECT_EQ(d.pnVolume->text(), QStringLiteral("ZLK200"));
     EXPECT_EQ(Log(d), (QStringList{"Formatando /dev/sdz1 ...", "Iniciando formatação", "mkfs.fat: FAT16, label ZLK200",
                                    "Estrutura criada.", "Formatação concluída com sucesso", "Formatação bem-sucedida.", "",
                                    "Gerando arquivos para Zlk...", "Geração completa.", "", "Ok. Cartão pronto para uso."}));
