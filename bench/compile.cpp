@@ -1,6 +1,14 @@
 // Compiling a program that fills the block store: 4,501 blocks (contacts, coils, inputs,
 // timers, arithmetic and compare blocks) read from the enciphered intermediate text, laid out
-// and generated into a Zlk300 image, with the hardware file loaded and saved.
+// and generated into a Zlk300 image, with the hardware file loaded and saved. Reports the CPU
+// time (ms) against its 50 ms target (vs_target), and the wall time beside it.
+//
+// One Compile under callgrind: 495 M instructions before reading the text once, taking plain
+// token runs whole and converting Latin-1 lines in one call; 398 M after (reading the lines
+// 240 M -> 142 M, of which tokenizing 126 M -> 66 M). 230 M of what is left is deciphering the
+// 0.99 MB text: one Blowfish block per byte, already run as bulk ECB over registers known
+// beforehand, the floor of this cipher. Medians of 5, CPU time, one run on the shared host at a
+// load of 20 to 29, before and after alternating: before 109 and 105 ms, after 64 and 83 ms.
 
 #include "compiler/cpl_compiler.h"
 #include "compiler/zk_cipher.h"
@@ -13,6 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -113,13 +124,33 @@ void BM_CompileFullBlockStore(benchmark::State& state) {
     compiler.SetOnMessage([&](const QString& text, std::uint32_t, std::uint32_t, int, int severity) {
         if (severity == 3 && firstError.isEmpty()) firstError = text;
     });
+    // This thread's CPU time (the host is shared); the wall time beside it.
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    double total = 0, wall = 0;
     for (auto _ : state) {
-        if (!compiler.Compile()) {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = cpuMs();
+        const bool ok = compiler.Compile();
+        const double t1 = cpuMs();
+        const auto w1 = std::chrono::steady_clock::now();
+        if (!ok) {
             state.SkipWithError(("compilation failed: " + firstError.toStdString()).c_str());
             break;
         }
         benchmark::DoNotOptimize(compiler.GetProgramCRC());
+        total += t1 - t0;
+        wall += std::chrono::duration<double, std::milli>(w1 - w0).count();
+        state.SetIterationTime((t1 - t0) / 1e3);
     }
+    // Target: under 50 ms (vs_target below 1).
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ms"] = total / n;
+    state.counters["vs_target"] = total / n / 50.0;
+    state.counters["wall_ms"] = wall / n;
     TZkCompileStats stats;
     compiler.GetStatistics(stats);
     state.counters["blocks"] = stats.Blocks;
@@ -127,7 +158,7 @@ void BM_CompileFullBlockStore(benchmark::State& state) {
     state.counters["text_bytes"] = double(QFileInfo(zlp).size());
     InstallPrompter(nullptr);
 }
-BENCHMARK(BM_CompileFullBlockStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileFullBlockStore)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

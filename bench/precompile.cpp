@@ -1,6 +1,11 @@
 // Pre-compiling a whole project: 20 pages, 4,000 primitives and 10,000 conduits, pages joined
 // by labels, the text written and enciphered.
 //
+// BM_PreCompileProject reports the pre-compilation's CPU time and, beside it, the cipher's over
+// the text it wrote: rest_ms (everything but the cipher) against its 40 ms target. The
+// BM_EncipherBesideBareCfb8 ratio is the cipher as the text file runs it against a bare
+// libgcrypt Blowfish CFB8 loop over the same bytes (target: at most 1.1).
+//
 // Release build, one Execute under callgrind (instructions) and the best of 12 runs (wall and
 // CPU time, measured in one sitting on the shared 8-core host at a load of about 16, so the
 // times are inflated against a quiet host):
@@ -11,6 +16,12 @@
 // byte, each block waiting for the byte before, and libgcrypt's own CFB8 loop stays the fastest
 // way (an ECB call per byte: 408 M instructions and slower for 1 MB). Deciphering has every
 // register known beforehand and runs chunks through ECB at once: BM_DecipherText 95 -> 57 ms.
+//
+// Medians of 5, CPU time, on the shared host at a load of 20 to 30 (two runs of the same
+// pre-compiler): total 218 / 232 ms, cipher 108 / 106 ms, rest 110 / 126 ms (rest_vs_target
+// 2.7 / 3.2); the cipher at 0.997 / 1.008 of the bare loop. The rest is about 230 M instructions
+// spread over walking, merging, numbering and writing 11,000 nodes (no part above 15 M); on a
+// quiet host that is about twice the 40 ms target.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
@@ -20,10 +31,17 @@
 #include "model/files/page_source.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <gcrypt.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -94,40 +112,144 @@ std::unique_ptr<TZkPageSource> MakePage(int index) {
     return page;
 }
 
-void BM_PreCompileProject(benchmark::State& state) {
+// The figures are this thread's CPU time: the host is shared, and the sync of the file to disk
+// is not computing (the wall time of the whole pre-compilation is reported beside it).
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::unique_ptr<TZkPageSource>> ProjectPages() {
     std::vector<std::unique_ptr<TZkPageSource>> pages;
     for (int p = 0; p < kPages; ++p) pages.push_back(MakePage(p));
-    QTemporaryDir dir;
-    TPreCompiler pc;
-    for (auto _ : state) {
-        pc.Clear();
-        pc.OutputFileName = dir.filePath(QStringLiteral("projeto.zlp"));
-        for (int p = 0; p < kPages; ++p) pc.AddSource(pages[std::size_t(p)].get(), QStringLiteral("pagina%1.zkg").arg(p));
-        pc.Execute();
-        if (pc.ErrorCount() != 0) state.SkipWithError("the project did not pre-compile");
-    }
-    state.counters["nodes"] = double(pc.Nodes().size());
-    state.counters["warnings"] = double(pc.WarningCount());
+    return pages;
 }
-BENCHMARK(BM_PreCompileProject)->Unit(benchmark::kMillisecond);
 
-// The cipher alone, over a text the size of that project's (about 1.37 MB).
+bool PreCompile(TPreCompiler& pc, const std::vector<std::unique_ptr<TZkPageSource>>& pages, const QString& output) {
+    pc.Clear();
+    pc.OutputFileName = output;
+    for (int p = 0; p < kPages; ++p) pc.AddSource(pages[std::size_t(p)].get(), QStringLiteral("pagina%1.zkg").arg(p));
+    pc.Execute();
+    return pc.ErrorCount() == 0;
+}
+
+// The plain text a pre-compilation wrote.
+QByteArray PlainText(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = file.readAll();
+    ZkDecipherBuffer(text);
+    return text;
+}
+
+// Blowfish CFB8 straight through libgcrypt, with the key byte and the register the text file
+// uses: the floor for enciphering, one block per byte.
+bool BareCfb8(QByteArray& buffer) {
+    const unsigned char key = static_cast<unsigned char>(ZkCipherKey().at(0));
+    unsigned char iv[8];
+    std::memset(iv, 0xFF, sizeof iv);
+    gcry_cipher_hd_t h = nullptr;
+    if (gcry_cipher_open(&h, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_ECB, 0)) return false;
+    bool ok = gcry_cipher_setkey(h, &key, 1) == 0 && gcry_cipher_encrypt(h, iv, 8, nullptr, 0) == 0;
+    gcry_cipher_close(h);
+    if (!ok || gcry_cipher_open(&h, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB8, 0)) return false;
+    ok = gcry_cipher_setkey(h, &key, 1) == 0 && gcry_cipher_setiv(h, iv, 8) == 0 &&
+         gcry_cipher_encrypt(h, buffer.data(), std::size_t(buffer.size()), nullptr, 0) == 0;
+    gcry_cipher_close(h);
+    return ok;
+}
+
+// The whole pre-compilation, and beside it the cipher alone over the text it wrote: the rest
+// (walking, naming, merging, numbering, writing the text) is the total less the cipher.
+// Target: the rest under 40 ms (rest_vs_target below 1).
+void BM_PreCompileProject(benchmark::State& state) {
+    const auto pages = ProjectPages();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("projeto.zlp"));
+    TPreCompiler pc;
+    double total = 0, cipher = 0, wall = 0;
+    for (auto _ : state) {
+        const double w0 = WallMs(), t0 = CpuMs();
+        const bool ok = PreCompile(pc, pages, output);
+        const double t1 = CpuMs(), w1 = WallMs();
+        if (!ok) {
+            state.SkipWithError("the project did not pre-compile");
+            break;
+        }
+        QByteArray text = PlainText(output);
+        const double t2 = CpuMs();
+        ZkEncipherBuffer(text);
+        const double t3 = CpuMs();
+        benchmark::DoNotOptimize(text.data());
+        total += t1 - t0;
+        cipher += t3 - t2;
+        wall += w1 - w0;
+        state.SetIterationTime((t1 - t0) / 1e3);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["total_ms"] = total / n;
+    state.counters["cipher_ms"] = cipher / n;
+    state.counters["rest_ms"] = (total - cipher) / n;
+    state.counters["rest_vs_target"] = (total - cipher) / n / 40.0;
+    state.counters["wall_ms"] = wall / n;
+    state.counters["nodes"] = double(pc.Nodes().size());
+    state.counters["text_bytes"] = double(QFileInfo(output).size());
+}
+BENCHMARK(BM_PreCompileProject)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Enciphering the project's text as the pre-compiler does, beside the bare libgcrypt loop over
+// the same bytes (which must come out equal). Target: ratio at most 1.1.
+void BM_EncipherBesideBareCfb8(benchmark::State& state) {
+    const auto pages = ProjectPages();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("projeto.zlp"));
+    TPreCompiler pc;
+    if (!PreCompile(pc, pages, output)) {
+        state.SkipWithError("the project did not pre-compile");
+        return;
+    }
+    const QByteArray text = PlainText(output);
+    double ours = 0, bare = 0;
+    bool first = true;
+    for (auto _ : state) {
+        QByteArray a = text, b = text;
+        a.detach();
+        b.detach();
+        // Alternate which runs first, so neither always finds the caches warm.
+        const double t0 = CpuMs();
+        const bool okA = first ? ZkEncipherBuffer(a) : BareCfb8(b);
+        const double t1 = CpuMs();
+        const bool okB = first ? BareCfb8(b) : ZkEncipherBuffer(a);
+        const double t2 = CpuMs();
+        ours += first ? t1 - t0 : t2 - t1;
+        bare += first ? t2 - t1 : t1 - t0;
+        state.SetIterationTime((first ? t1 - t0 : t2 - t1) / 1e3);
+        first = !first;
+        if (!okA || !okB || a != b) {
+            state.SkipWithError("the two encipherments differ");
+            break;
+        }
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ours_ms"] = ours / n;
+    state.counters["bare_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_EncipherBesideBareCfb8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The decipher alone, over a text the size of that project's (about 1.37 MB).
 QByteArray ProjectSizedText() {
     QByteArray text;
     for (int i = 0; text.size() < 1'370'000; ++i)
         text += QByteArrayLiteral("PAR \tOperando1       \tInteiro    \tNODE \t") + QByteArray::number(i % 9973) + "\r\n";
     return text;
 }
-
-void BM_EncipherText(benchmark::State& state) {
-    const QByteArray text = ProjectSizedText();
-    for (auto _ : state) {
-        QByteArray buffer = text;
-        if (!ZkEncipherBuffer(buffer)) state.SkipWithError("enciphering failed");
-        benchmark::DoNotOptimize(buffer.data());
-    }
-}
-BENCHMARK(BM_EncipherText)->Unit(benchmark::kMillisecond);
 
 void BM_DecipherText(benchmark::State& state) {
     QByteArray enciphered = ProjectSizedText();

@@ -184,8 +184,9 @@ private:
 
     // Reading (the text is read twice: RAM tables first, then every other block).
     bool ReadText(TZkCipher* file);
-    bool ReadRamTables(TZkCipher* file);
-    bool ReadBlocks(TZkCipher* file);
+    // The two readings, over the lines of the text read once.
+    bool ReadRamTables(const std::vector<QString>& lines);
+    bool ReadBlocks(const std::vector<QString>& lines);
     bool NewBlock(std::uint8_t opcode, std::uint16_t variant, const QStringList& tokens, int last);
     bool ReadBlockLine(TAeeBlock& block, const QStringList& tokens, int last);
     bool ReadTableRows(TAeeRamTable& table, const QStringList& rows);

@@ -15,12 +15,42 @@ QString ConvertibleText(const QString& text) {
     return text;
 }
 
-// 1-based position of the first character that cannot belong to a decimal number; the length
-// when every character can (the number is then out of range or malformed at its end).
+// 1-based position of the first character where the text stops being a decimal number
+// ([+|-] digits [. digits] [e|E [+|-] digits]): "1.2.3" gives 4, the second point. When every
+// character fits, the number is out of range or cut short: the text's length.
 int FirstBadCharacter(const QString& text) {
+    enum { Sign, Mantissa, Fraction, ExponentSign, Exponent } state = Sign;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!(c.isDigit() || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E')) return int(i) + 1;
+        const bool digit = c >= u'0' && c <= u'9';
+        bool fits = digit;
+        switch (state) {
+        case Sign:
+            fits = fits || c == u'+' || c == u'-' || c == u'.';
+            state = c == u'.' ? Fraction : Mantissa;
+            break;
+        case Mantissa:
+            if (c == u'.') {
+                fits = true;
+                state = Fraction;
+            } else if (c == u'e' || c == u'E') {
+                fits = true;
+                state = ExponentSign;
+            }
+            break;
+        case Fraction:
+            if (c == u'e' || c == u'E') {
+                fits = true;
+                state = ExponentSign;
+            }
+            break;
+        case ExponentSign:
+            fits = fits || c == u'+' || c == u'-';
+            state = Exponent;
+            break;
+        case Exponent: break;
+        }
+        if (!fits) return int(i) + 1;
     }
     return int(text.size());
 }

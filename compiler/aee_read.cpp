@@ -127,31 +127,36 @@ bool TAeeIsolatedCompiler::AeeCompileZlp() {
 }
 
 bool TAeeIsolatedCompiler::ReadText(TZkCipher* file) {
+    // The text is read once; both readings go through its lines.
+    std::vector<QString> lines;
+    QString line;
+    bool failed = false;
+    while (NextLine(file, line, failed)) lines.push_back(std::move(line));
     // A text enciphered with another key, or damaged, deciphers to noise: its first line is
     // not the one the pre-compiler always writes.
-    QString first;
-    bool failed = false;
-    if (!NextLine(file, first, failed) || first != QLatin1String(";QUORIN")) {
+    if (lines.empty() || lines.front() != QLatin1String(";QUORIN")) {
         AeeError(failed ? kReadError : kCorrupt);
         return false;
     }
-    ZkCipherRewind(file);
-    if (!ReadRamTables(file)) return false;
-    ZkCipherRewind(file);
-    return ReadBlocks(file);
+    if (failed) {
+        AeeError(kReadError);
+        return false;
+    }
+    if (!ReadRamTables(lines)) return false;
+    return ReadBlocks(lines);
 }
 
-bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
-    QString line;
-    bool failed = false;
-    bool blocks = false;
-    while (NextLine(file, line, failed))
-        if (line.trimmed() == QLatin1String(";BLOCOS")) {
-            blocks = true;
-            break;
-        }
-    if (!blocks) {
-        AeeError(failed ? kReadError : kCorrupt);
+// The index of the line after ";BLOCOS", or -1 when there is none.
+static qsizetype AfterBlocksMark(const std::vector<QString>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (QStringView(lines[i]).trimmed() == QLatin1String(";BLOCOS")) return qsizetype(i) + 1;
+    return -1;
+}
+
+bool TAeeIsolatedCompiler::ReadRamTables(const std::vector<QString>& lines) {
+    const qsizetype first = AfterBlocksMark(lines);
+    if (first < 0) {
+        AeeError(kCorrupt);
         return false;
     }
 
@@ -169,10 +174,9 @@ bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
         if (opened) ReadTableRows(table, rows);
     };
     QStringList tokens;
-    while (true) {
-        const bool got = NextLine(file, line, failed);
-        if (!got) break;
-        const QString trimmed = line.trimmed();
+    for (std::size_t at = std::size_t(first); at < lines.size(); ++at) {
+        const QString& line = lines[at];
+        const QStringView trimmed = QStringView(line).trimmed();
         // Only operation lines and the lines of a section matter here.
         if (!inSection && !trimmed.startsWith(QLatin1String("OP"))) continue;
         const bool mayTokenize = trimmed.startsWith(QLatin1String("OP")) || trimmed.startsWith(QLatin1String("PAR"));
@@ -211,7 +215,7 @@ bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
         }
         if (!inSection) continue;
         if (trimmed.startsWith(QLatin1String("C1R"))) {
-            rows << trimmed;
+            rows << trimmed.toString();
             continue;
         }
         if (named) continue;
@@ -224,7 +228,7 @@ bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
         } else if (trimmed.startsWith(QLatin1String("ESP")) && !trimmed.isEmpty()) {
             table.ItemType = trimmed.back().toLatin1();
         } else if (trimmed.startsWith(QLatin1String("NUMROWS="))) {
-            const auto rowsValue = AeeParseNumber(trimmed.mid(8));
+            const auto rowsValue = AeeParseNumber(trimmed.mid(8).toString());
             table.Rows = rowsValue && *rowsValue > 0 && *rowsValue <= 0xFFFF ? std::int32_t(*rowsValue) : 0;
         } else if (trimmed.startsWith(QLatin1String("PAR")) && line.mid(5, 6) == QLatin1String("Tabela")) {
             TZlpSocketLine socket;
@@ -247,10 +251,6 @@ bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
             table.Address = std::uint16_t(m_layout.RamTop - tableBytes);
             m_tableBytes = tableBytes;
         }
-    }
-    if (failed) {
-        AeeError(kReadError);
-        return false;
     }
     if (inSection) {
         if (!named) {
@@ -327,23 +327,16 @@ bool TAeeIsolatedCompiler::ReadTableRows(TAeeRamTable& table, const QStringList&
     return ok;
 }
 
-bool TAeeIsolatedCompiler::ReadBlocks(TZkCipher* file) {
-    QString line;
-    bool failed = false;
-    bool blocks = false;
-    while (NextLine(file, line, failed))
-        if (line.trimmed() == QLatin1String(";BLOCOS")) {
-            blocks = true;
-            break;
-        }
-    if (!blocks) {
-        AeeError(failed ? kReadError : kCorrupt);
+bool TAeeIsolatedCompiler::ReadBlocks(const std::vector<QString>& lines) {
+    const qsizetype first = AfterBlocksMark(lines);
+    if (first < 0) {
+        AeeError(kCorrupt);
         return false;
     }
     QStringList tokens;
     bool skipping = true; // before the first operation line and inside RAM-table sections
-    while (NextLine(file, line, failed)) {
-        const int last = AeeTokenize(line, tokens);
+    for (std::size_t at = std::size_t(first); at < lines.size(); ++at) {
+        const int last = AeeTokenize(lines[at], tokens);
         if (last == 0) continue;
         if (last >= 3 && tokens[0] == QLatin1String("OP")) {
             TZlpOperation op;
@@ -360,10 +353,6 @@ bool TAeeIsolatedCompiler::ReadBlocks(TZkCipher* file) {
         }
         if (skipping || m_blocks.empty()) continue;
         if (!ReadBlockLine(m_blocks.back(), tokens, last)) return false;
-    }
-    if (failed) {
-        AeeError(kReadError);
-        return false;
     }
     return true;
 }

@@ -147,8 +147,10 @@ bool TAeeIsolatedCompiler::AssignBits() {
             if (it == m_bitOfNode.constEnd()) {
                 while (next < int(m_variables.size()) && !m_variables[std::size_t(next)].isEmpty()) ++next;
                 if (next >= kAeeMaxVariables) {
+                    // The bits of the node image ran out: the node limit, the same message as
+                    // the image's node check.
                     SetCurrent(b);
-                    AeeError(QStringLiteral("Excedeu limite de variáveis (2048)."));
+                    AeeError(QStringLiteral("Erro. Número excessivo de nodos."));
                     return false;
                 }
                 if (next >= int(m_variables.size())) m_variables.resize(std::size_t(next) + 1);

@@ -219,7 +219,10 @@ bool ZkCipherReadLn(TZkCipher* cipher, QString& text) {
         end = size > start && data[size - 1] == '\r' ? size - 1 : size;
         cipher->m_position = size;
     }
-    text = FromAnsi(data + start, end - start);
+    // Without a byte of 0x80..0x9F (nearly every line) the 8-bit text reads as Latin-1.
+    bool latin1 = true;
+    for (qsizetype i = start; i < end && latin1; ++i) latin1 = (static_cast<unsigned char>(data[i]) & 0xE0) != 0x80;
+    text = latin1 ? QString::fromLatin1(data + start, end - start) : FromAnsi(data + start, end - start);
     g_lastError = zkcOk;
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "model/base/text_codec.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSeparator(QChar c) { return c.unicode() <= 0x20 || c == u';'; }
@@ -18,48 +20,57 @@ void Rewrite(QString& token) {
 
 int AeeTokenize(const QString& line, QStringList& tokens) {
     tokens.clear();
-    QString current;
-    bool inToken = false;
-    QChar quote; // the open quote, or null
-    auto finish = [&] {
-        if (inToken && tokens.size() < kAeeMaxTokens) tokens << current.left(kAeeMaxTokenLength);
-        current.clear();
-        inToken = false;
-    };
-
+    const QChar* chars = line.constData();
+    const qsizetype size = line.size();
     QString comment;
     bool hasComment = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (!quote.isNull()) {
-            if (c == quote) {
-                if (quote == u'\'') current += c; // a single-quoted text keeps its quotes
-                quote = QChar();
-            } else {
-                current += c;
-            }
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            quote = c;
-            inToken = true;
-            current += c;
-            continue;
-        }
+    auto keep = [&](QString token) {
+        if (tokens.size() < kAeeMaxTokens)
+            tokens << (token.size() > kAeeMaxTokenLength ? token.left(kAeeMaxTokenLength) : token);
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = chars[i];
         if (c == u';') {
-            finish();
             comment = line.mid(i, kAeeMaxTokenLength);
             hasComment = true;
             break;
         }
         if (IsSeparator(c)) {
-            finish();
+            ++i;
             continue;
         }
-        current += c;
-        inToken = true;
+        // A token: a plain run is taken in one piece; from its first quote on it is built
+        // character by character (quoted text keeps blanks and ';').
+        const qsizetype start = i;
+        while (i < size && !IsSeparator(chars[i]) && chars[i] != u'"' && chars[i] != u'\'') ++i;
+        if (i == size || (chars[i] != u'"' && chars[i] != u'\'')) {
+            keep(line.mid(start, std::min<qsizetype>(i - start, kAeeMaxTokenLength)));
+            continue;
+        }
+        QString current = line.mid(start, i - start);
+        QChar quote; // the open quote, or null
+        for (; i < size; ++i) {
+            const QChar q = chars[i];
+            if (!quote.isNull()) {
+                if (q == quote) {
+                    if (quote == u'\'') current += q; // a single-quoted text keeps its quotes
+                    quote = QChar();
+                } else {
+                    current += q;
+                }
+                continue;
+            }
+            if (q == u'"' || q == u'\'') {
+                quote = q;
+                current += q;
+                continue;
+            }
+            if (IsSeparator(q)) break; // a ';' is seen again by the outer loop
+            current += q;
+        }
+        keep(std::move(current));
     }
-    finish();
 
     const bool hadTokens = !tokens.isEmpty();
     for (QString& t : tokens) Rewrite(t);

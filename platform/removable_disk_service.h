@@ -15,6 +15,7 @@ struct RemovableDrive {
     QString Label;
     QString MountPoint; // empty when not mounted
     QString FileSystem;
+    QString Model; // vendor and model of the drive, as the drive reports them
     std::int64_t TotalBytes = 0;
     std::int64_t FreeBytes = 0;
     std::uint32_t Serial = 0;
@@ -40,3 +41,19 @@ public:
     // Flushes everything written and unmounts.
     virtual bool SyncAndUnmount(const QString& id) = 0;
 };
+
+// System disks, by the mount table. A drive counts as a system disk when one of its file systems
+// is mounted at a system path; the disk service never offers one, and a folder chosen without the
+// service is refused on the same rule.
+bool IsSystemMountPoint(const QString& path);
+struct MountedVolume {
+    QString Device; // e.g. /dev/sda1
+    QString MountPoint;
+};
+// The disk a block device belongs to: /dev/sdb1 -> sdb, /dev/mmcblk0p1 -> mmcblk0,
+// /dev/nvme0n1p2 -> nvme0n1; a device that is not a partition names itself.
+QString WholeDiskOf(const QString& device);
+// True when `device`, mounted at `mountPoint`, is a system disk or a partition of one.
+bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts);
+// The mounted file systems of this machine.
+std::vector<MountedVolume> MountedVolumes();

@@ -11,7 +11,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -85,13 +88,47 @@ UDisks2DiskService::UDisks2DiskService(QDBusConnection bus, int timeoutMs) : m_b
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
 }
 
-bool UDisks2DiskService::IsSystemMountPoint(const QString& path) {
+bool IsSystemMountPoint(const QString& path) {
     static const char* const kSystem[] = {"/", "/boot", "/usr", "/var", "/home", "/etc", "/opt", "/srv", "/root"};
     for (const char* s : kSystem) {
         const QString system = QString::fromLatin1(s);
         if (path == system || (system != QStringLiteral("/") && path.startsWith(system + QLatin1Char('/')))) return true;
     }
     return path.startsWith(QStringLiteral("/boot/")) || path == QStringLiteral("[SWAP]");
+}
+
+QString WholeDiskOf(const QString& device) {
+    QString name = device.section(u'/', -1);
+    // mmcblk0p1, nvme0n1p2, loop0p1: the disk's name ends in a digit, the partition adds "p" + n.
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\d)p\\d+$"));
+    // sdb1, vda2, hdc3, xvda1: the disk's letters, then the partition number.
+    static const QRegularExpression lettered(QStringLiteral("^((?:sd|vd|hd|xvd)[a-z]+)\\d+$"));
+    if (const auto m = numbered.match(name); m.hasMatch()) return m.captured(1);
+    if (const auto m = lettered.match(name); m.hasMatch()) return m.captured(1);
+    return name;
+}
+
+bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts) {
+    if (IsSystemMountPoint(mountPoint)) return true;
+    if (!device.startsWith(QStringLiteral("/dev/"))) return false;
+    const QString disk = WholeDiskOf(device);
+    for (const MountedVolume& m : mounts)
+        if (m.Device.startsWith(QStringLiteral("/dev/")) && WholeDiskOf(m.Device) == disk &&
+            IsSystemMountPoint(m.MountPoint))
+            return true;
+    return false;
+}
+
+std::vector<MountedVolume> MountedVolumes() {
+    std::vector<MountedVolume> out;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        QString device = QString::fromLocal8Bit(v.device());
+        // /dev/disk/by-uuid/... and /dev/mapper links name the device they point to.
+        if (const QString real = QFileInfo(device).canonicalFilePath(); device.startsWith(u'/') && !real.isEmpty())
+            device = real;
+        out.push_back({device, v.rootPath()});
+    }
+    return out;
 }
 
 bool UDisks2DiskService::Call(const QString& path, const QString& interface, const QString& method, const QVariantList& args,
@@ -148,6 +185,7 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
     };
     std::vector<Candidate> candidates;
     std::map<QString, bool> driveOk; // drive object -> removable and holding no system path
+    std::map<QString, QString> driveModel;
     for (const QDBusObjectPath& object : ObjectPaths(reply.first())) {
         const QString path = object.path();
         QVariantMap block;
@@ -160,8 +198,12 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
         if (!driveOk.count(drivePath)) {
             QVariantMap drive;
             const bool known = Properties(drivePath, kDrive, drive);
+            // A USB hard disk counts as removable too: the format question names its model and size.
             driveOk[drivePath] = known && (drive.value(QStringLiteral("Removable")).toBool() ||
                                            drive.value(QStringLiteral("MediaRemovable")).toBool());
+            driveModel[drivePath] = (drive.value(QStringLiteral("Vendor")).toString().trimmed() + QLatin1Char(' ') +
+                                     drive.value(QStringLiteral("Model")).toString().trimmed())
+                                        .trimmed();
         }
         bool system =
             block.value(QStringLiteral("HintSystem")).toBool() || block.value(QStringLiteral("HintIgnore")).toBool();
@@ -182,6 +224,7 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
         d.FileSystem = block.value(QStringLiteral("IdType")).toString();
         const QString version = block.value(QStringLiteral("IdVersion")).toString();
         if (d.FileSystem == QStringLiteral("vfat") && !version.isEmpty()) d.FileSystem = version;
+        d.Model = driveModel[drivePath];
         d.TotalBytes = size;
         d.MountPoint = mounts.value(0);
         d.FreeBytes = FreeBytesAt(d.MountPoint);

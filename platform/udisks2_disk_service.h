@@ -20,9 +20,6 @@ public:
     QString Mount(const QString& id) override;
     bool SyncAndUnmount(const QString& id) override;
 
-    // Mount points under which a drive counts as a system disk.
-    static bool IsSystemMountPoint(const QString& path);
-
 private:
     // A method call that lets window messages run while it waits; false on an error reply or
     // a time-out (the error text in `error`).

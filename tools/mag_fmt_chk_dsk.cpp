@@ -85,32 +85,37 @@ bool TMagFmtChkDsk::CheckDisk(const QString& id) {
     return ran && m_done && success && !FileSysProblem;
 }
 
-bool FormatAndPrepareCard(RemovableDiskService& service, const RemovableDrive& drive, std::int64_t sizeMiB, int count,
-                          TZlkCardLayout& layout, const std::function<void(const QString&)>& log,
-                          const std::function<void(int)>& progress) {
+QString FormatAndMountCard(RemovableDiskService& service, const RemovableDrive& drive,
+                           const std::function<void(const QString&)>& log, const std::function<void(int)>& progress,
+                           const std::function<bool()>& cancel) {
     TMagFmtChkDsk fmt(&service);
-    fmt.onInfoEvent = [&](const QString& text, bool&) { log(text); };
-    fmt.onProgressEvent = [&](int percent, bool&) {
+    fmt.onInfoEvent = [&](const QString& text, bool& stop) {
+        log(text);
+        stop = cancel && cancel();
+    };
+    fmt.onProgressEvent = [&](int percent, bool& stop) {
         if (progress) progress(percent);
+        stop = cancel && cancel();
     };
     log(QStringLiteral("Formatando ") + drive.Device + QStringLiteral(" ..."));
     if (!fmt.FormatDrive(drive.Id, QStringLiteral("ZLK200"))) {
         log(QStringLiteral("Falha na formatação."));
-        return false;
+        return {};
     }
     log(QStringLiteral("Formatação bem-sucedida."));
     log(QString());
     log(QStringLiteral("Gerando arquivos para Zlk..."));
     const QString root = service.Mount(drive.Id);
-    if (root.isEmpty()) {
-        log(QStringLiteral("Erro ao gravar arquivos de dados do Zlk no dispositivo ") + drive.Device);
-        return false;
-    }
-    const bool written = layout.Write(root, drive.Device, sizeMiB, count);
+    if (root.isEmpty()) log(QStringLiteral("Erro ao gravar arquivos de dados do Zlk no dispositivo ") + drive.Device);
+    return root;
+}
+
+bool FinishCardLayout(RemovableDiskService& service, const RemovableDrive& drive, bool written, const QString& layoutError,
+                      const std::function<void(const QString&)>& log) {
     // Flushed and unmounted in every case, so a pulled card is never left half-written in cache.
     const bool unmounted = service.SyncAndUnmount(drive.Id);
     if (!written) {
-        if (!layout.Error.isEmpty()) log(layout.Error);
+        if (!layoutError.isEmpty()) log(layoutError);
         return false;
     }
     if (!unmounted) {
@@ -122,4 +127,13 @@ bool FormatAndPrepareCard(RemovableDiskService& service, const RemovableDrive& d
     log(QString());
     log(QStringLiteral("Ok. Cartão pronto para uso."));
     return true;
+}
+
+bool FormatAndPrepareCard(RemovableDiskService& service, const RemovableDrive& drive, std::int64_t sizeMiB, int count,
+                          TZlkCardLayout& layout, const std::function<void(const QString&)>& log,
+                          const std::function<void(int)>& progress) {
+    const QString root = FormatAndMountCard(service, drive, log, progress);
+    if (root.isEmpty()) return false;
+    const bool written = layout.Write(root, drive.Device, sizeMiB, count);
+    return FinishCardLayout(service, drive, written, layout.Error, log);
 }

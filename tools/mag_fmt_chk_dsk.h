@@ -40,3 +40,12 @@ class TZlkCardLayout;
 bool FormatAndPrepareCard(RemovableDiskService& service, const RemovableDrive& drive, std::int64_t sizeMiB, int count,
                           TZlkCardLayout& layout, const std::function<void(const QString&)>& log,
                           const std::function<void(int)>& progress);
+// The same in two halves, for a caller that writes the layout itself in between. The first
+// formats and mounts, and returns the mount point (empty on failure, which it logged); `cancel`
+// is asked at each report of the service.
+QString FormatAndMountCard(RemovableDiskService& service, const RemovableDrive& drive,
+                           const std::function<void(const QString&)>& log, const std::function<void(int)>& progress,
+                           const std::function<bool()>& cancel = {});
+// The second flushes and unmounts in every case, then logs how the layout ended.
+bool FinishCardLayout(RemovableDiskService& service, const RemovableDrive& drive, bool written, const QString& layoutError,
+                      const std::function<void(const QString&)>& log);

@@ -104,6 +104,28 @@ TEST_F(BadInput, AbsurdCountsAndUnknownNames) {
     EXPECT_TRUE(Errors().contains(QStringLiteral("Endereço incorreto em um bloco I2C.")));
 }
 
+// A rejected Real constant names the position of its first character that cannot continue a
+// decimal number, not the text's length.
+TEST_F(BadInput, RejectedRealNamesTheFirstBadCharacter) {
+    const struct {
+        const char* text;
+        int position;
+    } cases[] = {{"1.2.3", 4}, {"1.5x", 4}, {"2x", 2}, {"12e3e4", 5}, {"-1.0e+x", 7}, {"1,5", 2}, {"1e99999", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZlpText t;
+        t.Op(14)
+            .Par(QStringLiteral("Operando1"), QStringLiteral("Real"), 1, QString::fromLatin1(c.text))
+            .Par(QStringLiteral("Operando2"), QStringLiteral("Real"), 2, QStringLiteral("2.5"))
+            .Par(QStringLiteral("Resultado"), QStringLiteral("Real"), 3, QStringLiteral("R"))
+            .End();
+        EXPECT_FALSE(Compile(t, mdl201));
+        EXPECT_TRUE(Errors().contains(QStringLiteral("Constante Real rejeitada(") + QString::fromLatin1(c.text) +
+                                      QStringLiteral(")") + QString::number(c.position)))
+            << Errors().join(u'\n').toStdString();
+    }
+}
+
 TEST_F(BadInput, MalformedLinesAreSkippedAndHugeNumbersAreKeys) {
     ZlpText t;
     t.Op(36)

@@ -258,4 +258,23 @@ TEST_F(Driver, RecordLimitIsACheckedBound) {
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Excedeu limite de conexões em um bloco (21).")});
 }
 
+// Running out of bits for the logic nodes reads as the node limit, wherever it is hit: by the
+// image's node check (660 contacts) or by the bit assignment itself (672 on).
+TEST_F(Driver, TooManyLogicNodesNameTheNodeLimit) {
+    for (const int contacts : {660, 672, 700}) {
+        SCOPED_TRACE(contacts);
+        ZlpText t;
+        for (int i = 0; i < contacts; ++i)
+            t.Op(2)
+                .Con(QStringLiteral("E"), 3 * i)
+                .Con(QStringLiteral("C"), 3 * i + 1)
+                .Con(QStringLiteral("S"), 3 * i + 2)
+                .End();
+        EXPECT_FALSE(Compile(t, mdl201));
+        EXPECT_TRUE(Errors().contains(QStringLiteral("Erro. Número excessivo de nodos.")))
+            << Errors().join(u'\n').toStdString();
+        EXPECT_FALSE(Errors().contains(QStringLiteral("Excedeu limite de variáveis (2048).")));
+    }
+}
+
 } // namespace

@@ -149,4 +149,23 @@ TEST(ZkCipher, LineEnds) {
     }
 }
 
+// Lines with and without the bytes 0x80..0x9F (the code page's own letters there) read back
+// as the code page says.
+TEST(ZkCipher, EveryByteReadsBackThroughTheCodePage) {
+    QByteArray all, latin1;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\r' || b == '\n') continue;
+        all += char(b);
+        if (b < 0x80 || b > 0x9F) latin1 += char(b);
+    }
+    QTemporaryDir dir;
+    const QString name = dir.filePath("bytes.zlp");
+    std::unique_ptr<TZkCipher> c;
+    ASSERT_TRUE(ZkCipherCreate(c, name));
+    for (const QByteArray& line : {all, latin1}) ASSERT_TRUE(ZkCipherWriteLn(c.get(), FromAnsi(line)));
+    ZkCipherClose(c);
+    ASSERT_TRUE(ZkCipherOpen(c, name));
+    EXPECT_EQ(ReadAllLines(c.get()), (QStringList{FromAnsi(all), FromAnsi(latin1)}));
+}
+
 } // namespace

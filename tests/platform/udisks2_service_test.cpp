@@ -108,7 +108,10 @@ public:
                  QVariant::fromValue(mount.isEmpty() ? QList<QByteArray>()
                                                      : QList<QByteArray>{mount.toLocal8Bit() + QByteArray(1, '\0')})}};
         objects[drivePath][QStringLiteral("org.freedesktop.UDisks2.Drive")] = {
-            {QStringLiteral("Removable"), removable}, {QStringLiteral("MediaRemovable"), removable}};
+            {QStringLiteral("Removable"), removable},
+            {QStringLiteral("MediaRemovable"), removable},
+            {QStringLiteral("Vendor"), QStringLiteral("Acme ")},
+            {QStringLiteral("Model"), drive.toUpper()}};
     }
 };
 
@@ -185,12 +188,55 @@ TEST_F(UDisks2Service, OffersOnlyRemovableDrivesWithoutSystemMounts) {
     EXPECT_EQ(drives[0].Serial, 0x1A2B3C4Du);
     EXPECT_EQ(drives[0].FileSystem, QStringLiteral("FAT32"));
     EXPECT_EQ(drives[0].TotalBytes, std::int64_t(64) << 20);
+    EXPECT_EQ(drives[0].Model, QStringLiteral("Acme CARD"));
 
     // A system disk is refused even when asked for by its id.
     Reports r;
     EXPECT_FALSE(service.Format(kRoot + QStringLiteral("/block_devices/sda1"), QStringLiteral("ZLK200"), r.report()));
     EXPECT_TRUE(fake.calls.isEmpty());
     EXPECT_EQ(r.lines.last(), QStringLiteral("done 0"));
+}
+
+// An external USB hard disk is removable to the daemon (Removable, not MediaRemovable): it is
+// offered, with its model, so the format question can name it.
+TEST_F(UDisks2Service, UsbHardDisksAreOfferedWithTheirModel) {
+    fake.AddBlock(QStringLiteral("sdf1"), QStringLiteral("usbdisk"), false);
+    fake.objects[kRoot + QStringLiteral("/drives/usbdisk")][QStringLiteral("org.freedesktop.UDisks2.Drive")]
+                [QStringLiteral("Removable")] = true;
+    UDisks2DiskService service = Service();
+    std::vector<RemovableDrive> drives;
+    ASSERT_TRUE(service.ListDrives(drives));
+    ASSERT_EQ(Ids(drives), std::vector<QString>{QStringLiteral("sdf1")});
+    EXPECT_EQ(drives[0].Model, QStringLiteral("Acme USBDISK"));
+}
+
+// The rule that keeps system disks out, for a folder chosen without the daemon: a system mount
+// point, or any partition of a disk that holds one.
+TEST(SystemDisks, MountTableRule) {
+    const std::vector<MountedVolume> mounts{{QStringLiteral("/dev/nvme0n1p2"), QStringLiteral("/")},
+                                            {QStringLiteral("/dev/nvme0n1p1"), QStringLiteral("/boot/efi")},
+                                            {QStringLiteral("/dev/mmcblk0p2"), QStringLiteral("/home")},
+                                            {QStringLiteral("/dev/sdb1"), QStringLiteral("/media/u/CARD")},
+                                            {QStringLiteral("tmpfs"), QStringLiteral("/run")}};
+    const struct {
+        const char* device;
+        const char* mount;
+        bool system;
+    } cases[] = {
+        {"/dev/nvme0n1p1", "/boot/efi", true},     // the EFI system partition
+        {"/dev/nvme0n1p3", "/mnt/dados", true},    // another partition of the system disk
+        {"/dev/mmcblk0p1", "/media/u/BOOT", true}, // a card reader's card that holds /home
+        {"/dev/sdb1", "/media/u/CARD", false},     {"/dev/sdc", "/media/u/WHOLE", false}, {"/dev/sdb1", "/var/lib/x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        EXPECT_EQ(IsOnSystemDisk(QString::fromLatin1(c.device), QString::fromLatin1(c.mount), mounts), c.system);
+    }
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/sdb1")), QStringLiteral("sdb"));
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/mmcblk0p1")), QStringLiteral("mmcblk0"));
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1")), QStringLiteral("nvme0n1"));
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1p2")), QStringLiteral("nvme0n1"));
+    EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/loop3")), QStringLiteral("loop3"));
 }
 
 TEST_F(UDisks2Service, FormatsFat16WithTheLabelAndUnmountsAfterTheFiles) {

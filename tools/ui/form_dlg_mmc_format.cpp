@@ -5,8 +5,9 @@
 #include "tools/logging.h"
 #include "tools/mag_fmt_chk_dsk.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -35,6 +38,12 @@ QLabel* Panel(QWidget* parent, const char* name) {
 
 QString MegaBytes(std::int64_t bytes) { return QString::asprintf("%0.1f MB", double(bytes) / 1048576.0); }
 
+// A size as the questions give it: megabytes, or gigabytes from 1 GB on.
+QString SizeText(std::int64_t bytes) {
+    if (bytes >= 1024 * 1048576LL) return QString::asprintf("%0.1f GB", double(bytes) / (1024.0 * 1048576.0));
+    return MegaBytes(bytes);
+}
+
 QString DriveItem(const RemovableDrive& d) {
     QString text = d.Device;
     if (!d.Label.trimmed().isEmpty()) text += QStringLiteral(" (") + d.Label + QStringLiteral(")");
@@ -44,6 +53,22 @@ QString DriveItem(const RemovableDrive& d) {
 bool IsFat(const QByteArray& type) {
     const QByteArray t = type.toLower();
     return t == "vfat" || t == "msdos" || t == "fat" || t == "fat16" || t == "fat32";
+}
+
+TFormDlgMMCFormat::CardFolder CardFolderFromMountTable(const QString& folder) {
+    TFormDlgMMCFormat::CardFolder card;
+    QStorageInfo info(folder);
+    info.refresh();
+    if (!info.isValid()) return card;
+    card.Root = info.rootPath();
+    card.Device = QString::fromLocal8Bit(info.device());
+    if (const QString real = QFileInfo(card.Device).canonicalFilePath(); card.Device.startsWith(u'/') && !real.isEmpty())
+        card.Device = real;
+    card.FileSystem = QString::fromLatin1(info.fileSystemType());
+    card.TotalBytes = info.bytesTotal();
+    // The same rule as the disk service's: no system mount, nor a disk that holds one.
+    card.SystemDisk = IsOnSystemDisk(card.Device, card.Root, MountedVolumes());
+    return card;
 }
 
 } // namespace
@@ -164,11 +189,10 @@ TFormDlgMMCFormat::TFormDlgMMCFormat(RemovableDiskService* service, QWidget* par
             reject();
     });
 
-    FatCardRoot = [](const QString& folder) {
-        QStorageInfo info(folder);
-        info.refresh();
-        return info.isValid() && IsFat(info.fileSystemType()) ? info.rootPath() : QString();
-    };
+    CardFolderOf = CardFolderFromMountTable;
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &TFormDlgMMCFormat::ShowLayoutProgress);
     m_hasService = m_service && ListDrives();
     pnNTFormat->setVisible(m_hasService);
     pnWNFormat->setVisible(!m_hasService);
@@ -220,6 +244,15 @@ void TFormDlgMMCFormat::SelectDrive(int row) {
     edNumArquivos->setText(QStringLiteral("1"));
 }
 
+TFormDlgMMCFormat::~TFormDlgMMCFormat() {
+    // A layout still being written stops at its next piece.
+    if (m_worker) {
+        m_cancel = true;
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
 void TFormDlgMMCFormat::SetBusy(bool on) {
     m_busy = on;
     for (QPushButton* b : {btAtualizar, btFormatar, btVerificar, btFormatarWN}) b->setEnabled(!on);
@@ -227,10 +260,7 @@ void TFormDlgMMCFormat::SetBusy(bool on) {
     lstbxDrivers->setEnabled(!on && m_hasService);
 }
 
-void TFormDlgMMCFormat::Log(const QString& line) {
-    mmLog->appendPlainText(line);
-    QApplication::processEvents();
-}
+void TFormDlgMMCFormat::Log(const QString& line) { mmLog->appendPlainText(line); }
 
 bool TFormDlgMMCFormat::AskCancel() {
     if (!Ask(QStringLiteral("Confirma cancelamento?"))) return false;
@@ -250,22 +280,49 @@ bool TFormDlgMMCFormat::SizesFrom(QLineEdit* sizeEdit, std::int64_t usable, std:
     return true;
 }
 
-void TFormDlgMMCFormat::PrepareLayoutProgress() {
-    m_cancel = false;
-    m_layoutStarted = false;
+void TFormDlgMMCFormat::Finish(bool ok) {
+    SetBusy(false);
+    emit Finished(ok);
+}
+
+void TFormDlgMMCFormat::ShowLayoutProgress() {
+    const std::int64_t maximum = std::max<std::int64_t>(1, m_layout->ProgressMaximum(m_lastSize, m_lastCount));
+    pbProgresso->setValue(int(std::min<std::int64_t>(m_layoutSteps, maximum) * 1000 / maximum));
+}
+
+void TFormDlgMMCFormat::StartLayout(const QString& root, const QString& driveText, std::function<void(bool)> then) {
+    m_afterLayout = std::move(then);
     m_layoutSteps = 0;
-    btFechar->setText(QStringLiteral("Cancelar"));
+    m_layoutWritten = false;
+    pbProgresso->setRange(0, 1000);
+    pbProgresso->setValue(0);
+    // Runs on the worker: counts the pieces and passes the cancel on.
     m_layout->Step = [this] {
-        if (!m_layoutStarted) {
-            m_layoutStarted = true;
-            pbProgresso->setRange(0, 1000);
-        }
         ++m_layoutSteps;
-        const std::int64_t maximum = std::max<std::int64_t>(1, m_layout->ProgressMaximum(m_lastSize, m_lastCount));
-        pbProgresso->setValue(int(m_layoutSteps * 1000 / maximum));
-        QApplication::processEvents();
-        return m_cancel;
+        return m_cancel.load();
     };
+    TZlkCardLayout* layout = m_layout;
+    const std::int64_t size = m_lastSize;
+    const int count = m_lastCount;
+    m_worker = QThread::create(
+        [this, layout, root, driveText, size, count] { m_layoutWritten = layout->Write(root, driveText, size, count); });
+    connect(m_worker, &QThread::finished, this, &TFormDlgMMCFormat::LayoutEnded);
+    m_progressTimer->start();
+    m_worker->start();
+}
+
+void TFormDlgMMCFormat::LayoutEnded() {
+    m_progressTimer->stop();
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    ShowLayoutProgress();
+    m_layout->Step = nullptr;
+    btFechar->setText(QStringLiteral("Fechar"));
+    pbProgresso->setRange(0, 100);
+    const auto then = std::move(m_afterLayout);
+    m_afterLayout = nullptr;
+    then(m_layoutWritten);
 }
 
 bool TFormDlgMMCFormat::Format() {
@@ -274,44 +331,65 @@ bool TFormDlgMMCFormat::Format() {
     std::int64_t size = 0;
     int count = 0;
     if (!SizesFrom(edTamanho, TZlkCardLayout::UsableSize(drive->TotalBytes), size, count)) return false;
+    // The device, its model and its size, so that nobody formats the wrong disk.
+    const QString model = drive->Model.isEmpty() ? QStringLiteral("modelo desconhecido") : drive->Model;
     if (!Ask(QStringLiteral("Tem certeza que deseja formatar a mídia presente no dispositivo \"") + drive->Device +
-                 QStringLiteral("\"?\r\nToda a informação contida nesse dispositivo será destruída."),
+                 QStringLiteral("\" (") + model + QStringLiteral(", ") + SizeText(drive->TotalBytes) +
+                 QStringLiteral(")?\r\nToda a informação contida nesse dispositivo será destruída."),
              0, true, false))
         return false;
     const RemovableDrive chosen = *drive;
     SetBusy(true);
+    m_cancel = false;
     mmLog->clear();
     pbProgresso->setRange(0, 100);
     pbProgresso->setValue(0);
+    btFechar->setText(QStringLiteral("Cancelar"));
     m_lastSize = size;
     m_lastCount = count;
-    PrepareLayoutProgress();
-    const bool ok = FormatAndPrepareCard(
-        *m_service, chosen, size, count, *m_layout, [this](const QString& line) { Log(line); },
-        [this](int percent) {
-            pbProgresso->setValue(percent);
-            QApplication::processEvents();
-        });
-    m_layout->Step = nullptr;
-    btFechar->setText(QStringLiteral("Fechar"));
-    pbProgresso->setRange(0, 100);
-    SetBusy(false);
-    ListDrives();
-    return ok;
+    QTimer::singleShot(0, this, [this, chosen] { FormatStep(chosen); });
+    return true;
+}
+
+void TFormDlgMMCFormat::FormatStep(const RemovableDrive& drive) {
+    const auto log = [this](const QString& line) { Log(line); };
+    const QString root = FormatAndMountCard(
+        *m_service, drive, log, [this](int percent) { pbProgresso->setValue(percent); }, [this] { return m_cancel.load(); });
+    if (root.isEmpty()) {
+        btFechar->setText(QStringLiteral("Fechar"));
+        SetBusy(false);
+        ListDrives(); // after the busy state, so the drive's panels show its new state
+        emit Finished(false);
+        return;
+    }
+    StartLayout(root, drive.Device, [this, drive, log](bool written) {
+        const bool ok = FinishCardLayout(*m_service, drive, written, m_layout->Error, log);
+        SetBusy(false);
+        ListDrives();
+        emit Finished(ok);
+    });
 }
 
 bool TFormDlgMMCFormat::Check() {
     const RemovableDrive* drive = Selected();
     if (!m_hasService || m_busy || !drive) return false;
-    const QString id = drive->Id;
     SetBusy(true);
+    m_cancel = false;
     mmLog->clear();
     pbProgresso->setRange(0, 100);
+    QTimer::singleShot(0, this, [this, id = drive->Id] { CheckStep(id); });
+    return true;
+}
+
+void TFormDlgMMCFormat::CheckStep(const QString& id) {
     TMagFmtChkDsk fmt(m_service);
-    fmt.onInfoEvent = [this](const QString& text, bool&) { Log(text); };
-    fmt.onProgressEvent = [this](int percent, bool&) {
+    fmt.onInfoEvent = [this](const QString& text, bool& cancel) {
+        Log(text);
+        cancel = m_cancel;
+    };
+    fmt.onProgressEvent = [this](int percent, bool& cancel) {
         pbProgresso->setValue(percent);
-        QApplication::processEvents();
+        cancel = m_cancel;
     };
     const bool ok = fmt.CheckDisk(id);
     if (ok) {
@@ -320,41 +398,57 @@ bool TFormDlgMMCFormat::Check() {
         Log(QStringLiteral("Falha na verificação."));
         if (fmt.FileSysProblem) Log(QStringLiteral("O dispositivo apresenta erro(s)!"));
     }
-    SetBusy(false);
-    return ok;
+    Finish(ok);
 }
 
 bool TFormDlgMMCFormat::PrepareFolder() {
     if (m_busy) return false;
     const QString folder = CurrentPrompter().folderName(QStringLiteral("Pasta do cartão de memória"), QString());
     if (folder.isEmpty()) return false;
-    const QString root = FatCardRoot ? FatCardRoot(folder) : QString();
-    if (root.isEmpty()) {
+    const CardFolder card = CardFolderOf ? CardFolderOf(folder) : CardFolder();
+    // Never a system disk (an EFI system partition is FAT too), on the disk service's rule.
+    if (card.SystemDisk) {
+        ShowError(QStringLiteral("A pasta indicada está em um disco do sistema (") + card.Device +
+                  QStringLiteral(", montado em ") + card.Root + QStringLiteral(") e não pode ser usada como cartão."));
+        return false;
+    }
+    if (card.Root.isEmpty() || !IsFat(card.FileSystem.toLatin1())) {
         ShowError(QStringLiteral("A pasta indicada não está em um cartão formatado FAT."));
         return false;
     }
-    QStorageInfo info(root);
-    info.refresh();
     std::int64_t size = 0;
     int count = 0;
-    if (!SizesFrom(edTamanhoWN, TZlkCardLayout::UsableSize(info.bytesTotal()), size, count)) return false;
+    if (!SizesFrom(edTamanhoWN, TZlkCardLayout::UsableSize(card.TotalBytes), size, count)) return false;
+    // The files of the layout already there are named: their data would be lost.
+    const QDir zlk(QDir(card.Root).filePath(QStringLiteral("ZLK200")));
+    QStringList existing;
+    QStringList names{QStringLiteral("APPZK200.BIN")};
+    for (int i = 0; i < count; ++i) names << TZlkCardLayout::DataFileName(i);
+    for (const QString& name : names)
+        if (QFileInfo::exists(zlk.filePath(name))) existing << name;
+    QString question = QStringLiteral("Preparar o cartão de memória na pasta \"") + card.Root +
+                       QStringLiteral("\" (dispositivo ") + card.Device + QStringLiteral(", ") + SizeText(card.TotalBytes) +
+                       QStringLiteral(")?");
+    if (!existing.isEmpty())
+        question += QStringLiteral("\r\nOs arquivos existentes em ZLK200 serão substituídos e seus dados perdidos: ") +
+                    existing.join(QStringLiteral(", ")) + QStringLiteral(".");
+    if (!Ask(question, 0, true, false)) return false;
     SetBusy(true);
-    pbProgresso->setValue(0);
+    m_cancel = false;
+    btFechar->setText(QStringLiteral("Cancelar"));
     m_lastSize = size;
     m_lastCount = count;
-    PrepareLayoutProgress();
-    const bool written = m_layout->Write(root, root, size, count);
-    m_layout->Step = nullptr;
-    // What was written reaches the card before the user is told to pull it.
-    ::sync();
-    btFechar->setText(QStringLiteral("Fechar"));
-    pbProgresso->setRange(0, 100);
-    SetBusy(false);
-    if (!written) {
-        if (!m_layout->Error.isEmpty()) ShowError(m_layout->Error);
-        return false;
-    }
-    ShowInfo(QStringLiteral("Ok") + QStringLiteral("\r\n") + QStringLiteral("Cartão pronto para uso."));
+    StartLayout(card.Root, card.Root, [this](bool written) {
+        // What was written reaches the card before the user is told to pull it.
+        ::sync();
+        SetBusy(false);
+        if (!written) {
+            if (!m_layout->Error.isEmpty()) ShowError(m_layout->Error);
+        } else {
+            ShowInfo(QStringLiteral("Ok") + QStringLiteral("\r\n") + QStringLiteral("Cartão pronto para uso."));
+        }
+        emit Finished(written);
+    });
     return true;
 }
 
