@@ -163,6 +163,7 @@ void TCplVar::DrawCells(QPainter& p, const TCplVarValue& value, const QString& s
     if (!caption.trimmed().isEmpty())
         p.drawText(cap.adjusted(2, 1, -2, -1), AlignmentFlags(Alignment) | Qt::TextSingleLine, caption);
     const QString text = CplVarValueText(value, Format, true);
+    if (Stale) p.setPen(QColor(128, 128, 128));
     if (!text.trimmed().isEmpty())
         p.drawText(val.adjusted(2, 1, -2, -1), AlignmentFlags(Alignment) | Qt::TextSingleLine, text);
     p.restore();

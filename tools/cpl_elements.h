@@ -101,6 +101,8 @@ public:
     int WordLength = 1;
     int Size = 2;
     std::uint32_t MarkColor = kNoMark;
+    // The value is the last one read and no longer follows the controller: drawn grey.
+    bool Stale = false;
 
 protected:
     void DrawCells(QPainter& painter, const TCplVarValue& value, const QString& shortLabel, const QString& caption) const;

@@ -69,10 +69,21 @@ int CplVariableWords(std::span<const TCplVarExtent> variables) {
     return std::min((v + 1) / 2, kMaxVariableWords);
 }
 
-std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& in) {
-    int m = std::max(in.ExpansionCount & 0x3F, 0);
+int CplImageModules(int expansionCount, TZkModel model) {
+    int m = std::max(expansionCount & 0x3F, 0);
     if (m % 2) ++m;
-    if (m < 2 && in.Model != mdl300) m = 2;
+    if (m < 2 && model != mdl300) m = 2;
+    return m;
+}
+
+int CplExpansionBitAddress(int position, int point, int side, int imageModules) {
+    int address = kExpansionBase + 8 * (position - 1) + (point - 1);
+    if (side == 0) address += 8 * imageModules;
+    return address;
+}
+
+std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& in) {
+    const int m = CplImageModules(in.ExpansionCount, in.Model);
     const int p = m > 0 ? std::max(m / 2, 1) : 0;
 
     int n = std::max(in.HighestNodeBit, 32);
@@ -144,13 +155,22 @@ bool TCplMonitor::StartMonitoring(bool checkStatus) {
     m_link->ClearMonitorList();
     m_lastStatusTick = 0;
     m_cycleInterval = 0;
-    const std::vector<TZkNetRequest> schedule = CplBuildMonitorSchedule(CurrentInput());
+    const TCplScheduleInput input = CurrentInput();
+    m_scheduledModules = CplImageModules(input.ExpansionCount, input.Model);
+    m_scheduledIHM = input.HasIHM;
+    const std::vector<TZkNetRequest> schedule = CplBuildMonitorSchedule(input);
     if (schedule.size() > std::size_t(TZkNetComm::kMonitorListSize)) {
         qCWarning(lcTools) << "monitoring schedule of" << schedule.size() << "entries is too long for the link";
         return false;
     }
     for (const TZkNetRequest& r : schedule) m_link->AddMonitorRequest(r);
     return m_link->StartMonitoring();
+}
+
+bool TCplMonitor::ScheduleOutdated() const {
+    if (!IsMonitoring()) return false;
+    const TCplScheduleInput input = CurrentInput();
+    return CplImageModules(input.ExpansionCount, input.Model) != m_scheduledModules || input.HasIHM != m_scheduledIHM;
 }
 
 void TCplMonitor::StopMonitoring() {

@@ -34,6 +34,15 @@ struct TCplVarExtent {
 // the highest address seen so far, in words, at most 1600.
 int CplVariableWords(std::span<const TCplVarExtent> variables);
 
+// Modules the expansion images hold, as the schedule reads them: the status's count, odd raised
+// by one and, on controllers other than model 3, at least 2. Output bits come first, then the
+// input bits of the same number of modules.
+int CplImageModules(int expansionCount, TZkModel model);
+
+// Bit address of expansion point `point` (1..8) of module `position` (from 1): outputs (side 1)
+// from 30000 on, inputs (side 0) after the outputs of all `imageModules` modules.
+int CplExpansionBitAddress(int position, int point, int side, int imageModules);
+
 // The monitoring schedule, in cycle order. Every read stays inside the link's areas: data blocks
 // inside the 3200-byte block area, node blocks inside the 252-byte node images.
 std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& input);
@@ -76,8 +85,14 @@ public:
     // The input of the schedule as it stands (status plus ScheduleSource).
     TCplScheduleInput CurrentInput() const;
 
+    // The running schedule reads another set of modules than the controller now reports (its
+    // expansion count or HMI module changed): the images would miss modules and forced points.
+    bool ScheduleOutdated() const;
+
 private:
     QPointer<TZkNetComm> m_link;
+    int m_scheduledModules = 0;
+    bool m_scheduledIHM = false;
     int m_pauseCount = 0;
     bool m_wasMonitoring = false;
     std::uint32_t m_lastStatusTick = 0;

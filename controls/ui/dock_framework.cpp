@@ -438,8 +438,25 @@ void TDockHandler::ResizeDocks(const QList<QDockWidget*>& docks, const QList<int
     m_owner.layout()->activate();
 }
 
+void TDockHandler::TakeWindowSizes(const TDockableForm* except) {
+    if (m_loading || m_applying || !m_owner.isVisible()) return;
+    if (m_owner.layout()) m_owner.layout()->activate();
+    for (const auto& panel : m_panels) {
+        if (!panel) continue;
+        QRect bounds;
+        for (const auto& client : panel->m_clients) {
+            if (!client || !ClientVisible(client)) continue;
+            TDockableForm* lead = VisibleForm(client);
+            if (!lead || lead == except || lead->isFloating() || lead->isHidden()) continue;
+            bounds |= lead->geometry();
+        }
+        if (bounds.isValid()) panel->SetAxisSize(panel->Vertical() ? bounds.width() : bounds.height());
+    }
+}
+
 void TDockHandler::DockForm(TDockableForm* form, TDockPanel* panel, int index) {
     if (!form || !panel) return;
+    TakeWindowSizes(form);
     const bool hadVisible = panel->HasVisibleClients();
     Detach(form);
     m_floatRects.remove(form);
@@ -459,6 +476,7 @@ void TDockHandler::DockForm(TDockableForm* form, TDockPanel* panel, int index) {
 TPageControlHost* TDockHandler::DockAsTab(TDockableForm* target, TDockableForm* dragged) {
     if (!target || !dragged || target == dragged) return nullptr;
     if (dragged->Tag == 1 || dragged->Tag == 2) return nullptr;
+    TakeWindowSizes(dragged);
     TPageControlHost* host = HostOf(target);
     if (host && host->m_forms.contains(dragged)) return nullptr;
     if (!host) {
@@ -592,6 +610,7 @@ void TDockHandler::Dissolve(TPageControlHost* host) {
 
 void TDockHandler::FormShown(TDockableForm* form) {
     if (m_applying || m_loading) return;
+    TakeWindowSizes(form);
     if (!form->isFloating() && !PanelOf(form) && !HostOf(form)) {
         // Shown docked where the window system had it: it joins that panel.
         for (const auto& panel : m_panels) {

@@ -195,6 +195,9 @@ private:
     void FormHidden(TDockableForm* form);
     void FormMovedByUser(TDockableForm* form);
     void Detach(TDockableForm* form);
+    // The panels' sizes as the user left them (a splitter dragged), read from the docked windows
+    // before the model is applied again; `except` is left out (it is being placed).
+    void TakeWindowSizes(const TDockableForm* except = nullptr);
     void CheckDissolve(TPageControlHost* host);
     void Dissolve(TPageControlHost* host);
     void AfterClientLeft(TDockPanel* panel, int sizeBefore);

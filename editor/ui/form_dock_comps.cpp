@@ -51,6 +51,7 @@ TFormDockComps::TFormDockComps(QWidget* parent) : TVexaDockableForm(parent) {
     mmDesc = new QPlainTextEdit(pnDescricao);
     mmDesc->setReadOnly(true);
     mmDesc->installEventFilter(this);
+    PgCtrl->installEventFilter(this);
     description->addWidget(lbDescBlkName);
     description->addWidget(mmDesc, 1);
     Split->addWidget(PgCtrl);
@@ -293,5 +294,15 @@ void TFormDockComps::keyPressEvent(QKeyEvent* event) {
 bool TFormDockComps::eventFilter(QObject* watched, QEvent* event) {
     // The description never keeps the focus.
     if (watched == mmDesc && event->type() == QEvent::FocusIn) PgCtrl->setFocus(Qt::OtherFocusReason);
+    // The pointer left the buttons: the description goes back to the chosen block (the last one
+    // clicked), not the last one passed over.
+    if (watched == PgCtrl && event->type() == QEvent::Leave) {
+        if (TButtonSBox* chosen = CurrentButton.data()) {
+            ShowBlockDescription(chosen, chosen->Entry);
+        } else {
+            mmDesc->clear();
+            lbDescBlkName->clear();
+        }
+    }
     return TVexaDockableForm::eventFilter(watched, event);
 }

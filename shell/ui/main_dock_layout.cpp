@@ -1,6 +1,7 @@
 #include "shell/ui/main_dock_layout.h"
 
 #include "compiler/ui/form_dock_compile_msg.h"
+#include "editor/ui/form_dock_comps.h"
 #include "model/base/rounding.h"
 #include "platform/settings_store.h"
 #include "shell/logging.h"
@@ -8,8 +9,17 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
 
 #include <exception>
+
+namespace {
+// What the palette's frame and the tab widget's edges take beside its tab bar.
+constexpr int kPaletteFrame = 12;
+} // namespace
 
 bool MainDockLayout::loadLayout(const SettingsKey& key) {
     try {
@@ -47,6 +57,18 @@ void ResetDockDesktop(QMainWindow& main, TDockHandler& handler, const MainDockPa
         main.setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
     }
     DockToolWindowsByDefault(handler, panels);
+    // The palette's group tabs all in sight: the left panel as wide as its tab bar asks, within
+    // 40 % of the window.
+    if (auto* comps = qobject_cast<TFormDockComps*>(handler.FindForm(QStringLiteral("FormDockComps")));
+        comps && comps->PgCtrl && comps->PgCtrl->count() > 0) {
+        const int wanted =
+            std::min(comps->PgCtrl->tabBar()->sizeHint().width() + kPaletteFrame, int(RoundHalfEven(main.width() * 0.4)));
+        if (wanted > panels.Left->AxisSize()) {
+            panels.Left->iWidth = wanted;
+            panels.Left->SetAxisSize(wanted);
+            handler.Apply();
+        }
+    }
 }
 
 void DockToolWindowsByDefault(TDockHandler& handler, const MainDockPanels& panels) {

@@ -278,17 +278,17 @@ bool TFormMain::StartUp() {
                 ShowError(QStringLiteral("Erro ao carregar configurações do programa."), 25020);
                 return EndStart(QStringLiteral("erro ao carregar as configurações (código %1)").arg(m_config->ErrorCode));
             }
-            // First run: no splash wait, defaults and the default desktop.
-            FreeSplash();
+            // First run: defaults and the default desktop. The splash stays up through the
+            // loading, as on every start, so the first start shows it too.
             ResetLayoutAndDefaults();
         }
         // Relative library paths of the library list are taken from the configured folder.
         SetLibraryFolder(m_config->LibPath);
 
+        // The language warning waits until the splash is gone: shown now, it would stand in
+        // front of the splash, which would never be seen.
         const int language = SystemLanguageId();
-        if (language != 1046 && language != 2070 && m_config->Params.NoLanguageWarning != 1) {
-            if (m_factory.showLanguageWarning(*this)) m_config->Params.NoLanguageWarning = 1;
-        }
+        const bool warnLanguage = language != 1046 && language != 2070 && m_config->Params.NoLanguageWarning != 1;
 
         TargetModel = m_config->Params.DefaultModel;
 
@@ -317,6 +317,7 @@ bool TFormMain::StartUp() {
                 kSplashWaitLimitMs);
             FreeSplash();
         }
+        if (warnLanguage && m_factory.showLanguageWarning(*this)) m_config->Params.NoLanguageWarning = 1;
 
         m_config->LoadDockLayout();
         StartUpDone = 1;

@@ -715,6 +715,9 @@ void TFormMain::EditLinkSettings() {
     const int kind = DriveKindOfTransport(std::uint8_t(m_config->LinkSettings.at(0)));
     m_link->setSettings(m_config->LinkSettings);
     m_link->setDriveKind(kind);
+    // A closed link stays closed under another driver: no state change tells the windows that
+    // show it, so they are told here and name the new link at once.
+    if (TZkNetCommVexa* comm = m_link->netComm(); comm && comm->OnLinkStateChange) comm->OnLinkStateChange(comm);
 }
 
 void TFormMain::OpenProductsDocument() {

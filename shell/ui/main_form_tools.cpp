@@ -24,11 +24,19 @@
 #include "tools/ui/form_zlk_rs_search.h"
 #include "tools/ui/service_command_bar.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace {
+
+// Lines of the compiler log the variable listing shows at least.
+constexpr int kListingLines = 14;
 
 // Pause and resume of the compile window's monitoring around a service window; the resume
 // sends the programming password first when the configuration asks for it.
@@ -200,6 +208,16 @@ void TFormMain::ListVariables() {
     QStringList lines;
     form->Online().ListVariables(lines);
     for (const QString& line : lines) AddAeeCplMessage(*log, line, false);
+    // The listing is the newest text: its first line goes to the top of the log, which is made
+    // tall enough to read a good part of it.
+    QPlainTextEdit* memo = log->mmAeeMessages;
+    if (layout()) layout()->activate();
+    const int first = std::max(0, memo->document()->blockCount() - int(lines.size()));
+    memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(first)));
+    const int wanted = kListingLines * memo->fontMetrics().lineSpacing() + (log->height() - memo->viewport()->height());
+    if (!log->isFloating() && log->height() < wanted) resizeDocks({log}, {wanted}, Qt::Vertical);
+    if (layout()) layout()->activate();
+    memo->verticalScrollBar()->setValue(first);
 }
 
 void TFormMain::ShowMMCWindow() {

@@ -6,6 +6,7 @@
 // One step is one function of the fixture; the run at the bottom lists them in order. With
 // VEXA_ACCEPTANCE_SHOTS set, every step leaves a picture of the main window in that folder.
 
+#include "compiler/ui/form_aee_cpl_messages.h"
 #include "controls/ui/btn_sbox.h"
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_dock_comps.h"
@@ -61,6 +62,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -400,6 +404,42 @@ protected:
     // ----------------------------------------------------------------------------------
     // Steps.
 
+    // What a first start shows: the palette docked with all its group tabs in sight, and its
+    // description following the block chosen once the pointer leaves the buttons.
+    void FirstStart() {
+        auto* comps = m_main->findChild<TFormDockComps*>();
+        ASSERT_NE(comps, nullptr);
+        ASSERT_TRUE(comps->isVisible());
+        // The groups of the Zlk201 need far more than a dock's width: the dock opens wide enough
+        // for several of them to read, the arrows reach the rest.
+        QTabBar* bar = comps->PgCtrl->tabBar();
+        ASSERT_GT(bar->count(), 4);
+        int inSight = 0;
+        while (inSight < bar->count() && bar->tabRect(inSight).right() <= bar->width() - 1) ++inSight;
+        EXPECT_GE(inSight, 4) << "tabs fully in sight of " << bar->count() << ", the bar " << bar->width() << " wide";
+        Shot("first_start");
+
+        QList<TButtonSBox*> buttons;
+        for (TButtonSBox* b : comps->PgCtrl->currentWidget()->findChildren<TButtonSBox*>())
+            if (b->Entry && b->isVisible()) buttons << b;
+        ASSERT_GE(buttons.size(), 2);
+        TButtonSBox* chosen = buttons[0];
+        TButtonSBox* passed = buttons[1];
+        ASSERT_NE(chosen->Entry->Name, passed->Entry->Name);
+        QTest::mouseMove(chosen, QPoint(4, 4));
+        SendMouse(chosen, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(chosen, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+        Settle();
+        EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name);
+        QTest::mouseMove(passed, QPoint(4, 4));
+        Settle();
+        EXPECT_EQ(comps->lbDescBlkName->text(), passed->Entry->Name) << "the block under the pointer";
+        QTest::mouseMove(m_main->mdiArea->viewport(), m_main->mdiArea->viewport()->rect().center());
+        Settle();
+        EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name) << "back to the block chosen";
+        EXPECT_EQ(comps->mmDesc->toPlainText(), chosen->Entry->Note);
+    }
+
     void ConfigureTheLink() {
         const auto ran = OnModal<TFormCfgComunic>([this](TFormCfgComunic& d) {
             if (GetParam() == Link::Tcp) {
@@ -657,6 +697,32 @@ protected:
         Shot("compiled");
     }
 
+    // With the compile window up and the link closed, the link settings change to another
+    // transport and back: the link indicator names the new link at once, before any open.
+    void ChangeTheLinkWhileTheWindowShows() {
+        TFormCompileInterface* w = Window();
+        ASSERT_NE(w, nullptr);
+        const QString closed = QStringLiteral("Comunicador parado (fechado)");
+        const QString mine =
+            (GetParam() == Link::Tcp ? QStringLiteral("Via TCP/IP - ") : QStringLiteral("Via RS-232 - ")) + closed;
+        EXPECT_EQ(w->lbGeralComm->text(), mine);
+        const auto choose = [&](int transport) {
+            const auto ran = OnModal<TFormCfgComunic>([transport](TFormCfgComunic& d) {
+                d.rdDriverKindGroup->button(transport)->click();
+                QTest::mouseClick(d.btOk, Qt::LeftButton);
+            });
+            ASSERT_TRUE(Trigger("acCommConfig"));
+            ASSERT_TRUE(*ran) << "the link settings dialog did not show";
+        };
+        choose(2);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(w->lbGeralComm->text(), QStringLiteral("Via Modem - ") + closed);
+        Shot("link_changed");
+        choose(GetParam() == Link::Tcp ? 1 : 0);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(w->lbGeralComm->text(), mine);
+    }
+
     void SendToTheController() {
         TFormCompileInterface* w = Window();
         ASSERT_NE(w, nullptr);
@@ -772,12 +838,20 @@ protected:
         EXPECT_TRUE(online.IsMonitoring());
         EXPECT_TRUE(WaitFor([&] { return w->lbGeralComm->text() == QStringLiteral("Monitorando..."); }))
             << w->lbGeralComm->text().toStdString();
-        // The nodes page, as the user clicks its tab.
-        QTabBar* tabs = w->PgCtrlCplElements->tabBar();
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == QStringLiteral("Nodos"))
-                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
-        EXPECT_EQ(w->PgCtrlCplElements->currentWidget(), w->lbNodes);
+        // Both lists are in sight beside the rack, whatever page is shown below: the variables
+        // and, right of them, the nodes in 35 % of the lists' width.
+        ClickTab(w->PgCtrlCplElements, QStringLiteral("Mensagens"));
+        ClickTab(w->PgCtrlCplElements, QStringLiteral("Status"));
+        Settle();
+        ASSERT_TRUE(w->lbNodes->isVisible());
+        ASSERT_TRUE(w->lbVars->isVisible());
+        EXPECT_FALSE(w->PgCtrlCplElements->isAncestorOf(w->lbNodes));
+        EXPECT_GE(w->lbVars->height(), 10 * TCplZlkElementList::kItemHeight);
+        const QRect vars(w->lbVars->mapTo(w, QPoint()), w->lbVars->size());
+        const QRect nodes(w->lbNodes->mapTo(w, QPoint()), w->lbNodes->size());
+        EXPECT_LT(vars.right(), nodes.left()) << "side by side";
+        EXPECT_GT(vars.left(), w->Rack->mapTo(w, QPoint()).x()) << "right of the rack";
+        EXPECT_NEAR(double(nodes.width()) / double(nodes.right() - vars.left()), 0.35, 0.05);
         Shot("monitoring");
 
         // The user clicks the first node and forces it on from the list's menu: the controller's
@@ -804,17 +878,33 @@ protected:
         ClickPopupItem(list->PopupMenu, item);
     }
 
-    // Right-clicks output lamp Point of Module on the rack and runs the item of the forcing
-    // menu called Item.
-    void ForceFromTheRack(TClpZlkFront200Exp& module, int point, const QString& item) {
+    // Right-clicks lamp Point (an output, or an input with Kind fkInput) of Module on the rack
+    // and runs the item of the forcing menu called Item.
+    void ForceFromTheRack(TClpZlkFront200Exp& module, int point, const QString& item, int kind = fkOutput) {
         QRect lamp;
-        ASSERT_TRUE(module.GetIORect(fkOutput, point, lamp));
+        ASSERT_TRUE(module.GetIORect(kind, point, lamp));
         const QPoint at = lamp.center();
         QTest::mousePress(&module, Qt::RightButton, Qt::NoModifier, at);
         QContextMenuEvent context(QContextMenuEvent::Mouse, at, module.mapToGlobal(at));
         QCoreApplication::sendEvent(&module, &context);
         QTest::mouseRelease(&module, Qt::RightButton, Qt::NoModifier, at);
         ClickPopupItem(Window()->Rack->PopupMenu, item);
+    }
+
+    // Double-clicks lamp Point of Module on the rack (an output, or an input with fkInput).
+    static void DoubleClickRackLamp(TClpZlkFront200Exp& module, int point, int kind) {
+        QRect lamp;
+        ASSERT_TRUE(module.GetIORect(kind, point, lamp));
+        QTest::mouseDClick(&module, Qt::LeftButton, Qt::NoModifier, lamp.center());
+    }
+
+    // Bit addresses of the forcing frames the controller received, with their parameter 1.
+    std::vector<std::pair<int, int>> ForcingFrames() const {
+        std::vector<std::pair<int, int>> frames;
+        for (const auto& e : m_sim->journal())
+            if (e.command == 2 && e.params.size() >= 3)
+                frames.emplace_back(std::uint8_t(e.params[0]), std::uint8_t(e.params[1]) | (std::uint8_t(e.params[2]) << 8));
+        return frames;
     }
 
     // Clicks the item called Item of Menu once it has popped up.
@@ -830,8 +920,9 @@ protected:
         Settle();
     }
 
-    // The rack shows the CPU front and the expansion modules the controller reports; outputs of
-    // module 1 are forced from it, through the lamp's menu and by a double click.
+    // The rack shows the CPU front and the expansion modules the controller reports. Outputs
+    // and inputs are forced from it, through the lamp's menu and by a double click: the
+    // controller receives the point clicked, and the lamps show it forced and lit.
     void ForceOnTheRack() {
         TFormCompileInterface* w = Window();
         ActivateCompileWindow();
@@ -840,9 +931,9 @@ protected:
         Settle();
         TCplZlkRack* rack = w->Rack;
         ASSERT_NE(rack, nullptr);
-        // The controller now reports four expansion modules (the display flags kept); without
-        // a status the rack showed two.
-        m_sim->setStatusByte(34, std::uint8_t((std::uint8_t(m_sim->statusBlock()[34]) & 0xC0) | 4));
+        // The controller now reports three expansion modules (the display flags kept): the rack
+        // shows them in pairs, four; without a status it showed two.
+        m_sim->setStatusByte(34, std::uint8_t((std::uint8_t(m_sim->statusBlock()[34]) & 0xC0) | 3));
         ASSERT_TRUE(WaitFor([&] { return rack->ModuleCount() == 4; })) << rack->ModuleCount();
         EXPECT_NE(qobject_cast<TClpZlkFront201Cpu*>(rack->CpuFront()), nullptr) << "a model 201 CPU front";
         // The CPU front of the running controller: powered, executing, no error.
@@ -858,30 +949,155 @@ protected:
             EXPECT_EQ(module->Led(0)->LampState, 3) << "module " << i + 1 << " shows active";
         }
         auto* module1 = qobject_cast<TClpZlkFront200Exp*>(rack->Module(0));
+        auto* module2 = qobject_cast<TClpZlkFront200Exp*>(rack->Module(1));
         TCplLed* s1 = module1->Led(9);
         TCplLed* s2 = module1->Led(10);
+        TCplLed* e1 = module1->Led(1);
+        TCplLed* e3 = module2->Led(3);
         ASSERT_EQ(s1->Caption, QStringLiteral("S1"));
         ASSERT_EQ(s2->Caption, QStringLiteral("S2"));
+        ASSERT_EQ(e1->Caption, QStringLiteral("E1"));
+        ASSERT_EQ(e3->Caption, QStringLiteral("E3"));
         EXPECT_FALSE(s1->Forced);
+        // Monitoring reads the four modules now: the last module's outputs show off.
+        ASSERT_TRUE(WaitFor([&] { return qobject_cast<TClpZlkFront200Exp*>(rack->Module(3))->Led(9)->LampState == 1; }));
         ASSERT_EQ(m_sim->ioWord(0, true), 0);
+        ASSERT_EQ(m_sim->ioWord(2, true), 0);
+        // Every forced mark and lit lamp of the expansion fronts, as "module:caption".
+        const auto marks = [&](bool forced) {
+            QStringList found;
+            for (int i = 0; i < rack->ModuleCount(); ++i)
+                if (auto* module = qobject_cast<TClpZlkFront200Exp*>(rack->Module(i)))
+                    for (int led = 1; led <= 16; ++led)
+                        if (forced ? module->Led(led)->Forced : module->Led(led)->LampState == 2)
+                            found << QStringLiteral("%1:%2").arg(i + 1).arg(module->Led(led)->Caption);
+            return found.join(u' ');
+        };
 
+        // Output S1 forced on from its menu: the controller forces bit 30000 and the lamp lights.
+        m_sim->clearJournal();
         ForceFromTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
         ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0001; })) << m_sim->ioWord(0, true);
-        ASSERT_TRUE(WaitFor([&] { return s1->Forced; })) << "the lamp shows the output forced";
-        EXPECT_FALSE(s2->Forced);
+        EXPECT_EQ(ForcingFrames(), (std::vector<std::pair<int, int>>{{0x41, 30000}}));
+        ASSERT_TRUE(WaitFor([&] { return marks(true) == QStringLiteral("1:S1") && marks(false) == QStringLiteral("1:S1"); }))
+            << "forced: " << marks(true).toStdString() << " lit: " << marks(false).toStdString();
         Shot("rack_forced");
 
         // A double click on a lamp whose output is off forces it on.
-        QRect lamp;
-        ASSERT_TRUE(module1->GetIORect(fkOutput, 2, lamp));
-        QTest::mouseDClick(module1, Qt::LeftButton, Qt::NoModifier, lamp.center());
+        DoubleClickRackLamp(*module1, 2, fkOutput);
         ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0x0003; })) << m_sim->ioWord(0, true);
-        ASSERT_TRUE(WaitFor([&] { return s2->Forced; }));
+        ASSERT_TRUE(WaitFor([&] { return s2->Forced && s2->LampState == 2; }));
+
+        // Inputs: E1 of module 1 and E3 of module 2. They lie after the outputs of the four
+        // modules the controller's images hold: bits 30032 and 30042, read back in word 30002.
+        m_sim->clearJournal();
+        DoubleClickRackLamp(*module1, 1, fkInput);
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(2, true) == 0x0001; })) << m_sim->ioWord(2, true);
+        ForceFromTheRack(*module2, 3, QStringLiteral("Forçar ligado"), fkInput);
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(2, true) == 0x0401; })) << m_sim->ioWord(2, true);
+        EXPECT_EQ(ForcingFrames(), (std::vector<std::pair<int, int>>{{0x41, 30032}, {0x41, 30042}}));
+        EXPECT_EQ(m_sim->ioWord(0, true), 0x0003) << "the outputs keep their marks";
+        const QString expected = QStringLiteral("1:E1 1:S1 1:S2 2:E3");
+        ASSERT_TRUE(WaitFor([&] { return marks(true) == expected && marks(false) == expected; }))
+            << "forced: " << marks(true).toStdString() << " lit: " << marks(false).toStdString();
+        Shot("rack_inputs_forced");
 
         ForceFromTheRack(*module1, 1, QStringLiteral("Não forçar "));
         ForceFromTheRack(*module1, 2, QStringLiteral("Não forçar "));
-        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0; })) << m_sim->ioWord(0, true);
-        ASSERT_TRUE(WaitFor([&] { return !s1->Forced && !s2->Forced; }));
+        DoubleClickRackLamp(*module1, 1, fkInput); // lit: the toggle releases it
+        ForceFromTheRack(*module2, 3, QStringLiteral("Não forçar "), fkInput);
+        ASSERT_TRUE(WaitFor([&] { return m_sim->ioWord(0, true) == 0 && m_sim->ioWord(2, true) == 0; }))
+            << m_sim->ioWord(0, true) << " " << m_sim->ioWord(2, true);
+        ASSERT_TRUE(WaitFor([&] { return marks(true).isEmpty() && marks(false).isEmpty(); }))
+            << "forced: " << marks(true).toStdString() << " lit: " << marks(false).toStdString();
+    }
+
+    // "Lista de variáveis e nodos" with the left dock widened by the user: the listing shows
+    // from its first line in a log tall enough to read it, and the left dock keeps its width.
+    void ListTheVariables() {
+        auto* comps = m_main->findChild<TFormDockComps*>();
+        ASSERT_NE(comps, nullptr);
+        ASSERT_TRUE(comps->isVisible());
+        const int before = comps->width();
+        // What dragging the splitter beside the dock does.
+        m_main->resizeDocks({comps}, {before + 150}, Qt::Horizontal);
+        Settle();
+        const int widened = comps->width();
+        ASSERT_GT(widened, before);
+
+        ASSERT_TRUE(Trigger("acProgListVars"));
+        Settle();
+        TFormAeeCplMessages* log = m_main->CompilerLog();
+        ASSERT_NE(log, nullptr);
+        ASSERT_TRUE(log->isVisible());
+        EXPECT_EQ(comps->width(), widened) << "the left dock keeps the width the user gave it";
+        QPlainTextEdit* memo = log->mmAeeMessages;
+        const int lineHeight = memo->fontMetrics().lineSpacing();
+        EXPECT_GE(memo->viewport()->height(), 12 * lineHeight) << "a log of a few lines only";
+        // The listing's headings are in sight.
+        const auto inSight = [memo](const QString& line) {
+            const QTextBlock block = memo->document()->find(line).block();
+            if (!block.isValid()) return false;
+            const QRect at = memo->cursorRect(QTextCursor(block));
+            return memo->viewport()->rect().contains(at);
+        };
+        EXPECT_TRUE(inSight(QStringLiteral("* NODOS *")));
+        EXPECT_TRUE(inSight(QString(53, u'-')));
+        Shot("variable_list");
+    }
+
+    // The controller goes away while monitoring: the user is told at once (a message and the
+    // link indicator), nothing stays painted as live and the actions follow without a mouse
+    // move. A serial line has no connection that ends; the TCP link shows it.
+    void LoseTheController() {
+        if (GetParam() != Link::Tcp) return;
+        TFormCompileInterface* w = Window();
+        ActivateCompileWindow();
+        TCplOnline& online = w->Online();
+        // Monitoring may have started again by itself after the last command's status.
+        ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring() || ActionOn("acZLKMonitStart"); }));
+        if (!online.IsMonitoring()) {
+            ASSERT_TRUE(Trigger("acZLKMonitStart"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring(); }));
+        m_sim->setDataWord(0, 777);
+        ASSERT_TRUE(WaitFor([&] { return online.VariableAt(0)->Value.Word == 777; }));
+        TCplNode* node = online.NodeAt(0);
+        ForceFromTheMenu(*w, QStringLiteral("Forçar ligado"));
+        ASSERT_TRUE(WaitFor([&] { return node->Forced && node->LampState == 2; }));
+        auto* module1 = qobject_cast<TClpZlkFront200Exp*>(w->Rack->Module(0));
+        ASSERT_NE(module1, nullptr);
+        TCplLed* s1 = module1->Led(9);
+        ForceFromTheRack(*module1, 1, QStringLiteral("Forçar ligado"));
+        ASSERT_TRUE(WaitFor([&] { return s1->Forced && s1->LampState == 2; }));
+        m_main->UpdateActions();
+        ASSERT_TRUE(m_main->Action("acZLKMonitStop")->isEnabled());
+        ASSERT_TRUE(m_main->Action("acZLKStop")->isEnabled());
+
+        m_prompter->boxes.clear();
+        m_sim->closeConnections();
+        TZkNetCommVexa* link = m_main->Link()->netComm();
+        ASSERT_TRUE(WaitFor([&] { return !link->IsOpen(); }));
+        // No input event from here on: only what the program does by itself.
+        ASSERT_TRUE(WaitFor([&] { return m_prompter->texts().contains(TFormCompileInterface::kLinkLostMessage); }))
+            << m_prompter->texts().join(u'|').toStdString();
+        EXPECT_EQ(w->lbGeralComm->text(), TFormCompileInterface::kLinkLostState);
+        EXPECT_FALSE(online.IsMonitoring());
+        for (const char* name : {"acZLKMonitStop", "acZLKMonitStart", "acZLKStop", "acZLKStart", "acCommClose"})
+            EXPECT_FALSE(m_main->Action(name)->isEnabled()) << name;
+        EXPECT_FALSE(node->Forced);
+        EXPECT_NE(node->LampState, 2);
+        EXPECT_TRUE(online.VariableAt(0)->Stale) << "the last value read shows grey";
+        EXPECT_FALSE(s1->Forced);
+        EXPECT_NE(s1->LampState, 2);
+        Shot("link_lost");
+        // Opening the link again clears the announcement.
+        ASSERT_TRUE(Trigger("acCommOpen"));
+        ASSERT_TRUE(WaitFor([&] { return link->IsOpen(); }));
+        EXPECT_NE(w->lbGeralComm->text(), TFormCompileInterface::kLinkLostState);
+        ASSERT_TRUE(WaitFor([&] { return ActionOn("acCommClose"); }));
+        ASSERT_TRUE(Trigger("acCommClose"));
+        EXPECT_EQ(w->lbGeralComm->text(), QStringLiteral("Via TCP/IP - Comunicador parado (fechado)"));
     }
 
     static void ClickTab(QTabWidget* pages, const QString& text) {
@@ -1006,6 +1222,27 @@ protected:
         EXPECT_EQ(replay->FirstLineShown(), 1);
         Shot("graphic_replay");
 
+        // F5 over a maximised graphic monitor brings the compile window up maximised as well.
+        QMdiSubWindow* compileSub = nullptr;
+        QMdiSubWindow* replaySub = nullptr;
+        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList()) {
+            if (sub->widget() == w) compileSub = sub;
+            if (sub->widget() == replay) replaySub = sub;
+        }
+        ASSERT_TRUE(compileSub && replaySub);
+        compileSub->showNormal();
+        m_main->mdiArea->setActiveSubWindow(replaySub);
+        replaySub->showMaximized();
+        Settle();
+        ASSERT_EQ(m_main->mdiArea->activeSubWindow(), replaySub);
+        ASSERT_FALSE(compileSub->isMaximized());
+        // F5's action, as its key runs it.
+        ASSERT_EQ(m_main->Action("acViewTroggleCompSrc")->shortcut(), QKeySequence(Qt::Key_F5));
+        ASSERT_TRUE(Trigger("acViewTroggleCompSrc"));
+        EXPECT_EQ(m_main->mdiArea->activeSubWindow(), compileSub);
+        EXPECT_TRUE(compileSub->isMaximized());
+        Shot("compile_window_over_graph");
+
         for (TFormMonitorVarGr* g : {replay, live})
             for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
                 if (sub->widget() == g) sub->close();
@@ -1117,6 +1354,8 @@ protected:
 };
 
 TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
+    FirstStart();
+    ASSERT_FALSE(HasFatalFailure());
     ConfigureTheLink();
     ASSERT_FALSE(HasFatalFailure());
     MakeAMacro();
@@ -1131,6 +1370,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ASSERT_FALSE(HasFatalFailure());
     PreCompileAndCompile();
     ASSERT_FALSE(HasFatalFailure());
+    ChangeTheLinkWhileTheWindowShows();
+    ASSERT_FALSE(HasFatalFailure());
     SendToTheController();
     ASSERT_FALSE(HasFatalFailure());
     UseAMonitoringLayout();
@@ -1139,6 +1380,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ASSERT_FALSE(HasFatalFailure());
     MonitorAndForce();
     ASSERT_FALSE(HasFatalFailure());
+    ListTheVariables();
+    ASSERT_FALSE(HasFatalFailure());
     ForceOnTheRack();
     ASSERT_FALSE(HasFatalFailure());
     RecordAGraphicMonitor();
@@ -1146,6 +1389,8 @@ TEST_P(Acceptance, AProjectFromTheFirstPageToTheControllerAndBack) {
     ReadTheMemoryCard();
     ASSERT_FALSE(HasFatalFailure());
     StopIt();
+    ASSERT_FALSE(HasFatalFailure());
+    LoseTheController();
     ASSERT_FALSE(HasFatalFailure());
     CloseTheProgram();
 }

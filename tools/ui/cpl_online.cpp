@@ -63,6 +63,9 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     // A change of the CRC state rebuilds the lists on the next status reply, or at once while
     // no status is held.
     m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(link->OnControllerInfo, [this](TZkNetComm*) {
+        // Modules added or removed on the controller: the cycle is built again (once the reply
+        // that told it has been handled), so the new modules are read and forced points read back.
+        if (m_monitor.ScheduleOutdated()) Post(&TCplOnline::RestartOutdatedMonitoring);
         if (!m_session) return;
         m_session->RefreshCrcState();
         if (m_session->CrcState() == m_lastCrcState) return;
@@ -387,9 +390,40 @@ void TCplOnline::DecodeValues() {
             return;
         }
     }
+    for (int i = 0; i < VariableCount(); ++i) VariableAt(i)->Stale = false;
     RefreshCursorReadouts();
     m_vars->Refresh();
     emit MonitoredValuesChanged();
+}
+
+void TCplOnline::RestartOutdatedMonitoring() {
+    if (m_monitor.ScheduleOutdated() && !m_monitor.Paused()) m_monitor.StartMonitoring(false);
+}
+
+void TCplOnline::ClearLiveState() {
+    if (m_link && m_link->Monitoring()) StopMonitoring();
+    if (m_nodes) {
+        for (int i = 0; i < m_nodes->Count(); ++i)
+            if (TCplNode* n = NodeAt(i)) {
+                n->LampState = 0;
+                n->Forced = false;
+            }
+        m_nodes->Refresh();
+    }
+    if (m_vars) {
+        for (int i = 0; i < VariableCount(); ++i) VariableAt(i)->Stale = true;
+        m_vars->Refresh();
+    }
+    if (m_rack) {
+        const std::array<std::uint8_t, 32> none{};
+        m_rack->SetModuleInputs(none);
+        m_rack->SetModuleOutputs(none);
+        m_rack->SetModuleInputsForced(none);
+        m_rack->SetModuleOutputsForced(none);
+        m_rack->SetModulesActive(false);
+        if (TClpZlkFront201ExpIHM* ihm = m_rack->IHMFront()) ihm->SetLedNodosSys(std::span(none).first(4));
+        m_rack->update();
+    }
 }
 
 void TCplOnline::RefreshCursorReadouts() {
@@ -472,8 +506,10 @@ bool TCplOnline::ForceExpansionIO(int position, int point, int side, int mode) {
     if (side != 0 && side != 1) return false;
     if (!RequireOpen() || !m_session || !m_session->HaveStatus()) return false;
     if (position < 1 || point < 1 || point > 8) return false;
-    int address = 30000 + 8 * (position - 1) + (point - 1);
-    if (side == 0) address += 8 * (m_link->ControllerStatus()[csExpansion] & 0x3F);
+    // Inputs lie after the outputs of every module the images hold, the count monitoring reads
+    // them with (the status's count rounded up), so a forced input is the one read back.
+    const TCplScheduleInput in = m_monitor.CurrentInput();
+    const int address = CplExpansionBitAddress(position, point, side, CplImageModules(in.ExpansionCount, in.Model));
     std::uint8_t p1 = std::uint8_t(0x40 + mode);
     if (mode == 2) {
         // The point's bit in the module image the link read.

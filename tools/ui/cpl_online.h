@@ -131,6 +131,11 @@ public:
     // Values read from the link's block area into the variables (bounded to the area).
     void DecodeValues();
     void ShowZLKLeds(int area);
+    // The link closed: monitoring stops and nothing shown stays as if live: node lamps go to
+    // unknown (silver) without forced marks, variable values grey, the rack's module lamps off.
+    void ClearLiveState();
+    // Builds the monitoring cycle again when it no longer reads the modules the controller reports.
+    void RestartOutdatedMonitoring();
 
     // Forcing and writing.
     bool ForceNode(TCplNode* node, int mode);

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QPointer<TFormCompileInterface> g_window;
@@ -69,13 +71,26 @@ TFormCompileInterface::TFormCompileInterface(TZkNetCommVexa* link, QWidget* pare
     setMinimumSize(300, 250);
     resize(795, 567);
     BuildUi();
-    // The element lists go before the messages page, which stays last.
-    lbNodes = new TCplZlkElementList(PgCtrlCplElements);
-    lbNodes->setObjectName(QStringLiteral("lbNodes"));
-    lbVars = new TCplZlkElementList(PgCtrlCplElements);
+    // The element lists side by side beside the rack, both in sight: variables, then nodes.
+    const auto listPanel = [this](const char* name, const QString& caption) {
+        auto* panel = new QWidget(m_listSplit);
+        panel->setObjectName(QString::fromLatin1(name));
+        auto* v = new QVBoxLayout(panel);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(1);
+        auto* title = new QLabel(caption, panel);
+        title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
+        v->addWidget(title);
+        auto* list = new TCplZlkElementList(panel);
+        list->setMinimumWidth(40);
+        v->addWidget(list, 1);
+        m_listSplit->addWidget(panel);
+        return list;
+    };
+    lbVars = listPanel("pnRackVars", QStringLiteral("Variáveis"));
     lbVars->setObjectName(QStringLiteral("lbVars"));
-    PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbNodes, QStringLiteral("Nodos"));
-    PgCtrlCplElements->insertTab(PgCtrlCplElements->count() - 1, lbVars, QStringLiteral("Variáveis"));
+    lbNodes = listPanel("pnRackNodos", QStringLiteral("Nodos"));
+    lbNodes->setObjectName(QStringLiteral("lbNodes"));
     m_online = std::make_unique<TCplOnline>(m_session.get(), link, lbNodes, lbVars);
     m_online->SetRack(Rack);
     m_layouts = std::make_unique<TCplLayoutActions>(*m_session, m_online.get());
@@ -167,16 +182,22 @@ void TFormCompileInterface::BuildUi() {
     g->addWidget(comm, 3);
     root->addWidget(general);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    Rack = new TCplZlkRack(split);
+    // pnBack: the rack with the monitored lists beside it (pnBackRight: variables, then nodes),
+    // over the pages of status, program, hardware and messages.
+    m_backSplit = new QSplitter(Qt::Vertical, this);
+    m_backSplit->setObjectName(QStringLiteral("pnBack"));
+    m_topSplit = new QSplitter(Qt::Horizontal, m_backSplit);
+    Rack = new TCplZlkRack(m_topSplit);
     Rack->setObjectName(QStringLiteral("pnZlkRack"));
     Rack->setMinimumWidth(160);
-    split->addWidget(Rack);
+    m_topSplit->addWidget(Rack);
 
-    // Right side: the applied layout's indicator (shown only with a layout) over the pages.
-    auto* right = new QWidget(split);
+    // Right side: the applied layout's indicator (shown only with a layout) over the lists.
+    auto* right = new QWidget(m_topSplit);
+    right->setObjectName(QStringLiteral("pnBackRight"));
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(2);
     pnLayout = new QFrame(right);
     pnLayout->setObjectName(QStringLiteral("pnLayout"));
     pnLayout->setFrameShape(QFrame::StyledPanel);
@@ -188,12 +209,20 @@ void TFormCompileInterface::BuildUi() {
     lv->addWidget(lbLayOutName, 1);
     pnLayout->hide();
     rv->addWidget(pnLayout);
-    PgCtrlCplElements = new QTabWidget(right);
+    m_listSplit = new QSplitter(Qt::Horizontal, right);
+    m_listSplit->setObjectName(QStringLiteral("pnRackLists"));
+    rv->addWidget(m_listSplit, 1);
+    m_topSplit->addWidget(right);
+    m_topSplit->setStretchFactor(0, 1);
+    m_topSplit->setStretchFactor(1, 1);
+
+    PgCtrlCplElements = new QTabWidget(m_backSplit);
     PgCtrlCplElements->setObjectName(QStringLiteral("PgCtrlCplElements"));
-    rv->addWidget(PgCtrlCplElements, 1);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    root->addWidget(split, 1);
+    PgCtrlCplElements->setMinimumHeight(60);
+    m_backSplit->addWidget(m_topSplit);
+    m_backSplit->addWidget(PgCtrlCplElements);
+    m_backSplit->setStretchFactor(1, 1);
+    root->addWidget(m_backSplit, 1);
 
     QFormLayout* f = nullptr;
     // The Status page scrolls: pages merged into it (ArrangeStatus) go below its own fields.
@@ -393,12 +422,15 @@ void TFormCompileInterface::ArrangeStatus() {
 
 void TFormCompileInterface::HookCommEvents() {
     if (!m_link) return;
+    m_linkWasOpen = m_link->IsOpen();
     m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo, [this](TZkNetComm*) {
         CheckControllerModel();
         RefreshStatus();
         RefreshLinkState();
+        emit CompilerStateChanged();
     });
     m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
+        LinkStateChanged();
         RefreshLinkState();
         // Long operations show the gauge at 0 until they report progress; a transfer of the
         // session keeps the gauge it shows.
@@ -413,7 +445,31 @@ void TFormCompileInterface::HookCommEvents() {
         }
         if (!m_link->IsOpen()) CheckControllerModel();
         RefreshStatus();
+        emit CompilerStateChanged();
     });
+}
+
+void TFormCompileInterface::LinkStateChanged() {
+    const bool open = m_link->IsOpen();
+    if (open || m_link->LinkState() == lsConnecting) m_linkLost = false;
+    if (m_linkWasOpen && !open) {
+        // Closing on purpose stops the cycle first: a cycle still set means the link was lost.
+        const bool lost = m_link->Monitoring();
+        m_online->ClearLiveState();
+        if (lost) {
+            m_linkLost = true;
+            qCWarning(lcTools) << "link lost while monitoring";
+            // Told after the link's event has run its course, not from inside it.
+            QPointer<TFormCompileInterface> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && self->m_linkLost) ShowError(kLinkLostMessage);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    m_linkWasOpen = open;
 }
 
 void TFormCompileInterface::UnhookCommEvents() {
@@ -454,9 +510,10 @@ void TFormCompileInterface::RefreshLinkState() {
         lbGeralZlk->clear();
         return;
     }
-    const TZkStateText link = m_link->GetLinkStateText();
-    lbGeralComm->setText(link.text);
+    TZkStateText link = m_link->GetLinkStateText();
     const TZkLinkState state = m_link->LinkState();
+    if (m_linkLost && state == lsClosed) link = {kLinkLostState, QColor(255, 0, 0)};
+    lbGeralComm->setText(link.text);
     if (state == lsConnecting || state == lsBusy || state == lsLongOperation) {
         if (!m_blinkTimer->isActive()) m_blinkTimer->start();
     } else {
@@ -695,13 +752,48 @@ void TFormCompileInterface::showEvent(QShowEvent* event) {
 void TFormCompileInterface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     RefreshCaption();
+    // WM_CPL_LAYOUTPANELS, posted: the splitters have their new sizes when it runs.
+    if (m_layoutPosted) return;
+    m_layoutPosted = true;
+    QPointer<TFormCompileInterface> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            self->m_layoutPosted = false;
+            self->LayoutPanels();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormCompileInterface::LayoutPanels() {
+    // WM_CPL_LAYOUTPANELS: the lists take 40 % of the width, the node list 35 % of that; the
+    // rack keeps its height while the pages below it have 122 pixels.
+    const int width = m_topSplit->width() > 0 ? m_topSplit->width() : this->width();
+    const int right = int(std::nearbyint(width * 0.4));
+    m_topSplit->setSizes({width - right, right});
+    const int nodes = int(std::nearbyint(right * 0.35));
+    m_listSplit->setSizes({right - nodes, nodes});
+    const int height = m_backSplit->height();
+    const int top = std::max(std::min(kRackHeight, height - kPagesMinHeight), height / 2);
+    m_backSplit->setSizes({top, height - top});
 }
 
 TFormCompileInterface* ShowCompileInterface(QMdiArea* area, TZkNetCommVexa* link, TZkModel model) {
+    // Over a maximised window of the work area the compile window comes up maximised too, as
+    // every window activated there does.
+    QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+    const bool maximized = active && active->isMaximized();
     if (g_window) {
-        QWidget* frame = g_window->parentWidget() ? g_window->parentWidget() : g_window.data();
+        auto* sub = qobject_cast<QMdiSubWindow*>(g_window->parentWidget());
+        QWidget* frame = sub ? static_cast<QWidget*>(sub) : g_window.data();
         if (frame->isMinimized()) frame->showNormal();
-        frame->show();
+        if (sub && area) {
+            area->setActiveSubWindow(sub);
+            if (maximized && !sub->isMaximized()) sub->showMaximized();
+        } else {
+            frame->show();
+        }
         frame->raise();
         frame->activateWindow();
         return g_window;
@@ -713,7 +805,10 @@ TFormCompileInterface* ShowCompileInterface(QMdiArea* area, TZkNetCommVexa* link
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->show();
     } else {
         window->show();
     }

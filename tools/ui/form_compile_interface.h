@@ -28,6 +28,7 @@ class QListWidget;
 class QMdiArea;
 class QProgressBar;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -84,10 +85,18 @@ public:
     TCplZlkElementList* lbVars = nullptr;
     TCplZlkRack* Rack = nullptr;
 
+    // Shown in the link indicator and told in a message when the link closes under monitoring.
+    static inline const QString kLinkLostState = QStringLiteral("Conexão com o Zlk perdida");
+    static inline const QString kLinkLostMessage = QStringLiteral(
+        "A conexão com o Zlk foi perdida durante a monitoração.\r\n"
+        "Os valores exibidos não são mais atualizados. Verifique a comunicação e abra o comunicador "
+        "novamente.");
+
 signals:
     // The window closed (the main window refreshes its actions).
     void Closed();
-    // The program state changed or the window was activated or changed its state.
+    // The program state, the link or the controller's status changed, or the window was
+    // activated or changed its state.
     void CompilerStateChanged();
 
 protected:
@@ -109,6 +118,8 @@ private:
     void RefreshHardwarePage();
     void RefreshCrcMarks();
     void RefreshRack(const TCplStatusTexts& t);
+    // Sizes of the rack, the two lists and the pages below them, on every resize.
+    void LayoutPanels();
     // Pages CPU, Programa and Config. Hardware move into the Status page while it has room for
     // them, and back when it runs out of room; the Status tab names the merged pages.
     void ArrangeStatus();
@@ -151,11 +162,22 @@ private:
         QString suffix;
     };
     TMergedPage m_merge[3];
+    static constexpr int kRackHeight = 336;
+    static constexpr int kPagesMinHeight = 122;
+    QSplitter* m_backSplit = nullptr;
+    QSplitter* m_topSplit = nullptr;
+    QSplitter* m_listSplit = nullptr;
+    bool m_layoutPosted = false;
     QScrollArea* m_statusScroll = nullptr;
     QVBoxLayout* m_statusBox = nullptr;
     bool m_arranging = false;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_infoHook;
     std::unique_ptr<ScopedEventHook<void(TZkNetComm*)>> m_stateHook;
+    // The link was open at the last state change; it closed under a running monitoring cycle
+    // (nobody closed it on purpose: closing stops the cycle first) and has not reopened since.
+    bool m_linkWasOpen = false;
+    bool m_linkLost = false;
+    void LinkStateChanged();
 };
 
 // The one compile and interface window: shows it in `area` (a floating window when null) for

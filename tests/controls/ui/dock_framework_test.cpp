@@ -104,6 +104,25 @@ TEST(DockFramework, SaveLoadSaveGivesTheSameText) {
     EXPECT_TRUE(b.main.tabifiedDockWidgets(b.msg).contains(b.comps));
 }
 
+// A panel the user widened by its splitter keeps that width when another window docks, in
+// another panel or as a tab.
+TEST(DockFramework, DockingAWindowKeepsTheWidthTheUserGaveAPanel) {
+    DockedWindow w;
+    w.Arrange();
+    const int before = w.tree->width();
+    w.main.resizeDocks({w.tree}, {before + 120}, Qt::Horizontal);
+    QApplication::processEvents();
+    const int widened = w.tree->width();
+    ASSERT_GT(widened, before);
+    w.handler->DockForm(w.log, w.bottom);
+    QApplication::processEvents();
+    EXPECT_EQ(w.tree->width(), widened);
+    EXPECT_EQ(w.left->Width, widened);
+    w.handler->DockAsTab(w.log, w.msg);
+    QApplication::processEvents();
+    EXPECT_EQ(w.tree->width(), widened);
+}
+
 TEST(DockFramework, KeyValueRestoresAndDamagedTextsFallBack) {
     DockedWindow w;
     w.Arrange();

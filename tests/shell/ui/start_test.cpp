@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -41,6 +43,7 @@ struct Journal {
     bool projectAgrees = true;
     bool tickNotAgain = false;
     int languageWarnings = 0;
+    bool splashUpAtWarning = false; // the splash still existed when the warning showed
     int linkDriveKind = 0;
     QByteArray linkSettings;
 };
@@ -103,8 +106,9 @@ public:
     }
     std::unique_ptr<LinkObject> createLinkObject(TFormMain&) override { return std::make_unique<FakeLink>(m_j); }
     QStringList commandLine() const override { return m_args; }
-    bool showLanguageWarning(TFormMain&) override {
+    bool showLanguageWarning(TFormMain& main) override {
         ++m_j.languageWarnings;
+        m_j.splashUpAtWarning = main.Splash() != nullptr;
         return m_j.tickNotAgain;
     }
 
@@ -356,6 +360,37 @@ TEST_F(StartTest, TheLanguageWarningShowsUntilTickedOnce) {
     Close(*run);
     run = Start();
     EXPECT_EQ(m_journal.languageWarnings, 3);
+}
+
+// Notes whether the start's splash stayed up for its minimum time (its timer ticked).
+class SplashWatch : public QObject {
+public:
+    bool ticked = false;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* splash = qobject_cast<TFormSplash*>(watched))
+                connect(splash->TimerMin, &QTimer::timeout, this, [this] { ticked = true; });
+        return false;
+    }
+};
+
+TEST_F(StartTest, TheFirstStartShowsTheSplashBeforeTheLanguageWarning) {
+    ScopedSystemLanguage english(1033);
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "later run");
+        if (!firstRun) Close(*Start());
+        SplashWatch watch;
+        qApp->installEventFilter(&watch);
+        m_journal.splashUpAtWarning = true;
+        auto run = Start();
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(run->started);
+        ASSERT_EQ(m_journal.languageWarnings, firstRun ? 1 : 3);
+        EXPECT_TRUE(watch.ticked) << "the splash stayed up for its minimum time";
+        EXPECT_FALSE(m_journal.splashUpAtWarning) << "the warning stood in front of the splash";
+        Close(*run);
+        QFile::remove(m_ini);
+    }
 }
 
 TEST_F(StartTest, AnUnknownTransportByteFallsBackToRS232) {

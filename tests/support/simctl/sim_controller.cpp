@@ -437,15 +437,32 @@ private:
             const int bit = address();
             const bool on = param(1) == 0x41;
             std::uint16_t* word = nullptr;
+            std::uint16_t* value = nullptr;
             int index = bit;
             if (bit >= SimController::kIoBase) {
                 index = bit - SimController::kIoBase;
-                if (index / 16 < SimController::kIoWords) word = &s.forcedIo[index / 16];
+                if (index / 16 < SimController::kIoWords) {
+                    word = &s.forcedIo[index / 16];
+                    value = &s.io[index / 16];
+                }
             } else if (bit / 16 < SimController::kNodeWords) {
                 word = &s.forcedNodes[bit / 16];
+                value = &s.nodes[bit / 16];
             }
-            if (word)
-                *word = on ? std::uint16_t(*word | (1u << (index % 16))) : std::uint16_t(*word & ~(1u << (index % 16)));
+            if (word) {
+                const std::uint16_t mask = std::uint16_t(1u << (index % 16));
+                const bool wasForced = (*word & mask) != 0;
+                // A point forced on reads on; released, it takes back the value it had.
+                if (on && !wasForced) {
+                    s.valueBeforeForce[bit] = (*value & mask) != 0;
+                    *value |= mask;
+                } else if (!on && wasForced) {
+                    const auto held = s.valueBeforeForce.find(bit);
+                    if (held != s.valueBeforeForce.end() && !held->second) *value &= std::uint16_t(~mask);
+                    if (held != s.valueBeforeForce.end()) s.valueBeforeForce.erase(held);
+                }
+                *word = on ? std::uint16_t(*word | mask) : std::uint16_t(*word & ~mask);
+            }
             return ack;
         }
         case 3: { // variable data words

@@ -178,6 +178,7 @@ private:
         std::array<std::uint16_t, kNodeWords> forcedNodes{};
         std::array<std::uint16_t, kIoWords> io{};
         std::array<std::uint16_t, kIoWords> forcedIo{};
+        std::map<int, bool> valueBeforeForce; // by bit address: the value of a point forced on
         std::array<std::uint16_t, kDataWords> data{};
         struct ActiveFault {
             Fault fault;

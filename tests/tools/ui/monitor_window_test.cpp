@@ -58,7 +58,6 @@ TEST_F(MonitorWindow, MonitoringARunningProgramFollowsTheControllersValues) {
     setValues(1);
     ASSERT_TRUE(ClockWaitUntil([&] { return online.VariableAt(16)->Value.Long == 1001; }, 20000));
     EXPECT_EQ(online.VariableAt(2)->Value.Word, 114);
-    window->PgCtrlCplElements->setCurrentWidget(window->lbVars);
     Screenshot(*window, "monitoring_1.png");
 
     setValues(2);

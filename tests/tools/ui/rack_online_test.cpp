@@ -118,12 +118,14 @@ TEST_F(RackOnline, MonitoringLightsTheExpansionLampsAndClicksForceThePoints) {
     window->Online().StopMonitoring();
     ASSERT_TRUE(Idle());
 
-    // A double click on input E3 of module 2 toggles it: on, since the image bit is clear;
-    // inputs lie after the outputs of every module (3 reported): 30000 + 8 + 2 + 24.
+    // A double click on input E3 of module 2 toggles it: on, since the image bit is clear.
+    // Inputs lie after the outputs of the four modules the images hold (3 reported, read as 4):
+    // 30000 + 8 + 2 + 32, bit 10 of word 30002, where monitoring reads module 2's inputs back.
     sim.clearJournal();
     QTest::mouseDClick(m2, Qt::LeftButton, {}, m2->Led(3)->Rect().center());
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Frames(2), (std::vector<std::pair<int, int>>{{0x41, 30034}}));
+    EXPECT_EQ(Frames(2), (std::vector<std::pair<int, int>>{{0x41, 30042}}));
+    EXPECT_EQ(sim.ioWord(2, true), 1u << 10);
 
     // The forcing menu on output S4 of module 1: "Forçar ligado".
     sim.clearJournal();
@@ -368,7 +370,6 @@ TEST_F(RackOnline, StatusPageTakesInThePagesItHasRoomFor) {
     window->resize(700, 400);
     settle();
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Status"));
-    EXPECT_EQ(visibleTabs(),
-              (QStringList{"Status", "CPU", "Programa", "Config. Hardware", "Nodos", "Variáveis", "Mensagens"}));
+    EXPECT_EQ(visibleTabs(), (QStringList{"Status", "CPU", "Programa", "Config. Hardware", "Mensagens"}));
     EXPECT_FALSE(statusPage->isAncestorOf(battery));
 }
