@@ -10,6 +10,7 @@
 #include "bench/figures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,8 @@ namespace {
 
 using bench::FillPage;
 using bench::ReportFigure;
+
+TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 struct Editor {
     explicit Editor(int elements = bench::kMedium, int zoom = 10, bool dots = true) {
@@ -75,7 +78,10 @@ void BM_MoveSelection(benchmark::State& state) {
     SendMouse(view, QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, {0, 0}, Qt::LeftButton, Qt::NoButton);
     const int selected = page.SelCount();
-    if (selected != 1000) state.SkipWithError("the band did not select 1,000 objects");
+    if (selected != 1000) {
+        state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000").arg(selected).toStdString().c_str());
+        return;
+    }
     // Grab the first block and drag it.
     const QPoint grab{3, 3};
     SendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
@@ -97,6 +103,32 @@ void BM_MoveSelection(benchmark::State& state) {
     state.counters["selected"] = selected;
 }
 BENCHMARK(BM_MoveSelection)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+long ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Resident memory of the program with the 100k page open in an editor and a full undo history
+// of 21 steps (an element moved between snapshots). The figure is the whole process's: run it
+// alone (--benchmark_filter=Memory) for a clean one.
+void BM_MemoryOf100kPage(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor e(bench::kLarge, 1, false);
+        const double opened = double(ResidentKiB()) / 1024;
+        TZkControl* moved = AsControl(e.page.PageSource->GetChild(0));
+        for (int step = 0; step < 21; ++step) {
+            if (moved) moved->MoveTo({moved->Bounds.Left + 1, moved->Bounds.Top});
+            e.page.SaveUndoState();
+        }
+        state.counters["page_open_mb"] = opened;
+        ReportFigure(state, "with_history_mb", double(ResidentKiB()) / 1024, 400);
+    }
+}
+BENCHMARK(BM_MemoryOf100kPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UndoSnapshot(benchmark::State& state) {
     Editor e;
