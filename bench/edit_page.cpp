@@ -74,12 +74,16 @@ void BM_MoveSelection(benchmark::State& state) {
     page.GridBounds = {-100000, -100000, 100000, 100000};
     QWidget* view = page.viewport();
     const int bandBottom = 4 * bench::kGroupHeight - 2;
-    SendMouse(view, QEvent::MouseButtonPress, {1599, bandBottom}, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(view, QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::LeftButton);
-    SendMouse(view, QEvent::MouseButtonRelease, {0, 0}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(view, QEvent::MouseButtonPress, {0, bandBottom}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, {1599, 0}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, {1599, 0}, Qt::LeftButton, Qt::NoButton);
     const int selected = page.SelCount();
     if (selected != 1000) {
-        state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000").arg(selected).toStdString().c_str());
+        state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000 (%2)")
+                                .arg(selected)
+                                .arg(QString::fromLatin1(page.SelectedObject() ? page.SelectedObject()->ClassName() : "-"))
+                                .toStdString()
+                                .c_str());
         return;
     }
     // Grab the first block and drag it.
