@@ -1,29 +1,38 @@
-// The page editor on the 10,000-element page of the page benchmark (2,000 groups of a block, a
-// hook, a label and two conduits): a full repaint of a 1600 x 1000 view at zoom 10, and one
-// undo snapshot of the whole page.
+// The page editor on the benchmark page (bench/bench_page.h: every element kind).
+// Repaint: a 1600 x 1000 view at zoom 1 over pages of 1,000, 10,000 and 100,000 elements (the
+// whole page is in view up to 10,000; the 100k page is ten times as tall, the view shows its
+// first tenth); targets 16 ms for 10k and 40 ms for 100k. Moving: 1,000 selected objects
+// dragged across the 100k page, frame by frame (the move and the paint it causes); target:
+// every frame under 16 ms. And one undo snapshot of the 10k page at zoom 10.
 
 #include "editor/ui/edit_page.h"
 #include "bench/bench_page.h"
+#include "bench/figures.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using bench::FillPage;
-using bench::kGroups;
+using bench::ReportFigure;
+
+TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 struct Editor {
-    Editor() {
-        FillPage(*page.PageSource);
+    explicit Editor(int elements = bench::kMedium, int zoom = 10, bool dots = true) {
+        FillPage(*page.PageSource, elements);
         page.PageSource->SetCanvas(&page.Canvas());
-        page.ShowDots = true;
+        page.ShowDots = dots;
         page.resize(1600, 1000);
         page.show();
         QApplication::processEvents();
         // The view itself is 1600 x 1000, beside the scroll bars.
         page.resize(1600 + page.width() - page.ClientWidth(), 1000 + page.height() - page.ClientHeight());
+        page.SetZoom(zoom);
         QApplication::processEvents();
     }
     TEditPage page;
@@ -37,6 +46,93 @@ void BM_RepaintView(benchmark::State& state) {
     state.counters["height"] = e.page.ClientHeight();
 }
 BENCHMARK(BM_RepaintView)->Unit(benchmark::kMillisecond);
+
+// The whole view repainted at zoom 1 (no dot grid: at zoom 1 it would be every pixel).
+void BM_RepaintWholePage(benchmark::State& state) {
+    const int elements = int(state.range(0));
+    Editor e(elements, 1, false);
+    bench::Timings t;
+    for (auto _ : state) t.Time([&] { e.page.Repaint(); });
+    const double target = elements == bench::kMedium ? 16 : elements == bench::kLarge ? 40 : 0;
+    ReportFigure(state, "repaint_ms", bench::Median(t.Wall), target);
+    state.counters["repaint_cpu_ms"] = bench::Median(t.Cpu);
+    state.counters["elements"] = e.page.PageSource->Count();
+}
+BENCHMARK(BM_RepaintWholePage)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// 1,000 objects of the 100k page (its first hundred groups) selected by a rubber band, then
+// dragged by the mouse: each frame is one mouse move and the paint it asks for.
+void BM_MoveSelection(benchmark::State& state) {
+    Editor e(bench::kLarge, 1, false);
+    TEditPage& page = e.page;
+    // The drops stay on the page: the benchmark page reaches past the largest paper format.
+    page.GridBounds = {-100000, -100000, 100000, 100000};
+    QWidget* view = page.viewport();
+    const int bandBottom = 4 * bench::kGroupHeight - 2;
+    SendMouse(view, QEvent::MouseButtonPress, {0, bandBottom}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, {1599, 0}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, {1599, 0}, Qt::LeftButton, Qt::NoButton);
+    const int selected = page.SelCount();
+    if (selected != 1000) {
+        state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000 (%2)")
+                                .arg(selected)
+                                .arg(QString::fromLatin1(page.SelectedObject() ? page.SelectedObject()->ClassName() : "-"))
+                                .toStdString()
+                                .c_str());
+        return;
+    }
+    // Grab the first block and drag it.
+    const QPoint grab{3, 3};
+    SendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, grab + QPoint(8, 8), Qt::NoButton, Qt::LeftButton);
+    view->repaint();
+    bench::Timings t;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const QPoint to = grab + QPoint(8 + step % 200, 8 + step % 150);
+        t.Time([&] {
+            SendMouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            view->repaint();
+        });
+    }
+    SendMouse(view, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoButton);
+    ReportFigure(state, "slowest_frame_ms", bench::Slowest(t.Wall), 16);
+    state.counters["median_frame_ms"] = bench::Median(t.Wall);
+    state.counters["selected"] = selected;
+}
+BENCHMARK(BM_MoveSelection)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+long ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Resident memory of the program with the 100k page open in an editor and a full undo history
+// of 21 steps (an element moved between snapshots). The figure is the whole process's: run it
+// alone (--benchmark_filter=Memory) for a clean one.
+void BM_MemoryOf100kPage(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor e(bench::kLarge, 1, false);
+        const double opened = double(ResidentKiB()) / 1024;
+        TZkControl* moved = AsControl(e.page.PageSource->GetChild(0));
+        for (int step = 0; step < 21; ++step) {
+            if (moved) moved->MoveTo({moved->Bounds.Left + 1, moved->Bounds.Top});
+            e.page.SaveUndoState();
+        }
+        state.counters["page_open_mb"] = opened;
+        ReportFigure(state, "with_history_mb", double(ResidentKiB()) / 1024, 400);
+    }
+}
+BENCHMARK(BM_MemoryOf100kPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UndoSnapshot(benchmark::State& state) {
     Editor e;

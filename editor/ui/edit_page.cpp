@@ -33,7 +33,7 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
     return TMouseButton::mbLeft;
 }
 
-TZkControl* AsControl(TZkSourceObject* object) { return dynamic_cast<TZkControl*>(object); }
+TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 TRect Normalized(TRect r) {
     if (r.Left > r.Right) std::swap(r.Left, r.Right);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <QHash>
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -150,6 +152,127 @@ double ParametricAngle(const TRect& r, TPoint p) {
 }
 
 } // namespace
+
+// Fonts by TZkFont (name, height, style: the colour is not part of the font), and what was
+// measured with each: a text's extent, its block extent at a width, and its cell inside a
+// rectangle of a size (kept relative to the rectangle: a text lays out the same wherever the
+// rectangle lies). Both are emptied when they grow past their bounds, so a page of ever new
+// texts costs no more memory than that.
+class TZkCanvas::TextCache {
+public:
+    struct Font {
+        TZkFont Key; // colour left at its default
+        QFont Made;
+        QFontMetrics Metrics;
+        int Id;
+    };
+
+    const Font& Get(const TZkFont& font) {
+        if (m_last && SameFont(m_last->Key, font)) return *m_last;
+        for (const auto& f : m_fonts)
+            if (SameFont(f->Key, font)) return *(m_last = f.get());
+        if (m_fonts.size() >= kMaxFonts) Clear();
+        TZkFont key = font;
+        key.Color = TZkFont().Color;
+        QFont made = MakeFont(font);
+        m_fonts.push_back(std::make_unique<Font>(Font{key, made, QFontMetrics(made), m_nextId++}));
+        return *(m_last = m_fonts.back().get());
+    }
+
+    QSize Extent(const TZkFont& font, const QString& text) {
+        const Font& f = Get(font);
+        return Measure({f.Id, kExtent, 0, 0, 0, 0, text},
+                       [&] { return QRect(0, 0, f.Metrics.horizontalAdvance(text), f.Metrics.height()); })
+            .size();
+    }
+
+    QSize BlockExtent(const TZkFont& font, const QString& text, std::int32_t width, unsigned flags) {
+        const Font& f = Get(font);
+        if (text.isEmpty()) return {0, 0};
+        return Measure({f.Id, kBlock, int(width), 0, flags, 0, text},
+                       [&] {
+                           // One line measures as its advance, like TextExtent; Qt's bounding rectangle
+                           // rounds up.
+                           if (flags & dtSingleLine)
+                               return QRect(0, 0, f.Metrics.horizontalAdvance(TextAsShown(text, flags)), f.Metrics.height());
+                           return f.Metrics.boundingRect(QRect(0, 0, std::max(0, int(width)), 0),
+                                                         QtTextFlags(flags) & ~Qt::TextDontClip, text);
+                       })
+            .size();
+    }
+
+    // QPainter::boundingRect of the text in Area with the painter's font (which must be
+    // Font's, made for the painter's device).
+    QRect Cell(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
+        const Font& f = Get(font);
+        const QPaintDevice* device = painter.device();
+        const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+        const QRect cell = Measure({f.Id, kCell, area.width(), area.height(), unsigned(qtFlags), dpi, text},
+                                   [&] { return painter.boundingRect(QRect(QPoint(0, 0), area.size()), qtFlags, text); });
+        return cell.translated(area.topLeft());
+    }
+
+    // Sets Font on the painter unless it was the last font set on it since the binding.
+    void SetFont(QPainter& painter, const TZkFont& font) {
+        const Font& f = Get(font);
+        if (m_fontPainter == &painter && m_fontSet == f.Id) return;
+        painter.setFont(f.Made);
+        m_fontPainter = &painter;
+        m_fontSet = f.Id;
+    }
+    // The painter's font is no longer known (a new binding).
+    void ForgetPainter() { m_fontPainter = nullptr; }
+
+private:
+    static constexpr std::size_t kMaxFonts = 64;
+    static constexpr qsizetype kMaxTexts = 50000;
+    enum : int { kExtent, kBlock, kCell };
+    struct Key {
+        int FontId;
+        int Kind;
+        int Width;
+        int Height;
+        unsigned Flags;
+        int Dpi;
+        QString Text;
+        bool operator==(const Key&) const = default;
+    };
+    friend std::size_t qHash(const Key& k, std::size_t seed) {
+        return qHashMulti(seed, k.FontId, k.Kind, k.Width, k.Height, k.Flags, k.Dpi, k.Text);
+    }
+
+    static bool SameFont(const TZkFont& a, const TZkFont& b) {
+        return a.Height == b.Height && a.Style == b.Style && a.Name == b.Name;
+    }
+
+    template <class Compute>
+    QRect Measure(const Key& key, Compute&& compute) {
+        if (const auto it = m_texts.constFind(key); it != m_texts.cend()) return it.value();
+        const QRect r = compute();
+        if (m_texts.size() >= kMaxTexts) m_texts.clear();
+        m_texts.insert(key, r);
+        return r;
+    }
+
+    void Clear() {
+        m_fonts.clear();
+        m_texts.clear();
+        m_last = nullptr;
+        m_fontPainter = nullptr;
+    }
+
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    Font* m_last = nullptr;
+    int m_nextId = 0;
+    QHash<Key, QRect> m_texts;
+    const QPainter* m_fontPainter = nullptr;
+    int m_fontSet = -1;
+};
+
+TZkCanvas::TextCache& TZkCanvas::Texts() const {
+    if (!m_texts) m_texts = std::make_unique<TextCache>();
+    return *m_texts;
+}
 
 void InstallFontSubstitutions() {
     static std::once_flag once;
@@ -315,16 +438,15 @@ void TZkCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
 
 void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     if (!m_painter || text.isEmpty()) return;
-    const QFont font = MakeFont(Font);
-    const QFontMetrics fm(font);
+    TextCache& texts = Texts();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QBrush back = MakeBrush(Brush);
-    if (back.style() != Qt::NoBrush) m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), back);
+    if (back.style() != Qt::NoBrush) m_painter->fillRect(QRect(QPoint(x, y), texts.Extent(Font, text)), back);
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return;
-    m_painter->setFont(font);
+    texts.SetFont(*m_painter, Font);
     m_painter->setPen(color);
-    m_painter->drawText(QPoint(x, y + fm.ascent()), text);
+    m_painter->drawText(QPoint(x, y + texts.Get(Font).Metrics.ascent()), text);
 }
 
 std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flags) {
@@ -335,14 +457,14 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
         return size.height();
     }
     if (!m_painter || text.isEmpty()) return size.height();
-    const QFont font = MakeFont(Font);
+    TextCache& texts = Texts();
     const int qtFlags = QtTextFlags(flags);
     const QRect area = AreaOf(rect);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter->setFont(font);
+    texts.SetFont(*m_painter, Font);
     const QBrush back = MakeBrush(Brush);
     if (back.style() != Qt::NoBrush) {
-        QRect cell = m_painter->boundingRect(area, qtFlags, text);
+        QRect cell = texts.Cell(*m_painter, Font, area, qtFlags, text);
         if (!(flags & dtNoClip)) cell = cell.intersected(area);
         m_painter->fillRect(cell, back);
     }
@@ -423,23 +545,18 @@ TRect TZkCanvas::ClipRect() const {
     return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
-QSize TZkCanvas::TextExtent(const QString& text) const {
-    const QFontMetrics fm(MakeFont(Font));
-    return {fm.horizontalAdvance(text), fm.height()};
-}
+QSize TZkCanvas::TextExtent(const QString& text) const { return Texts().Extent(Font, text); }
 
 QSize TZkCanvas::TextBlockExtent(const QString& text, std::int32_t width, unsigned flags) const {
-    const QFontMetrics fm(MakeFont(Font));
-    if (text.isEmpty()) return {0, 0};
-    // One line measures as its advance, like TextExtent; Qt's bounding rectangle rounds up.
-    if (flags & dtSingleLine) return {fm.horizontalAdvance(TextAsShown(text, flags)), fm.height()};
-    const QRect bounds =
-        fm.boundingRect(QRect(0, 0, std::max(0, int(width)), 0), QtTextFlags(flags) & ~Qt::TextDontClip, text);
-    return bounds.size();
+    return Texts().BlockExtent(Font, text, width, flags);
 }
 
 TZkCanvasBinding::TZkCanvasBinding(TZkCanvas& canvas, QPainter* painter) : m_canvas(canvas), m_saved(canvas.m_painter) {
     m_canvas.m_painter = painter;
+    if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
 }
 
-TZkCanvasBinding::~TZkCanvasBinding() { m_canvas.m_painter = m_saved; }
+TZkCanvasBinding::~TZkCanvasBinding() {
+    m_canvas.m_painter = m_saved;
+    if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
+}

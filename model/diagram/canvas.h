@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -174,8 +175,14 @@ public:
 
 private:
     friend class TZkCanvasBinding;
+    // Fonts made for the TZkFonts drawn with, and the measures of texts already laid out: a
+    // page repeats a few fonts and many texts on every paint, and laying text out is the
+    // dearest part of painting it.
+    class TextCache;
+    TextCache& Texts() const;
 
     TZkCanvasWindow* m_window = nullptr;
+    mutable std::unique_ptr<TextCache> m_texts;
     QPainter* m_painter = nullptr;
     TPoint m_penPos;
     struct SavedClip {

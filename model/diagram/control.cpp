@@ -18,7 +18,7 @@ void TZkControl::LoadFromStream(TZkSourceStream& stream) {
     stream.ReadRect(Bounds);
 }
 
-TZkControl* TZkControl::OwnerControl() const { return dynamic_cast<TZkControl*>(Owner()); }
+TZkControl* TZkControl::OwnerControl() const { return ZkAsControl(Owner()); }
 
 void TZkControl::SelectChild(TZkControl* child) {
     if (child == SelectedChild) return;

@@ -45,6 +45,7 @@ class TZkControl : public TZkComponent {
 public:
     ZK_SOURCE_CLASS("TZkControl")
     explicit TZkControl(TZkSourceObject* owner = nullptr) : TZkComponent(owner) {}
+    bool IsControl() const final { return true; }
 
     // Grid units, relative to the owner control's origin.
     TRect Bounds;
@@ -148,6 +149,11 @@ public:
     // conduit a split creates); nullptr for every other control. Containers override it.
     virtual TZkControlList* GetChildren() { return nullptr; }
 };
+
+// The object as a diagram element, or nullptr (a dynamic_cast without its cost).
+inline TZkControl* ZkAsControl(TZkSourceObject* object) {
+    return object && object->IsControl() ? static_cast<TZkControl*>(object) : nullptr;
+}
 
 // A control resized by dragging one of its four corner grips (text boxes).
 class TZkSizeBox : public TZkControl {

@@ -143,7 +143,7 @@ void TZkSrcContainer::RemoveReferences(TZkSourceObject* root, TZkSourceObject* t
 }
 
 namespace {
-TZkControl* ControlAt(const TZkControlList& list, int index) { return dynamic_cast<TZkControl*>(list.GetItem(index)); }
+TZkControl* ControlAt(const TZkControlList& list, int index) { return ZkAsControl(list.GetItem(index)); }
 } // namespace
 
 void TZkSrcContainer::Paint() {

@@ -116,6 +116,9 @@ public:
     // Place among a container's children (TZkControlList): hooks -1, conduits 0, text boxes
     // 2, every other element 1. TZkHook, TZkConduit and TZkTextBox override it.
     virtual int ChildSortKey() const { return 1; }
+    // Whether the object is a diagram element (TZkControl answers true): the walks up an
+    // owner chain, done for every element painted, tell elements apart without a dynamic_cast.
+    virtual bool IsControl() const { return false; }
 
 private:
     TZkSourceObject* m_owner;

@@ -106,6 +106,8 @@ TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device)
         } else if ((mode & QIODevice::ReadWrite) == QIODevice::WriteOnly && !(mode & QIODevice::Append)) {
             m_out = &buffer->buffer();
             m_outPos = buffer->pos();
+            m_outEnd = m_out->size();
+            m_outData = m_out->data();
         }
     }
 }
@@ -133,6 +135,13 @@ void TZkSourceStream::ReadDeviceBuffer(void* buffer, qint64 count) {
     if (m_device.read(static_cast<char*>(buffer), count) != count) ReadError();
 }
 
+void TZkSourceStream::GrowOut(qint64 size) {
+    if (size > m_out->capacity()) m_out->reserve(std::max<qint64>({size, 2 * m_out->capacity(), 4096}));
+    m_out->resize(size);
+    m_outData = m_out->data();
+    m_outEnd = size;
+}
+
 void TZkSourceStream::WriteDeviceBuffer(const void* buffer, qint64 count) {
     if (count == 0) return;
     if (count < 0 || m_out || m_device.write(static_cast<const char*>(buffer), count) != count) WriteError();
@@ -146,7 +155,7 @@ qint64 TZkSourceStream::GetPosition() const {
 
 void TZkSourceStream::SetPosition(qint64 position) {
     if (m_out) {
-        if (position < 0 || position > m_out->size()) ReadError();
+        if (position < 0 || position > m_outEnd) ReadError();
         m_outPos = position;
         return;
     }
@@ -160,7 +169,7 @@ void TZkSourceStream::SetPosition(qint64 position) {
 
 qint64 TZkSourceStream::Remaining() const {
     if (m_memory) return m_memorySize - m_memoryPos;
-    if (m_out) return m_out->size() - m_outPos;
+    if (m_out) return m_outEnd - m_outPos;
     return std::max<qint64>(0, m_device.size() - m_device.pos());
 }
 

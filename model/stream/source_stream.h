@@ -94,8 +94,8 @@ public:
     void WriteBuffer(const void* buffer, qint64 count) {
         if (m_out && count > 0) {
             const qint64 end = m_outPos + count;
-            if (end > m_out->size()) m_out->resize(end);
-            std::memcpy(m_out->data() + m_outPos, buffer, std::size_t(count));
+            if (end > m_outEnd) GrowOut(end);
+            std::memcpy(m_outData + m_outPos, buffer, std::size_t(count));
             m_outPos = end;
             return;
         }
@@ -211,6 +211,9 @@ private:
     [[noreturn]] static void ReadError();
     [[noreturn]] static void WriteError();
     void ReadDeviceBuffer(void* buffer, qint64 count);
+    // Makes the output array Size bytes long. Its room is doubled whenever it runs out, so
+    // that the bytes written are moved a few times in all, not at every write.
+    void GrowOut(qint64 size);
     void WriteDeviceBuffer(const void* buffer, qint64 count);
     // Reads a counted string and hands back where its text lies (up to the first NUL) without
     // copying it where the stream reads from memory; Scratch holds it otherwise.
@@ -226,7 +229,9 @@ private:
     qint64 m_memoryPos = 0;
     // A write-only in-memory buffer is written straight into its byte array, likewise.
     QByteArray* m_out = nullptr;
+    char* m_outData = nullptr; // the array's bytes
     qint64 m_outPos = 0;
+    qint64 m_outEnd = 0; // the array's length
     std::string m_scratch;
     std::int32_t m_version = 0;
     bool m_damaged = false;

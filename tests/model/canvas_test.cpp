@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -373,6 +374,65 @@ TEST(CanvasText, OpaqueTextFillsItsCellWithTheBrush) {
     }
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(5, 20), qRgb(255, 255, 255));
+}
+
+// A canvas keeps the fonts and text measures it made: one canvas going through texts, fonts,
+// widths, flags and two painters, twice over, measures and draws what a fresh canvas does for
+// each of them.
+TEST(CanvasText, RepeatedTextsMeasureAndDrawAsOnAFreshCanvas) {
+    struct Case {
+        TZkFont font;
+        const char* text;
+        TRect rect;
+        unsigned flags;
+        TBrushStyle brush;
+    };
+    const TZkFont plain{QStringLiteral("Arial"), 11, 0, clBlack};
+    const TZkFont bold{QStringLiteral("Arial"), 11, fsBold, clBlack};
+    const TZkFont small{QStringLiteral("Arial"), 1, 0, clBlack};
+    const TZkFont other{QStringLiteral("Small Fonts"), 11, fsItalic | fsUnderline, RGBColor(0xFF, 0, 0)};
+    const Case cases[] = {
+        {plain, "TMR12", {2, 2, 60, 16}, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix, TBrushStyle::Clear},
+        {bold, "TMR12", {2, 2, 60, 16}, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix, TBrushStyle::Clear},
+        {plain, "TMR12", {2, 2, 30, 16}, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix, TBrushStyle::Solid},
+        {plain, "um dois tr\xc3\xaas quatro", {5, 3, 45, 40}, dtWordBreak | dtCenter, TBrushStyle::Solid},
+        {plain, "um dois tr\xc3\xaas quatro", {9, 7, 49, 44}, dtWordBreak | dtCenter, TBrushStyle::Solid},
+        {plain, "a&&b", {1, 1, 60, 14}, dtSingleLine, TBrushStyle::Solid},
+        {plain, "a&&b", {1, 1, 60, 14}, dtSingleLine | dtNoPrefix, TBrushStyle::Solid},
+        {small, "E1", {3, 3, 20, 6}, dtSingleLine, TBrushStyle::Clear},
+        {other, "Coment\xc3\xa1rio", {0, 20, 64, 40}, dtWordBreak, TBrushStyle::Solid},
+    };
+    const auto run = [](TZkCanvas& canvas, const Case& c) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TZkCanvasBinding binding(canvas, &painter);
+        canvas.Font = c.font;
+        canvas.Brush = {RGBColor(0, 0xC0, 0), c.brush};
+        const QString text = QString::fromUtf8(c.text);
+        TRect rect = c.rect;
+        canvas.DrawText(text, rect, c.flags);
+        canvas.TextOut(c.rect.Left, c.rect.Bottom, text);
+        TRect measured = c.rect;
+        canvas.DrawText(text, measured, c.flags | dtCalcRect);
+        painter.end();
+        return std::tuple(image, canvas.TextExtent(text), canvas.TextBlockExtent(text, c.rect.Width(), c.flags),
+                          measured.Right, measured.Bottom);
+    };
+    TZkCanvas reused;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << c.text << " " << c.font.Height);
+            TZkCanvas fresh;
+            const auto want = run(fresh, c);
+            const auto got = run(reused, c);
+            EXPECT_TRUE(std::get<0>(got) == std::get<0>(want));
+            EXPECT_EQ(std::get<1>(got), std::get<1>(want));
+            EXPECT_EQ(std::get<2>(got), std::get<2>(want));
+            EXPECT_EQ(std::get<3>(got), std::get<3>(want));
+            EXPECT_EQ(std::get<4>(got), std::get<4>(want));
+        }
+    }
 }
 
 TEST(CanvasFonts, DiagramFontsResolveToInstalledFamilies) {

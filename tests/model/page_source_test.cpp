@@ -128,6 +128,23 @@ TEST(PageSource, SetHeaderRecomputesThePageSize) {
 // ---------------------------------------------------------------------------------------
 // Page files
 
+// A page of every element kind (blocks with parameters, variables, skins and all their pins,
+// a primitive with a skill, a macro with inner pins and a block inside, a hook, a label, a text
+// box, conduits wired both ways), as an earlier writer saved it: read and written again, every
+// byte comes back.
+TEST(PageFile, APageOfEveryKindIsWrittenBackByteForByte) {
+    const QByteArray stored = FileBytes(QStringLiteral(VEXA_TEST_SOURCE_DIR "/tests/model/data/every_kind_page.zkg"));
+    ASSERT_EQ(stored.size(), 13890);
+    TZkPageSource page;
+    ASSERT_TRUE(LoadBytes(page, stored));
+    ASSERT_EQ(page.Count(), 20);
+    QStringList kinds;
+    for (int i = 0; i < page.Count(); ++i) kinds << QString::fromLatin1(page.GetChild(i)->ClassName());
+    for (const char* kind : {"TZkBlock", "TZkPrimitive", "TZkMacro", "TZkHook", "TZkLabel", "TZkTextBox", "TZkConduit"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
+    EXPECT_EQ(Saved(page), stored);
+}
+
 TEST(PageFile, HeaderGoldenBytesOfANewA4Page) {
     ScopedClock clock(QDateTime(QDate(2024, 1, 2), QTime(12, 0)));
     ScopedPageDefaults defaults({TZkPageFormat(), QStringLiteral("Ana")});
