@@ -19,7 +19,8 @@ protected:
         ASSERT_TRUE(root.isValid());
         const QDir r(root.path());
         ASSERT_TRUE(r.mkpath("dev/serial/by-id"));
-        for (const char* name : {"ttyS0", "ttyS1", "ttyS25", "ttyUSB0", "ttyUSB1", "ttyACM0", "tty0", "ttySX"}) Touch("dev/" + QString::fromLatin1(name));
+        for (const char* name : {"ttyS0", "ttyS1", "ttyS25", "ttyUSB0", "ttyUSB1", "ttyACM0", "tty0", "ttySX"})
+            Touch("dev/" + QString::fromLatin1(name));
         // ttyS1 is one of the ports the kernel makes with no UART behind it.
         for (const auto& [name, type] : {std::pair{"ttyS0", "4"}, {"ttyS1", "0"}, {"ttyS25", "4"}}) {
             ASSERT_TRUE(r.mkpath(QStringLiteral("sys/class/tty/") + name));
