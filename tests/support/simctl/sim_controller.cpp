@@ -292,6 +292,7 @@ private:
         const bool lineOk = lineMatches(conn);
         std::optional<QByteArray> reply;
         int delayMs = 0;
+        std::int64_t wireUs = 0;
         {
             QMutexLocker lock(&m_owner->m_mutex);
             auto& s = m_owner->m_state;
@@ -311,8 +312,12 @@ private:
                 e.answered = reply.has_value();
             }
             Record(s, std::move(e));
+            if (reply && s.pacingBaud > 0)
+                wireUs = std::int64_t(bytes.size() + reply->size()) * s.pacingBits * 1000000 / s.pacingBaud;
         }
         if (!reply) return;
+        // The line is busy for as long as both frames take on it: nothing else happens meanwhile.
+        if (wireUs > 0) QThread::usleep(std::uint64_t(wireUs));
         if (delayMs > 0) {
             {
                 QMutexLocker lock(&m_owner->m_mutex);
@@ -875,6 +880,12 @@ std::uint16_t SimController::dataWord(int index) const {
 void SimController::addFault(const Fault& fault) {
     QMutexLocker lock(&m_mutex);
     m_state.faults.push_back({fault, 0, 0});
+}
+
+void SimController::setPacing(unsigned baud, int bitsPerByte) {
+    QMutexLocker lock(&m_mutex);
+    m_state.pacingBaud = baud;
+    m_state.pacingBits = bitsPerByte;
 }
 
 void SimController::clearFaults() {

@@ -149,6 +149,11 @@ public:
     // The 32 bytes after the flag byte of the card status reply (command 8, sub-command 7).
     void setCardStatus(const QByteArray& bytes);
 
+    // Paced like a serial line at `baud` (0: no pacing): a reply leaves only once the request and
+    // the reply would have crossed the wire, `bitsPerByte` bits a byte (11: 8 data bits, 2 stop
+    // bits).
+    void setPacing(unsigned baud, int bitsPerByte = 11);
+
     void addFault(const Fault& fault);
     void clearFaults();
 
@@ -220,6 +225,8 @@ private:
         std::uint64_t bytesIn = 0;
         std::uint64_t bytesOut = 0;
         int delayed = 0;
+        unsigned pacingBaud = 0;
+        int pacingBits = 11;
     };
 
     mutable QMutex m_mutex;
