@@ -154,13 +154,22 @@ void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
     comm.SetActive(true);
 }
 
-// Sends the chunks one after the other; false when one fails.
-bool SendChunks(TZkNetCommVexa& comm, const std::vector<TZkNetRequest>& chunks) {
+// One iteration: the chunks one after the other, timed; -1 (and the run marked failed) when one
+// fails.
+double TimeChunks(benchmark::State& state, TZkNetCommVexa& comm, const std::vector<TZkNetRequest>& chunks) {
+    QElapsedTimer timer;
+    timer.start();
     for (const TZkNetRequest& r : chunks) {
-        if (!comm.ExecuteRequest(r, 1000) || comm.CurrentRequest().Reply[0] != 6) return false;
+        if (!comm.ExecuteRequest(r, 1000) || comm.CurrentRequest().Reply[0] != 6) {
+            state.SkipWithError("chunk failed");
+            return -1;
+        }
         QCoreApplication::processEvents();
     }
-    return true;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["frames"] = double(chunks.size());
+    return seconds;
 }
 
 // The download's data phase again, on its own and repeatable: the same chunk requests through
@@ -170,16 +179,8 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
     TZkNetCommVexa comm;
     OpenLink(comm, sim, 9);
     const std::vector<TZkNetRequest> chunks = Chunks(kWords / 8 + 2);
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!SendChunks(comm, chunks)) {
-            state.SkipWithError("chunk failed");
-            return;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["frames"] = double(chunks.size());
-    }
+    for (auto _ : state)
+        if (TimeChunks(state, comm, chunks) < 0) return;
 }
 
 // The data phase's chunks against a controller paced like a serial line at the baud rate given
@@ -196,15 +197,8 @@ void BM_LinkChunksPaced(benchmark::State& state) {
     double wireSeconds = 0;
     for (const TZkNetRequest& r : chunks) wireSeconds += double(r.ParamCount + 8 + 6) * 11.0 / baud;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!SendChunks(comm, chunks)) {
-            state.SkipWithError("chunk failed");
-            return;
-        }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        state.counters["frames"] = double(chunks.size());
+        const double seconds = TimeChunks(state, comm, chunks);
+        if (seconds < 0) return;
         state.counters["wire_s"] = wireSeconds;
         state.counters["ratio_to_wire"] = wireSeconds / seconds;
     }
