@@ -118,26 +118,11 @@ void BM_DownloadOverPty(benchmark::State& state) {
     }
 }
 
-// The download's data phase again, on its own and repeatable: the same chunk requests through
-// the link (engine, RS-232 driver, serial component), one after the other.
-void BM_LinkChunksOverPty(benchmark::State& state) {
-    simctl::SimController sim(2);
-    const QString path = sim.openPty();
-    qputenv("VEXA_COM9", path.toLocal8Bit());
-    TZkLinkSettings s = TZkLinkSettings::Defaults();
-    s.Transport = 0;
-    s.RSPort = kPort;
-    s.RSMinReplyTime = 0;
-    s.MinReplyTime = 0;
-    TZkNetCommVexa comm;
-    comm.SetSettings(s);
-    comm.SetNetAddress(1);
-    comm.SetModel(2);
-    comm.SetDriveKind(dkRS232);
-    comm.SetActive(true);
+// The chunk requests of the download's data phase (the first `count` of them).
+std::vector<TZkNetRequest> Chunks(int count) {
     FullImage image;
     std::vector<TZkNetRequest> chunks;
-    for (int k = 0; k <= kWords / 8 + 1; ++k) {
+    for (int k = 0; k <= kWords / 8 + 1 && k < count; ++k) {
         TZkNetRequest r;
         r.Command = 20;
         r.ParamCount = 35;
@@ -149,18 +134,73 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
         }
         chunks.push_back(r);
     }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const TZkNetRequest& r : chunks) {
-            if (!comm.ExecuteRequest(r, 1000) || comm.CurrentRequest().Reply[0] != 6) {
-                state.SkipWithError("chunk failed");
-                return;
-            }
-            QCoreApplication::processEvents();
+    return chunks;
+}
+
+// The link on the controller's pty at a speed (TCommSpeed index), two stop bits.
+void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
+    const QString path = sim.openPty();
+    qputenv("VEXA_COM9", path.toLocal8Bit());
+    TZkLinkSettings s = TZkLinkSettings::Defaults();
+    s.Transport = 0;
+    s.RSPort = kPort;
+    s.RSSpeed = std::int16_t(speed);
+    s.RSMinReplyTime = 0;
+    s.MinReplyTime = 0;
+    comm.SetSettings(s);
+    comm.SetNetAddress(1);
+    comm.SetModel(2);
+    comm.SetDriveKind(dkRS232);
+    comm.SetActive(true);
+}
+
+// One iteration: the chunks one after the other, timed; -1 (and the run marked failed) when one
+// fails.
+double TimeChunks(benchmark::State& state, TZkNetCommVexa& comm, const std::vector<TZkNetRequest>& chunks) {
+    QElapsedTimer timer;
+    timer.start();
+    for (const TZkNetRequest& r : chunks) {
+        if (!comm.ExecuteRequest(r, 1000) || comm.CurrentRequest().Reply[0] != 6) {
+            state.SkipWithError("chunk failed");
+            return -1;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["frames"] = double(chunks.size());
+        QCoreApplication::processEvents();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["frames"] = double(chunks.size());
+    return seconds;
+}
+
+// The download's data phase again, on its own and repeatable: the same chunk requests through
+// the link (engine, RS-232 driver, serial component), one after the other.
+void BM_LinkChunksOverPty(benchmark::State& state) {
+    simctl::SimController sim(2);
+    TZkNetCommVexa comm;
+    OpenLink(comm, sim, 9);
+    const std::vector<TZkNetRequest> chunks = Chunks(kWords / 8 + 2);
+    for (auto _ : state)
+        if (TimeChunks(state, comm, chunks) < 0) return;
+}
+
+// The data phase's chunks against a controller paced like a serial line at the baud rate given
+// (8 data bits, 2 stop bits: 11 bits a byte): the time the frames need on the wire over the time
+// taken is the share of the wire the link uses. 256 chunks, so one run stays short.
+void BM_LinkChunksPaced(benchmark::State& state) {
+    const int baud = int(state.range(0));
+    const int speed = baud == 115200 ? 12 : 9;
+    simctl::SimController sim(2);
+    sim.setPacing(unsigned(baud));
+    TZkNetCommVexa comm;
+    OpenLink(comm, sim, speed);
+    const std::vector<TZkNetRequest> chunks = Chunks(256);
+    double wireSeconds = 0;
+    for (const TZkNetRequest& r : chunks) wireSeconds += double(r.ParamCount + 8 + 6) * 11.0 / baud;
+    for (auto _ : state) {
+        const double seconds = TimeChunks(state, comm, chunks);
+        if (seconds < 0) return;
+        state.counters["wire_s"] = wireSeconds;
+        state.counters["ratio_to_wire"] = wireSeconds / seconds;
     }
 }
 
@@ -211,6 +251,7 @@ void BM_BareExchangeOverPty(benchmark::State& state) {
 
 BENCHMARK(BM_DownloadOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LinkChunksOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_LinkChunksPaced)->Arg(38400)->Arg(115200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_BareExchangeOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 } // namespace

@@ -68,39 +68,43 @@ bool TCustomCommDrive::Open() {
     if (IsOpen()) return true;
     m_lastError.clear();
     if (m_stopFd < 0 || m_rxRoomFd < 0 || m_txPendingFd < 0) return Fail(QStringLiteral("no events for the port's threads"));
-    const QByteArray path = DevicePath().toLocal8Bit();
+    const QString device = DevicePath();
+    const QByteArray path = device.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(ErrnoText(errno));
+    if (fd < 0) return Fail(SerialOpenFailureText(device, errno));
     auto failClosing = [&](const QString& error) {
         ::close(fd);
         return Fail(error);
     };
     // Not shared: no other program may open the port while we hold it.
-    if (::ioctl(fd, TIOCEXCL) != 0) return failClosing(QStringLiteral("cannot hold the port alone: ") + ErrnoText(errno));
+    if (::ioctl(fd, TIOCEXCL) != 0) return failClosing(SerialOpenFailureText(device, errno));
     termios current{};
-    if (::tcgetattr(fd, &current) != 0) return failClosing(QStringLiteral("not a serial port: ") + ErrnoText(errno));
+    if (::tcgetattr(fd, &current) != 0)
+        return failClosing(QStringLiteral("%1 não é uma porta serial (%2).").arg(device, ErrnoText(errno)));
     termios wanted = current;
     int customBaud = 0;
     QString error;
     if (!BuildTermios(m_settings, wanted, customBaud, error)) return failClosing(error);
+    const QString refused = QStringLiteral("O dispositivo %1 não aceitou %2.");
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0)
-        return failClosing(QStringLiteral("the device refused the line settings: ") + ErrnoText(errno));
+        return failClosing(refused.arg(device, QStringLiteral("a configuração da linha (%1)").arg(ErrnoText(errno))));
     if (customBaud != 0 && !SetCustomBaudRate(fd, customBaud))
-        return failClosing(QStringLiteral("the device refused %1 baud").arg(customBaud));
+        return failClosing(refused.arg(device, QStringLiteral("a velocidade %1").arg(customBaud)));
     // A device may keep only part of what it was given: the port never claims a setting it did
     // not get.
     termios got{};
-    if (::tcgetattr(fd, &got) != 0) return failClosing(QStringLiteral("cannot read the line settings back"));
+    if (::tcgetattr(fd, &got) != 0)
+        return failClosing(QStringLiteral("%1 não é uma porta serial (%2).").arg(device, ErrnoText(errno)));
     if (customBaud != 0) {
         int baud = 0;
         if (!GetCustomBaudRate(fd, baud) || baud != customBaud)
-            return failClosing(QStringLiteral("the device did not take %1 baud").arg(customBaud));
+            return failClosing(refused.arg(device, QStringLiteral("a velocidade %1").arg(customBaud)));
         wanted.c_cflag = (wanted.c_cflag & ~tcflag_t(CBAUD)) | (got.c_cflag & CBAUD);
         wanted.c_ispeed = got.c_ispeed;
         wanted.c_ospeed = got.c_ospeed;
     }
     const QString mismatch = TermiosMismatch(wanted, got);
-    if (!mismatch.isEmpty()) return failClosing(QStringLiteral("the device did not take ") + mismatch);
+    if (!mismatch.isEmpty()) return failClosing(refused.arg(device, mismatch));
     // DTR and RTS stay low: the system raises them on open. A device without modem lines
     // (a pseudo-terminal) has none to lower.
     int lines = TIOCM_DTR | TIOCM_RTS;

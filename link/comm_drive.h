@@ -45,7 +45,8 @@ public:
     void SetDevicePath(const QString& path) { m_devicePath = path; }
     QString DevicePath() const;
 
-    // False when the device cannot be opened or refuses a setting (LastError says why).
+    // False when the device cannot be opened or refuses a setting (LastError says why, in words
+    // for the user: the setting refused, a missing device, a permission and the group to join).
     bool Open();
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -20,7 +20,7 @@ speed_t StandardSpeed(int baud) {
 bool BuildTermios(const TCommSettings& settings, termios& t, int& customBaud, QString& error) {
     customBaud = 0;
     if (settings.StopBits == stpbOneHalf) {
-        error = QStringLiteral("1.5 stop bits are not supported by serial ports on this system");
+        error = QStringLiteral("Stop bits 1+1/2 não são suportados pelas portas seriais deste sistema.");
         return false;
     }
     cfmakeraw(&t);
@@ -50,18 +50,18 @@ bool BuildTermios(const TCommSettings& settings, termios& t, int& customBaud, QS
 
 QString TermiosMismatch(const termios& wanted, const termios& got) {
     if ((wanted.c_cflag & CSIZE) != (got.c_cflag & CSIZE))
-        return (wanted.c_cflag & CSIZE) == CS7 ? QStringLiteral("7 data bits") : QStringLiteral("8 data bits");
+        return (wanted.c_cflag & CSIZE) == CS7 ? QStringLiteral("7 bits de dados") : QStringLiteral("8 bits de dados");
     const tcflag_t parity = PARENB | PARODD | CMSPAR;
     if ((wanted.c_cflag & parity) != (got.c_cflag & parity)) {
         const tcflag_t p = wanted.c_cflag & parity;
-        if (p == 0) return QStringLiteral("no parity");
-        if (p == PARENB) return QStringLiteral("even parity");
-        if (p == (PARENB | PARODD)) return QStringLiteral("odd parity");
-        return QStringLiteral("mark parity");
+        if (p == 0) return QStringLiteral("paridade None");
+        if (p == PARENB) return QStringLiteral("paridade Even");
+        if (p == (PARENB | PARODD)) return QStringLiteral("paridade Odd");
+        return QStringLiteral("paridade Mark");
     }
     if ((wanted.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
-        return (wanted.c_cflag & CSTOPB) ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit");
+        return (wanted.c_cflag & CSTOPB) ? QStringLiteral("stop bits 2") : QStringLiteral("stop bits 1");
     if (cfgetospeed(&wanted) != cfgetospeed(&got) || cfgetispeed(&wanted) != cfgetispeed(&got))
-        return QStringLiteral("the speed");
+        return QStringLiteral("a velocidade");
     return QString();
 }

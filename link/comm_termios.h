@@ -13,7 +13,8 @@
 bool BuildTermios(const TCommSettings& settings, termios& t, int& customBaud, QString& error);
 
 // Compares what a device holds with what was asked: the data bits, parity, stop bits and speed.
-// Empty when they agree, else the first setting the device did not take.
+// Empty when they agree, else the first setting the device did not take, as the user reads it
+// ("paridade Even", "7 bits de dados").
 QString TermiosMismatch(const termios& wanted, const termios& got);
 
 // The standard speed constant of a baud rate; 0 when there is none.

@@ -39,7 +39,7 @@ void TZkNetComm::PumpMessages() { QCoreApplication::processEvents(); }
 
 bool TZkNetComm::RequireOpen() {
     if (IsOpen()) return true;
-    SetStatErrorComm(nsNoDriver, false);
+    SetStatErrorComm(m_lostLink, false);
     return false;
 }
 

@@ -24,22 +24,27 @@ bool TZkNetComm::StartMMCRead(std::int64_t firstBlock, std::uint32_t blockCount,
     m_mmcCount = blockCount;
     m_mmcCurrent = m_mmcFirst;
     m_mmcNotReady = 0;
+    m_mmcRestarts = 0;
     m_mmcCallback = std::move(callback);
     if (m_mmcCount == 0) {
         EndMMCRead();
         return true;
     }
-    TZkNetRequest start = CardRequest(3, tagCardStart);
-    start.SetP(2, std::uint8_t(m_mmcFirst >> 16));
-    start.SetP(3, std::uint8_t(m_mmcFirst >> 24));
-    start.SetP(4, std::uint8_t(m_mmcFirst));
-    start.SetP(5, std::uint8_t(m_mmcFirst >> 8));
-    if (!SendRequestQuiet(start, 1000)) {
+    if (!SendRequestQuiet(MMCStartRequest(m_mmcFirst), 1000)) {
         if (m_status == nsOk || m_status == nsExecuting) SetStatErrorComm(nsTimeout, true);
         EndMMCRead();
         return false;
     }
     return true;
+}
+
+TZkNetRequest TZkNetComm::MMCStartRequest(std::uint32_t block) {
+    TZkNetRequest start = CardRequest(3, tagCardStart);
+    start.SetP(2, std::uint8_t(block >> 16));
+    start.SetP(3, std::uint8_t(block >> 24));
+    start.SetP(4, std::uint8_t(block));
+    start.SetP(5, std::uint8_t(block >> 8));
+    return start;
 }
 
 void TZkNetComm::EndMMCRead() {
@@ -93,6 +98,7 @@ void TZkNetComm::HandleMemoryCardReply(TZkNetRequest& r, TZkNetStatus& result) {
             }
             ++m_mmcCurrent;
             m_mmcNotReady = 0;
+            m_mmcRestarts = 0;
             if (m_mmcCurrent >= m_mmcFirst + m_mmcCount) {
                 EndMMCRead();
                 TZkNetRequest status;

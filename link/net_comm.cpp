@@ -115,6 +115,8 @@ void TZkNetComm::SetDriveKind(TZkDriveKind kind) {
         m_driver.reset();
     }
     m_driveKind = kind;
+    m_driverOpen = false;
+    m_lostLink = nsNoDriver;
     m_driver = CreateDriver(kind);
     HookDriver();
     UpdateLinkState();
@@ -123,7 +125,18 @@ void TZkNetComm::SetDriveKind(TZkDriveKind kind) {
 void TZkNetComm::HookDriver() {
     if (!m_driver) return;
     m_driver->OnError = [this](TZkNetCustomDrive*, TZkNetStatus code) { SetStatErrorComm(code, true); };
-    m_driver->OnStateChange = [this](TZkNetCustomDrive*, TZkDriveState) { UpdateLinkState(); };
+    m_driver->OnStateChange = [this](TZkNetCustomDrive* driver, TZkDriveState state) {
+        // A link that closes by itself (the peer hung up, the device went away) leaves its
+        // failure for the requests that can no longer be sent.
+        if (state == dsOpen) {
+            m_lostLink = nsNoDriver;
+        } else if (m_driverOpen && !m_closing) {
+            m_lostLink = state == dsError && driver->ErrorCode() != 0 ? driver->ErrorCode() : nsCommFailure;
+            qCWarning(lcLink).noquote() << "the link was lost:" << StatusText(m_lostLink, false);
+        }
+        m_driverOpen = state == dsOpen;
+        UpdateLinkState();
+    };
 }
 
 bool TZkNetComm::IsOpen() const { return m_driver && m_driver->State() == dsOpen; }
@@ -137,10 +150,13 @@ void TZkNetComm::SetActive(bool open) {
     Stop();
     if (m_driver) {
         if (!open) m_statusTime = QDateTime();
-        if (open)
+        m_lostLink = nsNoDriver;
+        if (open) {
             m_driver->Open();
-        else
+        } else {
+            GuardFlag closing(m_closing);
             m_driver->Close();
+        }
     } else {
         SetStatErrorComm(nsNoDriver, false);
     }
@@ -188,7 +204,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     GuardFlag guard(m_sendGuard);
     if (!IsOpen()) {
         m_outsideSend = false;
-        SetStatErrorComm(nsNoDriver, false);
+        SetStatErrorComm(m_lostLink, m_lostLink != nsNoDriver && m_status != m_lostLink);
         return false;
     }
     m_discard = false;
@@ -199,6 +215,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     }
     // A repetition or an announcement still pausing is replaced by this request.
     m_retryTimer->stop();
+    m_mmcRestartPending = false;
     m_passwordTimer->stop();
     m_lastFailure = nsTimeout;
     // The flags belong to this request: set them only once the one in flight is done with.
@@ -250,7 +267,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
 
 bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     if (!IsOpen()) {
-        SetStatErrorComm(nsNoDriver, false);
+        SetStatErrorComm(m_lostLink, false);
         return false;
     }
     m_discard = false;
@@ -283,10 +300,25 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     return written;
 }
 
+bool TZkNetComm::CarriesNoAddress(const TZkNetRequest& request) {
+    if (request.Command == 8) return request.P(1) == 1;
+    if (request.Command == 31) return !(request.ParamCount == 37 && request.P(1) == 0xC3);
+    return false;
+}
+
 void TZkNetComm::RetryRequest() {
     // A request that was stopped meanwhile is not repeated.
     if (m_current.Command == 0) return;
-    if (m_current.SendCount >= kMaxWrites) {
+    const bool unaddressed = CarriesNoAddress(m_current);
+    if (unaddressed && m_mmcActive && m_current.Tag == tagCardNext && m_mmcRestarts < kMaxRestarts) {
+        // The card may have moved on to the following block: the read starts again at the
+        // block it waits for.
+        ++m_mmcRestarts;
+        m_mmcRestartPending = true;
+        m_retryTimer->start(m_driveKind == dkRS232 ? 60 : 240);
+        return;
+    }
+    if (m_current.SendCount >= kMaxWrites || unaddressed) {
         // A controller that answered the last write with a refusal refused the request: it is
         // not reported as silent.
         const bool card = m_current.Command == 8;
@@ -304,9 +336,15 @@ void TZkNetComm::RepeatRequest() {
     m_current.Reply.fill(0);
     m_current.ReplyCount = 0;
     SetStatErrorComm(nsRetrying, true);
-    const TZkNetRequest again = m_current;
+    const bool restart = m_mmcRestartPending;
+    m_mmcRestartPending = false;
+    const TZkNetRequest again = restart ? MMCStartRequest(m_mmcCurrent) : m_current;
     const SendMode mode = m_keepReply ? SendMode::Execute : (m_quiet ? SendMode::Quiet : SendMode::Normal);
-    DoSendRequest(again, 0, mode, true);
+    if (!DoSendRequest(again, 0, mode, true) && !IsOpen()) {
+        // The link went away meanwhile: nothing is in flight any more.
+        m_current.Clear();
+        MMCReplyFailed();
+    }
 }
 
 void TZkNetComm::ReplyTimerExpired() {
@@ -339,6 +377,12 @@ void TZkNetComm::DriveDataReceived(int count) {
     if (!m_driver) return;
     if (m_discard) {
         m_discard = false;
+        ClearReceiveSide();
+        return;
+    }
+    // What arrives during the pause before a repetition is the rest of a reply already counted
+    // as failed: it is dropped, not checked (and counted) again.
+    if (m_retryTimer->isActive()) {
         ClearReceiveSide();
         return;
     }

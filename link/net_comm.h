@@ -49,6 +49,14 @@ public:
     static constexpr int kMaxConsecutiveErrors = 10;
     static constexpr int kReplyBufferSize = 1024;
     static constexpr int kBlockAreaSize = 3200;
+    // Restarts of a transfer whose position was lost (a card read's block, a firmware image)
+    // before it ends with its failure.
+    static constexpr int kMaxRestarts = 3;
+
+    // A request that carries no address: the controller moves on with each one it takes (the
+    // card's next block, a firmware data frame). Such a request is never written again after a
+    // lost or damaged reply, since the controller may have taken it already.
+    static bool CarriesNoAddress(const TZkNetRequest& request);
 
     explicit TZkNetComm(QObject* owner = nullptr, const QString& rememberedPassword = QString());
     ~TZkNetComm() override;
@@ -169,7 +177,8 @@ protected:
     // Command 16 with a sub-command and seven bytes 0xAA.
     static TZkNetRequest FillerRequest(int subCommand);
     static void PumpMessages();
-    // Status 1 and false unless a driver is open.
+    // False unless a driver is open; the status then says why: 1 (no driver open), or the
+    // failure of a link that closed without being asked to (the driver's error, else 12).
     bool RequireOpen();
     void StartProgress(int total);
     void StepProgress(int n);
@@ -200,6 +209,8 @@ private:
     void MMCReplyFailed();
     void EndMMCRead();
     void PostMMCNext(int delayMs);
+    // The addressed start of a card read at a block.
+    static TZkNetRequest MMCStartRequest(std::uint32_t block);
 
     // Configuration.
     std::uint16_t m_netAddress = 0;
@@ -266,10 +277,18 @@ private:
     std::uint32_t m_mmcCount = 0;
     std::uint32_t m_mmcCurrent = 0;
     int m_mmcNotReady = 0;
+    // Restarts from an addressed start since the last block taken, and whether the pending
+    // repetition is such a restart.
+    int m_mmcRestarts = 0;
+    bool m_mmcRestartPending = false;
     TMMCBlockEvent m_mmcCallback;
 
-    // Driver, state and statistics.
+    // Driver, state and statistics. m_lostLink is the status of a link lost while open (1 when
+    // none was lost: closed on request, or never open).
     std::unique_ptr<TZkNetCustomDrive> m_driver;
+    bool m_driverOpen = false;
+    bool m_closing = false;
+    TZkNetStatus m_lostLink = nsNoDriver;
     TZkLinkState m_linkState = lsNoDriver;
     TZkNetStatus m_status = nsOk;
     std::array<std::uint32_t, kZkNetStatusCount> m_counters{};

@@ -269,8 +269,6 @@ bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTi
     ClockWaitFor(101);
     LongOperationScope longOperation(*this);
     for (int i = 0; i < 17; ++i) PumpMessages();
-    StartProgress(1024);
-    StepProgress(5);
     TZkNetRequest header;
     header.Command = 31;
     header.ParamCount = 37;
@@ -278,22 +276,33 @@ bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTi
     header.SetP(2, 0x10);
     header.SetP(3, 0x31);
     std::copy(firmware.Header.begin(), firmware.Header.end(), header.Params.begin() + 3);
-    if (const TStepResult s = RunStep(header, headerReplyTime, 1, false); s != TStepResult::Done) {
-        FailStep(s, nsTimeout);
-        return false;
-    }
-    for (int frame = 0; frame < TZkFirmware::kImageSize / 64; ++frame) {
-        TZkNetRequest data;
-        data.Command = 31;
-        data.ParamCount = 64;
-        const auto from = firmware.Image.begin() + 64 * frame;
-        std::copy(from, from + 64, data.Params.begin());
-        if (const TStepResult s = RunStep(data, 2000, 1, false); s != TStepResult::Done) {
+    // A data frame carries no address: after its reply is lost the controller may hold it
+    // already, so the image starts again from its header instead of sending the frame again.
+    for (int restart = 0;; ++restart) {
+        StartProgress(1024);
+        StepProgress(5);
+        if (const TStepResult s = RunStep(header, headerReplyTime, 1, false); s != TStepResult::Done) {
             FailStep(s, nsTimeout);
             return false;
         }
-        PumpMessages();
-        StepProgress(1);
+        TStepResult s = TStepResult::Done;
+        for (int frame = 0; frame < TZkFirmware::kImageSize / 64; ++frame) {
+            TZkNetRequest data;
+            data.Command = 31;
+            data.ParamCount = 64;
+            const auto from = firmware.Image.begin() + 64 * frame;
+            std::copy(from, from + 64, data.Params.begin());
+            s = RunStep(data, 2000, 1, false);
+            if (s != TStepResult::Done) break;
+            PumpMessages();
+            StepProgress(1);
+        }
+        if (s == TStepResult::Done) break;
+        if (s == TStepResult::Refused || restart >= kMaxRestarts) {
+            FailStep(s, nsTimeout);
+            return false;
+        }
+        qCWarning(lcLink) << "a firmware frame lost its reply: the image is sent again from its header";
     }
     return true;
 }

@@ -11,8 +11,9 @@ TCommSettings RS232PortSettings(const TZkLinkSettings& settings) {
     port.CommPort = settings.RSPort;
     port.Speed = TCommSpeed(std::clamp<int>(settings.RSSpeed, 0, kCommSpeedCount - 1));
     port.Parity = TCommParity(std::clamp<int>(settings.RSParity, prtEven, prtOdd));
-    // The record stores the stop-bit value (0 one, 2 two).
-    port.StopBits = TCommStopBits(std::clamp<int>(settings.RSStopBits, stpbOne, stpbTwo));
+    // The record stores the stop-bit value (0 one, 2 two); the dialog shows any other value as
+    // "2", and so the port opens with two.
+    port.StopBits = settings.RSStopBits == 0 ? stpbOne : stpbTwo;
     port.ByteLength = btl8;
     port.ReadTimeOut = 10000;
     return port;
@@ -48,7 +49,10 @@ void TZkNetDriveRS232::ClearTransmit() { m_port.ClearWriteBuffer(true); }
 bool TZkNetDriveRS232::OpenPort(const QString& failureText) {
     ClearError();
     if (m_port.Open()) return true;
-    if (Owner()->ShowDriveMessages()) ShowError(failureText);
+    // The port's reason (the setting the device refused, a permission) follows the message.
+    if (Owner()->ShowDriveMessages())
+        ShowError(m_port.LastError().isEmpty() ? failureText
+                                               : failureText + QStringLiteral("\r\n\r\n") + m_port.LastError());
     SetError(nsConnectError);
     return false;
 }

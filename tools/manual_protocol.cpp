@@ -128,6 +128,17 @@ TZkFlashCopyPlan CheckFlashCopy(int operation, const QString& fileName, const QS
     return plan;
 }
 
+namespace {
+// The copy reports its success itself; a copy the link cut off says why.
+bool ShowLinkFailure(const TZkNetComm& link, bool done) {
+    const TZkNetStatus status = link.Status();
+    if (!done && status != nsOk && status != nsExecuting && status != nsRetrying)
+        ShowError(QStringLiteral("A cópia de memória flash não foi concluída.\r\n") +
+                  TZkNetComm::StatusToText(status, false));
+    return done;
+}
+} // namespace
+
 bool RunFlashCopy(TZkNetComm& link, int operation, const QString& fileName, const QString& addressHex,
                   const QString& wordsText, bool zlk200) {
     const TZkFlashCopyPlan plan = CheckFlashCopy(operation, fileName, addressHex, wordsText, zlk200);
@@ -143,7 +154,7 @@ bool RunFlashCopy(TZkNetComm& link, int operation, const QString& fileName, cons
                                  QStringLiteral("%1").arg(plan.Address, 4, 16, QChar('0')).toUpper() +
                                  QStringLiteral("h na memória do Zlk atualmente conectado à janela do compilador?");
         if (!Ask(question)) return false;
-        return link.WriteFileToFlash(name, plan.Address, plan.Words);
+        return ShowLinkFailure(link, link.WriteFileToFlash(name, plan.Address, plan.Words));
     }
-    return link.ReadFlashToFile(name, plan.Address, plan.Words * 2);
+    return ShowLinkFailure(link, link.ReadFlashToFile(name, plan.Address, plan.Words * 2));
 }

@@ -126,6 +126,7 @@ bool TCplMMCReader::ReadBlocks(const QString& firstText, const QString& countTex
     m_count = std::uint32_t(count);
     m_statusTimer.stop();
     m_reading = true;
+    m_starting = true;
     QPointer<TCplMMCReader> self(this);
     const bool started = m_link->StartMMCRead(first, m_count,
                                               [self](TZkNetComm*, std::uint32_t block, bool& stop,
@@ -136,6 +137,7 @@ bool TCplMMCReader::ReadBlocks(const QString& firstText, const QString& countTex
                                                   }
                                                   self->Block(block, stop, data);
                                               });
+    m_starting = false;
     if (!started) {
         m_reading = false;
         ShowError(QStringLiteral("Erro ao tentar iniciar leitura do cartão de memória."));
@@ -166,6 +168,22 @@ void TCplMMCReader::Block(std::uint32_t block, bool& stop, std::span<const std::
     Gauge(true, int(std::min<std::uint32_t>(m_count, 0x7FFFFFFF)), int(block - m_first + 1));
     m_text.append(MMCBlockText(data));
     if (block - m_first >= m_count - 1) Finish();
+}
+
+void TCplMMCReader::LinkStateChanged() {
+    if (!m_reading || m_starting || m_link->MMCReadActive()) return;
+    m_reading = false;
+    Gauge(false, 0, 0);
+    Box(QStringLiteral("** LEITURA INTERROMPIDA **"));
+    m_statusWanted = true;
+    m_statusTimer.start();
+    const TZkNetStatus status = m_link->Status();
+    qCWarning(lcTools) << "the card read ended before its last block, status" << status;
+    // Told once the link is done with the event that ended the read.
+    ClockSingleShot(0, this, [status] {
+        ShowError(QStringLiteral("A leitura do cartão de memória foi interrompida.\r\n") +
+                  TZkNetComm::StatusToText(status, false));
+    });
 }
 
 void TCplMMCReader::Finish() {

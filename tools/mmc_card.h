@@ -76,9 +76,14 @@ public:
     // Starts a read; `fileName` empty reads into the box. Shows the card window's messages for bad
     // input and for a read that cannot start; false then.
     bool ReadBlocks(const QString& firstText, const QString& countText, const QString& fileName);
-    // Asks a running read to stop at its next block.
+    // Asks a running read to stop at its next block (and a wait for the card status to end).
     void Cancel() { m_cancel = true; }
+    void ClearCancel() { m_cancel = false; }
+    bool CancelAsked() const { return m_cancel; }
     bool Reading() const { return m_reading; }
+    // The link's state changed: a read the link ended before its last block failed, and the
+    // user is told why.
+    void LinkStateChanged();
 
     // Sends the card status request without waiting (needs the link open).
     bool RequestStatus();
@@ -106,5 +111,6 @@ private:
     std::int64_t m_writeBlock = -1;
     bool m_cancel = false;
     bool m_reading = false;
+    bool m_starting = false; // the link's read is being started (its state changes are not an end)
     bool m_statusWanted = true;
 };

@@ -9,10 +9,18 @@ namespace {
 const int kBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000};
 }
 
-QStringList TZlkRSSearch::PortItems() {
+QStringList TZlkRSSearch::PortItems() const {
     QStringList items;
-    for (int i = 1; i <= 12; ++i) items << QStringLiteral("COM") + QString::number(i);
+    for (int i = 1; i <= kNumberedItems; ++i) items << QStringLiteral("COM") + QString::number(i);
+    for (const SerialDevice& d : m_devices)
+        items << (d.Port > 0 ? QStringLiteral("COM%1 - %2").arg(d.Port).arg(d.Label) : d.Label);
     return items;
+}
+
+int TZlkRSSearch::PortOfItem(int item) const {
+    if (item >= 0 && item < kNumberedItems) return item + 1;
+    const std::size_t device = std::size_t(item - kNumberedItems);
+    return item >= kNumberedItems && device < m_devices.size() ? SerialPortOfDevice(m_devices[device]) : 0;
 }
 
 QStringList TZlkRSSearch::SpeedItems() {
@@ -35,6 +43,9 @@ TZlkRSSearch::Choice TZlkRSSearch::Choice::Defaults() {
 
 TZlkRSSearch::TZlkRSSearch(TZkNetComm* link, TZkLinkSettings* settings, QByteArray* options)
     : m_link(link), m_settings(settings), m_options(options) {
+    // The devices that none of the numbered items reaches.
+    for (SerialDevice& d : SerialDevices())
+        if (d.Port <= 0 || d.Port > kNumberedItems) m_devices.push_back(std::move(d));
     m_saved = {settings->RSPort, settings->RSSpeed, settings->RSParity, settings->RSStopBits};
     m_savedOptions = *options;
     m_savedShowMessages = link->ShowDriveMessages();
@@ -83,7 +94,9 @@ TZlkRSSearch::Result TZlkRSSearch::Search(const Choice& choice) {
     m_link->SetNetAddress(0);
     for (int i : {2, 3, 4, 15})
         if (m_options->size() > i) (*m_options)[i] = 0;
-    for (int port : choice.Ports) {
+    for (int item : choice.Ports) {
+        const int port = PortOfItem(item);
+        if (port <= 0) continue;
         m_link->SetActive(false);
         for (int speedItem : choice.Speeds) {
             m_link->SetActive(false);
@@ -92,9 +105,9 @@ TZlkRSSearch::Result TZlkRSSearch::Search(const Choice& choice) {
                     ClockWaitFor(0);
                     if (m_cancel) break;
                     const int speed = SpeedIndexOfItem(speedItem);
-                    if (Try(port + 1, speed, parity, stop == 0 ? 0 : 2)) {
+                    if (Try(port, speed, parity, stop == 0 ? 0 : 2)) {
                         found = true;
-                        foundPort = port + 1;
+                        foundPort = port;
                         foundSpeed = speed;
                         foundParity = parity;
                         foundStop = stop == 0 ? 0 : 2;

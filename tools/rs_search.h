@@ -4,6 +4,7 @@
 // controller answers a status request, then keeps or puts back the RS-232 settings.
 #include "link/event_hook.h"
 #include "link/net_comm.h"
+#include "platform/serial_ports.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,16 +17,18 @@
 
 class TZlkRSSearch {
 public:
-    // The lists as shown: "COM1".."COM12"; speeds 115200 .. 300 (item i is speed index 12 - i);
-    // Even, Mark, None, Odd; stop bits "1" and "2" (stored as 0 and 2).
-    static QStringList PortItems();
+    // The lists as shown: "COM1".."COM12", then the serial devices present that none of those
+    // reaches (a USB adapter); speeds 115200 .. 300 (item i is speed index 12 - i); Even, Mark,
+    // None, Odd; stop bits "1" and "2" (stored as 0 and 2).
+    static constexpr int kNumberedItems = 12;
+    QStringList PortItems() const;
     static QStringList SpeedItems();
     static QStringList ParityItems();
     static QStringList StopBitItems();
     static int SpeedIndexOfItem(int item) { return 12 - item; }
 
     struct Choice {
-        std::vector<int> Ports;    // items ticked (0 = COM1)
+        std::vector<int> Ports;    // items ticked (0 = COM1; from 12 on, the devices)
         std::vector<int> Speeds;   // items ticked (0 = 115200)
         std::vector<int> Parities; // items ticked (TCommParity)
         std::vector<int> StopBits; // items ticked (0 = "1", 1 = "2")
@@ -61,9 +64,12 @@ public:
 
 private:
     bool Try(int port, int speed, int parity, int stopBits);
+    // The port number of a list item (a device gets the number kept for it); 0 when none.
+    int PortOfItem(int item) const;
     void Info(const QString& text);
 
     TZkNetComm* m_link;
+    std::vector<SerialDevice> m_devices; // the devices listed after the numbered items
     TZkLinkSettings* m_settings;
     QByteArray* m_options;
     struct Saved {

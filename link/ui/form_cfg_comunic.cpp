@@ -137,8 +137,14 @@ TFormCfgComunic::TFormCfgComunic(TZkLinkSettings& settings, QWidget* parent) : Q
 }
 
 void TFormCfgComunic::FormCreate() {
-    for (QComboBox* ports : {cboRSCommNum, cboMdmCommNum})
-        for (int n = 1; n <= 20; ++n) ports->addItem(QStringLiteral("COM %1").arg(n));
+    m_devices = SerialDevices();
+    for (QComboBox* ports : {cboRSCommNum, cboMdmCommNum}) {
+        for (int n = 1; n <= kNumberedSerialPorts; ++n) ports->addItem(QStringLiteral("COM %1").arg(n));
+        for (std::size_t i = 0; i < m_devices.size(); ++i) {
+            const SerialDevice& d = m_devices[i];
+            ports->addItem(d.Port > 0 ? QStringLiteral("COM %1 - %2").arg(d.Port).arg(d.Label) : d.Label, int(i));
+        }
+    }
     for (QComboBox* speeds : {cboRSSpeed, cboTCPRSSpeed, cboMdmSpeed})
         for (int s = 0; s < kCommSpeedCount; ++s) speeds->addItem(BaudToStr(s));
     const QStringList parities = {QStringLiteral("Even"), QStringLiteral("Mark"), QStringLiteral("None"),
@@ -159,7 +165,7 @@ void TFormCfgComunic::FormShow() {
     const TZkLinkSettings& s = m_settings;
     if (QAbstractButton* radio = rdDriverKindGroup->button(s.Transport)) radio->setChecked(true);
     edDriveTMOPlus->setText(QString::number(s.MinReplyTime));
-    Select(cboRSCommNum, s.RSPort - 1);
+    SelectPort(cboRSCommNum, s.RSPort);
     Select(cboRSSpeed, s.RSSpeed);
     Select(cboRSParity, s.RSParity);
     // Stored values 0 and 2; anything from the second item on shows as the last item.
@@ -168,12 +174,36 @@ void TFormCfgComunic::FormShow() {
     edTCPEndereco->setText(s.TCPAddress);
     Select(cboTCPRSSpeed, s.TCPRemoteSpeed);
     edTCPPorta->setText(QString::number(s.TCPPort));
-    Select(cboMdmCommNum, s.MdmPort - 1);
+    SelectPort(cboMdmCommNum, s.MdmPort);
     Select(cboMdmSpeed, s.MdmSpeed);
     Select(cboMdmParity, s.MdmParity);
     Select(cboMdmStopB, s.MdmStopBits);
     edMdmTmo->setText(QString::number(s.MdmMinReplyTime));
     edMdmInit->setText(s.MdmInit);
+}
+
+void TFormCfgComunic::SelectPort(QComboBox* ports, int port) {
+    if (port <= kNumberedSerialPorts) {
+        Select(ports, port - 1);
+        return;
+    }
+    for (int i = kNumberedSerialPorts; i < ports->count(); ++i) {
+        const int item = ports->itemData(i).toInt();
+        if ((item >= 0 && m_devices[std::size_t(item)].Port == port) || item == -port) {
+            ports->setCurrentIndex(i);
+            return;
+        }
+    }
+    // A device kept for the number but not present now: shown, so that Ok keeps it.
+    ports->addItem(QStringLiteral("COM %1 - %2").arg(port).arg(SerialPortDevicePath(port)), -port);
+    ports->setCurrentIndex(ports->count() - 1);
+}
+
+int TFormCfgComunic::PortOfItem(const QComboBox* ports, int index) const {
+    if (index < 0) return 0;
+    if (index < kNumberedSerialPorts) return index + 1;
+    const int item = ports->itemData(index).toInt();
+    return item < 0 ? -item : SerialPortOfDevice(m_devices[std::size_t(item)]);
 }
 
 void TFormCfgComunic::Fail(QWidget* control, const QString& message) {
@@ -191,9 +221,9 @@ void TFormCfgComunic::btOkClick() {
     if (general < 0 || general > 80000) return Fail(edDriveTMOPlus, QStringLiteral("Timeout adicional inválido"));
     s.MinReplyTime = std::int32_t(general);
 
-    if (cboRSCommNum->currentIndex() < 0)
-        return Fail(cboRSCommNum, QStringLiteral("Selecione a porta de comunicação RS-232"));
-    s.RSPort = std::int16_t(cboRSCommNum->currentIndex() + 1);
+    const int rsPort = PortOfItem(cboRSCommNum, cboRSCommNum->currentIndex());
+    if (rsPort <= 0) return Fail(cboRSCommNum, QStringLiteral("Selecione a porta de comunicação RS-232"));
+    s.RSPort = std::int16_t(rsPort);
     if (cboRSSpeed->currentIndex() < 0)
         return Fail(cboRSSpeed, QStringLiteral("Selecione a velocidade da porta de comunicação RS-232"));
     s.RSSpeed = std::int16_t(cboRSSpeed->currentIndex());
@@ -217,9 +247,9 @@ void TFormCfgComunic::btOkClick() {
         return Fail(cboTCPRSSpeed, QStringLiteral("Selecione a velocidade da porta de comunicação serial remota"));
     s.TCPRemoteSpeed = std::int16_t(cboTCPRSSpeed->currentIndex());
 
-    if (cboMdmCommNum->currentIndex() < 0)
-        return Fail(cboMdmCommNum, QStringLiteral("Selecione a porta de comunicação com o modem"));
-    s.MdmPort = std::int16_t(cboMdmCommNum->currentIndex() + 1);
+    const int mdmPort = PortOfItem(cboMdmCommNum, cboMdmCommNum->currentIndex());
+    if (mdmPort <= 0) return Fail(cboMdmCommNum, QStringLiteral("Selecione a porta de comunicação com o modem"));
+    s.MdmPort = std::int16_t(mdmPort);
     if (cboMdmSpeed->currentIndex() < 0)
         return Fail(cboMdmSpeed, QStringLiteral("Selecione a velocidade da porta de comunicação com o modem"));
     s.MdmSpeed = std::int16_t(cboMdmSpeed->currentIndex());

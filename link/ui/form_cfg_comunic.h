@@ -2,7 +2,11 @@
 
 #include "link/link_settings.h"
 
+#include "platform/serial_ports.h"
+
 #include <QDialog>
+
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -50,6 +54,12 @@ private:
     void FormShow();
     // Shows the message, brings the control's page up and focuses the control.
     void Fail(QWidget* control, const QString& message);
+    // The port lists: the numbered ports, then the serial devices present (each item of a device
+    // holds its place in m_devices; a kept device not present holds minus its number).
+    void SelectPort(QComboBox* ports, int port);
+    // The port number of a list item (a device gets its number here); 0 when it has none.
+    int PortOfItem(const QComboBox* ports, int index) const;
 
     TZkLinkSettings& m_settings;
+    std::vector<SerialDevice> m_devices;
 };

@@ -112,8 +112,10 @@ TEST(RS232Driver, OpeningFailureShowsTheMessageAndSetsStatus11) {
         EXPECT_EQ(drive.State(), dsError);
         EXPECT_EQ(drive.ErrorCode(), nsConnectError);
         if (show) {
+            // The port's reason follows the message.
             EXPECT_EQ(prompter->texts(),
-                      QStringList{"Não foi possível iniciar a porta serial.\r\nVerifique as configurações do comunicador."});
+                      QStringList{"Não foi possível iniciar a porta serial.\r\nVerifique as configurações do comunicador."
+                                  "\r\n\r\nA porta /dev/vexa-no-such-port não existe neste computador."});
         } else {
             EXPECT_TRUE(prompter->boxes.empty());
         }

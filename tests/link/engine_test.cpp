@@ -126,6 +126,32 @@ TEST_F(EngineTest, BadReplyIsRepeatedAndCounted) {
     EXPECT_EQ(counters[23], 1u);
 }
 
+// The rest of a reply too long for its request arrives piece by piece during the pause before the
+// repetition: one exchange, one count.
+TEST_F(EngineTest, PiecesOfABadReplyCountOnce) {
+    int calls = 0;
+    drive->responder = [&](const QByteArray& frame) {
+        if (++calls > 1) return ReplyFrame(std::uint8_t(frame[1]), QByteArray(37, 3));
+        const QByteArray longer = ReplyFrame(std::uint8_t(frame[1]), QByteArray(44, 3));
+        for (int i = 42; i < longer.size(); ++i) {
+            ++drive->inFlight;
+            QTimer::singleShot(0, drive, [this, piece = longer.mid(i, 1)] {
+                --drive->inFlight;
+                drive->Deliver(piece);
+            });
+        }
+        return longer.left(42);
+    };
+    ASSERT_TRUE(comm.SendRequest(Req(17), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 3000));
+    EXPECT_EQ(comm.Status(), nsOk);
+    EXPECT_EQ(drive->writes.size(), 2u);
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsBadLength], 1u);
+    EXPECT_EQ(counters[nsRetrying], 1u);
+}
+
 TEST_F(EngineTest, StatusEventRules) {
     std::vector<TZkNetStatus> events;
     comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -467,6 +468,110 @@ TEST_F(MemoryCard, CancelAndSilenceLeaveTheLinkIdle) {
     comm.Stop();
     EXPECT_FALSE(comm.MMCReadActive());
     EXPECT_EQ(comm.LinkState(), lsIdle);
+}
+
+// The card's next-block request carries no block number: after a lost or damaged reply the card
+// has moved on, so the read starts again at the block it waits for, and every block arrives once
+// with its own data, wherever the reply was lost.
+TEST_F(MemoryCard, ALostReplyRestartsAtTheBlockAndNeverShiftsTheData) {
+    struct Case {
+        FaultKind kind;
+        int position; // of the next-block requests
+    };
+    std::vector<Case> cases;
+    for (int position = 0; position < 10; ++position) cases.push_back({FaultKind::LoseReply, position});
+    cases.push_back({FaultKind::BadCrc, 4});
+    cases.push_back({FaultKind::WrongSequence, 9});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " at " << c.position);
+        blocks.clear();
+        contents.clear();
+        sim.clearFaults();
+        sim.addFault({c.kind, 8, c.position, 1, 0, 0, 1});
+        ASSERT_TRUE(comm.StartMMCRead(5, 10, Collect()));
+        ASSERT_TRUE(WaitEnd());
+        EXPECT_EQ(blocks, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        for (std::size_t i = 0; i < contents.size(); ++i) EXPECT_EQ(contents[i], QByteArray(32, char(5 + i)));
+        ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
+        EXPECT_EQ(comm.Status(), nsOk);
+        // The restart names the block that was lost.
+        const auto j = sim.journal();
+        const auto restart = std::find_if(j.rbegin(), j.rend(), [](const simctl::JournalEntry& e) {
+            return e.command == 8 && std::uint8_t(e.params[0]) == 3;
+        });
+        ASSERT_NE(restart, j.rend());
+        EXPECT_EQ(std::uint8_t(restart->params[3]), 5 + c.position);
+    }
+}
+
+// A card that keeps losing its replies: a bounded number of restarts, then the read ends with the
+// time-out and nothing more is handed on.
+TEST_F(MemoryCard, RestartsAreBoundedThenTheReadFails) {
+    sim.addFault({FaultKind::LoseReply, 8, 2, -1, 0, 0, 1});
+    ASSERT_TRUE(comm.StartMMCRead(5, 10, Collect()));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(blocks, (std::vector<int>{5, 6}));
+    for (std::size_t i = 0; i < contents.size(); ++i) EXPECT_EQ(contents[i], QByteArray(32, char(5 + i)));
+    EXPECT_EQ(comm.Status(), nsTimeout);
+    EXPECT_NE(comm.LinkState(), lsLongOperation);
+    int starts = 0;
+    for (const auto& e : sim.journal())
+        if (e.command == 8 && std::uint8_t(e.params[0]) == 3) ++starts;
+    EXPECT_EQ(starts, 1 + TZkNetComm::kMaxRestarts);
+}
+
+// A firmware data frame carries no address either: a lost acknowledgement sends the image again
+// from its header, so the controller never counts a frame twice.
+TEST_F(LongOperations, FirmwareFrameWithALostAckStartsAgainFromTheHeader) {
+    TZkFirmware a;
+    a.Header = QByteArray(34, 'H');
+    a.Image.resize(TZkFirmware::kImageSize);
+    for (int i = 0; i < a.Image.size(); ++i) a.Image[i] = char(i ^ (i >> 8));
+    comm.SetFirmware(a, TZkFirmware{});
+    // Frame 0 is the header.
+    for (int position : {0, 1, 512, 1024}) {
+        SCOPED_TRACE(position);
+        sim.clearFaults();
+        sim.clearJournal();
+        sim.addFault({FaultKind::LoseReply, 31, position, 1});
+        ASSERT_TRUE(comm.SendFirmwareA());
+        EXPECT_EQ(sim.firmwareHeader(), a.Header);
+        EXPECT_TRUE(sim.firmwareData() == a.Image) << sim.firmwareData().size();
+        EXPECT_EQ(comm.Status(), nsOk);
+    }
+    // Every data frame (each starts with 1 here) loses its acknowledgement: a few restarts, then
+    // the time-out.
+    for (int frame = 0; frame < TZkFirmware::kImageSize / 64; ++frame) a.Image[64 * frame] = 1;
+    comm.SetFirmware(a, TZkFirmware{});
+    sim.clearFaults();
+    sim.clearJournal();
+    sim.addFault({FaultKind::LoseReply, 31, 0, -1, 0, 0x15, 1});
+    EXPECT_FALSE(comm.SendFirmwareA());
+    EXPECT_EQ(comm.Status(), nsTimeout);
+    EXPECT_EQ(sim.frameCount(31), 2 * (1 + TZkNetComm::kMaxRestarts));
+    EXPECT_NE(comm.LinkState(), lsLongOperation);
+}
+
+// A link that closes in the middle of a flash read ends it with the link's own failure, not with
+// "no driver".
+TEST_F(LongOperations, FlashReadCutOffByTheLinkEndsWithItsFailure) {
+    const QString name = dir.filePath(QStringLiteral("flash.bin"));
+    bool closed = false;
+    comm.OnProgress = [&](TZkNetComm*, int, int done) {
+        if (done > 200 && !closed) {
+            closed = true;
+            sim.closeConnections();
+        }
+    };
+    EXPECT_FALSE(comm.ReadFlashToFile(name, 0x3100, 1024));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(comm.Status(), nsCommFailure);
+    EXPECT_NE(comm.LinkState(), lsLongOperation);
+    EXPECT_TRUE(prompter->boxes.empty()) << "no success reported";
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsCommFailure], 1u);
+    EXPECT_EQ(counters[nsNoDriver], 0u);
 }
 
 // Flash reads and block reads of fewer than 16 words are only ever executed: dispatched, the

@@ -128,7 +128,7 @@ TEST_F(SerialPortTest, OpenFailuresAndSettingsRules) {
     missing.SetDevicePath(QStringLiteral("/dev/vexa-no-such-port"));
     EXPECT_FALSE(missing.Open());
     EXPECT_FALSE(missing.IsOpen());
-    EXPECT_TRUE(missing.LastError().contains("No such file")) << missing.LastError().toStdString();
+    EXPECT_EQ(missing.LastError(), "A porta /dev/vexa-no-such-port não existe neste computador.");
 
     ASSERT_TRUE(port.Open());
     EXPECT_TRUE(port.Open()) << "already open";
@@ -187,23 +187,23 @@ TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
         TCommByteLength bits;
         const char* reason;
     };
-    for (const Refused& r : {Refused{prtEven, btl8, "even parity"}, Refused{prtOdd, btl8, "odd parity"},
-                             Refused{prtMark, btl8, "mark parity"}, Refused{prtNone, btl7, "7 data bits"}}) {
+    for (const Refused& r : {Refused{prtEven, btl8, "paridade Even"}, Refused{prtOdd, btl8, "paridade Odd"},
+                             Refused{prtMark, btl8, "paridade Mark"}, Refused{prtNone, btl7, "7 bits de dados"}}) {
         TCommSettings s;
         s.Parity = r.parity;
         s.ByteLength = r.bits;
         port.SetCommSettings(s);
         EXPECT_FALSE(port.Open()) << r.reason;
         EXPECT_FALSE(port.IsOpen());
-        // Either the kernel refused the change outright or it dropped the bit.
-        EXPECT_TRUE(port.LastError().contains(r.reason) || port.LastError().contains("refused"))
+        // The user reads the setting the device did not take.
+        EXPECT_EQ(port.LastError(), QStringLiteral("O dispositivo %1 não aceitou %2.").arg(pty.slavePath(), r.reason))
             << port.LastError().toStdString();
     }
     TCommSettings oneHalf;
     oneHalf.StopBits = stpbOneHalf;
     port.SetCommSettings(oneHalf);
     EXPECT_FALSE(port.Open());
-    EXPECT_TRUE(port.LastError().contains("1.5 stop bits"));
+    EXPECT_EQ(port.LastError(), "Stop bits 1+1/2 não são suportados pelas portas seriais deste sistema.");
 }
 
 // The termios a real port is given, for every setting a pseudo-terminal cannot carry too.

@@ -65,6 +65,8 @@ protected:
         const TZkNetCustomDrive* d = comm.Driver();
         if (!d) return true;
         if (d->State() == dsConnecting && m_transport == Transport::Tcp) return false;
+        // A link that went down has nothing on its way any more.
+        if (d->State() == dsClosed || d->State() == dsError) return true;
         return d->BytesOut() == sim.bytesReceived() - m_simInBase && d->BytesIn() == sim.bytesSent() - m_simOutBase &&
                sim.delayedReplies() == 0;
     }

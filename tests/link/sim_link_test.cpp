@@ -62,6 +62,7 @@ QByteArray Words(const std::vector<std::uint16_t>& words) {
 // The simulated controller's own frame code against frames written by hand.
 TEST(SimController, AnswersGoldenFrames) {
     SimController sim;
+    sim.setClock(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0))); // the status compared below is read twice
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
     ASSERT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
@@ -84,6 +85,54 @@ TEST(SimController, AnswersGoldenFrames) {
     ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == 3; }, 5000));
     EXPECT_FALSE(sim.journal().back().crcOk);
     EXPECT_FALSE(sim.journal().back().answered);
+}
+
+// The status a controller reports: its clock running from the host's time (or from the time set),
+// and a flash without a sound program as the program CRC error.
+TEST(SimController, StatusCarriesTheClockAndTheProgramCrc) {
+    SimController sim;
+    const auto bcd = [](char b) { return (std::uint8_t(b) >> 4) * 10 + (b & 15); };
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QByteArray s = sim.statusBlock();
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime reported(QDate(bcd(s[csYear + 1]) * 100 + bcd(s[csYear]), bcd(s[csMonth]), bcd(s[csDay])),
+                             QTime(bcd(s[csHours]), bcd(s[csMinutes]), bcd(s[csSeconds])));
+    EXPECT_TRUE(reported >= before && reported <= after) << reported.toString().toStdString();
+    EXPECT_EQ(std::uint8_t(s[csClockExtra]), reported.date().dayOfWeek());
+    EXPECT_EQ(s[csFlags] & csfCrcError, csfCrcError) << "a blank flash holds no sound program";
+    EXPECT_EQ(s[csErrorCode], 8);
+
+    sim.setProgram(QByteArray("a sound program"));
+    sim.setClock(QDateTime(QDate(2000, 1, 2), QTime(13, 45, 30)));
+    s = sim.statusBlock();
+    EXPECT_EQ(s[csFlags] & csfCrcError, 0);
+    EXPECT_EQ(s[csErrorCode], 0);
+    EXPECT_EQ(s.mid(csDay, 8).toHex(), "0201002013073045");
+}
+
+// The journal keeps the latest frames, the counts keep them all, and the controller goes on
+// answering however many frames it took.
+TEST(SimController, JournalKeepsTheLatestFramesAndTheCounts) {
+    SimController sim;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+    ASSERT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    const int n = int(SimController::kJournalLimit) + 100;
+    QByteArray burst;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray body = QByteArray::fromHex("010063"); // command 99: known to no controller
+        burst.append(char(0x02)).append(char(1 + i % 255)).append(char(0x05)).append(body);
+        const std::uint16_t crc = SimController::crc16(body);
+        burst.append(char(crc & 0xFF)).append(char(crc >> 8));
+    }
+    socket.write(burst);
+    ASSERT_TRUE(PumpUntil([&] { return sim.frameCount() == n; }, 60000)) << sim.frameCount();
+    EXPECT_EQ(sim.frameCount(99), n);
+    EXPECT_EQ(sim.journal().size(), SimController::kJournalLimit);
+    socket.write(QByteArray::fromHex("020105010011e00c"));
+    ASSERT_TRUE(PumpUntil([&] { return socket.bytesAvailable() >= 42; }, 5000));
+    EXPECT_EQ(sim.journal().back().command, 17);
+    EXPECT_TRUE(sim.journal().back().answered);
 }
 
 // On its pseudo-terminal the controller answers only on the line settings it expects.
@@ -153,7 +202,8 @@ protected:
 TEST_P(SimLinkTest, StatusRequestRaisesControllerInfo) {
     ASSERT_TRUE(WaitOpen());
     EXPECT_EQ(comm.LinkState(), lsIdle);
-    sim.setStatusByte(csErrorCode, 0);
+    sim.setProgram(QByteArray("a sound program"));
+    sim.setClock(QDateTime(QDate(2026, 12, 13), QTime(8, 30, 15)));
     sim.setRunning(true);
     sim.setStatusByte(csExpansion, 0x83); // display present, 3 expansions
     int infos = 0;

@@ -41,7 +41,8 @@ protected:
             for (int i = 0; i < 8; ++i) sim.setDataWord(i, std::uint16_t(phase <= 2 ? 4000 : 5));
             return true;
         };
-        sim.setRam(344, QByteArray("\x8C\x0A", 2)); // core supply voltage 2700
+        sim.setProgram(QByteArray("a sound program")); // a blank flash reports the program CRC error
+        sim.setRam(344, QByteArray("\x8C\x0A", 2));    // core supply voltage 2700
         proc->SetModelAndSerial(GetParam() == mdl200 ? 0 : 1, QStringLiteral("12"));
         sim.setCalibrationPassword(proc->Password().toLatin1());
     }

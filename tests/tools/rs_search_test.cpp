@@ -1,10 +1,15 @@
 // The serial search on a pseudo-terminal: the simulated controller answers only at its own
 // speed, parity and stop bits; Yes keeps the settings found, No and cancel put the old back.
 #include "link/comm_settings.h"
+#include "platform/serial_ports.h"
+#include "platform/settings_store.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 #include "tools/rs_search.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -178,4 +183,33 @@ TEST_F(RSSearch, NotFound) {
     EXPECT_EQ(search.Search(Choice()), TZlkRSSearch::Result::NotFound);
     EXPECT_EQ(search.Tries.size(), 8);
     EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Não foi possível localizar o Zlk")});
+}
+
+// A USB adapter present (here a fake /dev whose ttyUSB0 leads to the controller's pty) is listed
+// after the numbered ports and searched under the number kept for it, which the settings keep.
+TEST_F(RSSearch, SearchesTheSerialDevicesPresent) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("dev/serial/by-id"));
+    const QString pty = QString::fromLocal8Bit(qgetenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData()));
+    const QString usb = root.filePath("dev/ttyUSB0");
+    ASSERT_TRUE(QFile::link(pty, usb));
+    ASSERT_TRUE(QFile::link("../../ttyUSB0", root.filePath("dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0")));
+    const QString previousRoot = SetSerialDeviceRoot(root.path());
+    auto previousStore = InstallSettingsStore(std::make_unique<QSettingsStore>(root.filePath("settings.ini")));
+    {
+        TZlkRSSearch search(&comm, &settings, &options);
+        const QStringList items = search.PortItems();
+        ASSERT_EQ(items.size(), TZlkRSSearch::kNumberedItems + 1);
+        EXPECT_EQ(items.last(), usb + " (usb-FTDI_FT232R_A1B2-if00-port0)");
+        TZlkRSSearch::Choice c = Choice();
+        c.Ports = {TZlkRSSearch::kNumberedItems};
+        prompter->answers = {IDYES};
+        EXPECT_EQ(search.Search(c), TZlkRSSearch::Result::Found);
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Zlk localizado na porta COM21 a 19200 bps.\r\n"
+                                                                "Deseja aplicar essa configuração à porta serial?")});
+    }
+    EXPECT_EQ(settings.RSPort, kNumberedSerialPorts + 1);
+    EXPECT_EQ(QFileInfo(SerialPortDevicePath(settings.RSPort)).canonicalFilePath(), QFileInfo(pty).canonicalFilePath());
+    SetSerialDeviceRoot(previousRoot);
+    InstallSettingsStore(std::move(previousStore));
 }

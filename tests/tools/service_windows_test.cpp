@@ -231,6 +231,20 @@ TEST_F(ServiceLink, StatisticsShowAndReset) {
     for (const auto& row : rows) EXPECT_EQ(row.second, QStringLiteral("0")) << row.first.toStdString();
 }
 
+// A flash read the link cuts off tells the user the link's failure (success has its own box).
+TEST_F(ServiceLink, FlashCopyCutOffByTheLinkShowsItsFailure) {
+    bool closed = false;
+    comm.OnProgress = [&](TZkNetComm*, int, int done) {
+        if (done > 100 && !closed) {
+            closed = true;
+            sim.closeConnections();
+        }
+    };
+    EXPECT_FALSE(RunFlashCopy(comm, 0, dir.filePath("saida.bin"), "3100", "300", false));
+    EXPECT_EQ(prompter->texts(),
+              QStringList{QStringLiteral("A cópia de memória flash não foi concluída.\r\nFalha de comunicação")});
+}
+
 TEST_F(ServiceLink, FlashCopyChecksAndRoundTrip) {
     const QString odd = dir.filePath("impar.bin");
     {

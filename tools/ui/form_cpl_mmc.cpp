@@ -105,8 +105,10 @@ TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* paren
 
     m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo,
                                                                       [this](TZkNetComm*) { ShowControllerState(); });
-    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange,
-                                                                       [this](TZkNetComm*) { ShowLinkState(); });
+    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
+        m_reader->LinkStateChanged();
+        ShowLinkState();
+    });
     m_replyHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetRequest&)>>(
         m_link->OnReply, [this](TZkNetComm*, TZkNetRequest& r) { m_reader->TakeReply(r); });
     m_statusHook = std::make_unique<ScopedEventHook<void(TZkNetComm*, TZkNetStatus)>>(
@@ -169,7 +171,7 @@ void TFormCplMMC::UpdateButtons() {
     m_count->setEnabled(b);
     m_save->setEnabled(b);
     m_status->setEnabled(m_link->IsOpen());
-    m_cancel->setEnabled(m_reader->Reading());
+    m_cancel->setEnabled(m_reader->Reading() || m_waitingStatus);
 }
 
 QString TFormCplMMC::ChooseFile() {
@@ -200,10 +202,17 @@ void TFormCplMMC::ReadToFile() {
 void TFormCplMMC::UpdateStatus() { m_reader->RequestStatus(); }
 
 void TFormCplMMC::ReadAll() {
+    m_reader->ClearCancel();
     m_reader->ForgetWriteBlock();
     m_reader->RequestStatus();
-    ClockWaitUntil([this] { return m_reader->WriteBlock() >= 0 || m_closed; }, 5000);
+    // "Cancela" ends the wait for the card status.
+    m_waitingStatus = true;
+    UpdateButtons();
+    ClockWaitUntil([this] { return m_reader->WriteBlock() >= 0 || m_closed || m_reader->CancelAsked(); }, 5000);
+    m_waitingStatus = false;
     if (m_closed) return;
+    UpdateButtons();
+    if (m_reader->CancelAsked()) return;
     if (m_reader->WriteBlock() <= 0) {
         ShowInfo(QStringLiteral("Não há informações de status do MMC ou não há dados disponíveis.") +
                  QStringLiteral("\r\n") + QStringLiteral("Atualiza o statu do MMC."));

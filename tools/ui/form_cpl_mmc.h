@@ -75,4 +75,5 @@ private:
     QPushButton* m_save = nullptr;
     bool m_readable = false;
     bool m_closed = false;
+    bool m_waitingStatus = false; // "Ler tudo p/ arquivo" waits for the card status
 };

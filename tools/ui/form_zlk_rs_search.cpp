@@ -45,7 +45,7 @@ TFormZlkRSSearch::TFormZlkRSSearch(TZkNetComm* link, TZkLinkSettings* settings, 
         layout->addWidget(list);
         lists->addWidget(box);
     };
-    chkLstPortas = TickList(this, "chkLstPortas", TZlkRSSearch::PortItems());
+    chkLstPortas = TickList(this, "chkLstPortas", m_search->PortItems());
     cklLstSpeed = TickList(this, "cklLstSpeed", TZlkRSSearch::SpeedItems());
     cklLstParity = TickList(this, "cklLstParity", TZlkRSSearch::ParityItems());
     cklLstStopB = TickList(this, "cklLstStopB", TZlkRSSearch::StopBitItems());

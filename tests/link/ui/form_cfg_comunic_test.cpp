@@ -1,14 +1,20 @@
 #include "link/ui/form_cfg_comunic.h"
 
+#include "link/net_drive_rs232.h"
 #include "model/base/prompter.h"
+#include "platform/serial_ports.h"
+#include "platform/settings_store.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -18,7 +24,34 @@
 
 namespace {
 
+// A fake /dev tree (empty unless devices are added) and a settings file of the test's own.
+class DeviceTree {
+public:
+    DeviceTree() {
+        QDir(m_root.path()).mkpath("dev/serial/by-id");
+        m_previousRoot = SetSerialDeviceRoot(m_root.path());
+        m_previousStore = InstallSettingsStore(std::make_unique<QSettingsStore>(m_root.filePath("settings.ini")));
+    }
+    ~DeviceTree() {
+        SetSerialDeviceRoot(m_previousRoot);
+        InstallSettingsStore(std::move(m_previousStore));
+    }
+    QString Add(const QString& name, const QString& byId = {}) {
+        QFile f(m_root.filePath("dev/" + name));
+        f.open(QIODevice::WriteOnly);
+        if (!byId.isEmpty()) QFile::link("../../" + name, m_root.filePath("dev/serial/by-id/" + byId));
+        return m_root.filePath("dev/" + name);
+    }
+    QString ById(const QString& byId) const { return m_root.filePath("dev/serial/by-id/" + byId); }
+
+private:
+    QTemporaryDir m_root;
+    QString m_previousRoot;
+    std::unique_ptr<SettingsStore> m_previousStore;
+};
+
 TEST(FormCfgComunic, ShowsTheRecordAndKeepsItOnOk) {
+    DeviceTree noDevices;
     TZkLinkSettings settings = TZkLinkSettings::Defaults();
     settings.Transport = 1;
     TFormCfgComunic form(settings);
@@ -53,10 +86,13 @@ TEST(FormCfgComunic, ShowsTheRecordAndKeepsItOnOk) {
     EXPECT_EQ(settings.ToBytes(), expected.ToBytes());
 }
 
+// A stored value shows as the port opens with it: 0 as "1", anything else (1 from older records)
+// as "2".
 TEST(FormCfgComunic, StopBitsOfOlderRecordsShowAsTwo) {
     for (int stored : {0, 1, 2}) {
         TZkLinkSettings settings = TZkLinkSettings::Defaults();
         settings.RSStopBits = std::int16_t(stored);
+        EXPECT_EQ(RS232PortSettings(settings).StopBits, stored == 0 ? stpbOne : stpbTwo) << stored;
         TFormCfgComunic form(settings);
         form.show();
         EXPECT_EQ(form.cboRSStopB->currentText(), stored == 0 ? "1" : "2") << stored;
@@ -64,6 +100,33 @@ TEST(FormCfgComunic, StopBitsOfOlderRecordsShowAsTwo) {
         form.btOkClick();
         EXPECT_EQ(settings.RSStopBits, stored == 0 ? 0 : 2) << stored;
     }
+}
+
+// The serial devices present follow the numbered ports; picking one stores the number kept for
+// it, which shows the same device when the dialog opens again.
+TEST(FormCfgComunic, PortListsOfferTheSerialDevicesPresent) {
+    DeviceTree tree;
+    const QString usb = tree.Add("ttyUSB0", "usb-FTDI_FT232R_A1B2-if00-port0");
+    tree.Add("ttyACM0");
+    TZkLinkSettings settings = TZkLinkSettings::Defaults();
+    {
+        TFormCfgComunic form(settings);
+        form.show();
+        ASSERT_EQ(form.cboRSCommNum->count(), 22);
+        EXPECT_EQ(form.cboRSCommNum->itemText(20), usb + " (usb-FTDI_FT232R_A1B2-if00-port0)");
+        EXPECT_EQ(form.cboMdmCommNum->count(), 22);
+        EXPECT_EQ(form.cboRSCommNum->currentText(), "COM 1") << "a stored number keeps its meaning";
+        form.cboRSCommNum->setCurrentIndex(20);
+        ScopedPrompter prompter;
+        QTest::mouseClick(form.btOk, Qt::LeftButton);
+        ASSERT_EQ(form.result(), QDialog::Accepted) << prompter->texts().join('|').toStdString();
+    }
+    EXPECT_EQ(settings.RSPort, kNumberedSerialPorts + 1);
+    EXPECT_EQ(SerialPortDevicePath(settings.RSPort), tree.ById("usb-FTDI_FT232R_A1B2-if00-port0"));
+    TFormCfgComunic again(settings);
+    again.show();
+    EXPECT_EQ(again.cboRSCommNum->currentIndex(), 20);
+    EXPECT_EQ(again.cboRSCommNum->currentText(), "COM 21 - " + usb + " (usb-FTDI_FT232R_A1B2-if00-port0)");
 }
 
 // Each row breaks one field: its message, the control that gets the focus, and that the fields

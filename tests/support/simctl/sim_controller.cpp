@@ -207,7 +207,7 @@ private:
         e.raw = bytes;
         e.announcement = true;
         e.crcOk = true;
-        s.journal.push_back(e);
+        Record(s, std::move(e));
         if (bytes.mid(1, 7) == s.password) s.locked = false;
     }
 
@@ -292,6 +292,7 @@ private:
         const bool lineOk = lineMatches(conn);
         std::optional<QByteArray> reply;
         int delayMs = 0;
+        std::int64_t wireUs = 0;
         {
             QMutexLocker lock(&m_owner->m_mutex);
             auto& s = m_owner->m_state;
@@ -310,9 +311,13 @@ private:
                 reply = answer(s, e.command, e.params, e.sequence, delayMs);
                 e.answered = reply.has_value();
             }
-            s.journal.push_back(e);
+            Record(s, std::move(e));
+            if (reply && s.pacingBaud > 0)
+                wireUs = std::int64_t(bytes.size() + reply->size()) * s.pacingBits * 1000000 / s.pacingBaud;
         }
         if (!reply) return;
+        // The line is busy for as long as both frames take on it: nothing else happens meanwhile.
+        if (wireUs > 0) QThread::usleep(std::uint64_t(wireUs));
         if (delayMs > 0) {
             {
                 QMutexLocker lock(&m_owner->m_mutex);
@@ -351,6 +356,7 @@ private:
         if (fault) {
             switch (fault->kind) {
             case FaultKind::Drop: return std::nullopt;
+            case FaultKind::LoseReply: execute(s, command, params); return std::nullopt;
             case FaultKind::Refuse: return SimController::replyFrame(sequence, QByteArray(1, char(fault->ack)));
             case FaultKind::CardNotReady: return SimController::replyFrame(sequence, QByteArray(33, 0));
             default: break;
@@ -375,12 +381,42 @@ private:
 public:
     static int ProgramStart(int model) { return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100; }
 
-    // The status block, with the program's name, author and CRC from flash once a program is in it.
+    static void Record(SimController::State& s, JournalEntry&& e) {
+        if (!e.announcement) ++s.frameCounts[e.command];
+        s.journal.push_back(std::move(e));
+        while (s.journal.size() > SimController::kJournalLimit) s.journal.pop_front();
+    }
+
+    static std::uint8_t Bcd(int value) { return std::uint8_t(((value / 10) % 10) << 4 | (value % 10)); }
+    static int FromBcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+    // The controller's clock now: the time last set, counted on in whole seconds of the host.
+    static QDateTime ClockNow(const SimController::State& s) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!s.clockSet.isValid()) return now;
+        return s.clockSet.addSecs(s.clockSetAt.msecsTo(now) / 1000);
+    }
+
+    static void SetClock(SimController::State& s, const QDateTime& time) {
+        s.clockSet = time;
+        s.clockSetAt = QDateTime::currentDateTime();
+    }
+
+    // The status block: the clock, and the program's name, author and CRC from flash once a
+    // program is in it; a flash without a sound program reports the CRC error.
     static QByteArray StatusOf(const SimController::State& s) {
         QByteArray out(reinterpret_cast<const char*>(s.status.data()), int(s.status.size()));
         out[29] = char(s.address & 0xFF);
         out[30] = char(s.address >> 8);
-        if (!s.programmed) return out;
+        const QDateTime now = ClockNow(s);
+        out[17] = char(Bcd(now.date().day()));
+        out[18] = char(Bcd(now.date().month()));
+        out[19] = char(Bcd(now.date().year() % 100));
+        out[20] = char(Bcd(now.date().year() / 100));
+        out[21] = char(Bcd(now.time().hour()));
+        out[22] = char(now.date().dayOfWeek()); // 1 Monday .. 7 Sunday
+        out[23] = char(Bcd(now.time().second()));
+        out[24] = char(Bcd(now.time().minute()));
         const int start = ProgramStart(s.model);
         auto flashWord = [&](int i) {
             const int a = start + 2 * i;
@@ -388,10 +424,12 @@ public:
                        ? std::uint16_t(s.flash[std::size_t(a)] | (s.flash[std::size_t(a + 1)] << 8))
                        : std::uint16_t(0xFFFF);
         };
-        for (int i = 0; i < 8; ++i)
-            out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
-        out[11] = char(flashWord(22) & 0xFF);
-        out[12] = char(flashWord(22) >> 8);
+        if (s.programmed) {
+            for (int i = 0; i < 8; ++i)
+                out[3 + i] = char(i % 2 == 0 ? flashWord(18 + i / 2) & 0xFF : flashWord(18 + i / 2) >> 8);
+            out[11] = char(flashWord(22) & 0xFF);
+            out[12] = char(flashWord(22) >> 8);
+        }
         const std::uint16_t stored = flashWord(0);
         out[31] = char(stored & 0xFF);
         out[32] = char(stored >> 8);
@@ -489,16 +527,13 @@ private:
             }
             return out;
         }
-        case 7: // clock: day, year % 100, year / 100, month, weekday, hour, minute, second (BCD)
-            s.status[17] = param(1);
-            s.status[18] = param(4);
-            s.status[19] = param(2);
-            s.status[20] = param(3);
-            s.status[21] = param(6);
-            s.status[22] = param(5);
-            s.status[23] = param(8);
-            s.status[24] = param(7);
+        case 7: { // clock: day, year % 100, year / 100, month, weekday, hour, minute, second (BCD)
+            const QDate date(FromBcd(param(3)) * 100 + FromBcd(param(2)), FromBcd(param(4)), FromBcd(param(1)));
+            const QTime time(FromBcd(param(6)), FromBcd(param(7)), FromBcd(param(8)));
+            if (!date.isValid() || !time.isValid()) return QByteArray(1, char(0x15));
+            SetClock(s, QDateTime(date, time));
             return ack;
+        }
         case 8: { // memory card
             const int sub = param(1);
             if (sub == 3) {
@@ -864,6 +899,12 @@ void SimController::addFault(const Fault& fault) {
     m_state.faults.push_back({fault, 0, 0});
 }
 
+void SimController::setPacing(unsigned baud, int bitsPerByte) {
+    QMutexLocker lock(&m_mutex);
+    m_state.pacingBaud = baud;
+    m_state.pacingBits = bitsPerByte;
+}
+
 void SimController::clearFaults() {
     QMutexLocker lock(&m_mutex);
     m_state.faults.clear();
@@ -871,12 +912,30 @@ void SimController::clearFaults() {
 
 std::vector<JournalEntry> SimController::journal() const {
     QMutexLocker lock(&m_mutex);
-    return m_state.journal;
+    return {m_state.journal.begin(), m_state.journal.end()};
 }
 
 void SimController::clearJournal() {
     QMutexLocker lock(&m_mutex);
     m_state.journal.clear();
+    m_state.frameCounts.fill(0);
+}
+
+void SimController::setClock(const QDateTime& time) {
+    QMutexLocker lock(&m_mutex);
+    SimServer::SetClock(m_state, time);
+}
+
+void SimController::setProgram(const QByteArray& body) {
+    QMutexLocker lock(&m_mutex);
+    const int start = SimServer::ProgramStart(m_state.model);
+    QByteArray image;
+    AppendWord(image, crc16(body));
+    AppendWord(image, std::uint16_t(body.size()));
+    image.append(body);
+    for (int i = 0; i < image.size() && start + i < kFlashSize; ++i)
+        m_state.flash[std::size_t(start + i)] = std::uint8_t(image[i]);
+    m_state.programmed = true;
 }
 
 std::uint64_t SimController::bytesReceived() const {
@@ -896,10 +955,10 @@ int SimController::delayedReplies() const {
 
 int SimController::frameCount(int command) const {
     QMutexLocker lock(&m_mutex);
-    int n = 0;
-    for (const auto& e : m_state.journal)
-        if (!e.announcement && (command < 0 || e.command == command)) ++n;
-    return n;
+    if (command >= 0) return command < 256 ? int(m_state.frameCounts[std::size_t(command)]) : 0;
+    std::uint64_t n = 0;
+    for (const std::uint64_t c : m_state.frameCounts) n += c;
+    return int(n);
 }
 
 } // namespace simctl

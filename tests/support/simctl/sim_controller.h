@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMutex>
 #include <QThread>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,8 +29,8 @@ struct JournalEntry {
 };
 
 // Drop, Refuse and CardNotReady answer without executing the command; the others execute it and
-// damage or hold back the reply.
-enum class FaultKind { Drop, Delay, BadCrc, WrongSequence, ShortReply, Refuse, CardNotReady };
+// damage or hold back the reply (LoseReply executes it and sends nothing: the reply lost on the way).
+enum class FaultKind { Drop, Delay, BadCrc, WrongSequence, ShortReply, Refuse, CardNotReady, LoseReply };
 
 // A fault applied to matching frames: those of `command` (-1: any), after `skip` matching
 // frames went through untouched, for `count` frames (-1: all that follow).
@@ -101,8 +103,14 @@ public:
     void setLocked(bool locked);
     bool locked() const;
 
-    // The 37-byte status block (the network address field follows setAddress).
+    // The 37-byte status block (the network address field follows setAddress; the clock runs from
+    // the time of the host, or from the last time set; a flash without a sound program reports
+    // the program CRC error).
     QByteArray statusBlock() const;
+    // Sets the controller's clock as command 7 does; it runs on from there in whole seconds.
+    void setClock(const QDateTime& time);
+    // Writes a program image into flash: its CRC and length words, then the body.
+    void setProgram(const QByteArray& body);
     void setStatusByte(int offset, std::uint8_t value);
     void setRunning(bool running);
     // The display memory flags of status byte 34.
@@ -141,12 +149,20 @@ public:
     // The 32 bytes after the flag byte of the card status reply (command 8, sub-command 7).
     void setCardStatus(const QByteArray& bytes);
 
+    // Paced like a serial line at `baud` (0: no pacing): a reply leaves only once the request and
+    // the reply would have crossed the wire, `bitsPerByte` bits a byte (11: 8 data bits, 2 stop
+    // bits).
+    void setPacing(unsigned baud, int bitsPerByte = 11);
+
     void addFault(const Fault& fault);
     void clearFaults();
 
+    // The last kJournalLimit frames received (older ones are let go; the counts keep them).
+    static constexpr std::size_t kJournalLimit = 65536;
     std::vector<JournalEntry> journal() const;
     void clearJournal();
-    // Frames of a command received (announcements excluded); -1 counts every frame.
+    // Frames of a command received since the journal was cleared (announcements excluded); -1
+    // counts every frame.
     int frameCount(int command = -1) const;
 
     // Bytes taken in and fully handled (answered, or not) and bytes sent, and the replies held
@@ -186,7 +202,11 @@ private:
             int applied = 0;
         };
         std::vector<ActiveFault> faults;
-        std::vector<JournalEntry> journal;
+        std::deque<JournalEntry> journal;
+        std::array<std::uint64_t, 256> frameCounts{};
+        // The clock: the time last set and when (host time), counted on in whole seconds.
+        QDateTime clockSet;
+        QDateTime clockSetAt;
         std::optional<LineCheck> lineCheck;
         std::optional<ModemScript> modem;
         std::vector<QByteArray> modemCommands;
@@ -206,6 +226,8 @@ private:
         std::uint64_t bytesIn = 0;
         std::uint64_t bytesOut = 0;
         int delayed = 0;
+        unsigned pacingBaud = 0;
+        int pacingBits = 11;
     };
 
     mutable QMutex m_mutex;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -100,4 +101,49 @@ TEST_F(MMCWindow, AbsentCardRefusesReads) {
     bool absentShown = false;
     for (QLabel* l : window.findChildren<QLabel*>()) absentShown = absentShown || l->text() == QStringLiteral("MMC Ausente");
     EXPECT_TRUE(absentShown);
+}
+
+namespace {
+QPushButton* Button(QWidget& window, const QString& text) {
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+} // namespace
+
+// "Cancela" ends the wait of "Ler tudo p/ arquivo" for a card status that does not come: nothing
+// more is asked or said.
+TEST_F(MMCWindow, CancelEndsTheWaitOfReadAll) {
+    TFormCplMMC window(&comm, {});
+    window.show();
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
+    sim.addFault({FaultKind::Drop, 8, 0, -1, 0, 0, 7});
+    QPushButton* cancel = Button(window, QStringLiteral("Cancela"));
+    ASSERT_NE(cancel, nullptr);
+    bool enabledWhileWaiting = false;
+    ClockSingleShot(1000, &window, [&] {
+        enabledWhileWaiting = cancel->isEnabled();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    const std::uint32_t start = SystemClockInUse().tickCount();
+    window.ReadAll();
+    EXPECT_TRUE(enabledWhileWaiting);
+    EXPECT_LT(SystemClockInUse().tickCount() - start, 2000u);
+    EXPECT_TRUE(prompter->boxes.empty()) << prompter->texts().join('|').toStdString();
+    EXPECT_FALSE(cancel->isEnabled());
+}
+
+// A read the link gives up on (the card keeps losing its replies) ends in the window too, and the
+// user reads why.
+TEST_F(MMCWindow, ReadTheLinkGivesUpOnEndsWithItsFailure) {
+    TFormCplMMC window(&comm, {});
+    window.show();
+    sim.addFault({FaultKind::LoseReply, 8, 1, -1, 0, 0, 1});
+    window.findChild<QLineEdit*>("edNumBlocks")->setText("3");
+    window.ReadToBox();
+    ASSERT_TRUE(ClockWaitUntil([&] { return !window.Reader().Reading(); }, 60000));
+    ASSERT_TRUE(ClockWaitUntil([&] { return !prompter->boxes.empty(); }, 1000));
+    EXPECT_EQ(window.BoxText(), QStringLiteral("** LEITURA INTERROMPIDA **"));
+    EXPECT_EQ(prompter->texts(),
+              QStringList{QStringLiteral("A leitura do cartão de memória foi interrompida.\r\nTime-out de resposta")});
 }
