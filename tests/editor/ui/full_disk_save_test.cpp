@@ -1,0 +1,52 @@
+// The page window saving onto a real full disk: the page stays modified, the user's file stays,
+// and the box says why; closing the window still asks.
+
+#include "editor/ui/form_source_page.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/page_builder.h"
+#include "tests/support/recording_src_host.h"
+#include "tests/support/scripted_prompter.h"
+
+#include <QMdiArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ScopedPrompter prompter;
+    RecordingSrcHost host;
+    QMdiArea mdi;
+    auto* page = new TFormSourcePage(&host);
+    mdi.addSubWindow(page);
+    page->show();
+    TEditPage* editor = page->Editor();
+    PageBuilder b(*editor->PageSource);
+    b.Block("E1", {5, 5, 11, 9});
+    editor->PageSource->SetCanvas(&editor->Canvas());
+    const QString file = disk.file(QStringLiteral("pagina.zkg"));
+    editor->SetModified();
+    ASSERT_TRUE(page->SavePageTo(file));
+    const QByteArray old = disk.bytesOf(QStringLiteral("pagina.zkg"));
+    ASSERT_TRUE(disk.fill());
+
+    // A small change and a large one.
+    for (const int blocks : {1, 300}) {
+        SCOPED_TRACE(blocks);
+        prompter->boxes.clear();
+        for (int i = 0; i < blocks; ++i) b.Block("B", {5 + (i % 30) * 8, 15 + (i / 30) * 6, 11 + (i % 30) * 8, 19 + (i / 30) * 6});
+        editor->SetModified();
+        EXPECT_FALSE(page->SavePage());
+        EXPECT_TRUE(editor->Modified);
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + file +
+                                                 QStringLiteral("\r\n") + DiskFullText()});
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("pagina.zkg")), old);
+    }
+    // Closing still asks about the unsaved page (answered Cancel: the window stays).
+    prompter->boxes.clear();
+    prompter->answers = {IDCANCEL};
+    EXPECT_FALSE(page->CloseQuery());
+    EXPECT_EQ(prompter->boxes.size(), 1u);
+    page->SkipCloseQuery = true;
+}
