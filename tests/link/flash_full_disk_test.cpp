@@ -28,7 +28,8 @@ TEST_F(FlashToFullDisk, TheOldFileStaysAndNoSuccessIsShown) {
     for (const int size : {64, 4000}) {
         SCOPED_TRACE(size);
         prompter->boxes.clear();
-        EXPECT_FALSE(comm.ReadFlashToFile(disk.file(QStringLiteral("flash.bin")), std::uint16_t(TZkNetCommVexa::ProgramFlashStart(2)), size));
+        EXPECT_FALSE(comm.ReadFlashToFile(disk.file(QStringLiteral("flash.bin")),
+                                          std::uint16_t(TZkNetCommVexa::ProgramFlashStart(2)), size));
         EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Erro ao gravar arquivo.\r\n") + DiskFullText()});
         EXPECT_EQ(disk.bytesOf(QStringLiteral("flash.bin")), old);
         EXPECT_NE(comm.LinkState(), lsLongOperation);

@@ -139,8 +139,8 @@ TEST(FullDisk, HugePagesAreRefusedBeforeTheyAreRead) {
         ScopedPrompter p;
         TZkPageSource loaded;
         EXPECT_FALSE(loaded.LoadFromFile(path));
-        EXPECT_EQ(p->texts(), QStringList{QStringLiteral(
-                                  "O arquivo de fonte não é original deste editor ou está corrompido.")});
+        EXPECT_EQ(p->texts(),
+                  QStringList{QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido.")});
         EXPECT_LT(PeakMemoryKiB() - before, 64 * 1024) << "the junk was read";
     }
     // A page header followed by far more than any diagram: refused with its size.

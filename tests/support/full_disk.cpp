@@ -37,8 +37,8 @@ FullDisk::FullDisk() {
     }
     if (!PrivateMounts(m_error)) return;
     // 1 MiB: room for the files a test puts before filling it.
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=1m,mode=0755") != 0) {
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") !=
+        0) {
         m_error = QStringLiteral("cannot mount a tmpfs: ") + SystemErrorText(errno);
         return;
     }
@@ -51,8 +51,8 @@ FullDisk::~FullDisk() {
 
 bool FullDisk::put(const QString& name, const QByteArray& bytes) {
     QFile f(file(name));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
-           f.write(bytes) == bytes.size() && f.flush();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+           f.flush();
 }
 
 bool FullDisk::fill() {

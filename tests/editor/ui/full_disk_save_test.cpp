@@ -2,12 +2,16 @@
 // and the box says why; closing the window still asks.
 
 #include "editor/ui/form_source_page.h"
+#include "editor/ui/form_src_export_bmp.h"
+#include "tests/editor/ui/editor_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
 #include "tests/support/scripted_prompter.h"
 
+#include <QComboBox>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,7 +39,8 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
     for (const int blocks : {1, 300}) {
         SCOPED_TRACE(blocks);
         prompter->boxes.clear();
-        for (int i = 0; i < blocks; ++i) b.Block("B", {5 + (i % 30) * 8, 15 + (i / 30) * 6, 11 + (i % 30) * 8, 19 + (i / 30) * 6});
+        for (int i = 0; i < blocks; ++i)
+            b.Block("B", {5 + (i % 30) * 8, 15 + (i / 30) * 6, 11 + (i % 30) * 8, 19 + (i / 30) * 6});
         editor->SetModified();
         EXPECT_FALSE(page->SavePage());
         EXPECT_TRUE(editor->Modified);
@@ -49,4 +54,31 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
     EXPECT_FALSE(page->CloseQuery());
     EXPECT_EQ(prompter->boxes.size(), 1u);
     page->SkipCloseQuery = true;
+}
+
+namespace {
+class ExportFullDisk : public EditorFixture {
+protected:
+    ScopedPrompter prompter;
+};
+} // namespace
+
+TEST_F(ExportFullDisk, AnImageThatDoesNotFitKeepsTheOldFileAndSaysWhy) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ASSERT_TRUE(disk.put(QStringLiteral("p.img"), "the old image"));
+    ASSERT_TRUE(disk.fill());
+    // A JPEG (small) and a bitmap (megabytes), at the lowest resolution.
+    for (const bool jpeg : {true, false}) {
+        SCOPED_TRACE(jpeg ? "jpeg" : "bitmap");
+        prompter->boxes.clear();
+        TFormSrcExportBmp dialog(editor);
+        dialog.rbJpeg->setChecked(jpeg);
+        dialog.cboResolucao->setCurrentIndex(0);
+        prompter->paths.push_back(disk.file(QStringLiteral("p.img")));
+        dialog.btOkClick();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Erro ao gerar imagem da página.\r\n") + DiskFullText()});
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("p.img")), QByteArray("the old image"));
+    }
 }
