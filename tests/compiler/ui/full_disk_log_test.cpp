@@ -16,7 +16,8 @@ TEST(CompilerLogFullDisk, TheOldFileStaysAndTheBoxSaysWhy) {
         SCOPED_TRACE(lines);
         prompter->boxes.clear();
         TFormAeeCplMessages log;
-        for (int i = 0; i < lines; ++i) AddAeeCplMessage(log, QStringLiteral("(AVISO) mensagem %1 ").arg(i).repeated(8), false);
+        for (int i = 0; i < lines; ++i)
+            AddAeeCplMessage(log, QStringLiteral("(AVISO) mensagem %1 ").arg(i).repeated(8), false);
         prompter->paths.push_back(disk.file(QStringLiteral("log.txt")));
         log.btSalvarClick();
         EXPECT_EQ(prompter->texts(),
