@@ -3,6 +3,9 @@
 
 #include "editor/ui/form_source_page.h"
 #include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/prop_frames.h"
+#include "editor/ui/props_grid.h"
+#include "model/diagram/primitive.h"
 #include "tests/editor/ui/editor_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/page_builder.h"
@@ -80,5 +83,31 @@ TEST_F(ExportFullDisk, AnImageThatDoesNotFitKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Erro ao gerar imagem da página.\r\n") + DiskFullText()});
         EXPECT_EQ(disk.bytesOf(QStringLiteral("p.img")), QByteArray("the old image"));
+    }
+}
+
+TEST(TablesFullDisk, AnExportThatDoesNotFitKeepsTheOldFileAndSaysWhy) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ASSERT_TRUE(disk.put(QStringLiteral("t.csv"), "1;2;3\r\n"));
+    ASSERT_TRUE(disk.fill());
+    ScopedPrompter prompter;
+    // A table of three rows and one of two thousand.
+    for (const int rows : {3, 2000}) {
+        SCOPED_TRACE(rows);
+        prompter->boxes.clear();
+        TZkPrimitive prim;
+        TZkSkill* skill = prim.AddSkill();
+        skill->SkillType = 2;
+        skill->SkillText = QStringLiteral("ZKKIND=4\r\nNUMROWS=%1\r\nNUMCOLS=3").arg(rows);
+        TFrameCmpPropTables frame;
+        frame.EditedObject = skill;
+        frame.Load();
+        for (int r = 1; r <= rows; ++r) frame.Grid->SetCells(1, r, QString::number(r));
+        EXPECT_FALSE(frame.ExportTo(disk.file(QStringLiteral("t.csv"))));
+        EXPECT_EQ(
+            prompter->texts(),
+            QStringList{QStringLiteral("Erro ao criar ou gravar dados no arquivo de exportação.\r\n") + DiskFullText()});
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("t.csv")), QByteArray("1;2;3\r\n"));
     }
 }
