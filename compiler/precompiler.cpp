@@ -750,6 +750,12 @@ void TPreCompiler::WriteZlpFile() {
         return false;
     });
     // A text that cannot be saved is a failed run, never "ok" with an old file left behind.
-    if (!file->Save()) AddError(4, QStringLiteral("Impossível gravar arquivo de pré-compilação."), nullptr);
+    if (!file->Save()) {
+        const QString reason = ZkCipherSaveFailure();
+        AddError(4,
+                 QStringLiteral("Impossível gravar arquivo de pré-compilação.") +
+                     (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')'),
+                 nullptr);
+    }
     ZkCipherClose(file);
 }

@@ -1,10 +1,10 @@
 #include "compiler/zk_cipher.h"
 
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <gcrypt.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 std::uint32_t g_lastError = zkcOk;
+QString g_saveFailure;
 
 bool InitGcrypt() {
     static const bool ok = [] {
@@ -106,6 +107,8 @@ bool ZkDecipherBuffer(QByteArray& buffer) {
 
 std::uint32_t ZkCipherLastError() { return g_lastError; }
 
+QString ZkCipherSaveFailure() { return g_saveFailure; }
+
 TZkCipher::~TZkCipher() {
     if (m_modified) Save();
 }
@@ -117,9 +120,9 @@ bool TZkCipher::Save() {
     }
     // Enciphered from the plain text straight into the bytes to write: the text stays plain.
     QByteArray data(m_buffer.size(), Qt::Uninitialized);
-    QSaveFile file(m_fileName);
-    if (!Process(m_buffer.constData(), data.data(), std::size_t(data.size()), true) || !file.open(QIODevice::WriteOnly) ||
-        file.write(data) != data.size() || !file.commit()) {
+    g_saveFailure.clear();
+    if (!Process(m_buffer.constData(), data.data(), std::size_t(data.size()), true) ||
+        !SaveFileBytes(m_fileName, data, &g_saveFailure)) {
         g_lastError = zkcSaveFailed;
         return false;
     }

@@ -52,6 +52,8 @@ enum : std::uint32_t {
     zkcSaveFailed = 5,
 };
 std::uint32_t ZkCipherLastError();
+// The system's reason of the last failed save ("No space left on device"), empty when unknown.
+QString ZkCipherSaveFailure();
 
 // Loads and deciphers the whole file; on failure `cipher` is left empty.
 bool ZkCipherOpen(std::unique_ptr<TZkCipher>& cipher, const QString& fileName);

@@ -4,12 +4,12 @@
 #include "model/base/byte_io.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -178,6 +178,13 @@ bool TZLQFile::LoadFromFile(bool reportMissing, bool& missing) {
                                     "corrompido ou possui versão incompatível.\r\nDeseja ignorar o erro e utilizar "
                                     "configuração padrão?")))
                 return false;
+            // The damaged file is kept beside it before the defaults are ever saved over it.
+            QString reason;
+            if (!CopyFileSafely(m_fileName, m_fileName + QStringLiteral(".bak"), &reason)) {
+                qCWarning(lcCompiler) << "damaged hardware file not kept:" << m_fileName << reason;
+                ShowError(WithReason(QStringLiteral("Erro ao carregar configurações de hardware."), reason));
+                return false;
+            }
             SetDefaults();
             return true;
         }
@@ -205,10 +212,11 @@ bool TZLQFile::LoadFromFile(bool reportMissing, bool& missing) {
 
 bool TZLQFile::SaveToFile() {
     try {
-        QSaveFile file(m_fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
+        FileSaver file(m_fileName);
+        if (!file.open()) {
             qCWarning(lcCompiler) << "hardware file cannot be created:" << m_fileName << file.errorString();
-            ShowError(QStringLiteral("Uma falha impede que o arquivo de configuração de hardware seja gravado."));
+            ShowError(WithReason(QStringLiteral("Uma falha impede que o arquivo de configuração de hardware seja gravado."),
+                                 file.errorString()));
             return false;
         }
         FillRandom(m_config.RandomFill);
@@ -219,9 +227,9 @@ bool TZLQFile::SaveToFile() {
         w.u32(kZlqMagic);
         w.u16(kZlqVersion);
         w.bytes(stored.Pack());
-        if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (!file.write(bytes) || !file.commit()) {
             qCWarning(lcCompiler) << "hardware file cannot be written:" << m_fileName << file.errorString();
-            ShowError(QStringLiteral("Erro ao gravar arquivo de configuração de hardware."));
+            ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo de configuração de hardware."), file.errorString()));
             return false;
         }
         m_magic = kZlqMagic;

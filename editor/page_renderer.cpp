@@ -5,11 +5,11 @@
 #include "model/base/rounding.h"
 #include "model/diagram/element_colors.h"
 #include "model/files/page_source.h"
+#include "platform/file_saver.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -113,21 +113,21 @@ QImage RenderPageImage(TZkPageSource& page, const TPrintGeometry& g, const TZkCa
     return image;
 }
 
-bool SaveBitmapFile(const QImage& image, const QString& fileName) {
+bool SaveBitmapFile(const QImage& image, const QString& fileName, QString* reason) {
     if (image.isNull()) return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcEditor) << "Cannot create" << fileName << file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "bmp");
+    // Encoded in memory, then written through the one checked writer.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image)) {
-        qCWarning(lcEditor) << "Cannot write" << fileName << writer.errorString();
-        file.cancelWriting();
+        qCWarning(lcEditor) << "Cannot encode" << fileName << writer.errorString();
         return false;
     }
-    if (!file.commit()) {
-        qCWarning(lcEditor) << "Cannot save" << fileName << file.errorString();
+    QString why;
+    if (!SaveFileBytes(fileName, bytes, &why)) {
+        qCWarning(lcEditor) << "Cannot save" << fileName << why;
+        if (reason) *reason = why;
         return false;
     }
     return true;
@@ -178,7 +178,7 @@ bool EncodeJpeg(const QImage& rgb, int quality, unsigned char** out, unsigned lo
 
 } // namespace
 
-bool SaveJpegFile(const QImage& image, const QString& fileName, int quality) {
+bool SaveJpegFile(const QImage& image, const QString& fileName, int quality, QString* reason) {
     if (image.isNull()) return false;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) {
@@ -192,9 +192,10 @@ bool SaveJpegFile(const QImage& image, const QString& fileName, int quality) {
         encoded && data ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)) : QByteArray();
     std::free(data);
     if (bytes.isEmpty()) return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcEditor) << "Cannot save" << fileName << file.errorString();
+    QString why;
+    if (!SaveFileBytes(fileName, bytes, &why)) {
+        qCWarning(lcEditor) << "Cannot save" << fileName << why;
+        if (reason) *reason = why;
         return false;
     }
     return true;

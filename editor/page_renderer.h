@@ -30,10 +30,10 @@ QImage RenderPageImage(TZkPageSource& page, const TPrintGeometry& g, const TZkCa
                        const TPageRenderOptions& options);
 
 // Image files, written atomically; false (and the reason logged) on any failure, the previous
-// file then left as it was.
-bool SaveBitmapFile(const QImage& image, const QString& fileName);
+// file then left as it was. A file that could not be written puts the system's reason in Reason.
+bool SaveBitmapFile(const QImage& image, const QString& fileName, QString* reason = nullptr);
 // JPEG through libjpeg at the given quality (100 for page export).
-bool SaveJpegFile(const QImage& image, const QString& fileName, int quality);
+bool SaveJpegFile(const QImage& image, const QString& fileName, int quality, QString* reason = nullptr);
 
 // The canvas sizes scaled by z / 10.
 TZkCanvasSizes ScaledCanvasSizes(const TZkCanvasSizes& sizes, int z);

@@ -3,10 +3,10 @@
 #include "link/logging.h"
 #include "link/net_comm.h"
 #include "model/base/message_boxes.h"
+#include "platform/file_saver.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -80,12 +80,15 @@ void TZkNetComm::FailStep(TStepResult result, TZkNetStatus stepStatus) {
 
 bool TZkNetComm::ReadFlashToFile(const QString& fileName, std::uint16_t address, int byteCount) {
     if (!RequireOpen()) return false;
-    // Written beside the old file and put in its place only when complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcLink).noquote() << "cannot create" << fileName << ":" << file.errorString();
+    // Written beside the old file and put in its place only when complete; a file that cannot
+    // be written is said, with the system's reason, and never ends as a success.
+    FileSaver file(fileName);
+    const auto writeFailed = [&] {
+        qCWarning(lcLink).noquote() << "cannot write" << fileName << ":" << file.errorString();
+        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), file.errorString()));
         return false;
-    }
+    };
+    if (!file.open()) return writeFailed();
     int remaining = std::max(byteCount, 0);
     StartProgress(remaining + 3);
     LongOperationScope longOperation(*this);
@@ -107,17 +110,11 @@ bool TZkNetComm::ReadFlashToFile(const QString& fileName, std::uint16_t address,
         r.SetP(1, std::uint8_t(n));
         r.SetAddress(at);
         if (!ExecuteRequest(r, 1200) || m_current.ReplyCount != n) return false;
-        if (file.write(reinterpret_cast<const char*>(m_current.Reply.data()), n) != n) {
-            qCWarning(lcLink).noquote() << "cannot write" << fileName << ":" << file.errorString();
-            return false;
-        }
+        if (!file.write(reinterpret_cast<const char*>(m_current.Reply.data()), n)) return writeFailed();
         at = std::uint16_t(at + n);
         remaining -= n;
     }
-    if (!file.commit()) {
-        qCWarning(lcLink).noquote() << "cannot save" << fileName << ":" << file.errorString();
-        return false;
-    }
+    if (!file.commit()) return writeFailed();
     EndLongOperation();
     ShowInfo(QStringLiteral("Carregamento de memória flash completado com sucesso."));
     return true;

@@ -1,6 +1,16 @@
 #include "platform/settings_store.h"
 
+#include "platform/file_saver.h"
+#include "platform/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -9,6 +19,59 @@ std::unique_ptr<QSettings> OpenSettings(const QString& file) {
         return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorin"),
                                            QStringLiteral("Vexa"));
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+// A value as text or bytes, the same whether it was set or read back from the INI file (which
+// keeps no types).
+QByteArray Comparable(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',').toUtf8();
+    return v.toString().toUtf8();
+}
+
+QMap<QString, QByteArray> AllValues(QSettings& s) {
+    QMap<QString, QByteArray> values;
+    for (const QString& key : s.allKeys()) values.insert(key, Comparable(s.value(key)));
+    return values;
+}
+
+// QSettings saves its file through a buffered write whose last failure can go unseen (a full
+// disk then leaves a short or empty file in place of the user's). So a change is made on a
+// scratch copy, the copy is read back and compared with what was meant, and only then the
+// copy's bytes replace the file through the checked writer: on any failure the file keeps
+// what it had.
+bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>& edit) {
+    const QString target = OpenSettings(file)->fileName();
+    const auto failed = [&](const QString& why) {
+        qCWarning(lcPlatform) << "settings not saved to" << target << ":" << why;
+        return false;
+    };
+    // The scratch copy lives beside the file: on the same disk, so it meets the same limits.
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);
+    QTemporaryDir scratchDir(folder + QStringLiteral("/.settings-XXXXXX"));
+    if (!scratchDir.isValid()) return failed(scratchDir.errorString());
+    const QString scratch = scratchDir.filePath(QStringLiteral("settings.ini"));
+    QString reason;
+    if (QFileInfo::exists(target) && !CopyFileSafely(target, scratch, &reason)) return failed(reason);
+    QMap<QString, QByteArray> meant;
+    {
+        QSettings s(scratch, QSettings::IniFormat);
+        if (s.status() != QSettings::NoError) return failed(QStringLiteral("the settings file cannot be read"));
+        edit(s);
+        meant = AllValues(s);
+        s.sync();
+        if (s.status() != QSettings::NoError) return failed(QStringLiteral("the settings cannot be written"));
+    }
+    QSettings check(scratch, QSettings::IniFormat);
+    if (check.status() != QSettings::NoError || AllValues(check) != meant)
+        return failed(QStringLiteral("the settings written do not read back"));
+    QFile written(scratch);
+    if (!written.open(QIODevice::ReadOnly)) return failed(written.errorString());
+    const QByteArray bytes = written.readAll();
+    if (written.error() != QFileDevice::NoError) return failed(written.errorString());
+    if (!SaveFileBytes(target, bytes, &reason)) return failed(reason);
+    return true;
 }
 
 std::unique_ptr<SettingsStore>& slot() {
@@ -62,21 +125,15 @@ bool QSettingsStore::readKey(const QString& key, SettingsKey& values) {
 }
 
 bool QSettingsStore::writeKey(const QString& key, const SettingsKey& values) {
-    auto s = OpenSettings(m_file);
-    if (s->status() != QSettings::NoError) return false;
-    // QSettings replaces its file atomically on sync, so a failed write leaves the old file.
-    s->beginGroup(key);
-    for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) s->setValue(it.key(), it.value());
-    s->endGroup();
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return EditSettingsFile(m_file, [&](QSettings& s) {
+        s.beginGroup(key);
+        for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) s.setValue(it.key(), it.value());
+        s.endGroup();
+    });
 }
 
 bool QSettingsStore::deleteKey(const QString& key) {
-    auto s = OpenSettings(m_file);
-    s->remove(key);
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return EditSettingsFile(m_file, [&](QSettings& s) { s.remove(key); });
 }
 
 SettingsStore& CurrentSettingsStore() { return *slot(); }

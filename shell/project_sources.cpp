@@ -3,6 +3,7 @@
 #include "model/base/byte_io.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
+#include "platform/file_saver.h"
 #include "platform/program_folder.h"
 #include "shell/editor_prefs.h"
 #include "shell/logging.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -167,10 +167,12 @@ bool TProjectSources::WriteProjectFile(const QString& fileName) {
         ShowError(QStringLiteral("Erro ao gravar arquivo de projeto."));
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    FileSaver file(fileName);
+    if (!file.open()) {
         qCWarning(lcShell) << "Cannot create project" << fileName << file.errorString();
-        ShowError(QStringLiteral("O arquivo de projeto ") + Quoted(fileName) + QStringLiteral(" não pode ser criado!"));
+        ShowError(
+            WithReason(QStringLiteral("O arquivo de projeto ") + Quoted(fileName) + QStringLiteral(" não pode ser criado!"),
+                       file.errorString()));
         return false;
     }
     if (Header.Version == 0) Header.Version = TProjectFileHeader::kVersion;
@@ -178,10 +180,9 @@ bool TProjectSources::WriteProjectFile(const QString& fileName) {
     QByteArray bytes = Header.toBytes();
     ByteWriter(bytes).i32(std::int32_t(text.size()));
     bytes += text;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(bytes) || !file.commit()) {
         qCWarning(lcShell) << "Cannot write project" << fileName << file.errorString();
-        file.cancelWriting();
-        ShowError(QStringLiteral("Erro ao gravar arquivo de projeto."));
+        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo de projeto."), file.errorString()));
         return false;
     }
     Modified = false;

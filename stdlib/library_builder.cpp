@@ -4,10 +4,10 @@
 #include "model/diagram/skin.h"
 #include "model/diagram/socket.h"
 #include "model/files/library_source.h"
+#include "platform/file_saver.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace zkstd {
 namespace {
@@ -67,11 +67,6 @@ TSkinElement* AddElement(TZkSkin& skin, const StdSkinElement& e) {
     }
     }
     return skin.AddElement<TSkinLine>();
-}
-
-bool SaveBytes(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace
@@ -153,11 +148,7 @@ bool WriteLibraryList(const QString& fileName) {
     return true;
 }
 
-bool WriteDeviceFile(const QString& fileName) {
-    QFile source(Text(StdI2cDescSourcePath()));
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    return SaveBytes(fileName, source.readAll());
-}
+bool WriteDeviceFile(const QString& fileName) { return CopyFileSafely(Text(StdI2cDescSourcePath()), fileName); }
 
 bool WriteInstallation(const QString& binDir, const QString& libDir, QString& error) {
     if (!QDir().mkpath(binDir) || !QDir().mkpath(libDir)) {

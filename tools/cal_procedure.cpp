@@ -11,6 +11,7 @@
 #include "model/diagram/primitive.h"
 #include "model/files/page_source.h"
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 #include "platform/win_message.h"
 #include "tools/cpl_image_adapter.h"
 #include "tools/cpl_session.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -856,11 +856,10 @@ bool TCalibProcedure::Gravar() {
         header.FileName = QFileInfo(m_fileName).fileName();
         header.Now = SystemClockInUse().now();
         QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-        QSaveFile file(m_fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(CalibFileText(header, m_model, m_record, m_cells)) < 0 ||
-            !file.commit()) {
-            qCWarning(lcTools) << "calibration file" << m_fileName << "not written:" << file.errorString();
-            PostState(stError, QStringLiteral("Falha ao gravar arquivo de calibração."));
+        QString reason;
+        if (!SaveFileBytes(m_fileName, CalibFileText(header, m_model, m_record, m_cells), &reason)) {
+            qCWarning(lcTools) << "calibration file" << m_fileName << "not written:" << reason;
+            PostState(stError, WithReason(QStringLiteral("Falha ao gravar arquivo de calibração."), reason));
             return false;
         }
         Log(QStringLiteral("Arquivo gravado: ") + m_fileName);

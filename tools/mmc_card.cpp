@@ -2,9 +2,8 @@
 
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 #include "tools/logging.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -195,14 +194,13 @@ void TCplMMCReader::Finish() {
         const QByteArray text = m_text;
         const QString name = m_fileName;
         ClockSingleShot(0, this, [this, text, name] {
-            QSaveFile file(name);
-            const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-            if (saved) {
+            QString reason;
+            if (SaveFileBytes(name, text, &reason)) {
                 ShowInfo(QStringLiteral("Arquivo gravado com sucesso."));
                 Box(QString());
             } else {
-                qCWarning(lcTools) << "saving the card data to" << name << "failed:" << file.errorString();
-                ShowError(QStringLiteral("Erro ao gravar arquivo."));
+                qCWarning(lcTools) << "saving the card data to" << name << "failed:" << reason;
+                ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), reason));
             }
         });
     } else {

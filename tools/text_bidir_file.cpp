@@ -20,7 +20,9 @@ TTextBiDirFile::TTextBiDirFile(const QString& fileName, bool append, int mode)
         return;
     }
     if (mode != modeWrite) throw EZkError(QStringLiteral("Non-supported mode"));
-    QIODevice::OpenMode how = QIODevice::ReadWrite;
+    // Unbuffered: every line reaches the system at once, and a refused line leaves nothing
+    // behind to be written later.
+    QIODevice::OpenMode how = QIODevice::ReadWrite | QIODevice::Unbuffered;
     if (!append) how |= QIODevice::Truncate;
     if (!m_file.open(how)) throw EZkError(m_file.errorString());
     if (append) m_file.seek(m_file.size());
@@ -29,8 +31,14 @@ TTextBiDirFile::TTextBiDirFile(const QString& fileName, bool append, int mode)
 bool TTextBiDirFile::WriteLine(const QString& text) {
     if (m_mode != modeWrite) return false;
     const QByteArray bytes = ToAnsi(text) + "\r\n";
-    // Each line reaches the system at once, so a crash loses nothing already sampled.
-    return m_file.write(bytes) == bytes.size() && m_file.flush();
+    // Each line reaches the system at once, so a crash loses nothing already sampled. A line
+    // the system refuses (a full disk) is taken back whole: the file keeps only whole lines.
+    const qint64 before = m_file.pos();
+    if (m_file.write(bytes) == bytes.size()) return true;
+    m_error = m_file.errorString();
+    m_file.resize(before);
+    m_file.seek(before);
+    return false;
 }
 
 void TTextBiDirFile::RequireRead() const {

@@ -30,8 +30,10 @@ public:
     TTextBiDirFile(const TTextBiDirFile&) = delete;
     TTextBiDirFile& operator=(const TTextBiDirFile&) = delete;
 
-    // Writes the text and CR LF (mode 1); false when the system refused the bytes.
+    // Writes the text and CR LF (mode 1); false when the system refused the bytes, the line
+    // then taken back whole and the system's reason in ErrorString.
     bool WriteLine(const QString& text);
+    const QString& ErrorString() const { return m_error; }
     // The next line in the direction; false (and nothing changes) when there is none.
     bool ReadNext(bool backwards, QString& text);
     // Steps to line `line` (from 1) and gives its text; false when the file ends first (the
@@ -65,4 +67,5 @@ private:
     int m_line = 0;
     bool m_lastBackwards = false;
     QString m_text;
+    QString m_error;
 };

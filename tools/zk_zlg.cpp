@@ -4,12 +4,12 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 #include "tools/cpl_builtins.h"
 #include "tools/logging.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -257,10 +257,10 @@ bool TZLGFile::LoadFromFile(const QString& path, bool mustExist, bool& isNew) {
 
 bool TZLGFile::SaveToFile() {
     const QString failed = kCannotWrite + QStringLiteral("\r\n(") + m_fileName + QLatin1Char(')');
-    QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    FileSaver file(m_fileName);
+    if (!file.open()) {
         qCWarning(lcTools) << "layout" << m_fileName << "not created:" << file.errorString();
-        ShowError(failed);
+        ShowError(WithReason(failed, file.errorString()));
         return false;
     }
     m_header.Magic = kMagic;
@@ -280,9 +280,9 @@ bool TZLGFile::SaveToFile() {
     w.u8(m_variableOrder);
     WriteEntries(w, m_nodes);
     WriteEntries(w, m_variables);
-    if (file.write(out) != out.size() || !file.commit()) {
+    if (!file.write(out) || !file.commit()) {
         qCWarning(lcTools) << "layout" << m_fileName << "not written:" << file.errorString();
-        ShowError(failed);
+        ShowError(WithReason(failed, file.errorString()));
         return false;
     }
     m_modified = false;

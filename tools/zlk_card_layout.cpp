@@ -1,9 +1,9 @@
 #include "tools/zlk_card_layout.h"
 
+#include "platform/file_saver.h"
 #include "tools/logging.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -31,30 +31,32 @@ std::int64_t TZlkCardLayout::FreeBytes(const QString& folder) const {
     return info.isValid() ? info.bytesAvailable() : -1;
 }
 
-bool TZlkCardLayout::WriteFilled(const QString& path, std::int64_t size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+bool TZlkCardLayout::WriteFilled(const QString& path, std::int64_t size, QString& reason) {
+    FileSaver file(path);
+    if (!file.open()) {
         qCWarning(lcTools) << "cannot create" << path << file.errorString();
+        reason = file.errorString();
         return false;
     }
     const QByteArray piece(kPieceSize, char(0xFF));
     for (std::int64_t done = 0; done < size;) {
         if (Step && Step()) {
             Cancelled = true;
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         const std::int64_t n = std::min<std::int64_t>(kPieceSize, size - done);
-        if (file.write(piece.constData(), n) != n) {
+        if (!file.write(piece.constData(), n)) {
             qCWarning(lcTools) << "short write on" << path << file.errorString();
-            file.cancelWriting();
+            reason = file.errorString();
             return false;
         }
         done += n;
     }
-    // Commit flushes the file to the card before it is renamed into place.
+    // Commit syncs the file to the card before it is renamed into place.
     if (!file.commit()) {
         qCWarning(lcTools) << "cannot commit" << path << file.errorString();
+        reason = file.errorString();
         return false;
     }
     return true;
@@ -69,8 +71,9 @@ bool TZlkCardLayout::Write(const QString& root, const QString& driveText, std::i
                 QStringLiteral("\"");
         return false;
     }
-    if (!WriteFilled(QDir(folder).filePath(QStringLiteral("APPZK200.BIN")), kProgramSize)) {
-        if (!Cancelled) Error = QStringLiteral("Não foi possível gravar o arquivo binário.");
+    QString reason;
+    if (!WriteFilled(QDir(folder).filePath(QStringLiteral("APPZK200.BIN")), kProgramSize, reason)) {
+        if (!Cancelled) Error = WithReason(QStringLiteral("Não foi possível gravar o arquivo binário."), reason);
         return false;
     }
     // The folder and the program file took their clusters: the data files must still fit.
@@ -82,8 +85,8 @@ bool TZlkCardLayout::Write(const QString& root, const QString& driveText, std::i
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        if (!WriteFilled(QDir(folder).filePath(DataFileName(i)), sizeMiB * kMiB)) {
-            if (!Cancelled) Error = QStringLiteral("Não foi possível gravar o arquivo de dados CSV.");
+        if (!WriteFilled(QDir(folder).filePath(DataFileName(i)), sizeMiB * kMiB, reason)) {
+            if (!Cancelled) Error = WithReason(QStringLiteral("Não foi possível gravar o arquivo de dados CSV."), reason);
             return false;
         }
     }

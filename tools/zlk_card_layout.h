@@ -45,5 +45,6 @@ protected:
     virtual std::int64_t FreeBytes(const QString& folder) const;
 
 private:
-    bool WriteFilled(const QString& path, std::int64_t size);
+    // False with the system's reason in `reason` when the file cannot be written.
+    bool WriteFilled(const QString& path, std::int64_t size, QString& reason);
 };

@@ -4,11 +4,11 @@
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -63,10 +63,10 @@ void TFormAeeCplMessages::btSalvarClick() {
     // Windows text: one CR LF after every line.
     QString text = lines.join(QStringLiteral("\r\n"));
     if (!mmAeeMessages->document()->isEmpty()) text += QStringLiteral("\r\n");
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToAnsi(text)) < 0 || !file.commit()) {
-        qCWarning(lcCompiler) << "log not saved to" << fileName << ":" << file.errorString();
-        ShowError(QStringLiteral("Erro ao gravar o conteúdo do log no arquivo indicado."));
+    QString reason;
+    if (!SaveFileBytes(fileName, ToAnsi(text), &reason)) {
+        qCWarning(lcCompiler) << "log not saved to" << fileName << ":" << reason;
+        ShowError(WithReason(QStringLiteral("Erro ao gravar o conteúdo do log no arquivo indicado."), reason));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "editor/ui/edit_page.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
+#include "platform/file_saver.h"
 #include "platform/pump_wait.h"
 
 #include <QCheckBox>
@@ -90,9 +91,11 @@ void TFormSrcExportBmp::btOkClick() {
 
     QImage image;
     bool saved = false;
+    QString reason;
     try {
         image = RenderPageImage(page, g, EditorCanvasSizes(m_editor), options);
-        if (!image.isNull()) saved = jpeg ? SaveJpegFile(image, fileName, 100) : SaveBitmapFile(image, fileName);
+        if (!image.isNull())
+            saved = jpeg ? SaveJpegFile(image, fileName, 100, &reason) : SaveBitmapFile(image, fileName, &reason);
     } catch (const EZkError& e) {
         qCWarning(lcEditor) << "Page export failed:" << e.message();
     } catch (const std::exception& e) {
@@ -106,7 +109,7 @@ void TFormSrcExportBmp::btOkClick() {
         return;
     }
     if (!saved) {
-        ShowError(QStringLiteral("Erro ao gerar imagem da página."));
+        ShowError(WithReason(QStringLiteral("Erro ao gerar imagem da página."), reason));
         reject();
         return;
     }

@@ -8,6 +8,7 @@
 #include "model/base/prompter.h"
 #include "model/base/text_codec.h"
 #include "model/diagram/primitive.h"
+#include "platform/file_saver.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -289,17 +289,17 @@ bool TFrameCmpPropTables::ImportFrom(const QString& fileName) {
 
 bool TFrameCmpPropTables::ExportTo(const QString& fileName) {
     Grid->CommitEdit();
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
+    FileSaver file(fileName);
+    bool ok = file.open();
     for (int r = 1; ok && r <= Grid->DataRows(); ++r) {
         QStringList fields;
         for (int c = 1; c < Grid->ColCount(); ++c) fields << QuoteField(Grid->Cells(c, r));
-        ok = file.write(ToAnsi(fields.join(QLatin1Char(';'))) + "\r\n") >= 0;
+        ok = file.write(ToAnsi(fields.join(QLatin1Char(';'))) + "\r\n");
     }
     if (ok) ok = file.commit();
     if (!ok) {
         qCWarning(lcEditor) << "table export failed:" << fileName << file.errorString();
-        ShowError(QStringLiteral("Erro ao criar ou gravar dados no arquivo de exportação."));
+        ShowError(WithReason(QStringLiteral("Erro ao criar ou gravar dados no arquivo de exportação."), file.errorString()));
     }
     return ok;
 }

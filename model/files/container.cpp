@@ -1,17 +1,19 @@
 #include "model/files/container.h"
 
+#include "model/base/logging.h"
 #include "model/base/message_boxes.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/stream/source_stream.h"
 #include "model/stream/source_tree.h"
+#include "platform/file_saver.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <exception>
+#include <new>
 
 TZkSrcContainer::TZkSrcContainer(TZkSourceObject* owner) : TZkBlock(owner), Children(this) {}
 
@@ -65,16 +67,55 @@ TZkBlock* TZkSrcContainer::FindBlock(const QString& name) const {
     return nullptr;
 }
 
+namespace {
+
+const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o fonte Zlk.");
+
+// No diagram comes near this size: a larger file is refused before it is read.
+constexpr qint64 kMaxSourceBytes = qint64(64) * 1024 * 1024;
+
+// Runs Load on the rest of Device from memory (the tree readers make many small reads). A file
+// is read only after its header was checked, and only when its size is one a diagram can have.
+template <class Load>
+bool LoadRestFromMemory(QIODevice& device, Load load) {
+    if (qobject_cast<QBuffer*>(&device)) return load(device);
+    const qint64 rest = device.size() - device.pos();
+    if (rest > kMaxSourceBytes) {
+        qCWarning(lcModel) << "source of" << device.size() << "bytes refused";
+        ShowError(QStringLiteral("O arquivo é grande demais para ser um fonte Zlk (") +
+                  QString::number(device.size() / (1024 * 1024)) + QStringLiteral(" MB; o limite é ") +
+                  QString::number(kMaxSourceBytes / (1024 * 1024)) + QStringLiteral(" MB)."));
+        return false;
+    }
+    QByteArray data;
+    try {
+        data = device.read(rest);
+    } catch (const std::exception& e) {
+        return ShowLoadFailure(kNoMemory, e);
+    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return load(buffer);
+}
+
+} // namespace
+
+bool ShowLoadFailure(const QString& text, const std::exception& e) {
+    qCWarning(lcModel) << "load failed:" << e.what();
+    ShowError(dynamic_cast<const std::bad_alloc*>(&e) ? kNoMemory : text);
+    return false;
+}
+
 bool TZkSrcContainer::LoadFromStream(QIODevice& device) {
     FileName.clear();
-    return LoadSourceTree(*this, device, Version);
+    return LoadRestFromMemory(device, [this](QIODevice& d) { return LoadSourceTree(*this, d, Version); });
 }
 
 bool TZkSrcContainer::SaveToStream(QIODevice& device) { return SaveSourceTree(*this, device, Version); }
 
 bool TZkSrcContainer::LoadOldFormat(QIODevice& device) {
     Clear();
-    return LoadOldFormatTree(*this, Children, device, Version);
+    return LoadRestFromMemory(device, [this](QIODevice& d) { return LoadOldFormatTree(*this, Children, d, Version); });
 }
 
 TZkSourceObject* TZkSrcContainer::CloneInto(TZkSourceObject* object, TZkSrcContainer* target) {
@@ -212,38 +253,33 @@ bool TZkSource::LoadFromFile(const QString& fileName) {
         ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
         return false;
     }
-    // Read whole and parsed from memory: the readers make many small reads.
-    QByteArray data = file.readAll();
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!readWhole) {
-        ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
-        return false;
-    }
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const bool loaded = LoadFromStream(buffer);
+    // The header is read and checked from the file; only a file that passed is read whole into
+    // memory for the tree (LoadFromStream of the container), so junk is refused at once.
+    const bool loaded = LoadFromStream(file);
     FileName = fileName;
     return loaded;
 }
 
 bool TZkSource::SaveToFile(const QString& fileName) {
-    // Written to a temporary file and renamed over the old one only when everything was
-    // written: a failed save leaves the previous file intact.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowError(QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + fileName);
+    // Written beside the old file and renamed over it only when everything reached the disk:
+    // a failed save leaves the previous file intact and says why.
+    const QString failed = QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + fileName;
+    FileSaver file(fileName);
+    if (!file.open()) {
+        qCWarning(lcModel) << "cannot create" << fileName << file.errorString();
+        ShowError(WithReason(failed, file.errorString()));
         return false;
     }
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     bool saved = SaveToStream(buffer);
-    if (saved && (file.write(data) != data.size() || !file.commit())) {
-        ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));
+    if (saved && !(file.write(data) && file.commit())) {
+        qCWarning(lcModel) << "cannot write" << fileName << file.errorString();
+        ShowError(WithReason(failed, file.errorString()));
         saved = false;
     }
-    if (!saved) file.cancelWriting();
+    if (!saved) file.cancel();
     FileName = fileName;
     return saved;
 }

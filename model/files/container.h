@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,10 @@ private:
     bool m_borrowsChildren = false;
 };
 
+// For the file classes' loads: logs an exception that ended a load and shows Text (the file
+// is damaged), or a lack of memory; answers false.
+bool ShowLoadFailure(const QString& text, const std::exception& e);
+
 // A container kept in a named file.
 class TZkSource : public TZkSrcContainer {
 public:
@@ -124,11 +129,13 @@ public:
     using TZkSrcContainer::TZkSrcContainer;
 
     // A missing file shows "Arquivo <name> não encontrado.", one that cannot be opened "Não foi
-    // possível abrir o arquivo <name>"; otherwise LoadFromStream decides. FileName is set
-    // after the attempt.
+    // possível abrir o arquivo <name>"; otherwise LoadFromStream decides, reading the header
+    // from the file and the rest into memory only after the header passed (a file larger
+    // than 64 MB is refused with a box). FileName is set after the attempt.
     virtual bool LoadFromFile(const QString& fileName);
     // Writes the file atomically: a failed save leaves the previous file as it was. A file
-    // that cannot be created shows "Não foi possível criar e/ou abrir o arquivo <name>".
+    // that cannot be created or written shows "Não foi possível criar e/ou abrir o arquivo
+    // <name>" and the system's reason.
     // FileName is set after the attempt.
     virtual bool SaveToFile(const QString& fileName);
 };

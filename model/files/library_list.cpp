@@ -1,14 +1,15 @@
 #include "model/files/library_list.h"
 
 #include "model/base/byte_io.h"
+#include "model/base/logging.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 #include "platform/program_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 QString g_libraryFolder;
@@ -202,13 +203,17 @@ bool TDLDPackage::SaveToFile() {
         w.i32(std::int32_t(text.size()));
         w.bytes(text);
     }
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowError(QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado."));
+    FileSaver file(FileName);
+    if (!file.open()) {
+        qCWarning(lcModel) << "cannot create" << FileName << file.errorString();
+        ShowError(
+            WithReason(QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado."),
+                       file.errorString()));
         return false;
     }
-    if (file.write(out) != out.size() || !file.commit()) {
-        ShowError(QStringLiteral("Erro ao gravar lista de bibliotecas de componentes."));
+    if (!file.write(out) || !file.commit()) {
+        qCWarning(lcModel) << "cannot write" << FileName << file.errorString();
+        ShowError(WithReason(QStringLiteral("Erro ao gravar lista de bibliotecas de componentes."), file.errorString()));
         return false;
     }
     return true;

@@ -1,21 +1,37 @@
 #include "model/files/library_source.h"
 
+#include "model/base/message_boxes.h"
 #include "model/stream/source_stream.h"
 
 #include <exception>
+
+namespace {
+const QString kDamaged = QStringLiteral("Arquivo de biblioteca corrompido !");
+} // namespace
 
 TDLXSource::TDLXSource(TZkSourceObject* owner) : TZkSource(owner) {}
 
 bool TDLXSource::LoadFromStream(QIODevice& device) {
     try {
+        // A file shorter than its header, or than the references it counts, is damaged.
         const QByteArray header = device.read(TDLXHeader::kSize);
-        if (!Header.fromBytes(header)) return false;
+        if (!Header.fromBytes(header)) {
+            ShowError(kDamaged);
+            return false;
+        }
         if (!CheckLibraryHeader(Header, true)) return false;
-        // Read one by one: a count the file cannot hold ends with the first short read.
         References.clear();
+        if (Header.referenceCount < 0 ||
+            qint64(Header.referenceCount) * TDLXBlockRefer::kSize > device.size() - device.pos()) {
+            ShowError(kDamaged);
+            return false;
+        }
         for (std::int32_t i = 0; i < Header.referenceCount; ++i) {
             TDLXBlockRefer reference;
-            if (!reference.fromBytes(device.read(TDLXBlockRefer::kSize))) return false;
+            if (!reference.fromBytes(device.read(TDLXBlockRefer::kSize))) {
+                ShowError(kDamaged);
+                return false;
+            }
             References.push_back(reference);
         }
         Version = Header.version;
@@ -24,8 +40,8 @@ bool TDLXSource::LoadFromStream(QIODevice& device) {
             return LoadOldFormat(device);
         }
         return TZkSource::LoadFromStream(device);
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return ShowLoadFailure(kDamaged, e);
     }
 }
 

@@ -234,7 +234,11 @@ bool TZkMacroFile::BuildFromPage(TZkSrcContainer* page) {
 
 bool TZkMacroFile::LoadFromStream(QIODevice& device) {
     try {
-        if (device.size() - device.pos() <= TZkMacroFileHeader::Size) return false;
+        // A file no longer than its header holds no macro.
+        if (device.size() - device.pos() <= TZkMacroFileHeader::Size) {
+            ShowError(QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido."));
+            return false;
+        }
         const QByteArray bytes = device.read(TZkMacroFileHeader::Size);
         ByteReader in(bytes);
         Header.Magic = in.u32();
@@ -249,8 +253,8 @@ bool TZkMacroFile::LoadFromStream(QIODevice& device) {
             return false;
         }
         return TZkSource::LoadFromStream(device);
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return ShowLoadFailure(QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido."), e);
     }
 }
 

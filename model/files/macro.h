@@ -94,8 +94,8 @@ public:
     // after an error box (more than 32 inputs or outputs, an internal failure).
     bool BuildFromPage(TZkSrcContainer* page);
 
-    // The .dmb layout. A stream of 6 bytes or fewer answers false without a box; another
-    // magic or a version above 0x0105 shows its box. A file loaded this way owns its macro and
+    // The .dmb layout. A stream of 6 bytes or fewer, or another magic, shows the not-original
+    // box; a version above 0x0105 the incompatible one. A file loaded this way owns its macro and
     // everything inside it.
     using TZkSource::LoadFromStream;
     using TZkSource::SaveToStream;

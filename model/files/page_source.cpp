@@ -158,7 +158,11 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
     std::uint16_t current = 0;
     if (!GetFileSignature(magic, current)) return false;
     try {
-        if (device.size() - device.pos() < TZkPageHeader::Size) return false;
+        // A file shorter than its header is not a page.
+        if (device.size() - device.pos() < TZkPageHeader::Size) {
+            ShowError(kNotOriginal);
+            return false;
+        }
         const QByteArray headerBytes = ReadRecord(device, TZkPageHeader::Size);
         ByteReader header(headerBytes);
         Header.read(header);
@@ -194,8 +198,8 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
         }
         if (loaded) UpdatePageSize();
         return loaded;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return ShowLoadFailure(kNotOriginal, e);
     }
 }
 

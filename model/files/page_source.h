@@ -108,7 +108,7 @@ public:
     static void InitPageHeader(TZkPageHeader& header);
 
     // The page file formats above. Errors show their box and answer false; a file of fewer
-    // than 334 bytes answers false without a box.
+    // than 334 bytes, or one that ends inside its records, shows the not-original box.
     using TZkSource::LoadFromStream;
     using TZkSource::SaveToStream;
     bool LoadFromStream(QIODevice& device) override;

@@ -15,7 +15,7 @@
 class TZkControlList;
 
 // Writes Root's record under Version. An error shows "Ocorreu um erro inespecífico ao salvar
-// o fonte Zlk" and answers false. Saving a file atomically is the caller's part (QSaveFile).
+// o fonte Zlk" and answers false. Saving a file atomically is the caller's part (FileSaver).
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version);
 
 // Reads Root's record under Version, then resolves the references. Broken references show

@@ -1,6 +1,7 @@
 // Node building on pages built in code: labels, hooks, macros, naming, types and the run's
 // file handling.
 
+#include "platform/file_saver.h"
 #include "tests/compiler/precompile_fixture.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -222,7 +223,8 @@ TEST_F(PreCompiler, AFileThatCannotBeWrittenIsAnError) {
     pc.Execute();
     ASSERT_EQ(pc.ErrorCount(), 1);
     EXPECT_EQ(pc.GetError(0)->Code, 50004);
-    EXPECT_EQ(pc.GetError(0)->Text, QStringLiteral("Impossível gravar arquivo de pré-compilação."));
+    EXPECT_EQ(pc.GetError(0)->Text,
+              QStringLiteral("Impossível gravar arquivo de pré-compilação. (") + SystemErrorText(ENOENT) + u')');
     EXPECT_FALSE(QFile::exists(pc.OutputFileName));
 
     pc.Clear();

@@ -3,11 +3,13 @@
 
 #include "compiler/zlq_file.h"
 #include "model/base/byte_io.h"
+#include "platform/file_saver.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,11 @@ TEST_F(ZlqFileTest, ShortOrForeignFileAsksWhetherToUseDefaults) {
         EXPECT_EQ(zlq.Config().AuthorCode, 0); // the defaults
         ASSERT_GE(prompter->boxes.size(), 2u);
         EXPECT_EQ(prompter->boxes.back().box.text, question);
+        // The damaged file is kept beside it before the defaults are saved over it.
+        EXPECT_EQ(ReadAll(zlq.FileName() + QStringLiteral(".bak")), bytes);
+        EXPECT_TRUE(zlq.SaveToFile());
+        EXPECT_EQ(ReadAll(zlq.FileName() + QStringLiteral(".bak")), bytes);
+        EXPECT_EQ(ReadAll(zlq.FileName()).size(), kZlqFileSize);
     }
 }
 
@@ -197,7 +204,8 @@ TEST_F(ZlqFileTest, SaveIntoAMissingFolderFailsWithItsBox) {
     zlq.SetFileName(dir.filePath(QStringLiteral("nao/existe/p.zlp")));
     EXPECT_FALSE(zlq.SaveToFile());
     EXPECT_EQ(prompter->texts(),
-              QStringList{QStringLiteral("Uma falha impede que o arquivo de configuração de hardware seja gravado.")});
+              QStringList{QStringLiteral("Uma falha impede que o arquivo de configuração de hardware seja gravado.\r\n") +
+                          SystemErrorText(ENOENT)});
 }
 
 } // namespace

@@ -103,26 +103,23 @@ TEST_F(LibrarySource, RefusedHeadersAndShortFiles) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        QString message; // empty: refused without a box of its own
+        QString message;
     };
     const Case cases[] = {
         {"newer version", header(0x0102, 0),
          QStringLiteral("Arquivo de biblioteca de versão incompatível com este editor.")},
         {"wrong magic", header(0x0101, 0, 0xDF345606), QStringLiteral("Arquivo de biblioteca corrompido !")},
-        {"short header", bytes.left(540), {}},
-        {"short reference", bytes.left(541 + 196 + 100), {}},
-        {"count beyond the file", manyReferences, {}},
+        // Files shorter than their header or references are refused with a box, never silently.
+        {"short header", bytes.left(540), QStringLiteral("Arquivo de biblioteca corrompido !")},
+        {"short reference", bytes.left(541 + 196 + 100), QStringLiteral("Arquivo de biblioteca corrompido !")},
+        {"count beyond the file", manyReferences, QStringLiteral("Arquivo de biblioteca corrompido !")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_prompter->boxes.clear();
         TDLXSource source;
         EXPECT_FALSE(source.LoadFromFile(write("bad.dlx", c.bytes)));
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(" | ").toStdString();
-        } else {
-            EXPECT_EQ(m_prompter->texts(), QStringList{c.message});
-        }
+        EXPECT_EQ(m_prompter->texts(), QStringList{c.message});
     }
 }
 

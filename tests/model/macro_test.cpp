@@ -140,8 +140,9 @@ TEST(MacroFile, FileErrors) {
         {"wrong magic", wrongMagic, {kNotOriginal}},
         {"version 0x0106", newer, {kIncompatible}},
         {"a page file", zkg, {kNotOriginal}},
-        {"only the header", good.left(6), {}},
-        {"empty", QByteArray(), {}},
+        // No longer than the header: refused with a box, never silently.
+        {"only the header", good.left(6), {kNotOriginal}},
+        {"empty", QByteArray(), {kNotOriginal}},
     };
     for (const Case& c : cases) {
         ScopedPrompter p;
@@ -153,6 +154,7 @@ TEST(MacroFile, FileErrors) {
         ScopedPrompter p;
         TZkMacroFile file;
         EXPECT_FALSE(LoadBytes(file, good.left(n))) << "cut at " << n;
+        EXPECT_FALSE(p->boxes.empty()) << "cut at " << n;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/files/macro.h"
 #include "model/files/page_source.h"
 #include "model/stream/source_stream.h"
+#include "platform/file_saver.h"
 #include "tests/model/page_fixtures.h"
 #include "tests/model/stream_fixtures.h"
 #include "tests/support/page_builder.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtNumeric>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -270,8 +273,10 @@ TEST(PageFile, FileErrors) {
         {"newer macro page", newerMacro, TZkPageSource::KindMacroPage, {kIncompatible}},
         {".zkm opened as a page", zkm, TZkPageSource::KindPage, {kNotOriginal}},
         {".zkg opened as a macro page", zkg, TZkPageSource::KindMacroPage, {kNotOriginal}},
-        {"shorter than a header", zkg.left(333), TZkPageSource::KindPage, {}},
-        {"empty", QByteArray(), TZkPageSource::KindPage, {}},
+        // Shorter than the header: refused with a box, never silently.
+        {"shorter than a header", zkg.left(333), TZkPageSource::KindPage, {kNotOriginal}},
+        {"empty", QByteArray(), TZkPageSource::KindPage, {kNotOriginal}},
+        {"macro page cut in its records", zkm.left(334 + 100), TZkPageSource::KindMacroPage, {kNotOriginal}},
         {"unknown kind", zkg, 2, {}},
     };
     for (const Case& c : cases) {
@@ -377,10 +382,8 @@ TEST(PageFile, CutAtEveryPositionNeverLoads) {
         ScopedPrompter p;
         TZkPageSource loaded;
         EXPECT_FALSE(LoadBytes(loaded, file.left(n))) << "cut at " << n;
-        // Only a file shorter than its header fails without a word.
-        if (n >= TZkPageHeader::Size) {
-            EXPECT_FALSE(p->texts().isEmpty()) << "cut at " << n;
-        }
+        // Every cut is said, a file shorter than its header included.
+        EXPECT_FALSE(p->texts().isEmpty()) << "cut at " << n;
     }
 }
 
@@ -420,7 +423,8 @@ TEST(PageFile, MissingUnreadableAndUncreatableFiles) {
     EXPECT_FALSE(page.SaveToFile(uncreatable));
     EXPECT_EQ(p->texts(), (QStringList{QStringLiteral("Arquivo ") + missing + QStringLiteral(" não encontrado."),
                                        QStringLiteral("Não foi possível abrir o arquivo ") + folder,
-                                       QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + uncreatable}));
+                                       QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + uncreatable +
+                                           QStringLiteral("\r\n") + SystemErrorText(ENOENT)}));
 }
 
 } // namespace

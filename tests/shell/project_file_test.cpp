@@ -1,11 +1,14 @@
 #include "model/base/byte_io.h"
+#include "platform/file_saver.h"
 #include "shell/project_sources.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,8 +151,32 @@ TEST_F(ProjectTest, AFailedWriteKeepsTheOldFileByteForByte) {
     project.Pages = {QStringLiteral("p1.zkg")};
     EXPECT_FALSE(project.WriteProjectFile(Path("keep.zkp/inner.zkp")));
     EXPECT_EQ(m_prompter->texts(), QStringList{QStringLiteral("O arquivo de projeto \"") + Path("keep.zkp/inner.zkp") +
-                                               QStringLiteral("\" não pode ser criado!")});
+                                               QStringLiteral("\" não pode ser criado!\r\n") + SystemErrorText(ENOTDIR)});
     EXPECT_EQ(ReadAll(Path("keep.zkp")), before);
+}
+
+TEST(ProjectFullDisk, TheOldProjectStaysAndStaysModified) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ScopedPrompter prompter;
+    const QString name = disk.file(QStringLiteral("prj.zkp"));
+    TProjectSources project;
+    project.Pages = {QStringLiteral("p1.zkg")};
+    ASSERT_TRUE(project.WriteProjectFile(name));
+    const QByteArray before = disk.bytesOf(QStringLiteral("prj.zkp"));
+    ASSERT_TRUE(disk.fill());
+    // One page, and a list near the format's limit.
+    for (const int pages : {1, 80}) {
+        SCOPED_TRACE(pages);
+        prompter->boxes.clear();
+        project.Pages.clear();
+        for (int i = 0; i < pages; ++i) project.Pages << QStringLiteral("pg%1.zkg").arg(i);
+        project.Modified = true;
+        EXPECT_FALSE(project.WriteProjectFile(name));
+        EXPECT_TRUE(project.Modified);
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Erro ao gravar arquivo de projeto.\r\n") + DiskFullText()});
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("prj.zkp")), before);
+    }
 }
 
 TEST_F(ProjectTest, SaveAsIntoASiblingFolderRebasesThePaths) {

@@ -1,5 +1,6 @@
 // Monitoring layouts (.zlg): the bytes written against a writer of the test's own, the round
 // trip, the merge into another version of the program, the sort orders and damaged files.
+#include "platform/file_saver.h"
 #include "tests/support/scripted_prompter.h"
 #include "tools/zk_zlg.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -373,8 +375,8 @@ TEST_F(Zlg, SaveFailureIsReportedAndKeepsTheFlag) {
     layout.SetFileName(path);
     EXPECT_FALSE(layout.SaveToFile());
     EXPECT_TRUE(layout.Modified());
-    EXPECT_EQ(prompter->texts(),
-              QStringList{"Não é possível gravar o arquivo de configuração de layout.\r\n(" + path + ")"});
+    EXPECT_EQ(prompter->texts(), QStringList{"Não é possível gravar o arquivo de configuração de layout.\r\n(" + path +
+                                             ")\r\n" + SystemErrorText(ENOENT)});
 }
 
 TEST_F(Zlg, FileNameTakesTheLayoutExtension) {

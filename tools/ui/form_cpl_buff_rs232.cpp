@@ -3,13 +3,13 @@
 #include "model/base/data_types.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 #include "tools/service_reads.h"
 #include "tools/ui/link_state_display.h"
 #include "tools/ui/service_command_bar.h"
 
 #include "model/base/prompter.h"
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCursor>
 
 #include <QCheckBox>
@@ -146,9 +146,9 @@ bool TFormCplBuffRS232::SaveMemo() {
     if (name.isEmpty()) return false;
     if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.\r\nDeseja sobrecrevê-lo?")))
         return false;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(mmMemRead->toPlainText().toLocal8Bit()) < 0 || !file.commit()) {
-        ShowError(QStringLiteral("Erro ao gravar arquivo."));
+    QString reason;
+    if (!SaveFileBytes(name, mmMemRead->toPlainText().toLocal8Bit(), &reason)) {
+        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), reason));
         return false;
     }
     return true;

@@ -2,10 +2,10 @@
 
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
+#include "platform/file_saver.h"
 #include "tools/ui/link_state_display.h"
 #include "tools/ui/service_command_bar.h"
 
-#include <QSaveFile>
 #include <QTextCursor>
 
 #include <QFileInfo>
@@ -242,9 +242,9 @@ bool TFormCplMMC::SaveBox() {
     if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") +
                                         QStringLiteral("Deseja sobrecrevê-lo?")))
         return false;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_box->toPlainText().toLocal8Bit()) < 0 || !file.commit()) {
-        ShowError(QStringLiteral("Erro ao gravar arquivo."));
+    QString reason;
+    if (!SaveFileBytes(name, m_box->toPlainText().toLocal8Bit(), &reason)) {
+        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), reason));
         return false;
     }
     return true;

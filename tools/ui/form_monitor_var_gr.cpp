@@ -3,6 +3,7 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 #include "platform/win_message.h"
 #include "tools/logging.h"
 #include "tools/ui/form_edit_new_graphic_win.h"
@@ -316,9 +317,10 @@ void TFormMonitorVarGr::TakeLiveSample(bool draw, bool record, bool history) {
         if (!m_file) {
             RecordingFailed(QStringLiteral("Falha interna.\r\nO arquivo para gravação dos registros não está disponível."));
         } else if (!m_file->WriteLine(MonVarRecordLine(line))) {
-            qCWarning(lcTools) << "graphic monitor: cannot write to" << m_fileName;
-            RecordingFailed(QStringLiteral("Não foi possível gravar no arquivo de aquisição indicado.\r\n\"") + m_fileName +
-                            QLatin1Char('"'));
+            qCWarning(lcTools) << "graphic monitor: cannot write to" << m_fileName << m_file->ErrorString();
+            RecordingFailed(WithReason(QStringLiteral("Não foi possível gravar no arquivo de aquisição indicado.\r\n\"") +
+                                           m_fileName + QLatin1Char('"'),
+                                       m_file->ErrorString()));
         }
     }
     if (draw) {

@@ -4,6 +4,7 @@
 #include "compiler/ui/form_cpl_info.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "compiler/ui/precompile_report.h"
+#include "platform/file_saver.h"
 
 #include "tests/compiler/precompile_fixture.h"
 #include "tests/support/scripted_prompter.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,7 +153,8 @@ TEST(CompilerLog, SavesWindowsTextOrSaysWhyNot) {
 
     prompter->paths.push_back(dir.filePath(QStringLiteral("falta/log.txt")));
     log.btSalvarClick();
-    EXPECT_EQ(prompter->texts(), QStringList({"Erro ao gravar o conteúdo do log no arquivo indicado."}));
+    EXPECT_EQ(prompter->texts(),
+              QStringList({"Erro ao gravar o conteúdo do log no arquivo indicado.\r\n" + SystemErrorText(ENOENT)}));
 
     // Cancelled: nothing written, nothing said.
     prompter->paths.push_back(QString());

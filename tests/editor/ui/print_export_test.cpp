@@ -6,6 +6,7 @@
 #include "editor/ui/form_src_print.h"
 #include "model/diagram/block.h"
 #include "model/diagram/element_colors.h"
+#include "platform/file_saver.h"
 #include "tests/editor/ui/editor_fixture.h"
 
 #include <QCheckBox>
@@ -76,7 +77,8 @@ TEST_F(PrintExport, ExportFailuresAreToldAndNeverClosedWithOk) {
     prompter->paths.push_back(dir.filePath(QStringLiteral("missing/folder/p.bmp")));
     dialog.btOkClick();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Erro ao gerar imagem da página.")});
+    EXPECT_EQ(prompter->texts(),
+              QStringList{QStringLiteral("Erro ao gerar imagem da página.\r\n") + SystemErrorText(ENOENT)});
     EXPECT_TRUE(dialog.btOk->isEnabled());
 }
 

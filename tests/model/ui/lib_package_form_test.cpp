@@ -2,6 +2,7 @@
 #include "model/files/library_list.h"
 #include "model/ui/dlx_info_form.h"
 #include "model/ui/lib_package_form.h"
+#include "platform/file_saver.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,9 +222,10 @@ TEST_F(LibPackageForm, AFailedSaveKeepsTheEditsWithTheirModel) {
     m_package.FileName = m_dir.filePath("sem/pasta/zkstdpk.dld");
 
     form.cboTarget->setCurrentIndex(1);
-    EXPECT_EQ(
-        m_prompter->texts(),
-        QStringList{QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado.")});
+    EXPECT_EQ(m_prompter->texts(),
+              QStringList{
+                  QStringLiteral("Uma falha impede que o arquivo de lista de bibliotecas de componentes seja gravado.\r\n") +
+                  SystemErrorText(ENOENT)});
     EXPECT_EQ(form.CurrentTarget(), 1);
     EXPECT_EQ(form.cboTarget->currentIndex(), 0);
     EXPECT_TRUE(form.Pending());
