@@ -6,10 +6,10 @@
 
 #include "bench/bench_page.h"
 #include "bench/figures.h"
+#include "platform/file_saver.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -95,9 +95,7 @@ void BM_SyncPage(benchmark::State& state) {
     Timings t;
     for (auto _ : state)
         t.Time([&] {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-                state.SkipWithError("write failed");
+            if (!SaveFileBytes(path, data)) state.SkipWithError("write failed");
         });
     state.counters["sync_wall_ms"] = bench::Median(t.Wall);
     state.counters["sync_cpu_ms"] = bench::Median(t.Cpu);
