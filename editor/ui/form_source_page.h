@@ -58,6 +58,13 @@ public:
     // the handler installed here (none: nothing happens).
     void EditSelectedProps();
     std::function<bool(TZkControl&)> ShowComponentProps;
+    // A new page's header (from the new-page dialog): the editor is sized for its paper and
+    // the history starts from it.
+    void SetPageHeader(const TZkPageHeader& header);
+    // The page and macro property dialogs; an Ok is an undo step and repaints. False when
+    // nothing changed (cancelled, or not a macro page).
+    bool EditPageProps();
+    bool EditMacroProps();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -298,7 +298,7 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
         const QByteArray after = PageBytes();
         // A cancel or a refused move changes nothing; every change is in the history.
         if (after == before) continue;
-        ASSERT_EQ(after, editor.UndoList.At(editor.UndoPos()));
+        ASSERT_EQ(editor.TakeSnapshot(), editor.UndoList.At(editor.UndoPos()));
         ++edits;
         editor.Undo();
         ASSERT_EQ(PageBytes(), before);
