@@ -606,6 +606,11 @@ void TEditPage::EndFloatingMove(bool withUndo) {
             if (State & Moving) CancelFloating(nullptr, false);
             return;
         }
+        // Everything on the page gets a fresh identity at the next write, so dropped copies can
+        // never collide with the objects they were copied from. This happens at the drop, not
+        // when the float starts: a float let go leaves the page exactly as it was. The page
+        // keeps its own identity, which an undo could not give back.
+        for (const auto& child : PageSource->Children.Items()) child->ClearGUID();
         for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
             TZkSourceObject* owner = c->Owner();
             if (owner == PageSource.get() && PageSource->IndexOfChild(c) >= 0) continue;
@@ -655,9 +660,6 @@ void TEditPage::InsertFloating(TZkControl* obj) {
     if (!obj) return;
     setFocus(Qt::OtherFocusReason);
     EndRubberBand();
-    // Everything on the page gets a fresh identity at the next write, so dropped copies can
-    // never collide with the objects they were copied from.
-    PageSource->ClearGUID();
     Canvas().Zoom = Zoom;
     const int width = obj->Bounds.Width();
     const int height = obj->Bounds.Height();
@@ -683,7 +685,6 @@ void TEditPage::PasteFloating(TZkPageSource& clipboard) {
     setFocus(Qt::OtherFocusReason);
     Repaint();
     EndRubberBand();
-    PageSource->ClearGUID();
     Canvas().Zoom = Zoom;
     // A running value of 0 counts as not yet set.
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -1,6 +1,7 @@
 #include "editor/ui/form_source_page.h"
 
 #include "editor/logging.h"
+#include "editor/ui/control_props.h"
 #include "editor/ui/form_edit_macro_props.h"
 #include "editor/ui/form_edit_source_props.h"
 #include "model/base/errors.h"
@@ -243,14 +244,7 @@ void TFormSourcePage::InsertComponent(const QByteArray& className) {
     Send(WM_SRC_PICKUP, 0, reinterpret_cast<std::intptr_t>(control));
 }
 
-void TFormSourcePage::EditSelectedProps() {
-    if (m_editor->SelCount() != 1 || !ShowComponentProps) return;
-    if (ShowComponentProps(*m_editor->SelectedObject())) {
-        // Each property edit is an undo step of its own.
-        m_editor->SaveUndoState();
-        m_editor->Repaint();
-    }
-}
+void TFormSourcePage::EditSelectedProps() { ::EditSelectedProps(*m_editor); }
 
 void TFormSourcePage::SetPageHeader(const TZkPageHeader& header) {
     m_editor->PageSource->SetHeader(header);
