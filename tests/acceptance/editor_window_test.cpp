@@ -11,6 +11,7 @@
 #include "editor/ui/form_dock_comps.h"
 #include "editor/ui/form_edit_macro_props.h"
 #include "editor/ui/form_edit_source_props.h"
+#include "editor/ui/form_new_page.h"
 #include "editor/ui/form_source_page.h"
 #include "editor/ui/page_format_frame.h"
 #include "editor/ui/prop_frames.h"
@@ -20,6 +21,8 @@
 #include "model/diagram/macro_pin.h"
 #include "model/diagram/text_box.h"
 #include "shell/main_messages.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/form_proj_info_edit.h"
 #include "shell/ui/main_form.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -35,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -274,8 +278,18 @@ protected:
         return p ? p->Socket().Value : QStringLiteral("<none>");
     }
 
+    // A picture of the main window in VEXA_ACCEPTANCE_SHOTS, when set.
+    void Shot(const char* name) {
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (dir.isEmpty()) return;
+        Settle();
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(m_main->grab().save(QString::fromLocal8Bit(dir) + u'/' + QString::fromLatin1(name) + ".png"));
+    }
+
     EditorWindowFactory m_factory;
     ScopedPrompter m_prompter;
+    QTemporaryDir m_work;
     std::unique_ptr<TFormMain> m_main;
 };
 
@@ -394,6 +408,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
         const int y = 30 + 12 * cycle;
         MoveTo(Px(20, y - 4));
         MoveTo(Px(20, y));
+        if (cycle == 0) Shot("editor_duplicate_follows_the_pointer");
         TZkControl* floating = Editor()->SelectedObject();
         ASSERT_NE(floating, nullptr);
         EXPECT_LE(std::abs(floating->Bounds.Left + floating->Bounds.Width() / 2 - 20), 2) << "not under the pointer";
@@ -411,6 +426,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
         const TRect limits = Editor()->GridBounds;
         MoveTo(Px(limits.Right - 10, limits.Bottom - 10));
         MoveTo(Px(limits.Right - 1, limits.Bottom - 1));
+        if (cycle == 0) Shot("editor_whole_page_copy_stops_at_the_edge");
         ClickAt(Px(limits.Right - 1, limits.Bottom - 1));
         EXPECT_EQ(Editor()->PageSource->Count(), 2 * all);
         int right = 0, bottom = 0;
@@ -477,6 +493,7 @@ TEST_F(EditorWindow, AMovedBlocksConduitNeverRunsOverAnotherPin) {
         EXPECT_FALSE(r.Contains({p.x(), p.y()})) << "segment " << i << " runs over E2";
     }
     EXPECT_EQ(conduit->RouteEnd(), (TPoint{OnGrid(e1).x(), OnGrid(e1).y()}));
+    Shot("editor_conduit_rerouted_past_E2");
     EXPECT_EQ(e2->ConnectedTo.Count(), 0);
 }
 
@@ -489,6 +506,7 @@ TEST_F(EditorWindow, TheStatusBarExplainsConduitDrawing) {
     ClickAt(Px(70, 70));
     MoveTo(OnPin(PinNamed(in, QStringLiteral("S"))));
     EXPECT_TRUE(StatusText().contains(QStringLiteral("condutor"))) << StatusText().toStdString();
+    Shot("editor_status_over_a_free_pin");
     MoveTo(Px(70, 70));
     EXPECT_TRUE(StatusText().isEmpty()) << StatusText().toStdString();
 
@@ -506,6 +524,7 @@ TEST_F(EditorWindow, TheStatusBarExplainsConduitDrawing) {
     EXPECT_EQ(Editor()->State & Connecting, 0);
     EXPECT_EQ(CountOnPage<TZkConduit>(), 0);
     EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Condutor cancelado"))) << StatusText().toStdString();
+    Shot("editor_status_conduit_cancelled");
 }
 
 // The page properties show their statistics; a new paper resizes the editor at once and the
@@ -525,6 +544,10 @@ TEST_F(EditorWindow, PagePropertiesShowStatisticsAndANewPaperAppliesAtOnce) {
         tabs = d.PageControl->count();
         primitives = d.pnQntPrimitive->text();
         labels = d.pnQntLabel->text();
+        d.PageControl->setCurrentIndex(2);
+        const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
+        if (!dir.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/editor_page_properties_statistics.png"));
         d.PageControl->setCurrentIndex(1);
         d.FrameFormato->cboOrient->setCurrentIndex(1 - orientation); // the other way round
         QTest::mouseClick(OkButton(d), Qt::LeftButton);
@@ -536,10 +559,47 @@ TEST_F(EditorWindow, PagePropertiesShowStatisticsAndANewPaperAppliesAtOnce) {
     EXPECT_EQ(labels, QStringLiteral("1"));
     EXPECT_EQ(e->HorzRange(), height) << "the editor kept the old paper";
     EXPECT_EQ(e->VertRange(), width);
+    Shot("editor_new_paper_applied_at_once");
     EXPECT_EQ(e->GridBounds.Right, e->PageSource->Header.PageFormat.PageWidth / 10 - 1);
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(e->HorzRange(), width);
     EXPECT_EQ(e->PageSource->Header.PageFormat.Orientation, orientation);
+}
+
+// A page made in the new-page dialog with its own paper is shown on that paper at once.
+TEST_F(EditorWindow, ANewPageWithItsOwnPaperIsShownOnIt) {
+    const auto project = OnModal<TFormProjInfoEdit>([this](TFormProjInfoEdit& d) {
+        d.edFileName->setText(QStringLiteral("obra"));
+        d.edPath->setText(m_work.path());
+        d.edPrjName->setText(QStringLiteral("Obra"));
+        QTest::mouseClick(d.btOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(Trigger("acProjNew"));
+    ASSERT_TRUE(*project);
+    int orientation = -1;
+    const auto made = OnModal<TFormNewPage>([&](TFormNewPage& d) {
+        d.edFileName->setText(QStringLiteral("deitada"));
+        d.edPath->setText(m_work.path());
+        OnModal<TFormEditSourceProps>([&](TFormEditSourceProps& props) {
+            orientation = 1 - props.FrameFormato->cboOrient->currentIndex();
+            props.FrameFormato->cboOrient->setCurrentIndex(orientation);
+            QTest::mouseClick(OkButton(props), Qt::LeftButton);
+        });
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Propri&edades da página...")) QTest::mouseClick(b, Qt::LeftButton);
+        QTest::mouseClick(OkButton(d), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Trigger("acNewPage"));
+    ASSERT_TRUE(*made);
+    const QString file = QDir(m_work.path()).filePath(QStringLiteral("deitada.zkg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->FindPageWindow(file) != nullptr; }, kWaitMs));
+    TEditPage* e = m_main->FindPageWindow(file)->Editor();
+    const TZkPageFormat& format = e->PageSource->Header.PageFormat;
+    ASSERT_EQ(format.Orientation, orientation);
+    EXPECT_EQ(e->HorzRange(), format.PageWidth * e->Zoom / 10);
+    EXPECT_EQ(e->VertRange(), format.PageHeight * e->Zoom / 10);
+    EXPECT_EQ(e->GridBounds, (TRect{1, 1, format.PageWidth / 10 - 1, format.PageHeight / 10 - 1}));
+    EXPECT_FALSE(e->CanUndo()) << "a new page has nothing to undo";
 }
 
 // E = 99 where the module has 1 to 8 points is refused in the properties, and so is module 40.
