@@ -155,8 +155,9 @@ TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
 TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
     const QByteArray now = PageBytes();
-    QByteArray& older = editor.UndoList.At(editor.UndoPos() - 1);
+    QByteArray older = editor.UndoList.At(editor.UndoPos() - 1);
     older.truncate(older.size() / 2);
+    editor.UndoList.Replace(editor.UndoPos() - 1, older);
     editor.Undo();
     EXPECT_EQ(PageBytes(), now);
     EXPECT_EQ(editor.UndoPos(), 1);
