@@ -3,13 +3,16 @@
 // whole page is in view up to 10,000; the 100k page is ten times as tall, the view shows its
 // first tenth); targets 16 ms for 10k and 40 ms for 100k. Moving: 1,000 selected objects
 // dragged across the 100k page, frame by frame (the move and the paint it causes); target:
-// every frame under 16 ms. And one undo snapshot of the 10k page at zoom 10.
+// every frame under 16 ms. Undo: one step (a block moved, then the snapshot taken and stored)
+// on the 10k and the 100k page, targets 10 ms and 100 ms; the memory of a whole history of 21
+// such steps against the size of the page's file, target under 2x.
 
 #include "editor/ui/edit_page.h"
 #include "bench/bench_page.h"
 #include "bench/figures.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QMouseEvent>
 
@@ -34,6 +37,18 @@ struct Editor {
         page.resize(1600 + page.width() - page.ClientWidth(), 1000 + page.height() - page.ClientHeight());
         page.SetZoom(zoom);
         QApplication::processEvents();
+        page.SaveUndoState();
+    }
+    // An edit as the user makes one: a block a little further on.
+    void MoveABlock(int step) {
+        TZkControl* block = AsControl(page.PageSource->GetChild((step * 37) % page.PageSource->Count()));
+        if (block) block->MoveTo({block->Bounds.Left + 1, block->Bounds.Top});
+    }
+    qsizetype FileBytes() {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        page.PageSource->SaveToStream(file);
+        return file.size();
     }
     TEditPage page;
 };
@@ -134,12 +149,41 @@ void BM_MemoryOf100kPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOf100kPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_UndoSnapshot(benchmark::State& state) {
-    Editor e;
-    for (auto _ : state) e.page.SaveUndoState();
-    state.counters["bytes"] = double(e.page.UndoList.At(e.page.UndoPos()).size());
+// One undo step as the editor takes it after an edit.
+void BM_UndoStep(benchmark::State& state) {
+    const int elements = int(state.range(0));
+    Editor e(elements, 1, false);
+    bench::Timings t;
+    int step = 0;
+    for (auto _ : state) {
+        e.MoveABlock(++step);
+        t.Time([&] { e.page.SaveUndoState(); });
+    }
+    const double target = elements == bench::kMedium ? 10 : elements == bench::kLarge ? 100 : 0;
+    ReportFigure(state, "undo_step_ms", bench::Median(t.Wall), target);
+    state.counters["undo_step_cpu_ms"] = bench::Median(t.Cpu);
+    state.counters["snapshot_bytes"] = double(e.page.UndoList.At(e.page.UndoPos()).size());
 }
-BENCHMARK(BM_UndoSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStep)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
+
+// The whole history after 21 steps on the 10k page against the size of its file.
+void BM_UndoHistory21(benchmark::State& state) {
+    Editor e(bench::kMedium, 1, false);
+    for (auto _ : state) {
+        for (int step = 0; step < TUndoHistory::kMaxSnapshots; ++step) {
+            e.MoveABlock(step);
+            e.page.SaveUndoState();
+        }
+    }
+    const double file = double(e.FileBytes());
+    const double history = double(e.page.UndoList.StoredBytes());
+    state.counters["file_bytes"] = file;
+    state.counters["history_bytes"] = history;
+    ReportFigure(state, "history_per_file", history / file, 2);
+    // Restoring the oldest state rebuilds it through every difference.
+    state.counters["oldest_bytes"] = double(e.page.UndoList.At(0).size());
+}
+BENCHMARK(BM_UndoHistory21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

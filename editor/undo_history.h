@@ -1,26 +1,36 @@
 #pragma once
 
-// The undo history of a page editor: whole-page snapshots (the page's object stream, without
-// its header), at most kMaxSnapshots of them, and the index of the current one.
+// The undo history of a page editor: whole-page snapshots (the page's header records and object
+// stream), at most kMaxSnapshots of them, and the index of the current one.
 //
 // An edit made after undos keeps the undone states: a copy of the current snapshot is
 // appended first, so an undo walks back through the state the edit started from, then through
 // the undone states, then through the older ones.
+//
+// Snapshots are kept as differences: the newest whole, each older one as the bytes that differ
+// from the one after it (what lies between their common beginning and common end). An edit
+// changes a few objects of a page, so the whole history costs little more than one snapshot,
+// the newest is at hand for the next comparison and the oldest can go without a rebuild. A
+// snapshot that shares little with the one after it is kept whole.
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <vector>
 
 class TUndoHistory {
 public:
     static constexpr int kMaxSnapshots = 21;
 
-    int Count() const { return int(m_snapshots.size()); }
+    int Count() const { return int(m_entries.size()); }
     // Index of the current snapshot (-1 while empty).
     int Pos() const { return m_pos; }
-    // Snapshot I (0 = oldest); I must lie in 0..Count-1.
-    const QByteArray& At(int i) const { return m_snapshots.at(std::size_t(i)); }
-    QByteArray& At(int i) { return m_snapshots.at(std::size_t(i)); }
+    // Snapshot I (0 = oldest), rebuilt exactly; I must lie in 0..Count-1.
+    QByteArray At(int i) const;
+    // Puts Snapshot in place of snapshot I (the later ones keep their bytes).
+    void Replace(int i, const QByteArray& snapshot);
+    // Bytes the history holds (whole snapshots and differences).
+    qsizetype StoredBytes() const;
 
     // Appends Snapshot as the current state (the redo copy first, then the oldest dropped
     // beyond the limit).
@@ -34,6 +44,19 @@ public:
     void Clear();
 
 private:
-    std::vector<QByteArray> m_snapshots;
+    // Whole (Whole set), or the snapshot after it with the bytes from Head to its size less
+    // Tail replaced by Middle.
+    struct Entry {
+        bool Whole = true;
+        qsizetype Head = 0;
+        qsizetype Tail = 0;
+        QByteArray Middle;
+    };
+    // What turns From into To, and its use.
+    static Entry Difference(const QByteArray& from, const QByteArray& to);
+    static QByteArray Apply(const QByteArray& from, const Entry& entry);
+    void Append(QByteArray snapshot);
+
+    std::vector<Entry> m_entries;
     int m_pos = -1;
 };

@@ -402,7 +402,8 @@ bool ShowComponentProps(TZkSourceObject* object) {
 bool EditSelectedProps(TEditPage& editor) {
     if (editor.SelCount() != 1) return false;
     if (!ShowComponentProps(editor.Selection.front())) return false;
-    editor.SetModified();
+    // Each property edit is an undo step of its own.
+    editor.SaveUndoState();
     editor.viewport()->update();
     return true;
 }

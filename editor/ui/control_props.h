@@ -107,8 +107,8 @@ TFormControlProps& FormControlProps();
 bool ShowComponentProps(TZkSourceObject* object);
 void SetPropsDialogRunner(std::function<int(TFormControlProps&)> runner);
 
-// The page window's EditSelectedProps: the dialog on the single selected object; marks the
-// page modified and repaints when something changed.
+// The page window's EditSelectedProps: the dialog on the single selected object; an undo step
+// when something changed, and a repaint.
 bool EditSelectedProps(TEditPage& editor);
 // Opens the dialog from the editor's right-click hook and from a double click on an object.
 void ConnectPropertiesDialog(TEditPage& editor);

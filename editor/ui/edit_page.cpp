@@ -3,6 +3,7 @@
 #include "editor/grid.h"
 #include "editor/logging.h"
 #include "editor/title_block.h"
+#include "model/base/byte_io.h"
 #include "model/base/errors.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/element_colors.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 
 #include <algorithm>
 #include <exception>
@@ -413,6 +415,9 @@ void TEditPage::FinishConduit(TZkControl* target, int x, int y) {
             } else {
                 if (target) target->SetSelected(false);
                 CancelConduit();
+                ShowHint(
+                    QStringLiteral("Condutor cancelado: o último trecho não chega alinhado ao destino. "
+                                   "Faça uma curva com um clique antes de soltar sobre o pino."));
             }
         }
     }
@@ -428,6 +433,35 @@ void TEditPage::CancelConnecting() {
     CancelConduit();
     if (TZkControl* first = SelectedObject()) first->CancelEdit();
     SelectOnly(nullptr);
+}
+
+void TEditPage::ShowHint(const QString& text) {
+    m_pinHint = false;
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(window(), &tip);
+}
+
+void TEditPage::UpdatePinHint(int x, int y) {
+    // A free pin under the pointer says how a conduit is drawn from it (a plain click; a drag
+    // moves the block); leaving it clears the text again.
+    const TPoint base = PageSource->Origin();
+    const TPoint g = PixelToGridPoint(x, y);
+    const TPoint at{g.X - base.X, g.Y - base.Y};
+    bool overPin = false;
+    for (const auto& child : PageSource->Children.Items()) {
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (!block || dynamic_cast<TZkConduit*>(block) || dynamic_cast<TZkHook*>(block)) continue;
+        if (!Normalized(block->Bounds).Inflated(1, 1).Contains(at)) continue;
+        for (int i = 0; i < block->GetPins().Count() && !overPin; ++i) {
+            TZkConnection* pin = block->GetPins().GetConnection(i);
+            overPin = pin && block->IsPinFree(pin) && pin->PointInside(x, y);
+        }
+        if (overPin) break;
+    }
+    if (overPin == m_pinHint) return;
+    ShowHint(overPin ? QStringLiteral("Pino livre: clique sem arrastar para começar um condutor (arrastar move o bloco).")
+                     : QString());
+    m_pinHint = overPin;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -446,8 +480,46 @@ void TEditPage::BeginMove(int x, int y) {
     }
     horizontalScrollBar()->setEnabled(false);
     verticalScrollBar()->setEnabled(false);
+    m_dragPoint = g;
     SetState(Moving);
     Invalidate();
+}
+
+TPoint TEditPage::ClampedDragPoint(TPoint g) const {
+    // Whole objects that would leave the page stop at its edge instead of staying behind, so a
+    // large selection or a copy follows the pointer as far as the page allows. Resizing and
+    // segment drags keep their own limits.
+    if (Selection.empty()) return g;
+    if (SelCount() == 1) {
+        const auto* box = dynamic_cast<const TZkSizeBox*>(SelectedObject());
+        const auto* conduit = dynamic_cast<const TZkConduit*>(SelectedObject());
+        if ((box && box->Resizing) || (conduit && conduit->SegmentDrag)) return g;
+    }
+    TRect box;
+    bool any = false;
+    auto grow = [&](TRect r) {
+        r = Normalized(r);
+        if (!any) {
+            box = r;
+            any = true;
+            return;
+        }
+        box.Left = std::min(box.Left, r.Left);
+        box.Top = std::min(box.Top, r.Top);
+        box.Right = std::max(box.Right, r.Right);
+        box.Bottom = std::max(box.Bottom, r.Bottom);
+    };
+    for (const TZkControl* c : Selection) {
+        if (const auto* conduit = dynamic_cast<const TZkConduit*>(c)) {
+            for (int i = 0; i < conduit->Segments.Count(); ++i) grow(conduit->Segment(i)->Bounds);
+            if (conduit->Segments.Count()) continue;
+        }
+        grow(c->Bounds);
+    }
+    auto clamp = [](int delta, int low, int high) { return low > high ? delta : std::clamp(delta, low, high); };
+    const int dx = clamp(g.X - m_dragPoint.X, GridBounds.Left - box.Left, GridBounds.Right - box.Right);
+    const int dy = clamp(g.Y - m_dragPoint.Y, GridBounds.Top - box.Top, GridBounds.Bottom - box.Bottom);
+    return {m_dragPoint.X + dx, m_dragPoint.Y + dy};
 }
 
 void TEditPage::EndMove(bool withUndo) {
@@ -457,6 +529,7 @@ void TEditPage::EndMove(bool withUndo) {
         return;
     }
     for (TZkControl* c : std::vector<TZkControl*>(Selection)) c->EndDrag();
+    RouteAroundMovedBlocks();
     horizontalScrollBar()->setEnabled(true);
     verticalScrollBar()->setEnabled(true);
     BackBitmap = QImage();
@@ -464,6 +537,57 @@ void TEditPage::EndMove(bool withUndo) {
     ClearState(Moving);
     Invalidate();
     if (withUndo) SaveUndoState();
+}
+
+void TEditPage::RouteAroundMovedBlocks() {
+    // Conduits that followed a moved block keep their shape where they can; one that now runs
+    // over a pin it does not end on, or along another conduit, takes a free route instead.
+    std::vector<TZkConduit*> followed;
+    for (TZkControl* c : Selection) {
+        auto* block = dynamic_cast<TZkBlock*>(c);
+        if (!block || dynamic_cast<TZkConduit*>(block)) continue;
+        TZkConnectionList& pins = block->GetPins();
+        for (int p = 0; p < pins.Count(); ++p) {
+            TZkConnection* pin = pins.GetConnection(p);
+            for (int i = 0; pin && i < pin->ConnectedTo.Count(); ++i) {
+                TZkConnection* end = pin->ConnectedTo.GetConnection(i);
+                auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
+                if (conduit && !conduit->Selected && std::find(followed.begin(), followed.end(), conduit) == followed.end())
+                    followed.push_back(conduit);
+            }
+        }
+    }
+    if (followed.empty()) return;
+    const TPoint base = PageSource->Origin();
+    std::vector<TPoint> pins;
+    std::vector<std::pair<const TZkConduit*, TRect>> segments;
+    for (const auto& child : PageSource->Children.Items()) {
+        if (const auto* conduit = dynamic_cast<const TZkConduit*>(child.get())) {
+            for (int i = 0; i < conduit->Segments.Count(); ++i) {
+                const TZkSegment* s = conduit->Segment(i);
+                segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
+            }
+        } else if (auto* block = dynamic_cast<TZkBlock*>(child.get())) {
+            for (int p = 0; p < block->GetPins().Count(); ++p)
+                if (const TZkConnection* pin = block->GetPins().GetConnection(p)) {
+                    const TPoint o = pin->Origin();
+                    pins.push_back({o.X - base.X, o.Y - base.Y});
+                }
+        }
+    }
+    for (TZkConduit* conduit : followed) {
+        std::vector<TRect> others;
+        for (const auto& [owner, r] : segments)
+            if (owner != conduit) others.push_back(r);
+        if (conduit->RouteAround(pins, others, GridBounds)) {
+            // What the others avoid from now on is the new route.
+            std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
+            for (int i = 0; i < conduit->Segments.Count(); ++i) {
+                const TZkSegment* s = conduit->Segment(i);
+                segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -482,6 +606,11 @@ void TEditPage::EndFloatingMove(bool withUndo) {
             if (State & Moving) CancelFloating(nullptr, false);
             return;
         }
+        // Everything on the page gets a fresh identity at the next write, so dropped copies can
+        // never collide with the objects they were copied from. This happens at the drop, not
+        // when the float starts: a float let go leaves the page exactly as it was. The page
+        // keeps its own identity, which an undo could not give back.
+        for (const auto& child : PageSource->Children.Items()) child->ClearGUID();
         for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
             TZkSourceObject* owner = c->Owner();
             if (owner == PageSource.get() && PageSource->IndexOfChild(c) >= 0) continue;
@@ -531,9 +660,6 @@ void TEditPage::InsertFloating(TZkControl* obj) {
     if (!obj) return;
     setFocus(Qt::OtherFocusReason);
     EndRubberBand();
-    // Everything on the page gets a fresh identity at the next write, so dropped copies can
-    // never collide with the objects they were copied from.
-    PageSource->ClearGUID();
     Canvas().Zoom = Zoom;
     const int width = obj->Bounds.Width();
     const int height = obj->Bounds.Height();
@@ -559,7 +685,6 @@ void TEditPage::PasteFloating(TZkPageSource& clipboard) {
     setFocus(Qt::OtherFocusReason);
     Repaint();
     EndRubberBand();
-    PageSource->ClearGUID();
     Canvas().Zoom = Zoom;
     // A running value of 0 counts as not yet set.
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -836,9 +961,15 @@ bool TEditPage::SaveToFile(const QString& name) {
 // Undo
 
 QByteArray TEditPage::TakeSnapshot() {
+    // The header and the macro records go first, so that page and macro property edits are
+    // undone with the rest; then the page's object stream.
     QByteArray bytes;
+    ByteWriter out(bytes);
+    PageSource->Header.write(out);
+    PageSource->MacroInfo.write(out);
+    PageSource->MacroExtra.write(out);
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!PageSource->TZkSrcContainer::SaveToStream(buffer)) qCWarning(lcEditor) << "Undo snapshot failed";
     return bytes;
 }
@@ -848,20 +979,42 @@ void TEditPage::SaveUndoState() {
     Modified = true;
 }
 
-bool TEditPage::CanUndo() const { return UndoList.HasPrevious() && !(State & (Connecting | Copying)); }
+void TEditPage::StartHistory() {
+    ClearUndo();
+    UndoList.Push(TakeSnapshot());
+}
 
-bool TEditPage::CanRedo() const { return UndoList.HasNext() && !(State & (Connecting | Copying)); }
+void TEditPage::KeepUnrecordedEdit() {
+    // An edit that took no snapshot of its own is recorded now, so that an undo or a redo never
+    // throws it away.
+    if (UndoList.Pos() < 0) return;
+    QByteArray now = TakeSnapshot();
+    if (now != UndoList.At(UndoList.Pos())) {
+        UndoList.Push(std::move(now));
+        Modified = true;
+    }
+}
+
+bool TEditPage::CanUndo() const { return UndoList.HasPrevious() && !(State & kHistoryBusy); }
+
+bool TEditPage::CanRedo() const { return UndoList.HasNext() && !(State & kHistoryBusy); }
 
 bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
     // The page as it is now, to go back to when the snapshot does not load whole.
     const QByteArray current = TakeSnapshot();
     auto load = [this](const QByteArray& bytes) {
-        QByteArray copy = bytes;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
         PageSource->Clear();
         bool ok = false;
         try {
+            ByteReader in(bytes);
+            TZkPageHeader header;
+            header.read(in);
+            PageSource->MacroInfo.read(in);
+            PageSource->MacroExtra.read(in);
+            PageSource->SetHeader(header);
+            QByteArray rest = bytes.mid(TZkPageHeader::Size + TZkMacroPageInfo::Size + TZkMacroPageExtra::Size);
+            QBuffer buffer(&rest);
+            buffer.open(QIODevice::ReadOnly);
             ok = PageSource->TZkSrcContainer::LoadFromStream(buffer);
         } catch (const EZkError& e) {
             qCWarning(lcEditor) << "Undo restore failed:" << e.message();
@@ -879,12 +1032,15 @@ bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
 }
 
 void TEditPage::Undo() {
+    if (State & kHistoryBusy) return;
+    KeepUnrecordedEdit();
     if (!CanUndo()) return;
     SelectOnly(nullptr);
     HighlightOnly(nullptr);
     setFocus(Qt::OtherFocusReason);
     Canvas().Zoom = Zoom;
     const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() - 1));
+    ApplyZoom(); // the paper may differ
     Repaint();
     if (!ok) return;
     UndoList.StepBack();
@@ -894,11 +1050,14 @@ void TEditPage::Undo() {
 
 void TEditPage::Redo() {
     if (!CanRedo()) return;
+    KeepUnrecordedEdit();
+    if (!CanRedo()) return;
     SelectOnly(nullptr);
     HighlightOnly(nullptr);
     setFocus(Qt::OtherFocusReason);
     Canvas().Zoom = Zoom;
     const bool ok = RestoreSnapshot(UndoList.At(UndoList.Pos() + 1));
+    ApplyZoom(); // the paper may differ
     Repaint();
     if (!ok) return;
     UndoList.StepForward();
@@ -1135,7 +1294,10 @@ void TEditPage::MouseMove(TShiftState shift, int x, int y) {
         SelectedObject()->MouseMove(this, shift, handled, y, x);
         if (handled) return;
     }
-    if (!Pressed) return;
+    if (!Pressed) {
+        if (!(State & (Moving | Adding | SelectBox))) UpdatePinHint(x, y);
+        return;
+    }
 
     if ((State & Selecting) && !(State & Moving)) {
         if (std::abs(x - PressPoint.X) <= kDragThreshold && std::abs(y - PressPoint.Y) <= kDragThreshold) return;
@@ -1145,7 +1307,7 @@ void TEditPage::MouseMove(TShiftState shift, int x, int y) {
     }
     if (State & Moving) {
         if (x < 2 || y < 2 || x >= ClientWidth() - 1 || y >= ClientHeight() - 1) return;
-        const TPoint g = PixelToGridPoint(x, y);
+        const TPoint g = ClampedDragPoint(PixelToGridPoint(x, y));
         const std::vector<TZkControl*> moving = Selection;
         for (TZkControl* c : moving) {
             bool done = false;
@@ -1156,6 +1318,7 @@ void TEditPage::MouseMove(TShiftState shift, int x, int y) {
             bool handled = false;
             c->DragTo(handled, g.Y, g.X);
         }
+        m_dragPoint = g;
         return;
     }
     if (State & SelectBox) {

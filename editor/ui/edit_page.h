@@ -37,6 +37,9 @@ enum : TEditPageState {
     Connecting = 0x20,
     Copying = 0x40,
 };
+// Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
+// history and the objects under the mouse would disagree.
+constexpr TEditPageState kHistoryBusy = Connecting | Copying | Adding | Moving;
 
 class TEditPage : public TPageScroller, public TZkEditorHost {
     Q_OBJECT
@@ -142,6 +145,10 @@ public:
 
     // Undo.
     void SaveUndoState();
+    // What a snapshot holds: the header and macro records, then the page's object stream.
+    QByteArray TakeSnapshot();
+    // The history starts afresh from the page as it is (a new page): nothing to undo yet.
+    void StartHistory();
     void Undo();
     void Redo();
     bool CanUndo() const;
@@ -200,12 +207,25 @@ private:
     // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment;
     // nullptr when the conduit cannot be split there (at an end that is wired).
     TZkHook* HookOnConduit(TZkConduit* conduit, int x, int y);
-    QByteArray TakeSnapshot();
+    // Pushes the page when it differs from the current snapshot (an edit that took none).
+    void KeepUnrecordedEdit();
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.
     bool RestoreSnapshot(const QByteArray& snapshot);
     void DrawDots();
     // The page's children that reach the area being painted.
     void PaintPage();
+
+    // Texts for the status bar of the window the editor is in (a status-tip event).
+    void ShowHint(const QString& text);
+    // Conduits attached to the moved selection that now cross a pin or run along another
+    // conduit take a free route.
+    void RouteAroundMovedBlocks();
+    void UpdatePinHint(int x, int y);
+    bool m_pinHint = false;
+    // The grid point the moving objects were last dragged to.
+    TPoint m_dragPoint;
+    // G moved so that the selection's whole box stays inside GridBounds.
+    TPoint ClampedDragPoint(TPoint g) const;
 
     TSrcWindowHost* m_host = nullptr;
     // The page before a branch split a conduit: a cancelled branch puts it back exactly.

@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,6 +137,14 @@ bool TFormNewPage::btOkClick() {
         return false;
     }
 
+    // A page that is written but cannot join the project must not stay behind: the file that
+    // was there before (the user agreed to replace it) is put back, else the new one removed.
+    const bool existed = QFileInfo::exists(path);
+    QByteArray previous;
+    if (existed) {
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly)) previous = old.readAll();
+    }
     QWidget* window = nullptr;
     if (m_createWindow) {
         window = m_createWindow(m_header, path);
@@ -157,6 +167,13 @@ bool TFormNewPage::btOkClick() {
         if (window) {
             window->close();
             delete window;
+        }
+        if (!existed) {
+            QFile::remove(path);
+        } else {
+            QSaveFile back(path);
+            if (!back.open(QIODevice::WriteOnly) || back.write(previous) != previous.size() || !back.commit())
+                qCWarning(lcEditor) << "The page file" << path << "could not be put back";
         }
         return false;
     }

@@ -1,6 +1,9 @@
 #include "editor/ui/form_source_page.h"
 
 #include "editor/logging.h"
+#include "editor/ui/control_props.h"
+#include "editor/ui/form_edit_macro_props.h"
+#include "editor/ui/form_edit_source_props.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
@@ -66,6 +69,8 @@ TFormSourcePage::TFormSourcePage(TSrcWindowHost* host, QWidget* parent)
     m_editor->ShowDots = defaults.ShowDots;
     m_editor->Zoom = defaults.Zoom < 5 || defaults.Zoom > 25 ? 10 : defaults.Zoom;
     m_editor->ApplyZoom();
+    // A new page can be undone back to empty.
+    m_editor->StartHistory();
     m_editor->OnEditSelectedProps = [this] { EditSelectedProps(); };
     connect(this, &QMdiSubWindow::aboutToActivate, this, &TFormSourcePage::PostActivated);
     UpdateCaption();
@@ -239,10 +244,37 @@ void TFormSourcePage::InsertComponent(const QByteArray& className) {
     Send(WM_SRC_PICKUP, 0, reinterpret_cast<std::intptr_t>(control));
 }
 
-void TFormSourcePage::EditSelectedProps() {
-    if (m_editor->SelCount() != 1 || !ShowComponentProps) return;
-    if (ShowComponentProps(*m_editor->SelectedObject())) {
-        m_editor->SetModified();
-        m_editor->Repaint();
-    }
+void TFormSourcePage::EditSelectedProps() { ::EditSelectedProps(*m_editor); }
+
+void TFormSourcePage::SetPageHeader(const TZkPageHeader& header) {
+    m_editor->PageSource->SetHeader(header);
+    m_editor->ApplyZoom();
+    m_editor->StartHistory();
+    m_editor->Repaint();
+}
+
+bool TFormSourcePage::EditPageProps() {
+    TZkPageSource& source = *m_editor->PageSource;
+    TPageCounts counts;
+    m_editor->CountObjects(counts.Blocks, counts.Primitives, counts.Hooks, counts.Conduits, counts.Labels);
+    TFormEditSourceProps dialog(source.Header, &source, counts, true, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    source.SetHeader(dialog.Header());
+    // The paper may have changed: extent, frame, title block and drop area follow at once.
+    m_editor->ApplyZoom();
+    m_editor->SaveUndoState();
+    m_editor->Repaint();
+    return true;
+}
+
+bool TFormSourcePage::EditMacroProps() {
+    if (m_editor->PageKind() != TZkPageSource::KindMacroPage) return false;
+    TZkPageSource& source = *m_editor->PageSource;
+    TFormEditMacroProps dialog(source.MacroInfo, source.MacroExtra, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    source.MacroInfo = dialog.Info();
+    source.MacroExtra = dialog.Extra();
+    m_editor->SaveUndoState();
+    m_editor->Repaint();
+    return true;
 }

@@ -54,10 +54,15 @@ public:
     void LoadMacroFile(const QString& name = QString());
     // Floats a new object of the registered class when this page kind allows it.
     void InsertComponent(const QByteArray& className);
-    // The block properties of the single selected object; property dialogs are shown by
-    // the handler installed here (none: nothing happens).
+    // The block properties of the single selected object.
     void EditSelectedProps();
-    std::function<bool(TZkControl&)> ShowComponentProps;
+    // A new page's header (from the new-page dialog): the editor is sized for its paper and
+    // the history starts from it.
+    void SetPageHeader(const TZkPageHeader& header);
+    // The page and macro property dialogs; an Ok is an undo step and repaints. False when
+    // nothing changed (cancelled, or not a macro page).
+    bool EditPageProps();
+    bool EditMacroProps();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

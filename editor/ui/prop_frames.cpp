@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 TZkBlock* FrameBlock(TZkSourceObject* object) {
     if (auto* skill = dynamic_cast<TZkSkill*>(object)) return dynamic_cast<TZkBlock*>(skill->Owner());
@@ -122,7 +123,28 @@ bool TFrameCmpPropTextBox::Apply() {
 
 namespace {
 constexpr int kValueBytes = 64;
+
+// The digital input and output blocks (opcodes 128 and 129) hold their module (1 to 32) and
+// their point in the module (1 to 8) in their first two parameters. A literal beyond those
+// would reach the controller as the address of another point, so it is refused here.
+bool OutOfRange(const TZkBlock* block, const TZkParameter* parameter, const QString& text) {
+    const auto* primitive = dynamic_cast<const TZkPrimitive*>(block);
+    if (!primitive || !parameter) return false;
+    const int code = primitive->PrimitiveCode & 0xFF;
+    if (code != 128 && code != 129) return false;
+    int index = -1;
+    for (int i = 0; i < primitive->Parameters.Count(); ++i)
+        if (primitive->Parameters.GetParameter(i) == parameter) index = i;
+    if (index != 0 && index != 1) return false;
+    const QString value = text.trimmed();
+    if (value.isEmpty() || ZkIsReference(value, dtWord, false)) return false;
+    std::array<std::uint8_t, 130> words{};
+    int count = 0;
+    if (!ZkConstToWords(value, dtWord, words, false, count) || count < 1) return false;
+    const int number = words[0] | (words[1] << 8);
+    return number < 1 || number > (index == 0 ? 32 : 8);
 }
+} // namespace
 
 TFrameCmpPropVariables::TFrameCmpPropVariables(QWidget* parent) : TFrameCmpPropBase(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -138,7 +160,8 @@ TFrameCmpPropVariables::TFrameCmpPropVariables(QWidget* parent) : TFrameCmpPropB
         if (col != 2) return;
         Modified = true;
         auto* parameter = static_cast<TZkParameter*>(Grid->GetRowObject(row));
-        if (parameter && !text.trimmed().isEmpty() && !parameter->Socket().CheckValue(text.trimmed(), true))
+        if (parameter && !text.trimmed().isEmpty() &&
+            (!parameter->Socket().CheckValue(text.trimmed(), true) || OutOfRange(FrameBlock(EditedObject), parameter, text)))
             throw EPropertyCheck(QStringLiteral("Valor inválido ou incorreto para este parâmetro."), Grid);
     };
 }
@@ -173,7 +196,8 @@ bool TFrameCmpPropVariables::Validate() {
         if (!parameter) continue;
         const QString text = Grid->Cells(2, row);
         CheckAnsiText(text, Grid);
-        if (!text.trimmed().isEmpty() && !parameter->Socket().CheckValue(text.trimmed(), true)) {
+        if (!text.trimmed().isEmpty() && (!parameter->Socket().CheckValue(text.trimmed(), true) ||
+                                          OutOfRange(FrameBlock(EditedObject), parameter, text))) {
             Grid->setCurrentCell(row, 2);
             ShowError(QStringLiteral("Pelo menos um valor ou referência de variável está definida incorretamente."));
             return false;

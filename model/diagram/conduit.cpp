@@ -6,6 +6,7 @@
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -415,6 +416,104 @@ void TZkConduit::ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) {
     Normalize();
     UpdateBounds();
     Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keeping routes readable
+
+namespace {
+
+using TRoute = std::vector<std::pair<TPoint, TPoint>>;
+
+bool OnPiece(TPoint p, TPoint a, TPoint b) {
+    if (a.X == b.X) return p.X == a.X && p.Y >= std::min(a.Y, b.Y) && p.Y <= std::max(a.Y, b.Y);
+    if (a.Y == b.Y) return p.Y == a.Y && p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X);
+    return false;
+}
+
+// Two axis-parallel pieces on one line that share more than a point.
+bool RunsAlong(TPoint a, TPoint b, const TRect& other) {
+    const TPoint c{other.Left, other.Top};
+    const TPoint d{other.Right, other.Bottom};
+    if (a == b || c == d) return false;
+    if (a.Y == b.Y && c.Y == d.Y && a.Y == c.Y)
+        return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) < std::min(std::max(a.X, b.X), std::max(c.X, d.X));
+    if (a.X == b.X && c.X == d.X && a.X == c.X)
+        return std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) < std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
+    return false;
+}
+
+bool PieceCrosses(TPoint a, TPoint b, const std::vector<TPoint>& pins, const std::vector<TRect>& others) {
+    for (const TPoint& p : pins)
+        if (OnPiece(p, a, b)) return true;
+    for (const TRect& o : others)
+        if (RunsAlong(a, b, o)) return true;
+    return false;
+}
+
+bool RouteIsFree(const TRoute& route, const std::vector<TPoint>& pins, const std::vector<TRect>& others) {
+    for (const auto& [a, b] : route)
+        if (PieceCrosses(a, b, pins, others)) return false;
+    return true;
+}
+
+} // namespace
+
+bool TZkConduit::RouteCrosses(const std::vector<TPoint>& pins, const std::vector<TRect>& others) const {
+    if (Segments.Count() == 0) return false;
+    // The ends themselves are where the conduit is wired: only what lies between them counts.
+    const TPoint s = RouteStart();
+    const TPoint e = RouteEnd();
+    std::vector<TPoint> foreign;
+    for (const TPoint& p : pins)
+        if (p != s && p != e) foreign.push_back(p);
+    for (int i = 0; i < Segments.Count(); ++i)
+        if (PieceCrosses(Segment(i)->Start(), Segment(i)->End(), foreign, others)) return true;
+    return false;
+}
+
+bool TZkConduit::RouteAround(const std::vector<TPoint>& pins, const std::vector<TRect>& others, const TRect& limits) {
+    if (Segments.Count() == 0 || !RouteCrosses(pins, others)) return false;
+    const TPoint s = RouteStart();
+    const TPoint e = RouteEnd();
+    std::vector<TPoint> foreign;
+    for (const TPoint& p : pins)
+        if (p != s && p != e) foreign.push_back(p);
+    // The current route's first piece says how the ends are left: across first (a pin on a
+    // side) or along first.
+    const bool acrossFirst = Segment(0)->Orientation() != TZkSegment::Vertical;
+    // Where the route turns now: the column (or row) of its first corner.
+    const TPoint corner = Segment(0)->End();
+    const int reach = 2 * std::max(std::abs(e.X - s.X), std::abs(e.Y - s.Y)) + 40;
+    auto tryFamily = [&](bool horizontalFirst, TRoute& found) {
+        const int preferred = horizontalFirst ? corner.X : corner.Y;
+        const int low = horizontalFirst ? limits.Left : limits.Top;
+        const int high = horizontalFirst ? limits.Right : limits.Bottom;
+        for (int d = 0; d <= reach; ++d)
+            for (int sign : {-1, 1}) {
+                if (d == 0 && sign > 0) continue;
+                const int v = preferred + sign * d;
+                if (v < low || v > high) continue;
+                TRoute route;
+                if (horizontalFirst)
+                    route = {{s, {v, s.Y}}, {{v, s.Y}, {v, e.Y}}, {{v, e.Y}, e}};
+                else
+                    route = {{s, {s.X, v}}, {{s.X, v}, {e.X, v}}, {{e.X, v}, e}};
+                if (RouteIsFree(route, foreign, others)) {
+                    found = std::move(route);
+                    return true;
+                }
+            }
+        return false;
+    };
+    TRoute route;
+    if (!tryFamily(acrossFirst, route) && !tryFamily(!acrossFirst, route)) return false;
+    while (Segments.Count()) FreeSegment(Segments.Count() - 1);
+    for (const auto& [a, b] : route) AddSegment(a, b);
+    Normalize();
+    UpdateBounds();
+    Invalidate();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "model/diagram/block.h"
 #include "model/diagram/segment.h"
 
+#include <vector>
+
 class TZkHook;
 
 // Wires two pins both ways (each list only once); nothing when either is null.
@@ -91,6 +93,15 @@ public:
     bool JoinAt(TZkConduit* a, TZkConduit* b, TZkHook* hook);
     // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog.
     void ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) override;
+
+    // Keeping re-routed conduits readable. Pins are points (grid units of the container) the
+    // route must not pass over; Others are segments of other conduits (start and end) it must
+    // not run along.
+    bool RouteCrosses(const std::vector<TPoint>& pins, const std::vector<TRect>& others) const;
+    // When the route crosses, it is replaced by the free route of at most three pieces between
+    // the same two ends that lies nearest to it inside Limits; false (the route unchanged)
+    // when it is free already or no free route is found.
+    bool RouteAround(const std::vector<TPoint>& pins, const std::vector<TRect>& others, const TRect& limits);
 
     // Editing.
     void CancelEdit() override;

@@ -354,7 +354,7 @@ void TFormMain::NewPage() {
             [this](const TZkPageHeader& header, const QString& fileName) -> QWidget* {
                 TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
                 page->hide();
-                page->Editor()->PageSource->SetHeader(header);
+                page->SetPageHeader(header);
                 if (!page->SavePageTo(fileName)) {
                     page->SkipCloseQuery = true;
                     delete page;
@@ -446,25 +446,11 @@ void TFormMain::DeleteKey() {
 }
 
 void TFormMain::EditPageProps() {
-    TFormSourcePage* page = ActiveSourcePage();
-    if (!page) return;
-    TZkPageSource& source = *page->Editor()->PageSource;
-    TFormEditSourceProps dialog(source.Header, &source, TPageCounts{}, false, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    source.SetHeader(dialog.Header());
-    page->Editor()->SetModified();
-    page->Editor()->viewport()->update();
+    if (TFormSourcePage* page = ActiveSourcePage()) page->EditPageProps();
 }
 
 void TFormMain::EditMacroProps() {
-    TFormSourcePage* page = ActiveSourcePage();
-    if (!page || page->Editor()->PageKind() != TZkPageSource::KindMacroPage) return;
-    TZkPageSource& source = *page->Editor()->PageSource;
-    TFormEditMacroProps dialog(source.MacroInfo, source.MacroExtra, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    source.MacroInfo = dialog.Info();
-    source.MacroExtra = dialog.Extra();
-    page->Editor()->SetModified();
+    if (TFormSourcePage* page = ActiveSourcePage()) page->EditMacroProps();
 }
 
 void TFormMain::SaveAsMacro() {

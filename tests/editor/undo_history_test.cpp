@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 QByteArray State(int n) { return QByteArray::number(n); }
@@ -77,4 +80,72 @@ TEST(UndoHistory, BoundsOfTheCurrentIndex) {
     h.Clear();
     EXPECT_EQ(h.Count(), 0);
     EXPECT_EQ(h.Pos(), -1);
+}
+
+// Large snapshots that differ a little from one to the next, with undos, edits after undos,
+// the limit, a snapshot that shares nothing and one put in place: every snapshot is rebuilt
+// byte for byte (against a plain list of whole snapshots), and small edits cost little memory.
+TEST(UndoHistory, DifferencesRebuildEverySnapshotExactly) {
+    std::mt19937 random(20261213);
+    QByteArray page(20000, '\0');
+    for (char& c : page) c = char(random() % 7);
+    TUndoHistory h;
+    std::vector<QByteArray> plain;
+    int pos = -1;
+    auto push = [&](const QByteArray& bytes) {
+        if (pos >= 0 && pos < int(plain.size()) - 1) {
+            plain.push_back(plain[std::size_t(pos)]);
+            pos = int(plain.size()) - 1;
+        }
+        while (int(plain.size()) > TUndoHistory::kMaxSnapshots - 1) {
+            plain.erase(plain.begin());
+            --pos;
+        }
+        plain.push_back(bytes);
+        pos = int(plain.size()) - 1;
+        h.Push(bytes);
+    };
+    push(page);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = int(random() % 10);
+        if (kind < 5) { // a few bytes change
+            for (int n = 0; n < 3; ++n) page[qsizetype(random() % unsigned(page.size()))] = char(random());
+        } else if (kind == 5) { // a run is inserted or removed
+            const qsizetype at = qsizetype(random() % unsigned(page.size()));
+            if (random() % 2)
+                page.insert(at, QByteArray(int(random() % 50) + 1, 'x'));
+            else
+                page.remove(at, std::min<qsizetype>(40, page.size() - at));
+        } else if (kind == 6) { // nothing in common
+            for (char& c : page) c = char(random());
+        } else if (kind == 7 && pos > 0) { // undo
+            h.StepBack();
+            --pos;
+            page = plain[std::size_t(pos)];
+            continue;
+        } else if (kind == 8 && pos < int(plain.size()) - 1) { // redo
+            h.StepForward();
+            ++pos;
+            page = plain[std::size_t(pos)];
+            continue;
+        } else if (kind == 9 && plain.size() > 2) { // a snapshot put in place
+            const int i = int(random() % plain.size());
+            plain[std::size_t(i)] = QByteArray(1000, char('a' + i));
+            h.Replace(i, plain[std::size_t(i)]);
+        }
+        push(page);
+        ASSERT_EQ(h.Count(), int(plain.size()));
+        ASSERT_EQ(h.Pos(), pos);
+        for (int i = 0; i < h.Count(); ++i) ASSERT_EQ(h.At(i), plain[std::size_t(i)]) << i;
+    }
+
+    // 21 small edits of a large page: the history holds about one page.
+    h.Clear();
+    for (int i = 0; i < 21; ++i) {
+        page[qsizetype(random() % unsigned(page.size()))] = char(i);
+        h.Push(page);
+    }
+    EXPECT_LT(h.StoredBytes(), 2 * page.size());
+    EXPECT_EQ(h.At(h.Pos()), page);
 }

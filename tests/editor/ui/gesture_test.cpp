@@ -134,13 +134,16 @@ TEST_F(Gestures, MovesStayInsideGridBoundsAndIgnoreTheClientEdge) {
     Move(p + QPoint(3, 0));
     Move(Px(4, 7));
     EXPECT_EQ(a->Bounds.Left, 2);
-    Move(Px(2.2, 7)); // would put the left edge at 0: refused
+    Move(Px(2.2, 7)); // would put the left edge at 0: it stops at the page edge
+    EXPECT_EQ(a->Bounds.Left, 1);
+    Move(Px(4, 12)); // back inside, and down
     EXPECT_EQ(a->Bounds.Left, 2);
+    EXPECT_EQ(a->Bounds.Top, 10);
     Move(QPoint(1, p.y())); // within the dead band at the client edge
     EXPECT_EQ(a->Bounds.Left, 2);
     Move(QPoint(editor.ClientWidth() - 1, p.y()));
     EXPECT_EQ(a->Bounds.Left, 2);
-    Release(Px(4, 7));
+    Release(Px(4, 12));
     EXPECT_EQ(a->Bounds.Left, 2);
 }
 

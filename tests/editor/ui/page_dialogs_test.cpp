@@ -277,6 +277,27 @@ TEST_F(PageDialogs, NewPageIsMadeAddedAndOpened) {
     EXPECT_EQ(made, 2);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(failing.result(), 0);
+
+    // A page written but refused by the project leaves nothing behind: a new file goes, a file
+    // it replaced comes back as it was.
+    TFormNewPage written(&project, &main, [&](const TZkPageHeader& header, const QString& path) -> QWidget* {
+        TZkPageSource page;
+        page.SetHeader(header);
+        EXPECT_TRUE(page.SaveToFile(path));
+        return new QWidget;
+    });
+    written.edFileName->setText(QStringLiteral("nova"));
+    EXPECT_FALSE(written.btOkClick());
+    EXPECT_FALSE(QFileInfo::exists(Path("proj/nova.zkg")));
+    {
+        QFile old(Path("proj/velha.zkg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antes");
+    }
+    written.edFileName->setText(QStringLiteral("velha"));
+    prompter->answers.push_back(IDYES);
+    EXPECT_FALSE(written.btOkClick());
+    EXPECT_EQ(ReadAll(Path("proj/velha.zkg")), QByteArray("antes"));
 }
 
 TEST_F(PageDialogs, RemovePageAsksClosesAndTrashes) {

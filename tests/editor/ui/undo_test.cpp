@@ -1,11 +1,19 @@
 // Undo and redo by page snapshots: every kind of edit gives back the same bytes, the history
 // limits, refusals, a failed restore, and a long seeded sequence of random edits.
 
+#include "editor/ui/control_props.h"
+#include "editor/ui/float_insertion.h"
+#include "editor/ui/prop_frames.h"
+#include "model/diagram/macro_pin.h"
+#include "model/diagram/text_box.h"
+#include "model/stream/class_registry.h"
 #include "tests/editor/ui/editor_fixture.h"
 #include "tests/support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <random>
 
@@ -147,8 +155,9 @@ TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
 TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
     const QByteArray now = PageBytes();
-    QByteArray& older = editor.UndoList.At(editor.UndoPos() - 1);
+    QByteArray older = editor.UndoList.At(editor.UndoPos() - 1);
     older.truncate(older.size() / 2);
+    editor.UndoList.Replace(editor.UndoPos() - 1, older);
     editor.Undo();
     EXPECT_EQ(PageBytes(), now);
     EXPECT_EQ(editor.UndoPos(), 1);
@@ -188,8 +197,38 @@ TEST_F(Undo, LoadAndSaveFiles) {
     EXPECT_TRUE(other.Selection.empty());
 }
 
-TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
-    std::mt19937 random(20261212);
+// The main window's side of floating insertion and duplicate, for the editor under test.
+struct FloatingHost final : TSrcWindowHost {
+    TFloatInsertion* floats = nullptr;
+    std::intptr_t SrcMessage(std::uint32_t message, std::intptr_t, std::intptr_t lParam) override {
+        switch (message) {
+        case WM_SRC_PICKUP: return floats->PickUp(reinterpret_cast<TZkControl*>(lParam));
+        case WM_SRC_RELEASE: return floats->Release();
+        default: return message == WM_SRC_INCOMPATREMOVED ? 1 : 0;
+        }
+    }
+};
+
+// A long seeded sequence of edits as a user makes them: moves, deletes, conduits drawn or
+// cancelled, branches, text boxes, labels and macro pins inserted by floating, property edits
+// through the properties dialog, copies and duplicates dropped with the mouse, undo and redo.
+// After every edit the history holds the page exactly (no edit is lost), and undo then redo
+// give back identical bytes.
+class RandomUndo : public EditorFixture {
+protected:
+    void RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, int minEdits);
+};
+
+void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, int minEdits) {
+    RegisterSourceClasses();
+    TZkPageSource clipboard;
+    TFloatInsertion floats(clipboard);
+    floats.ActiveEditor = [this] { return &editor; };
+    FloatingHost floatingHost;
+    floatingHost.floats = &floats;
+    editor.SetHost(&floatingHost);
+    editor.SetPageKind(pageKind);
+    std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto blocks = [&] {
         std::vector<TZkBlock*> out;
@@ -240,6 +279,7 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
 
     // More blocks with pins, and labels, to wire.
     PageBuilder b(*editor.PageSource);
+    b.TextBox(QStringLiteral("nota"), {44, 20, 51, 23});
     for (int i = 0; i < 6; ++i) {
         TZkBlock* block = b.Block(QStringLiteral("R%1").arg(i), {4 + 10 * i, 28, 8 + 10 * i, 31});
         b.Pin(block, "E", 0, 1, TZkDirection(0));
@@ -249,11 +289,44 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
     editor.PageSource->SetCanvas(&editor.Canvas());
     editor.SaveUndoState();
 
+    // Anything that can be selected alone (not a conduit or a hook).
+    auto selectables = [&] {
+        std::vector<TZkControl*> out;
+        for (const auto& child : editor.PageSource->Children.Items()) {
+            auto* o = dynamic_cast<TZkControl*>(child.get());
+            if (o && !dynamic_cast<TZkConduit*>(o) && !dynamic_cast<TZkHook*>(o)) out.push_back(o);
+        }
+        return out;
+    };
+    // What floats follows the mouse to a free spot and is clicked down (or let go with Esc).
+    auto dropSomewhere = [&](bool cancel) {
+        const QPoint to = Px(6 + pick(40), 6 + pick(30));
+        Move(to + QPoint(0, 3 * editor.Zoom));
+        Move(to);
+        if (cancel)
+            Key(Qt::Key_Escape);
+        else
+            Click(to);
+        if (editor.State & Adding) Key(Qt::Key_Escape);
+    };
+    // The properties dialog on the selected object, with a new value typed into its first
+    // frame that takes one, and Ok.
+    SetPropsDialogRunner([&](TFormControlProps& d) {
+        d.FormShow();
+        const QString n = QString::number(1 + pick(900));
+        if (auto* f = d.FindFrame<TFrameCmpPropLabel>()) f->edLabNumber->setText(n);
+        if (auto* f = d.FindFrame<TFrameCmpPropTextBox>()) f->mmTxtBoxText->setPlainText(QStringLiteral("texto ") + n);
+        if (auto* f = d.FindFrame<TFrameCmpPropMacConn>()) f->edConnOrdem->setText(n);
+        d.setResult(-1);
+        d.btOkClick();
+        return d.result();
+    });
+
     int edits = 0;
-    for (int step = 0; step < 800; ++step) {
+    for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
         const QByteArray before = PageBytes();
-        const int kind = pick(6);
+        const int kind = pick(10);
         SCOPED_TRACE(kind);
         if (kind == 0) { // move an element with a real drag
             std::vector<TZkBlock*> all = blocks();
@@ -286,6 +359,41 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
             editor.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
             if (!(editor.State & Connecting)) continue;
             routeTo(pick(2) ? freePin() : nullptr, pick(4) == 0);
+        } else if (kind == 6) { // a text box, a label or a macro pin by floating insertion
+            const char* classes[] = {"TZkTextBox", pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnIN",
+                                     pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnOUT"};
+            const QByteArray name = classes[pick(3)];
+            if (!editor.IsClassNameAllowed(QString::fromLatin1(name))) continue;
+            std::unique_ptr<TZkSourceObject> object = TZkClassRegistry::Create(name, nullptr);
+            ASSERT_NE(floats.PickUp(dynamic_cast<TZkControl*>(object.get())), -1);
+            // Undo waits while anything floats.
+            ASSERT_FALSE(editor.CanUndo());
+            dropSomewhere(pick(5) == 0);
+        } else if (kind == 7) { // a property edit through the dialog
+            std::vector<TZkControl*> all;
+            for (TZkControl* o : selectables())
+                if (dynamic_cast<TZkLabel*>(o) || dynamic_cast<TZkTextBox*>(o) || dynamic_cast<TZkMacConnector*>(o))
+                    all.push_back(o);
+            if (all.empty()) continue;
+            editor.SelectOnly(all[std::size_t(pick(int(all.size())))]);
+            EditSelectedProps(editor);
+            editor.SelectOnly(nullptr);
+        } else if (kind == 8 && selectables().size() > 40) { // the page full of copies: thin it out
+            editor.SelectOnly(nullptr);
+            for (TZkControl* o : selectables())
+                if (dynamic_cast<TZkTextBox*>(o) || dynamic_cast<TZkLabel*>(o)) editor.Select(o);
+            Key(Qt::Key_Delete);
+        } else if (kind == 8) { // copy and duplicate of one or a few objects, dropped elsewhere
+            std::vector<TZkControl*> all = selectables();
+            if (all.empty()) continue;
+            editor.SelectOnly(nullptr);
+            for (int n = 1 + pick(3); n > 0; --n) editor.Select(all[std::size_t(pick(int(all.size())))]);
+            if (!editor.CanCopySelection()) continue;
+            floats.PickUpSelection(&editor);
+            if (!(editor.State & Adding)) continue;
+            ASSERT_FALSE(editor.CanUndo());
+            dropSomewhere(pick(6) == 0);
+            editor.SelectOnly(nullptr);
         } else { // undo or redo as a user would
             if (pick(2) && editor.CanUndo())
                 editor.Undo();
@@ -293,12 +401,13 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
                 editor.Redo();
             continue;
         }
-        ASSERT_EQ(editor.State & (Connecting | Moving | SelectBox), 0);
+        ASSERT_EQ(editor.State & (Connecting | Moving | SelectBox | Adding | Copying), 0);
+        ASSERT_EQ(clipboard.Count(), 0) << "a float was left behind";
         ASSERT_TRUE(NoDanglingPin());
         const QByteArray after = PageBytes();
         // A cancel or a refused move changes nothing; every change is in the history.
         if (after == before) continue;
-        ASSERT_EQ(after, editor.UndoList.At(editor.UndoPos()));
+        ASSERT_EQ(editor.TakeSnapshot(), editor.UndoList.At(editor.UndoPos()));
         ++edits;
         editor.Undo();
         ASSERT_EQ(PageBytes(), before);
@@ -307,7 +416,15 @@ TEST_F(Undo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
         ASSERT_EQ(PageBytes(), after);
         ASSERT_TRUE(NoDanglingPin());
     }
-    EXPECT_GT(edits, 250); // the sequence really edits (cancels and refusals change nothing)
+    SetPropsDialogRunner(nullptr);
+    editor.SetHost(&host);
+    EXPECT_GT(edits, minEdits); // the sequence really edits (cancels and refusals change nothing)
 }
+
+TEST_F(RandomUndo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {
+    RandomEdits(TZkPageSource::KindPage, 20261212, 900, 250);
+}
+
+TEST_F(RandomUndo, SeededRandomEditsOnAMacroPage) { RandomEdits(TZkPageSource::KindMacroPage, 20261213, 500, 120); }
 
 } // namespace
