@@ -347,8 +347,7 @@ TEST_F(PageDialogs, RemovePageIgnoresAClickWhileARemovalRuns) {
     TFormEditRemovePage dialog(project, Path("a.zkg"), &main);
     int clicks = 0;
     main.whileClosing = [&] {
-        ++clicks;
-        dialog.btOk->click();
+        if (++clicks == 1) dialog.btOk->click();
     };
     prompter->answers = {IDYES, IDYES};
     dialog.btOk->click();

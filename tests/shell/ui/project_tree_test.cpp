@@ -142,7 +142,7 @@ TEST_F(ProjectTreeTest, ADoubleClickWhileAPageOpensIsIgnored) {
     QTreeWidgetItem* node = tree->VSourcesList->currentItem();
     int opening = 0;
     main.whileOpening = [&] {
-        ++opening;
+        if (++opening > 1) return;
         emit tree->VSourcesList->itemDoubleClicked(node, 0);
         tree->miOpenPage->trigger();
     };
