@@ -184,6 +184,8 @@ private:
 
     // Reading (the text is read twice: RAM tables first, then every other block).
     bool ReadText(TZkCipher* file);
+    // Reads past the ";BLOCOS" line; a text without it is reported as corrupt.
+    bool SkipToBlocks(TZkCipher* file, bool& failed);
     bool ReadRamTables(TZkCipher* file);
     bool ReadBlocks(TZkCipher* file);
     bool NewBlock(std::uint8_t opcode, std::uint16_t variant, const QStringList& tokens, int last);

@@ -141,19 +141,18 @@ bool TAeeIsolatedCompiler::ReadText(TZkCipher* file) {
     return ReadBlocks(file);
 }
 
+bool TAeeIsolatedCompiler::SkipToBlocks(TZkCipher* file, bool& failed) {
+    QString line;
+    while (NextLine(file, line, failed))
+        if (line.trimmed() == QLatin1String(";BLOCOS")) return true;
+    AeeError(failed ? kReadError : kCorrupt);
+    return false;
+}
+
 bool TAeeIsolatedCompiler::ReadRamTables(TZkCipher* file) {
     QString line;
     bool failed = false;
-    bool blocks = false;
-    while (NextLine(file, line, failed))
-        if (line.trimmed() == QLatin1String(";BLOCOS")) {
-            blocks = true;
-            break;
-        }
-    if (!blocks) {
-        AeeError(failed ? kReadError : kCorrupt);
-        return false;
-    }
+    if (!SkipToBlocks(file, failed)) return false;
 
     // One RAM-table section: from its operation line to the next operation line. The rows
     // ("C1R" + row + "=" + value) are taken wherever they stand in the section, before or after
@@ -330,16 +329,7 @@ bool TAeeIsolatedCompiler::ReadTableRows(TAeeRamTable& table, const QStringList&
 bool TAeeIsolatedCompiler::ReadBlocks(TZkCipher* file) {
     QString line;
     bool failed = false;
-    bool blocks = false;
-    while (NextLine(file, line, failed))
-        if (line.trimmed() == QLatin1String(";BLOCOS")) {
-            blocks = true;
-            break;
-        }
-    if (!blocks) {
-        AeeError(failed ? kReadError : kCorrupt);
-        return false;
-    }
+    if (!SkipToBlocks(file, failed)) return false;
     QStringList tokens;
     bool skipping = true; // before the first operation line and inside RAM-table sections
     while (NextLine(file, line, failed)) {
