@@ -1,5 +1,6 @@
 #include "editor/ui/form_new_page.h"
 
+#include "controls/ui/new_file_fields.h"
 #include "editor/logging.h"
 #include "editor/project_pages.h"
 #include "editor/ui/form_edit_source_props.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr std::uint32_t kOpenPage = 0x53D; // WM_SRC_OPENPAGE
-
-QString WithoutTrailingSeparator(QString folder) {
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);
-    return folder;
-}
 
 } // namespace
 
@@ -82,22 +78,11 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
 }
 
 void TFormNewPage::btDefinirClick() {
-    FileRequest request;
-    request.directory = edPath->text();
-    request.fileName = edFileName->text();
-    request.filter = QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)");
-    request.defaultSuffix = QStringLiteral("zkg");
-    const QString chosen = CurrentPrompter().saveFileName(request);
-    if (chosen.isEmpty()) return;
-    const QFileInfo info(chosen);
-    edPath->setText(WithoutTrailingSeparator(info.absolutePath()));
-    edFileName->setText(info.fileName());
+    ChooseNewFile(edPath, edFileName, QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)"), QStringLiteral("zkg"));
 }
 
 void TFormNewPage::btProcurarClick() {
-    const QString folder = CurrentPrompter().folderName(
-        QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de página."), edPath->text());
-    if (!folder.isEmpty()) edPath->setText(WithoutTrailingSeparator(folder));
+    ChooseNewFileFolder(edPath, QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de página."));
 }
 
 void TFormNewPage::btPropriedadesClick() {
@@ -106,19 +91,14 @@ void TFormNewPage::btPropriedadesClick() {
 }
 
 bool TFormNewPage::btOkClick() {
-    QString name = edFileName->text().trimmed();
-    if (name.isEmpty()) {
+    const NewFileFields fields = ReadNewFileFields(edPath, edFileName, QStringLiteral("zkg"));
+    if (fields.name.isEmpty()) {
         AskWarning(QStringLiteral("Preencha o nome do arquivo para a nova página."), 0, true);
         edFileName->setFocus();
         return false;
     }
-    if (QFileInfo(name).suffix().isEmpty()) {
-        if (!name.endsWith(u'.')) name += u'.';
-        name += QStringLiteral("zkg");
-    }
-    QString folder = edPath->text().trimmed();
-    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += u'/';
-    const QString path = QFileInfo(folder + name).absoluteFilePath();
+    const QString& name = fields.name;
+    const QString path = QFileInfo(fields.path()).absoluteFilePath();
     if (QFileInfo::exists(path) &&
         !Ask(QStringLiteral("O arquivo especificado já existe!\r\n\r\nDeseja substituí-lo pelo novo ?"), 0, true, false))
         return false;
