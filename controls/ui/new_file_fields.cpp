@@ -36,7 +36,6 @@ NewFileFields ReadNewFileFields(const QLineEdit* folder, const QLineEdit* name, 
         fields.name += suffix;
     }
     fields.folder = folder->text().trimmed();
-    if (!fields.folder.isEmpty() && !fields.folder.endsWith(u'/') && !fields.folder.endsWith(u'\\'))
-        fields.folder += u'/';
+    if (!fields.folder.isEmpty() && !fields.folder.endsWith(u'/') && !fields.folder.endsWith(u'\\')) fields.folder += u'/';
     return fields;
 }

@@ -1,5 +1,6 @@
 #include "editor/ui/form_new_page.h"
 
+#include "controls/ui/dialog_buttons.h"
 #include "controls/ui/new_file_fields.h"
 #include "editor/logging.h"
 #include "editor/project_pages.h"
@@ -56,12 +57,7 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Arquivo:"), fileRow);
     form->addRow(QStringLiteral("&Pasta:"), pathRow);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this, [this] { btOkClick(); });
     connect(btDefinir, &QPushButton::clicked, this, &TFormNewPage::btDefinirClick);
     connect(btProcurar, &QPushButton::clicked, this, &TFormNewPage::btProcurarClick);
     connect(btPropriedades, &QPushButton::clicked, this, &TFormNewPage::btPropriedadesClick);
