@@ -61,6 +61,19 @@ void AppendNodeField(QString& line, std::int32_t number) {
     while (n > 0) line += QChar(digits[--n]);
 }
 
+// Starts `line` as a socket's line: the tag ("PAR \t", "CON \t"), its name, its data type and
+// its node, each field followed by the separator.
+void StartSocketLine(QString& line, const char16_t* tag, const TZkSocket& s) {
+    line.resize(0);
+    line += tag;
+    AppendPadded(line, s.Name, 15);
+    line += kSep;
+    AppendPadded(line, ZkDataTypeName(s.DataType), 10);
+    line += kSep;
+    AppendNodeField(line, s.NodeIndex);
+    line += kSep;
+}
+
 } // namespace
 
 QString ZlpPad(const QString& text, int width) {
@@ -196,28 +209,14 @@ void TZlpTextWriter::WriteBlock(const TZkBlock* block, const QString& pageId, co
     for (int i = 0; i < primitive->Parameters.Count(); ++i) {
         const TZkParameter* parameter = primitive->Parameters.GetParameter(i);
         const TZkSocket& s = parameter->Socket();
-        line.resize(0);
-        line += u"PAR \t";
-        AppendPadded(line, s.Name, 15);
-        line += kSep;
-        AppendPadded(line, ZkDataTypeName(s.DataType), 10);
-        line += kSep;
-        AppendNodeField(line, s.NodeIndex);
-        line += kSep;
+        StartSocketLine(line, u"PAR \t", s);
         line += m_source.FindParamName(parameter);
         Line(line);
     }
     const TZkConnectionList& pins = primitive->Pins;
     for (int i = 0; i < pins.Count(); ++i) {
         const TZkSocket& s = pins.Get(i)->Socket();
-        line.resize(0);
-        line += u"CON \t";
-        AppendPadded(line, s.Name, 15);
-        line += kSep;
-        AppendPadded(line, ZkDataTypeName(s.DataType), 10);
-        line += kSep;
-        AppendNodeField(line, s.NodeIndex);
-        line += kSep;
+        StartSocketLine(line, u"CON \t", s);
         Line(line);
     }
     Line(QString());

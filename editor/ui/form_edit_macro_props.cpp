@@ -1,5 +1,6 @@
 #include "editor/ui/form_edit_macro_props.h"
 
+#include "controls/ui/dialog_buttons.h"
 #include "model/diagram/element_colors.h"
 
 #include <QComboBox>
@@ -81,12 +82,7 @@ TFormEditMacroProps::TFormEditMacroProps(const TZkMacroPageInfo& info, const TZk
     form->addRow(QStringLiteral("&Cor:"), cboColor);
     form->addRow(QStringLiteral("&Descrição:"), mmDesc);
     form->addRow(QStringLiteral("&Grupo:"), edGroup);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this, [this] { btOkClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -6,7 +6,6 @@
 #include "platform/win_message.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +61,21 @@ TFormEditRemovePage::TFormEditRemovePage(TProjectPages& project, const QString& 
 }
 
 bool TFormEditRemovePage::btOkClick() {
+    // The button stays off while a removal runs: the questions and the page window's closing
+    // run event loops of their own, and a second click must not start a second removal.
+    if (m_removing) return false;
+    m_removing = true;
+    btOk->setEnabled(false);
+    const bool removed = RemoveSelectedPage();
+    m_removing = false;
+    if (removed)
+        accept();
+    else
+        btOk->setEnabled(LVLista->topLevelItemCount() > 0);
+    return removed;
+}
+
+bool TFormEditRemovePage::RemoveSelectedPage() {
     QTreeWidgetItem* row = LVLista->currentItem();
     if (!row || !row->isSelected()) {
         AskWarning(QStringLiteral("Selecione a página que deseja remover."), 0, true);
@@ -74,7 +88,6 @@ bool TFormEditRemovePage::btOkClick() {
     const QString path = row->text(1);
     // Its window is asked to close (not forced: wParam 0, the file in lParam).
     if (SendWinMessage(m_target, kClosePages, 0, path) == -1) return false;
-    QCoreApplication::processEvents();
     if (m_project.RemovePage(path) && chkDeleteOrigin->isChecked() &&
         Ask(QStringLiteral("Tem certeza que também deseja apagar o arquivo\r\n\r\n") + path + QStringLiteral(" ?"), 0, false,
             false)) {
@@ -83,7 +96,6 @@ bool TFormEditRemovePage::btOkClick() {
             ShowError(QStringLiteral("Não foi possível enviar o arquivo ") + path + QStringLiteral(" para a lixeira."));
         }
     }
-    accept();
     return true;
 }
 

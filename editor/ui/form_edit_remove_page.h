@@ -17,6 +17,7 @@ public:
     // Target receives WM_SRC_CLOSEPAGES for the page's file (the main window).
     TFormEditRemovePage(TProjectPages& project, const QString& fileName, QObject* target, QWidget* parent = nullptr);
 
+    // Removes the selected page; false when nothing was removed (also while a removal runs).
     bool btOkClick();
 
     QTreeWidget* LVLista;
@@ -24,7 +25,10 @@ public:
     QCheckBox* chkDeleteOrigin;
 
 private:
+    bool RemoveSelectedPage();
+
     TProjectPages& m_project;
+    bool m_removing = false;
     QPointer<QObject> m_target;
 };
 

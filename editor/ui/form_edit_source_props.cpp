@@ -1,5 +1,6 @@
 #include "editor/ui/form_edit_source_props.h"
 
+#include "controls/ui/dialog_buttons.h"
 #include "editor/ui/page_format_frame.h"
 #include "model/base/message_boxes.h"
 #include "model/diagram/control.h"
@@ -96,12 +97,7 @@ TFormEditSourceProps::TFormEditSourceProps(const TZkPageHeader& header, TZkPageS
     else
         stats->deleteLater();
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this, [this] { btOkClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addWidget(buttons);

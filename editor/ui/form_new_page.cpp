@@ -1,5 +1,7 @@
 #include "editor/ui/form_new_page.h"
 
+#include "controls/ui/dialog_buttons.h"
+#include "controls/ui/new_file_fields.h"
 #include "editor/logging.h"
 #include "editor/project_pages.h"
 #include "editor/ui/form_edit_source_props.h"
@@ -25,11 +27,6 @@
 namespace {
 
 constexpr std::uint32_t kOpenPage = 0x53D; // WM_SRC_OPENPAGE
-
-QString WithoutTrailingSeparator(QString folder) {
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);
-    return folder;
-}
 
 } // namespace
 
@@ -66,12 +63,7 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
     // A row holding a layout gets no buddy by itself: the labels' letters go to the edits.
     static_cast<QLabel*>(form->labelForField(fileRow))->setBuddy(edFileName);
     static_cast<QLabel*>(form->labelForField(pathRow))->setBuddy(edPath);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this, [this] { btOkClick(); });
     connect(btDefinir, &QPushButton::clicked, this, &TFormNewPage::btDefinirClick);
     connect(btProcurar, &QPushButton::clicked, this, &TFormNewPage::btProcurarClick);
     connect(btPropriedades, &QPushButton::clicked, this, &TFormNewPage::btPropriedadesClick);
@@ -88,22 +80,11 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
 }
 
 void TFormNewPage::btDefinirClick() {
-    FileRequest request;
-    request.directory = edPath->text();
-    request.fileName = edFileName->text();
-    request.filter = QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)");
-    request.defaultSuffix = QStringLiteral("zkg");
-    const QString chosen = CurrentPrompter().saveFileName(request);
-    if (chosen.isEmpty()) return;
-    const QFileInfo info(chosen);
-    edPath->setText(WithoutTrailingSeparator(info.absolutePath()));
-    edFileName->setText(info.fileName());
+    ChooseNewFile(edPath, edFileName, QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)"), QStringLiteral("zkg"));
 }
 
 void TFormNewPage::btProcurarClick() {
-    const QString folder = CurrentPrompter().folderName(
-        QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de página."), edPath->text());
-    if (!folder.isEmpty()) edPath->setText(WithoutTrailingSeparator(folder));
+    ChooseNewFileFolder(edPath, QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de página."));
 }
 
 void TFormNewPage::btPropriedadesClick() {
@@ -112,19 +93,14 @@ void TFormNewPage::btPropriedadesClick() {
 }
 
 bool TFormNewPage::btOkClick() {
-    QString name = edFileName->text().trimmed();
-    if (name.isEmpty()) {
+    const NewFileFields fields = ReadNewFileFields(edPath, edFileName, QStringLiteral("zkg"));
+    if (fields.name.isEmpty()) {
         AskWarning(QStringLiteral("Preencha o nome do arquivo para a nova página."), 0, true);
         edFileName->setFocus();
         return false;
     }
-    if (QFileInfo(name).suffix().isEmpty()) {
-        if (!name.endsWith(u'.')) name += u'.';
-        name += QStringLiteral("zkg");
-    }
-    QString folder = edPath->text().trimmed();
-    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += u'/';
-    const QString path = QFileInfo(folder + name).absoluteFilePath();
+    const QString& name = fields.name;
+    const QString path = QFileInfo(fields.path()).absoluteFilePath();
     if (QFileInfo::exists(path) &&
         !Ask(QStringLiteral("O arquivo especificado já existe!\r\n\r\nDeseja substituí-lo pelo novo ?"), 0, true, false))
         return false;

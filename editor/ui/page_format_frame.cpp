@@ -1,5 +1,6 @@
 #include "editor/ui/page_format_frame.h"
 
+#include "controls/ui/dialog_buttons.h"
 #include "model/base/message_boxes.h"
 #include "model/files/page_source.h"
 
@@ -154,12 +155,7 @@ TFormEditFormatPagina::TFormEditFormatPagina(QWidget* parent) : QDialog(parent) 
     setObjectName(QStringLiteral("FormEditFormatPagina"));
     setWindowTitle(QStringLiteral("Formato de Página"));
     Frame = new TFrameFormatoPagina;
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this, [this] { btOkClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame);
     layout->addWidget(buttons);

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -144,9 +143,13 @@ bool TFormDockPrjSources::SelectPage(const QString& fileName) {
 void TFormDockPrjSources::OpenSelectedPage() {
     QTreeWidgetItem* node = VSourcesList->currentItem();
     if (!node || !node->parent()) return;
+    // Opening a page may ask questions or report errors; a double click that arrives meanwhile
+    // is ignored rather than starting a second open of the page half way through the first.
+    if (m_opening) return;
+    m_opening = true;
     const QString path = m_project.GetPageFullPath(node->data(0, kEntryRole).toString());
     SendWinMessage(m_target, kOpenPage, 0, path);
-    QCoreApplication::processEvents();
+    m_opening = false;
 }
 
 void TFormDockPrjSources::ShowPopup(const QPoint& pos) {

@@ -78,6 +78,7 @@ private:
     TProjectSources m_project;
     QPointer<QObject> m_target;
     QList<QPointer<QAction>> m_popupActions;
+    bool m_opening = false;
 };
 
 // The project tree as the main window owns it (shell/collaborators.h).

@@ -1,5 +1,6 @@
 #include "shell/ui/form_proj_info_edit.h"
 
+#include "controls/ui/new_file_fields.h"
 #include "model/base/message_boxes.h"
 #include "shell/config_records.h"
 #include "shell/editor_prefs.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kMaxName = 128;
 constexpr int kMaxNotes = 400;
-
-QString WithoutTrailingSeparator(QString folder) {
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);
-    return folder;
-}
 
 } // namespace
 
@@ -98,38 +94,22 @@ TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFile
 }
 
 void TFormProjInfoEdit::btDefinirClick() {
-    FileRequest request;
-    request.directory = edPath->text();
-    request.fileName = edFileName->text();
-    request.filter = QStringLiteral("Projeto Zlk (*.zkp);;Todos os arquivos (*.*)");
-    request.defaultSuffix = QStringLiteral("zkp");
-    const QString chosen = CurrentPrompter().saveFileName(request);
-    if (chosen.isEmpty()) return;
-    const QFileInfo info(chosen);
-    edPath->setText(WithoutTrailingSeparator(info.absolutePath()));
-    edFileName->setText(info.fileName());
+    ChooseNewFile(edPath, edFileName, QStringLiteral("Projeto Zlk (*.zkp);;Todos os arquivos (*.*)"), QStringLiteral("zkp"));
 }
 
 void TFormProjInfoEdit::btProcurarClick() {
-    const QString folder = CurrentPrompter().folderName(
-        QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de projeto."), edPath->text());
-    if (!folder.isEmpty()) edPath->setText(WithoutTrailingSeparator(folder));
+    ChooseNewFileFolder(edPath, QStringLiteral("Selecione a pasta onde deseja gravar o novo arquivo de projeto."));
 }
 
 bool TFormProjInfoEdit::CheckNewFile() {
-    QString name = edFileName->text().trimmed();
-    if (name.isEmpty()) {
+    const NewFileFields fields = ReadNewFileFields(edPath, edFileName, QStringLiteral("zkp"));
+    if (fields.name.isEmpty()) {
         AskWarning(QStringLiteral("Preencha o nome do arquivo de projeto."), 0, true);
         edFileName->setFocus();
         return false;
     }
-    if (QFileInfo(name).suffix().isEmpty()) {
-        if (!name.endsWith(u'.')) name += u'.';
-        name += QStringLiteral("zkp");
-    }
-    QString folder = edPath->text().trimmed();
-    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += u'/';
-    const QString path = folder + name;
+    const QString& folder = fields.folder;
+    const QString path = fields.path();
     if (QFileInfo::exists(path) &&
         !Ask(QStringLiteral("O arquivo especificado já existe!\r\n\r\nDeseja substituí-lo pelo novo?"), 0, true, false))
         return false;

@@ -128,9 +128,21 @@ QString TFormZkCalibra::DefaultFolder() {
 TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Calibração"));
     m_proc = std::make_unique<TCalibProcedure>(link, folder.isEmpty() ? DefaultFolder() : folder);
-    TCalibProcedure& p = *m_proc;
 
     auto* top = new QVBoxLayout(this);
+    top->addLayout(BuildHeader());
+    top->addLayout(BuildPhaseGroups());
+    top->addLayout(BuildOptions());
+    top->addLayout(BuildButtons());
+    top->addWidget(BuildLog());
+    FollowProcedure();
+    m_proc->SetModelAndSerial(0, QString());
+    ShowStates();
+    Refresh();
+}
+
+// Model, serial number, file, password and status.
+QLayout* TFormZkCalibra::BuildHeader() {
     auto* head = new QHBoxLayout;
     m_model = new QComboBox(this);
     m_model->addItems({QStringLiteral("200"), QStringLiteral("201")});
@@ -144,9 +156,14 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     head->addWidget(m_file, 1);
     head->addWidget(m_password);
     head->addWidget(m_status);
-    top->addLayout(head);
+    auto modelSerial = [this] { m_proc->SetModelAndSerial(m_model->currentIndex(), m_serial->text()); };
+    connect(m_model, &QComboBox::currentIndexChanged, this, modelSerial);
+    connect(m_serial, &QLineEdit::textChanged, this, modelSerial);
+    return head;
+}
 
-    // The phases' groups with their cells at their fixed places.
+// The phases' groups with their cells at their fixed places, and the temperature's buttons.
+QLayout* TFormZkCalibra::BuildPhaseGroups() {
     auto* grid = new QGridLayout;
     const TCalibCells cells = CalibCellLayout();
     std::array<QGroupBox*, 10> groups{};
@@ -182,9 +199,11 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     tempLayout->addWidget(readNow);
     connect(m_average, &QPushButton::clicked, this, [this] { m_proc->TemperatureAverageClick(); });
     connect(readNow, &QPushButton::clicked, this, [this] { m_proc->TemperatureReadClick(); });
-    top->addLayout(grid);
+    return grid;
+}
 
-    // Options, buttons, switcher, link.
+// The options of an automatic run.
+QLayout* TFormZkCalibra::BuildOptions() {
     auto* options = new QHBoxLayout;
     m_useSwitcher = new QCheckBox(QStringLiteral("Usa comutador automático"), this);
     m_autoPhases = new QCheckBox(QStringLiteral("Avanço automático de fases"), this);
@@ -194,8 +213,13 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     options->addWidget(m_autoInputs);
     auto* stopAuto = new QPushButton(QStringLiteral("Parar Automático"), this);
     options->addWidget(stopAuto);
-    top->addLayout(options);
+    connect(stopAuto, &QPushButton::clicked, this, [this] { m_proc->StopAutomatic(); });
+    connect(m_useSwitcher, &QCheckBox::toggled, this, [this](bool on) { m_proc->Switcher.InUse = on; });
+    return options;
+}
 
+// The run's buttons, the switcher's, the serial link's and the link's state.
+QLayout* TFormZkCalibra::BuildButtons() {
     auto* buttons = new QHBoxLayout;
     m_load = new QPushButton(QStringLiteral("Carregar Arquivo"), this);
     m_start = new QPushButton(QStringLiteral("&Iniciar"), this);
@@ -226,23 +250,6 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     m_states = new TLinkStateDisplay(m_proc->Link(), this);
     m_states->setObjectName(QStringLiteral("gbComunicacaoZlk"));
     buttons->addWidget(m_states);
-    top->addLayout(buttons);
-
-    auto* logBox = new QGroupBox(QStringLiteral("Relatório de execução"), this);
-    auto* ll = new QVBoxLayout(logBox);
-    m_log = new QPlainTextEdit(logBox);
-    m_log->setReadOnly(true);
-    m_log->setMaximumBlockCount(kMaxLogLines);
-    auto* clear = new QPushButton(QStringLiteral("Limpar"), logBox);
-    ll->addWidget(m_log);
-    ll->addWidget(clear);
-    top->addWidget(logBox);
-
-    connect(clear, &QPushButton::clicked, m_log, &QPlainTextEdit::clear);
-    auto modelSerial = [this] { m_proc->SetModelAndSerial(m_model->currentIndex(), m_serial->text()); };
-    connect(m_model, &QComboBox::currentIndexChanged, this, modelSerial);
-    connect(m_serial, &QLineEdit::textChanged, this, modelSerial);
-    connect(stopAuto, &QPushButton::clicked, this, [this] { m_proc->StopAutomatic(); });
     connect(m_load, &QPushButton::clicked, this, &TFormZkCalibra::LoadClick);
     connect(m_start, &QPushButton::clicked, this, [this] {
         m_proc->Switcher.InUse = m_useSwitcher->isChecked();
@@ -257,7 +264,6 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     connect(swPhase, &QPushButton::clicked, this, [this] { m_proc->Switcher.NextPhase(); });
     connect(swItem, &QPushButton::clicked, this, [this] { m_proc->Switcher.NextItem(); });
     connect(swSignal, &QPushButton::clicked, this, [this] { m_proc->Switcher.ToggleSignal(); });
-    connect(m_useSwitcher, &QCheckBox::toggled, this, [this](bool on) { m_proc->Switcher.InUse = on; });
     connect(open, &QPushButton::clicked, this, [this] {
         if (TZkNetCommVexa* l = m_proc->Link()) {
             l->SetModel(m_proc->Model());
@@ -275,6 +281,25 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
     connect(m_monit, &QPushButton::clicked, this, [this] { m_proc->StartMonitor(); });
     connect(prog, &QPushButton::clicked, this, [this] { m_proc->SendCleanProgram(); });
 
+    return buttons;
+}
+
+QWidget* TFormZkCalibra::BuildLog() {
+    auto* logBox = new QGroupBox(QStringLiteral("Relatório de execução"), this);
+    auto* ll = new QVBoxLayout(logBox);
+    m_log = new QPlainTextEdit(logBox);
+    m_log->setReadOnly(true);
+    m_log->setMaximumBlockCount(kMaxLogLines);
+    auto* clear = new QPushButton(QStringLiteral("Limpar"), logBox);
+    ll->addWidget(m_log);
+    ll->addWidget(clear);
+    connect(clear, &QPushButton::clicked, m_log, &QPlainTextEdit::clear);
+    return logBox;
+}
+
+// The window follows the procedure: its log, its cells, its phase prompts and the link.
+void TFormZkCalibra::FollowProcedure() {
+    TCalibProcedure& p = *m_proc;
     p.OnLog = [this](const QString& text) { AppendLog(text); };
     p.OnChanged = [this] { Refresh(); };
     p.OnLinkStatus = [this] {
@@ -310,9 +335,6 @@ TFormZkCalibra::TFormZkCalibra(TZkNetCommVexa* link, const QString& folder, QWid
         if (m_prompt) m_prompt->reject();
     };
     p.OnBeep = [] { QApplication::beep(); };
-    p.SetModelAndSerial(0, QString());
-    ShowStates();
-    Refresh();
 }
 
 TFormZkCalibra::~TFormZkCalibra() {

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -76,6 +77,12 @@ public:
     QPlainTextEdit* LogView() const { return m_log; }
 
 private:
+    QLayout* BuildHeader();
+    QLayout* BuildPhaseGroups();
+    QLayout* BuildOptions();
+    QLayout* BuildButtons();
+    QWidget* BuildLog();
+    void FollowProcedure();
     void ShowStates();
     void Refresh();
     void AppendLog(const QString& text);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A project of absolute page paths; identity by file name, ignoring case.
@@ -59,11 +61,13 @@ class MainTarget final : public QObject {
 public:
     std::vector<std::pair<std::uint32_t, QString>> received;
     std::intptr_t closeResult = 0;
+    std::function<void()> whileClosing; // runs while the page window is asked to close
     bool event(QEvent* e) override {
         if (e->type() != WinMessage::eventType()) return QObject::event(e);
         auto* m = static_cast<WinMessage*>(e);
         const QString* f = std::any_cast<QString>(&m->lParam);
         received.push_back({m->msg, f ? *f : QString()});
+        if (m->msg == 0x53C && whileClosing) whileClosing();
         if (m->msg == 0x53C) m->result = closeResult;
         return true;
     }
@@ -355,6 +359,32 @@ TEST_F(PageDialogs, RemovePageAsksClosesAndTrashes) {
     FakeProject empty;
     TFormEditRemovePage nothing(empty, QString(), &main);
     EXPECT_FALSE(nothing.btOk->isEnabled());
+}
+
+TEST_F(PageDialogs, RemovePageIgnoresAClickWhileARemovalRuns) {
+    FakeProject project;
+    project.pages << Path("a.zkg") << Path("b.zkg");
+    MainTarget main;
+    TFormEditRemovePage dialog(project, Path("a.zkg"), &main);
+    int clicks = 0;
+    main.whileClosing = [&] {
+        if (++clicks == 1) dialog.btOk->click();
+    };
+    prompter->answers = {IDYES, IDYES};
+    dialog.btOk->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(main.received.size(), 1u);
+    EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Confirma remover a página \"a.zkg\" do projeto ?")});
+    EXPECT_EQ(project.pages, QStringList{Path("b.zkg")});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // A refused close gives the button back for another try.
+    main.whileClosing = nullptr;
+    main.closeResult = -1;
+    TFormEditRemovePage refused(project, Path("b.zkg"), &main);
+    prompter->answers = {IDYES};
+    EXPECT_FALSE(refused.btOkClick());
+    EXPECT_TRUE(refused.btOk->isEnabled());
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr std::uint32_t kClosePages = 0x53C; // WM_SRC_CLOSEPAGES
@@ -32,6 +34,7 @@ public:
     };
     std::vector<Received> received;
     std::intptr_t closeResult = 0;
+    std::function<void()> whileOpening; // runs while a page is being opened
 
 protected:
     bool event(QEvent* e) override {
@@ -40,6 +43,7 @@ protected:
         const QString* file = std::any_cast<QString>(&m->lParam);
         received.push_back({m->msg, m->wParam, file ? *file : QString()});
         if (m->msg == kClosePages) m->result = closeResult;
+        if (m->msg == kOpenPage && whileOpening) whileOpening();
         return true;
     }
 };
@@ -161,6 +165,34 @@ TEST_F(ProjectTreeTest, TheNewProjectDialogStartsInTheLastFolderUsed) {
     EXPECT_EQ(LastProjectFolder(), Path("sul"));
     EditorPrefs().ProjectsFolder = configured;
     LastProjectFolder().clear();
+}
+
+TEST_F(ProjectTreeTest, ADoubleClickWhileAPageOpensIsIgnored) {
+    MakeFile(Path("p1.zkg"));
+    tree->RunProjInfoDialog = [&](TFormProjInfoEdit& dialog) {
+        dialog.edFileName->setText(QStringLiteral("planta"));
+        dialog.edPath->setText(Path(""));
+        return dialog.btOkClick();
+    };
+    ASSERT_TRUE(tree->NewProject());
+    ASSERT_TRUE(tree->AddPage(Path("p1.zkg")));
+    ASSERT_TRUE(tree->SelectPage(QStringLiteral("p1.zkg")));
+    QTreeWidgetItem* node = tree->VSourcesList->currentItem();
+    int opening = 0;
+    main.whileOpening = [&] {
+        if (++opening > 1) return;
+        emit tree->VSourcesList->itemDoubleClicked(node, 0);
+        tree->miOpenPage->trigger();
+    };
+    emit tree->VSourcesList->itemDoubleClicked(node, 0);
+    EXPECT_EQ(opening, 1);
+    ASSERT_EQ(main.received.size(), 1u);
+    EXPECT_EQ(main.received[0].msg, kOpenPage);
+
+    // Once the open is over, the next double click opens again.
+    main.whileOpening = nullptr;
+    emit tree->VSourcesList->itemDoubleClicked(node, 0);
+    EXPECT_EQ(main.received.size(), 2u);
 }
 
 TEST_F(ProjectTreeTest, APageWindowThatRefusesKeepsTheProjectOpen) {
