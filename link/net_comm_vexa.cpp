@@ -8,18 +8,6 @@
 
 namespace {
 
-// Ends the long operation on every way out of a scope.
-class LongOperationScope {
-public:
-    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
-    ~LongOperationScope() { m_comm.EndLongOperation(); }
-    LongOperationScope(const LongOperationScope&) = delete;
-    LongOperationScope& operator=(const LongOperationScope&) = delete;
-
-private:
-    TZkNetComm& m_comm;
-};
-
 void PutWords(TZkNetRequest& r, int firstParam, const std::uint16_t* words, int count) {
     for (int i = 0; i < count; ++i) {
         r.SetP(firstParam + 2 * i, std::uint8_t(words[i] & 0xFF));
