@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -322,7 +323,14 @@ bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
         if (m_stopping) return false;
         const int room = kBufferSize - m_txCount;
         if (room == 0) {
-            m_txRoom.wait(lock, [this] { return m_stopping || m_txCount < kBufferSize; });
+            const bool roomMade = m_txRoom.wait_for(lock, std::chrono::milliseconds(m_writeTimeoutMs),
+                                                    [this] { return m_stopping || m_txCount < kBufferSize; });
+            if (!roomMade) {
+                m_lastError =
+                    QStringLiteral("A porta serial %1 não aceitou dados em %2 ms.").arg(DevicePath()).arg(m_writeTimeoutMs);
+                qCWarning(lcLink).noquote() << "serial write timed out:" << m_lastError;
+                return false;
+            }
             continue;
         }
         const int n = std::min(room, count - done);

@@ -32,6 +32,8 @@ public:
     static constexpr int kBufferSize = 8192;
     // Bytes the transmit thread hands to the device at a time.
     static constexpr int kDeviceQueueSize = 2048;
+    // How long a write waits for room in a full transmit buffer.
+    static constexpr int kWriteTimeoutMs = 2000;
 
     explicit TCustomCommDrive(QObject* parent = nullptr);
     ~TCustomCommDrive() override;
@@ -55,8 +57,12 @@ public:
     // Takes up to `count` bytes from the front of the receive buffer; returns how many.
     int Read(std::uint8_t* data, int count);
     // Queues the bytes for sending, waiting for room as the transmit thread drains the buffer;
-    // true when all were queued.
+    // true when all were queued. A device that makes no room for the write time-out fails the
+    // write (LastError says so): the caller is the GUI thread, which must not hang on a port.
+    // The bytes queued before it stay queued.
     bool Write(const std::uint8_t* data, int count);
+    void SetWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
+    int WriteTimeout() const { return m_writeTimeoutMs; }
     bool WriteString(const QByteArray& text);
     bool SetRTS(bool on) override;
     // Empties the buffer; with `purge` also the system's queue of that direction.
@@ -87,6 +93,7 @@ private:
     TCommSettings m_settings;
     QString m_devicePath;
     QString m_lastError;
+    int m_writeTimeoutMs = kWriteTimeoutMs;
     int m_fd = -1;
     int m_stopFd = -1;      // the stop event: set, every worker ends
     int m_rxRoomFd = -1;    // the receive buffer has room again

@@ -10,22 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Ends the long operation on every way out of a scope.
-class LongOperationScope {
-public:
-    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
-    ~LongOperationScope() { m_comm.EndLongOperation(); }
-    LongOperationScope(const LongOperationScope&) = delete;
-    LongOperationScope& operator=(const LongOperationScope&) = delete;
-
-private:
-    TZkNetComm& m_comm;
-};
-
-} // namespace
-
 TZkNetRequest TZkNetComm::FillerRequest(int subCommand) {
     TZkNetRequest r;
     r.Command = 16;

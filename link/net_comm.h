@@ -293,3 +293,15 @@ private:
     TZkNetStatus m_status = nsOk;
     std::array<std::uint32_t, kZkNetStatusCount> m_counters{};
 };
+
+// Ends the long operation on every way out of a scope.
+class LongOperationScope {
+public:
+    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
+    ~LongOperationScope() { m_comm.EndLongOperation(); }
+    LongOperationScope(const LongOperationScope&) = delete;
+    LongOperationScope& operator=(const LongOperationScope&) = delete;
+
+private:
+    TZkNetComm& m_comm;
+};

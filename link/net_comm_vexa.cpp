@@ -8,18 +8,6 @@
 
 namespace {
 
-// Ends the long operation on every way out of a scope.
-class LongOperationScope {
-public:
-    explicit LongOperationScope(TZkNetComm& comm) : m_comm(comm) { m_comm.BeginLongOperation(); }
-    ~LongOperationScope() { m_comm.EndLongOperation(); }
-    LongOperationScope(const LongOperationScope&) = delete;
-    LongOperationScope& operator=(const LongOperationScope&) = delete;
-
-private:
-    TZkNetComm& m_comm;
-};
-
 void PutWords(TZkNetRequest& r, int firstParam, const std::uint16_t* words, int count) {
     for (int i = 0; i < count; ++i) {
         r.SetP(firstParam + 2 * i, std::uint8_t(words[i] & 0xFF));
@@ -63,26 +51,45 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     if (m_cancel) return false;
 
     const int model = Model();
-    const int w = image.GetImageWordCount();
-    const int r = 2 * (w % 256);
-    int m;
-    if (r == 0)
-        m = w / 256;
-    else if (model != 1)
-        m = r > 255 ? w / 256 + 2 : w / 256 + 1;
-    else
-        m = w / 256 + 1;
-    const int c = w / 8 + 1;
+    const int words = image.GetImageWordCount();
+    const int lastSector = LastProgramSector(model, words);
+    const int lastChunk = words / 8 + 1;
     image.PadImage();
-    StartProgress(c + m + 30);
-    const std::uint16_t start = ProgramFlashStart(model);
+    StartProgress(lastChunk + lastSector + 30);
 
     ClockWaitFor(300);
     PumpMessages();
     StepProgress(5);
     if (m_cancel) return false;
 
-    // Programming mode, with the password the user set for the link.
+    if (!EnterProgrammingMode()) return false;
+    programming = true;
+    PumpMessages();
+    StepProgress(5);
+    if (m_cancel) return false;
+
+    if (!EraseProgramFlash(lastSector)) return false;
+    if (!WriteProgramImage(image, ProgramFlashStart(model), lastChunk)) return false;
+    if (!WriteHardwareConfig(image.GetImageHwConfig())) return false;
+
+    EndLongOperation();
+    if (const TStepResult s = RunStep(FillerRequest(3), 2000, 1, false); s != TStepResult::Done) {
+        FailStep(s, nsTimeout);
+        return false;
+    }
+    PumpMessages();
+    return true;
+}
+
+int TZkNetCommVexa::LastProgramSector(int model, int words) {
+    const int tail = 2 * (words % 256);
+    if (tail == 0) return words / 256;
+    if (model != 1) return tail > 255 ? words / 256 + 2 : words / 256 + 1;
+    return words / 256 + 1;
+}
+
+bool TZkNetCommVexa::EnterProgrammingMode() {
+    // With the password the user set for the link.
     TZkNetRequest mode = FillerRequest(5);
     const QByteArray password = PasswordBytes(AccessPassword());
     for (int i = 0; i < 7; ++i) mode.SetP(2 + i, std::uint8_t(password[i]));
@@ -90,11 +97,10 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
         FailStep(s, nsTimeout);
         return false;
     }
-    programming = true;
-    PumpMessages();
-    StepProgress(5);
-    if (m_cancel) return false;
+    return true;
+}
 
+bool TZkNetCommVexa::EraseProgramFlash(int lastSector) {
     if (const TStepResult s = RunStep(FillerRequest(2), 1000, 1, false); s != TStepResult::Done) {
         FailStep(s, nsTimeout);
         return false;
@@ -102,7 +108,7 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     PumpMessages();
     StepProgress(5);
 
-    for (int sector = 0; sector <= m; ++sector) {
+    for (int sector = 0; sector <= lastSector; ++sector) {
         ClockWaitFor(150);
         TZkNetRequest erase;
         erase.Command = 19;
@@ -121,9 +127,11 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     ClockWaitFor(150);
     PumpMessages();
     StepProgress(5);
-    if (m_cancel) return false;
+    return !m_cancel;
+}
 
-    for (int k = 0; k <= c; ++k) {
+bool TZkNetCommVexa::WriteProgramImage(IProgramImage& image, std::uint16_t start, int lastChunk) {
+    for (int k = 0; k <= lastChunk; ++k) {
         PumpMessages();
         if (m_cancel) return false;
         TZkNetRequest chunk;
@@ -155,9 +163,10 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     ClockWaitFor(100);
     PumpMessages();
     StepProgress(5);
-    if (m_cancel) return false;
+    return !m_cancel;
+}
 
-    const TZkImageHwConfig hw = image.GetImageHwConfig();
+bool TZkNetCommVexa::WriteHardwareConfig(const TZkImageHwConfig& hw) {
     const QString hwPassword = hw.AccessPassword.trimmed();
     const QByteArray configPassword = PasswordBytes(hwPassword.isEmpty() ? DefaultAccessPassword() : hwPassword);
     TZkNetRequest config;
@@ -195,15 +204,7 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
         }
     }
     StepProgress(3);
-    if (m_cancel) return false;
-
-    EndLongOperation();
-    if (const TStepResult s = RunStep(FillerRequest(3), 2000, 1, false); s != TStepResult::Done) {
-        FailStep(s, nsTimeout);
-        return false;
-    }
-    PumpMessages();
-    return true;
+    return !m_cancel;
 }
 
 bool TZkNetCommVexa::SetControllerPassword(const QString& text) {

@@ -51,7 +51,14 @@ protected:
     void ResetCancel() { m_cancel = false; }
 
 private:
+    // The program download, in its steps: each false ends it (failed or cancelled).
     bool RunDownload(IProgramImage& image, bool& programming);
+    // The last flash sector the image reaches (the erase runs from 0 to it).
+    static int LastProgramSector(int model, int words);
+    bool EnterProgrammingMode();
+    bool EraseProgramFlash(int lastSector);
+    bool WriteProgramImage(IProgramImage& image, std::uint16_t start, int lastChunk);
+    bool WriteHardwareConfig(const TZkImageHwConfig& hw);
     bool SendFirmware(const TZkFirmware& firmware, int headerReplyTime);
     bool WriteParameterGroups(std::span<const std::uint16_t> words, int count, std::uint16_t address);
 

@@ -2,13 +2,12 @@
 
 #include "link/link_settings.h"
 
-ProgramLink::ProgramLink(QObject* owner, const QString& rememberedPassword)
-    : m_comm(new TZkNetCommVexa(owner, rememberedPassword)) {}
+ProgramLink::ProgramLink(const QString& rememberedPassword)
+    : m_comm(std::make_unique<TZkNetCommVexa>(nullptr, rememberedPassword)) {}
 
 ProgramLink::~ProgramLink() {
     // The link closes before it goes; a transfer under way is not waited for.
     m_comm->SetActive(false);
-    delete m_comm;
 }
 
 void ProgramLink::setSettings(const QByteArray& settings) {

@@ -190,6 +190,97 @@ bool TCplProgramSession::RefuseWhileBusy(const char* what) const {
     return true;
 }
 
+// The checks and questions before a firmware send; false when it must not go ahead.
+bool TCplProgramSession::CheckFirmwareSend(const TZkControllerStatus& status, TZkModel connected, const QString& address) {
+    Gauge(true, 0, 0);
+    if (!m_link->IsOpen()) {
+        ShowError(kNotOpen);
+        return false;
+    }
+    const int version = CplFirmwareVersion(status);
+    int carried = 0, floor = 0;
+    QString name;
+    if (connected == mdl201) {
+        carried = 387, floor = 360, name = QStringLiteral("Zlk201");
+    } else if (connected == mdl300) {
+        carried = 511, floor = 509, name = QStringLiteral("Zlk300");
+    }
+    if (carried == 0) {
+        ShowError(
+            QStringLiteral("A atualização de firmware está disponível\r\napenas para controladores Zlk201 "
+                           "ou Zlk300.\r\n"));
+        return false;
+    }
+    if (version <= floor) {
+        ShowError(QStringLiteral("A atualização de firmware está disponível para\r\ncontroladores ") + name +
+                  (connected == mdl201 ? QStringLiteral(" versão 3.61 ou superior.\r\n")
+                                       : QStringLiteral(" versão 5.10 ou superior.\r\n")));
+        return false;
+    }
+    if (version > carried - 1 &&
+        !Ask(QStringLiteral("O controlador ") + name +
+                 QStringLiteral(" conectado ao Vexa possui\r\nversão igual "
+                                "ou superior à usada no Vexa (v") +
+                 VersionText(carried) +
+                 QStringLiteral(").\r\nDeseja prosseguir mesmo assim com transmissão\r\nde firmware? "),
+             0, true, false))
+        return false;
+    if (WarnBeforeSend &&
+        !Ask(QStringLiteral("Transmissão de firmware versão ") + VersionText(carried) + QStringLiteral("\r\npara ") + name +
+                 QStringLiteral(" com firmware versão ") + VersionText(version) + QStringLiteral("\r\nno endereço ZKNET: ") +
+                 address + QStringLiteral(". Confirma?"),
+             0, true, false))
+        return false;
+    return true;
+}
+
+// The checks, questions and recompile before a program send; false when it must not go ahead.
+bool TCplProgramSession::PrepareProgramSend(TZkModel connected, TZkModel noted) {
+    if (connected != noted || m_programState == psOtherModel) {
+        SetDeviceModel(connected);
+        if (!Ask(QStringLiteral("Esse programa foi originalmente compilado para modelo de Zlk diferente do "
+                                "atualmente conectado.\r\n\r\nO Vexa foi agora automaticamente configurado para "
+                                "o Zlk alvo (") +
+                     ZkModelName(connected, false) + QStringLiteral(").\r\nDeseja recompilar e reiniciar o envio?"),
+                 0, true, true))
+            return false;
+        m_busy = false; // the recompile asked for belongs to this send
+        const bool compiled = Compile();
+        m_busy = true;
+        if (!compiled) return false;
+    }
+    Gauge(true, 0, 0);
+    if (!CplProgramValid(m_programState) || !m_compiler || m_compiler->GetImageWordCount() == 0) {
+        ShowError(QStringLiteral("Programa não compilado ou com erro."));
+        return false;
+    }
+    if (!m_link->IsOpen()) {
+        ShowError(kNotOpen);
+        return false;
+    }
+    m_link->Stop();
+    TZkHardwareConfig hw;
+    m_compiler->GetHwConfig(hw);
+    if ((hw.IoFlags & 0x10) &&
+        !Ask(QStringLiteral("A configuração de RS232/CTS do programa sendo enviado forçará o Zlk a responder "
+                            "pela RS232 apenas se a linha de CTS estiver ativa.\r\nDeseja continuar?"),
+             0, true, false))
+        return false;
+    m_compiler->SetHwConfigBit12();
+    m_compiler->GetHwConfig(hw);
+    const std::uint16_t serial = hw.SerialFormat;
+    if (((serial & 0x3000) != 0x3000 || (serial & 0x0F) < 2) &&
+        !Ask(QStringLiteral("A configuração de RS232 (baudrate, etc) não está em formato convencional.\r\n"
+                            "Deseja continuar?"),
+             0, true, false))
+        return false;
+    if (m_compiler->GetImageWordCount() / 256 > kMaxImageBlocks) {
+        ShowError(QStringLiteral("Não pode enviar. Tamanho total excede memória FLASH disponível."));
+        return false;
+    }
+    return true;
+}
+
 bool TCplProgramSession::RunTransfer(bool firmware) {
     if (RefuseWhileBusy(firmware ? "firmware" : "send")) return false;
     if (!m_link) {
@@ -224,90 +315,7 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
         const TZkControllerStatus status = m_link->ControllerStatus();
         const TZkModel connected = ZkModelFromId(status[csHardwareCode]);
 
-        if (firmware) {
-            Gauge(true, 0, 0);
-            if (!m_link->IsOpen()) {
-                ShowError(kNotOpen);
-                return false;
-            }
-            const int version = CplFirmwareVersion(status);
-            int carried = 0, floor = 0;
-            QString name;
-            if (connected == mdl201) {
-                carried = 387, floor = 360, name = QStringLiteral("Zlk201");
-            } else if (connected == mdl300) {
-                carried = 511, floor = 509, name = QStringLiteral("Zlk300");
-            }
-            if (carried == 0) {
-                ShowError(
-                    QStringLiteral("A atualização de firmware está disponível\r\napenas para controladores Zlk201 "
-                                   "ou Zlk300.\r\n"));
-                return false;
-            }
-            if (version <= floor) {
-                ShowError(QStringLiteral("A atualização de firmware está disponível para\r\ncontroladores ") + name +
-                          (connected == mdl201 ? QStringLiteral(" versão 3.61 ou superior.\r\n")
-                                               : QStringLiteral(" versão 5.10 ou superior.\r\n")));
-                return false;
-            }
-            if (version > carried - 1 &&
-                !Ask(QStringLiteral("O controlador ") + name +
-                         QStringLiteral(" conectado ao Vexa possui\r\nversão igual "
-                                        "ou superior à usada no Vexa (v") +
-                         VersionText(carried) +
-                         QStringLiteral(").\r\nDeseja prosseguir mesmo assim com transmissão\r\nde firmware? "),
-                     0, true, false))
-                return false;
-            if (WarnBeforeSend &&
-                !Ask(QStringLiteral("Transmissão de firmware versão ") + VersionText(carried) + QStringLiteral("\r\npara ") +
-                         name + QStringLiteral(" com firmware versão ") + VersionText(version) +
-                         QStringLiteral("\r\nno endereço ZKNET: ") + address + QStringLiteral(". Confirma?"),
-                     0, true, false))
-                return false;
-        } else {
-            if (connected != noted || m_programState == psOtherModel) {
-                SetDeviceModel(connected);
-                if (!Ask(QStringLiteral("Esse programa foi originalmente compilado para modelo de Zlk diferente do "
-                                        "atualmente conectado.\r\n\r\nO Vexa foi agora automaticamente configurado para "
-                                        "o Zlk alvo (") +
-                             ZkModelName(connected, false) + QStringLiteral(").\r\nDeseja recompilar e reiniciar o envio?"),
-                         0, true, true))
-                    return false;
-                m_busy = false; // the recompile asked for belongs to this send
-                const bool compiled = Compile();
-                m_busy = true;
-                if (!compiled) return false;
-            }
-            Gauge(true, 0, 0);
-            if (!CplProgramValid(m_programState) || !m_compiler || m_compiler->GetImageWordCount() == 0) {
-                ShowError(QStringLiteral("Programa não compilado ou com erro."));
-                return false;
-            }
-            if (!m_link->IsOpen()) {
-                ShowError(kNotOpen);
-                return false;
-            }
-            m_link->Stop();
-            TZkHardwareConfig hw;
-            m_compiler->GetHwConfig(hw);
-            if ((hw.IoFlags & 0x10) &&
-                !Ask(QStringLiteral("A configuração de RS232/CTS do programa sendo enviado forçará o Zlk a responder "
-                                    "pela RS232 apenas se a linha de CTS estiver ativa.\r\nDeseja continuar?"),
-                     0, true, false))
-                return false;
-            m_compiler->SetHwConfigBit12();
-            m_compiler->GetHwConfig(hw);
-            const std::uint16_t serial = hw.SerialFormat;
-            if (((serial & 0x3000) != 0x3000 || (serial & 0x0F) < 2) &&
-                !Ask(QStringLiteral("A configuração de RS232 (baudrate, etc) não está em formato convencional.\r\n"
-                                    "Deseja continuar?"),
-                     0, true, false))
-                return false;
-            if (m_compiler->GetImageWordCount() / 256 > kMaxImageBlocks) {
-                ShowError(QStringLiteral("Não pode enviar. Tamanho total excede memória FLASH disponível."));
-                return false;
-            }
-        }
+        if (firmware ? !CheckFirmwareSend(status, connected, address) : !PrepareProgramSend(connected, noted)) return false;
 
         if (firmware) m_link->Stop();
         Gauge(true, 0, 0);

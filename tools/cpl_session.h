@@ -88,6 +88,8 @@ public:
 
 private:
     bool RunTransfer(bool firmware);
+    bool CheckFirmwareSend(const TZkControllerStatus& status, TZkModel connected, const QString& address);
+    bool PrepareProgramSend(TZkModel connected, TZkModel noted);
     // True (and logged) while a transfer runs: nothing else may start meanwhile.
     bool RefuseWhileBusy(const char* what) const;
     bool WaitForStatus();

@@ -68,7 +68,7 @@ std::unique_ptr<CompileMessagesWindow> ShellFactory::createCompileMessages(TForm
 
 std::unique_ptr<LinkObject> ShellFactory::createLinkObject(TFormMain& main) {
     const QString password = main.Config() ? main.Config()->Params.password() : QString();
-    return std::make_unique<ProgramLink>(&main, password);
+    return std::make_unique<ProgramLink>(password);
 }
 
 void ShellFactory::startUpdateCheck(TFormMain&, bool interactive) { StartVersionCheck(VersionCheckUrl(), interactive); }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -118,6 +120,30 @@ TEST_F(SerialPortTest, CloseUnderFloodEndsQuicklyAndThePortReopens) {
     flooding = false;
     flood.join();
     EXPECT_TRUE(port.Close());
+}
+
+// A device that takes nothing (the far end never reads) fills the system's queue and then the
+// port's own buffer: the write gives up after its time-out with an error instead of holding the
+// caller, and the port still closes at once.
+TEST_F(SerialPortTest, WriteToADeviceThatTakesNothingTimesOutWithAnError) {
+    ASSERT_TRUE(port.Open());
+    port.SetWriteTimeout(300);
+    const QByteArray data = AllBytes(1 << 20, 5);
+    QElapsedTimer timer;
+    timer.start();
+    auto write = std::async(std::launch::async, [&] { return port.WriteString(data); });
+    if (write.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        port.Close(); // ends the wait, so the test fails instead of hanging
+        write.wait();
+        FAIL() << "the write still waited after 10 s";
+    }
+    EXPECT_FALSE(write.get());
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(port.LastError().contains(QStringLiteral("300 ms"))) << port.LastError().toStdString();
+    EXPECT_TRUE(port.IsOpen());
+    timer.restart();
+    EXPECT_TRUE(port.Close());
+    EXPECT_LT(timer.elapsed(), 1500);
 }
 
 TEST_F(SerialPortTest, OpenFailuresAndSettingsRules) {

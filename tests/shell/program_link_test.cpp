@@ -5,18 +5,15 @@
 #include "shell/config_records.h"
 #include "shell/program_link.h"
 
-#include <QObject>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ProgramLink, CarriesThePasswordSettingsDriveModelAndTrace) {
-    QObject owner;
-    ProgramLink link(&owner, QStringLiteral("1234"));
+    ProgramLink link(QStringLiteral("1234"));
     TZkNetCommVexa* comm = link.netComm();
     ASSERT_NE(comm, nullptr);
-    EXPECT_EQ(comm->parent(), &owner);
+    EXPECT_EQ(comm->parent(), nullptr) << "the link object is the communicator's only owner";
     EXPECT_EQ(comm->AccessPassword(), QStringLiteral("1234"));
 
     TZkLinkSettings settings = TZkLinkSettings::FromBytes(DefaultLinkSettings());
@@ -40,7 +37,7 @@ TEST(ProgramLink, CarriesThePasswordSettingsDriveModelAndTrace) {
 }
 
 TEST(ProgramLink, WithoutARememberedPasswordTheDefaultHolds) {
-    ProgramLink link(nullptr, QString());
+    ProgramLink link{QString()};
     EXPECT_FALSE(link.netComm()->AccessPassword().isEmpty());
 }
 
