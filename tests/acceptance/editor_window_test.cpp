@@ -24,6 +24,7 @@
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/form_proj_info_edit.h"
 #include "shell/ui/main_form.h"
+#include "tests/acceptance/modal_dialog.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAction>
@@ -82,23 +83,7 @@ protected:
     // Runs Fill on the next modal dialog of type T once it is up.
     template <class T>
     std::shared_ptr<bool> OnModal(std::function<void(T&)> fill) {
-        auto ran = std::make_shared<bool>(false);
-        auto* timer = new QTimer(m_main.get());
-        timer->setInterval(20);
-        auto deadline = std::make_shared<QDeadlineTimer>(kWaitMs);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, fill, ran, deadline] {
-            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                *ran = true;
-                fill(*dialog);
-            } else if (deadline->hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-        return ran;
+        return OnModalDialog<T>(m_main.get(), kWaitMs, std::move(fill));
     }
 
     bool Trigger(const char* name) {
