@@ -41,6 +41,7 @@ bool TZkNetComm::StartMonitoring() {
 void TZkNetComm::Stop() {
     m_discard = true;
     m_monitoring = false;
+    AbandonInFlight();
     // Nothing is in flight any more, so nothing may be repeated either.
     m_replyTimer->stop();
     m_retryTimer->stop();

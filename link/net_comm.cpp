@@ -271,6 +271,7 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
         return false;
     }
     m_discard = false;
+    AbandonInFlight();
     m_replyTimer->stop(); // nothing is in flight any more: no repetition may follow
     m_retryTimer->stop();
     m_passwordTimer->stop();
@@ -349,6 +350,7 @@ void TZkNetComm::RepeatRequest() {
 
 void TZkNetComm::ReplyTimerExpired() {
     m_replyTimer->stop();
+    AbandonInFlight();
     if (!m_monitoring) {
         m_lastFailure = nsTimeout;
         RetryRequest();
@@ -395,7 +397,33 @@ void TZkNetComm::DriveDataReceived(int count) {
         TraceBytes("Read", m_replyBuffer.data() + m_received, n);
         m_received += n;
     }
+    if (!DropAbandonedReply()) return;
     CheckReceived();
+}
+
+void TZkNetComm::AbandonInFlight() {
+    if (m_current.Command != 0 && m_current.ReplyLength > 0) m_abandonedSequence = m_current.Sequence;
+}
+
+bool TZkNetComm::DropAbandonedReply() {
+    if (!m_abandonedSequence || m_received == 0) return true;
+    const std::uint8_t sequence = *m_abandonedSequence;
+    // A repetition carries a sequence of its own, so a match with the request in flight means
+    // the sequence came round again: the bytes are that request's.
+    const bool stale = m_replyBuffer[0] == 0x02 && (m_received < 2 || m_replyBuffer[1] == sequence) &&
+                       !(m_current.Command != 0 && m_current.Sequence == sequence);
+    if (!stale) {
+        m_abandonedSequence.reset();
+        return true;
+    }
+    if (m_received < 3) return false; // its length is still on its way
+    const int length = m_replyBuffer[2] + 3;
+    if (m_received < length) return false;
+    std::memmove(m_replyBuffer.data(), m_replyBuffer.data() + length, std::size_t(m_received - length));
+    m_received -= length;
+    m_abandonedSequence.reset();
+    qCDebug(lcLink) << "dropped a late reply to a request given up, sequence" << sequence;
+    return true;
 }
 
 void TZkNetComm::CheckReceived() {

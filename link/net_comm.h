@@ -200,6 +200,8 @@ private:
     void RetryRequest();
     void RepeatRequest();
     void CheckReceived();
+    void AbandonInFlight();
+    bool DropAbandonedReply();
     void Dispatch(TZkNetStatus& result);
     void ClearReceiveSide();
     void PostMonitorStep();
@@ -236,6 +238,10 @@ private:
     std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
     int m_received = 0;
     bool m_discard = false;
+    // The sequence of a request given up while its reply may still come (stopped, timed out,
+    // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
+    // the next request's reply is dropped, so it is neither taken for that reply nor counted.
+    std::optional<std::uint8_t> m_abandonedSequence;
     std::optional<std::uint32_t> m_lastDataTick;
 
     // Current request and its flags.

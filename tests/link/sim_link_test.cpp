@@ -380,6 +380,24 @@ TEST_P(SimLinkTest, FaultTable) {
     }
 }
 
+// A request stopped in flight, then a new one at once: the stopped request's reply reaches the
+// link after the new request went out and is dropped, so the new one succeeds on its first write.
+// Every reply comes 50 ms late, so the two replies arrive in the order of their requests.
+TEST_P(SimLinkTest, ALateReplyToAStoppedRequestIsNotTakenForTheNextOne) {
+    ASSERT_TRUE(WaitOpen());
+    sim.addFault({FaultKind::Delay, 17, 0, -1, 50});
+    ASSERT_TRUE(comm.SendRequest(Req(17), 0));
+    ASSERT_TRUE(ClockWaitUntil([&] { return sim.delayedReplies() == 1; }, 5000));
+    comm.Stop();
+    EXPECT_TRUE(comm.ExecuteRequest(Req(17), 0));
+    EXPECT_EQ(sim.frameCount(17), 2);
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsBadSequence], 0u);
+    EXPECT_EQ(counters[nsRetrying], 0u);
+    EXPECT_EQ(comm.CurrentRequest().ReplyCount, 37);
+}
+
 TEST_P(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     ASSERT_TRUE(WaitOpen());
     sim.setDisplay(true, true); // lowered display memory: base 0x2500 - 576
