@@ -4,8 +4,8 @@
 #include "link/net_comm_vexa.h"
 #include "shell/logging.h"
 #include "shell/ui/main_form.h"
-#include "tools/cpl_session.h"
-#include "tools/ui/form_compile_interface.h"
+#include "online/cpl_session.h"
+#include "online/ui/form_compile_interface.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -4,7 +4,7 @@
 // shown in the main window's work area for the program's link and the target model.
 
 #include "shell/collaborators.h"
-#include "tools/ui/form_compile_interface.h"
+#include "online/ui/form_compile_interface.h"
 
 #include <QPointer>
 

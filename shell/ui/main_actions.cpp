@@ -8,9 +8,9 @@
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
-#include "tools/ui/cpl_layout_actions.h"
-#include "tools/ui/cpl_online.h"
-#include "tools/ui/form_monitor_var_gr.h"
+#include "online/ui/cpl_layout_actions.h"
+#include "online/ui/cpl_online.h"
+#include "online/ui/form_monitor_var_gr.h"
 
 #include <QMdiArea>
 

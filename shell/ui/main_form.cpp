@@ -33,7 +33,7 @@
 #include "shell/ui/vexa_application.h"
 #include "shell/ui/warn_language.h"
 #include "shell/version_check.h"
-#include "tools/ui/form_compile_interface.h"
+#include "online/ui/form_compile_interface.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -12,9 +12,9 @@
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
-#include "tools/ui/form_cpl_error_stats.h"
-#include "tools/ui/form_zk_flash_copy.h"
-#include "tools/ui/form_zk_manual_protocol.h"
+#include "service/ui/form_cpl_error_stats.h"
+#include "service/ui/form_zk_flash_copy.h"
+#include "service/ui/form_zk_manual_protocol.h"
 
 #include <QMainWindow>
 #include <QPointer>

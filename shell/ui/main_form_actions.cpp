@@ -26,8 +26,8 @@
 #include "shell/ui/about_box.h"
 #include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
-#include "tools/ui/form_compile_interface.h"
-#include "tools/ui/form_monitor_var_gr.h"
+#include "online/ui/form_compile_interface.h"
+#include "online/ui/form_monitor_var_gr.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -29,14 +29,14 @@
 #include "tests/acceptance/modal_dialog.h"
 #include "tests/support/scripted_prompter.h"
 #include "tests/support/simctl/sim_controller.h"
-#include "tools/mmc_card.h"
-#include "tools/ui/cpl_element_list.h"
-#include "tools/ui/cpl_zlk_rack.h"
-#include "tools/ui/form_compile_interface.h"
-#include "tools/ui/form_cpl_layout.h"
-#include "tools/ui/form_cpl_mmc.h"
-#include "tools/ui/form_edit_new_graphic_win.h"
-#include "tools/ui/form_monitor_var_gr.h"
+#include "service/mmc_card.h"
+#include "online/ui/cpl_element_list.h"
+#include "online/ui/cpl_zlk_rack.h"
+#include "online/ui/form_compile_interface.h"
+#include "online/ui/form_cpl_layout.h"
+#include "service/ui/form_cpl_mmc.h"
+#include "online/ui/form_edit_new_graphic_win.h"
+#include "online/ui/form_monitor_var_gr.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "model/base/data_types.h"
-#include "tools/cal_core.h"
+#include "calibration/cal_core.h"
 
 #include <cstdlib>
 

@@ -5,8 +5,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "model/base/errors.h"
-#include "tools/monvar_data.h"
-#include "tools/text_bidir_file.h"
+#include "online/monvar_data.h"
+#include "online/text_bidir_file.h"
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 
 #include "tests/fuzz/fuzz_support.h"
 
-#include "tools/zk_zlg.h"
+#include "online/zk_zlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,14 +15,14 @@
 #include "tests/support/fake_language.h"
 #include "tests/support/fake_secret_store.h"
 #include "tests/support/scripted_prompter.h"
-#include "tools/ui/cpl_small_dialogs.h"
-#include "tools/ui/form_calib.h"
-#include "tools/ui/form_compile_interface.h"
-#include "tools/ui/form_cpl_buff_rs232.h"
-#include "tools/ui/form_cpl_error_stats.h"
-#include "tools/ui/form_cpl_mmc.h"
-#include "tools/ui/form_zlk_rs_search.h"
-#include "tools/ui/service_command_bar.h"
+#include "online/ui/cpl_small_dialogs.h"
+#include "calibration/ui/form_calib.h"
+#include "online/ui/form_compile_interface.h"
+#include "service/ui/form_cpl_buff_rs232.h"
+#include "service/ui/form_cpl_error_stats.h"
+#include "service/ui/form_cpl_mmc.h"
+#include "service/ui/form_zlk_rs_search.h"
+#include "service/ui/service_command_bar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -25,10 +25,10 @@
 #include "shell/ui/memo_warning.h"
 #include "shell/ui/warn_language.h"
 #include "tests/support/scripted_prompter.h"
-#include "tools/ui/cpl_small_dialogs.h"
-#include "tools/ui/form_cpl_edit_conf_hardw.h"
-#include "tools/ui/form_dlg_mmc_format.h"
-#include "tools/ui/form_edit_new_graphic_win.h"
+#include "online/ui/cpl_small_dialogs.h"
+#include "online/ui/form_cpl_edit_conf_hardw.h"
+#include "service/ui/form_dlg_mmc_format.h"
+#include "online/ui/form_edit_new_graphic_win.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,0 +1,3 @@
+#include "service/logging.h"
+
+Q_LOGGING_CATEGORY(lcTools, "vexa.tools", QtInfoMsg)

@@ -1,0 +1,68 @@
+// The tools' writers on a real full disk: layouts, recordings and card files keep what the
+// user had and give the system's reason.
+#include "tests/support/full_disk.h"
+#include "tests/support/scripted_prompter.h"
+#include "online/text_bidir_file.h"
+#include "online/zk_zlg.h"
+#include "service/zlk_card_layout.h"
+
+#include <gtest/gtest.h>
+
+TEST(FullDisk, ToolWritersKeepTheOldFileAndSayWhy) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ScopedPrompter prompter;
+    const QString zlg = disk.file(QStringLiteral("maquina.zlg"));
+    {
+        TZLGFile layout(0xBEEF);
+        layout.SetFileName(zlg);
+        ASSERT_TRUE(layout.SaveToFile());
+    }
+    const QByteArray oldLayout = disk.bytesOf(QStringLiteral("maquina.zlg"));
+    ASSERT_FALSE(oldLayout.isEmpty());
+    const QString recording = disk.file(QStringLiteral("aquisicao.txt"));
+    {
+        TTextBiDirFile file(recording, false, TTextBiDirFile::modeWrite);
+        // A whole page of the file system, so that any more needs room the disk does not have.
+        ASSERT_TRUE(file.WriteLine(QString(4094, u'1')));
+    }
+    ASSERT_TRUE(disk.fill());
+
+    // A layout with no entries and one with many: the file stays, still modified, and the box
+    // says why.
+    for (const int entries : {0, 3000}) {
+        SCOPED_TRACE(entries);
+        prompter->boxes.clear();
+        TZLGFile layout(0xBEEF);
+        layout.SetFileName(zlg);
+        for (int i = 0; i < entries; ++i) {
+            auto item = std::make_unique<TZLGVarNodeItem>();
+            item->Kind = zlgProgramVariable;
+            item->Name = QStringLiteral("VARIAVEL_%1").arg(i);
+            layout.AddVariable(std::move(item));
+        }
+        layout.SetModified(true);
+        EXPECT_FALSE(layout.SaveToFile());
+        EXPECT_TRUE(layout.Modified());
+        EXPECT_EQ(prompter->texts(),
+                  QStringList{QStringLiteral("Não é possível gravar o arquivo de configuração de layout.\r\n(") + zlg +
+                              QStringLiteral(")\r\n") + DiskFullText()});
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("maquina.zlg")), oldLayout);
+    }
+
+    // A recording goes on appending: a short line and a long one are refused whole, and the
+    // lines already sampled stay.
+    {
+        TTextBiDirFile file(recording, true, TTextBiDirFile::modeWrite);
+        for (const int size : {4, 900}) {
+            EXPECT_FALSE(file.WriteLine(QString(size, u'7'))) << size;
+            EXPECT_EQ(file.ErrorString(), DiskFullText());
+            EXPECT_EQ(disk.bytesOf(QStringLiteral("aquisicao.txt")), QByteArray(4094, '1') + "\r\n") << size;
+        }
+    }
+
+    // Card files: the program file cannot be written, and the reason is in the message.
+    TZlkCardLayout card;
+    EXPECT_FALSE(card.Write(disk.path(), QStringLiteral("E:"), 1, 1));
+    EXPECT_EQ(card.Error, QStringLiteral("Não foi possível gravar o arquivo binário.\r\n") + DiskFullText());
+}

@@ -1,0 +1,44 @@
+// The RS-232 buffer window: the chained reads of the controller's buffer and the dump.
+#include "model/base/data_types.h"
+#include "tests/link/sim_fixture.h"
+#include "tests/support/scripted_prompter.h"
+#include "service/ui/form_cpl_buff_rs232.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+class BuffRS232Window : public SimLinkFixture {
+protected:
+    BuffRS232Window() : SimLinkFixture(Transport::Tcp, 2) {}
+    void SetUp() override {
+        SimLinkFixture::SetUp();
+        ASSERT_TRUE(WaitOpen());
+    }
+    ScopedPrompter prompter;
+};
+} // namespace
+
+TEST_F(BuffRS232Window, DumpsTheWholeBufferAfterChainedReads) {
+    auto& f = *this;
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) bytes.append(char(i));
+    f.sim.setRam(0x2900, bytes);
+    int pauses = 0, resumes = 0;
+    {
+        TFormCplBuffRS232 window(&f.comm, {[&] { ++pauses; }, [&] { ++resumes; }});
+        EXPECT_EQ(window.pnDevice->text(), ZkModelName(2, false));
+        window.chkAutoClear->setChecked(true);
+        window.UpdateContents();
+        ASSERT_TRUE(ClockWaitUntil([&] { return !window.Reading(); }, 10000));
+        const QStringList lines = window.mmMemRead->toPlainText().split('\n');
+        ASSERT_EQ(lines.size(), 129);
+        EXPECT_EQ(lines[0], QStringLiteral("Pos Byte     Pos Byte"));
+        EXPECT_EQ(lines[66], QStringLiteral("41  41 A     C1  C1  "));
+        EXPECT_EQ(f.sim.frameCount(6), 8);
+        EXPECT_EQ(pauses, 1);
+    }
+    EXPECT_EQ(resumes, 1);
+    EXPECT_FALSE(f.comm.OnReply);
+}

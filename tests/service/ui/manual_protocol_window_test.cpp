@@ -1,0 +1,72 @@
+// The console window on the simulated controller: the frame shown is the frame received, the
+// trace reaches the log, and the link's trace handler is given back on close.
+#include "tests/link/sim_fixture.h"
+#include "service/ui/form_zk_manual_protocol.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+class ConsoleWindow : public SimLinkFixture {
+protected:
+    ConsoleWindow() : SimLinkFixture(Transport::Tcp, 2) {}
+    void SetUp() override {
+        SimLinkFixture::SetUp();
+        ASSERT_TRUE(WaitOpen());
+    }
+};
+} // namespace
+
+TEST_F(ConsoleWindow, SendsTheFrameShownAndLogsTheTrace) {
+    bool earlier = false;
+    comm.OnTrace = [&](TZkNetComm*, const QString&) { earlier = true; };
+    {
+        auto* window = new TFormZkManualProtocol(&comm);
+        window->show();
+        window->edComando->setText("6");
+        window->edParams->setText("2; 0,41");
+        EXPECT_TRUE(window->btEnvia->isEnabled());
+        const QString shown = window->FrameText();
+        window->btEnvia->click();
+        ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
+        const auto journal = sim.journal();
+        ASSERT_EQ(journal.size(), 1u);
+        QStringList received;
+        for (int i = 0; i < journal[0].raw.size(); ++i) {
+            const std::uint8_t v = std::uint8_t(journal[0].raw[i]);
+            received << (i == 1 ? QStringLiteral("?") : QStringLiteral("%1").arg(v, 2, 16, QChar('0')).toUpper());
+        }
+        EXPECT_EQ(shown, received.join(' '));
+        const QString log = window->mmLog->toPlainText();
+        EXPECT_TRUE(log.startsWith(QString(52, '-'))) << log.toStdString();
+        EXPECT_GT(log.split('\n').size(), 2);
+        EXPECT_TRUE(earlier);
+
+        window->edComando->setText("255");
+        EXPECT_FALSE(window->btEnvia->isEnabled());
+        window->edComando->setText("17");
+        window->edParams->clear();
+        window->edQtResposta->setText("135");
+        EXPECT_FALSE(window->btEnvia->isEnabled());
+        EXPECT_TRUE(window->edQtResposta->styleSheet().contains("255, 111, 111"));
+        window->edQtResposta->setText("134");
+        EXPECT_TRUE(window->edQtResposta->styleSheet().contains("255, 255, 149"));
+        window->edQtResposta->clear();
+        window->rbDec->setChecked(true);
+        EXPECT_TRUE(window->FrameText().startsWith("2 ? 5 1 0 17"));
+        window->rbHex->setChecked(true);
+        window->edComando->setText("6");
+        window->edParams->setText("2 0 41");
+        const QByteArray dir = qgetenv("VEXA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(QString::fromLocal8Bit(dir) + "/manual_console.png");
+        window->close(); // deletes itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    earlier = false;
+    ASSERT_TRUE(bool(comm.OnTrace));
+    comm.OnTrace(&comm, "x");
+    EXPECT_TRUE(earlier) << "the earlier trace handler is back";
+}

@@ -1,3 +1,0 @@
-#include "tools/logging.h"
-
-Q_LOGGING_CATEGORY(lcTools, "vexa.tools", QtInfoMsg)
