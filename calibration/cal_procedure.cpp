@@ -10,12 +10,12 @@
 #include "model/base/rounding.h"
 #include "model/diagram/primitive.h"
 #include "model/files/page_source.h"
-#include "platform/clock.h"
-#include "platform/file_saver.h"
-#include "platform/win_message.h"
 #include "online/cpl_image_adapter.h"
 #include "online/cpl_session.h"
 #include "online/hw_config_form.h"
+#include "platform/clock.h"
+#include "platform/file_saver.h"
+#include "platform/win_message.h"
 #include "service/logging.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // The calibration procedure without widgets: window states and phase steps travel as posted
 // messages to this object; the window shows what the hooks report and forwards its clicks.
 
-#include "link/net_comm_vexa.h"
 #include "calibration/cal_core.h"
+#include "link/net_comm_vexa.h"
 
 #include <QObject>
 #include <QPointer>

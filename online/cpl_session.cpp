@@ -3,8 +3,8 @@
 #include "link/event_hook.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
-#include "platform/clock.h"
 #include "online/cpl_image_adapter.h"
+#include "platform/clock.h"
 #include "service/logging.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
-#include "platform/file_saver.h"
 #include "online/cpl_builtins.h"
+#include "platform/file_saver.h"
 #include "service/logging.h"
 
 #include <QFile>

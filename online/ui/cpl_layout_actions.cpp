@@ -2,9 +2,9 @@
 
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
-#include "service/logging.h"
 #include "online/ui/cpl_online.h"
 #include "online/ui/form_cpl_layout.h"
+#include "service/logging.h"
 
 TCplLayoutActions::TCplLayoutActions(TCplProgramSession& session, TCplOnline* online, QObject* parent)
     : QObject(parent), m_session(session), m_online(online) {

@@ -1,9 +1,9 @@
 #include "online/ui/cpl_monitor_source.h"
 
-#include "platform/win_message.h"
 #include "online/ui/cpl_element_list.h"
 #include "online/ui/cpl_online.h"
 #include "online/ui/form_compile_interface.h"
+#include "platform/win_message.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "link/access_password.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
-#include "platform/clock.h"
 #include "online/cpl_builtins.h"
+#include "platform/clock.h"
 #include "service/logging.h"
 
 #include "online/ui/cpl_small_dialogs.h"

@@ -6,8 +6,8 @@
 #include "controls/ui/needle_gauge.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
-#include "service/logging.h"
 #include "online/ui/form_cpl_edit_conf_hardw.h"
+#include "service/logging.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,11 +2,11 @@
 
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
+#include "online/ui/form_edit_new_graphic_win.h"
 #include "platform/clock.h"
 #include "platform/file_saver.h"
 #include "platform/win_message.h"
 #include "service/logging.h"
-#include "online/ui/form_edit_new_graphic_win.h"
 
 #include <QApplication>
 #include <QCloseEvent>

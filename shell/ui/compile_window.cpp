@@ -2,10 +2,10 @@
 
 #include "compiler/ui/compile_messages.h"
 #include "link/net_comm_vexa.h"
-#include "shell/logging.h"
-#include "shell/ui/main_form.h"
 #include "online/cpl_session.h"
 #include "online/ui/form_compile_interface.h"
+#include "shell/logging.h"
+#include "shell/ui/main_form.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

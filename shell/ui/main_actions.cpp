@@ -3,14 +3,14 @@
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_source_page.h"
 #include "link/net_comm_vexa.h"
+#include "online/ui/cpl_layout_actions.h"
+#include "online/ui/cpl_online.h"
+#include "online/ui/form_monitor_var_gr.h"
 #include "platform/help_service.h"
 #include "platform/win_message.h"
 #include "shell/collaborators.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
-#include "online/ui/cpl_layout_actions.h"
-#include "online/ui/cpl_online.h"
-#include "online/ui/form_monitor_var_gr.h"
 
 #include <QMdiArea>
 

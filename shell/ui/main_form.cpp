@@ -13,6 +13,7 @@
 #include "model/files/library_list.h"
 #include "model/files/page_source.h"
 #include "model/ui/window_utils.h"
+#include "online/ui/form_compile_interface.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
 #include "platform/pump_wait.h"
@@ -33,7 +34,6 @@
 #include "shell/ui/vexa_application.h"
 #include "shell/ui/warn_language.h"
 #include "shell/version_check.h"
-#include "online/ui/form_compile_interface.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

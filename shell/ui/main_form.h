@@ -6,15 +6,15 @@
 #include "editor/ui/float_insertion.h"
 #include "model/files/page_source.h"
 #include "platform/removable_disk_service.h"
+#include "service/ui/form_cpl_error_stats.h"
+#include "service/ui/form_zk_flash_copy.h"
+#include "service/ui/form_zk_manual_protocol.h"
 #include "shell/collaborators.h"
 #include "shell/common_config.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/splash.h"
-#include "service/ui/form_cpl_error_stats.h"
-#include "service/ui/form_zk_flash_copy.h"
-#include "service/ui/form_zk_manual_protocol.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -18,6 +18,8 @@
 #include "model/base/prompter.h"
 #include "model/ui/lib_package_form.h"
 #include "model/ui/window_utils.h"
+#include "online/ui/form_compile_interface.h"
+#include "online/ui/form_monitor_var_gr.h"
 #include "platform/program_folder.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
@@ -26,8 +28,6 @@
 #include "shell/ui/about_box.h"
 #include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
-#include "online/ui/form_compile_interface.h"
-#include "online/ui/form_monitor_var_gr.h"
 
 #include <QAbstractItemView>
 #include <QAction>

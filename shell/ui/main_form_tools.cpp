@@ -2,27 +2,27 @@
 // service windows (memory card, RS-232 buffer, statistics, manual console, flash copy).
 #include "shell/ui/main_form.h"
 
+#include "calibration/ui/form_calib.h"
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"
 #include "model/base/message_boxes.h"
+#include "online/ui/cpl_monitor_source.h"
+#include "online/ui/form_compile_interface.h"
+#include "online/ui/form_monitor_var_gr.h"
 #include "platform/secret_store.h"
 #include "platform/udisks2_disk_service.h"
-#include "shell/logging.h"
-#include "shell/ui/compile_window.h"
-#include "online/ui/cpl_monitor_source.h"
-#include "calibration/ui/form_calib.h"
-#include "online/ui/form_compile_interface.h"
 #include "service/ui/form_cpl_buff_rs232.h"
 #include "service/ui/form_cpl_error_stats.h"
 #include "service/ui/form_cpl_le_tabela_ram.h"
 #include "service/ui/form_cpl_mmc.h"
 #include "service/ui/form_dlg_mmc_format.h"
-#include "online/ui/form_monitor_var_gr.h"
 #include "service/ui/form_zk_flash_copy.h"
 #include "service/ui/form_zk_manual_protocol.h"
 #include "service/ui/form_zlk_rs_search.h"
 #include "service/ui/service_command_bar.h"
+#include "shell/logging.h"
+#include "shell/ui/compile_window.h"
 
 #include <QLayout>
 #include <QMdiArea>

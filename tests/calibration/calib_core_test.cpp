@@ -1,5 +1,5 @@
-#include "model/base/data_types.h"
 #include "calibration/cal_core.h"
+#include "model/base/data_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The calibration procedure against the simulated controller over loopback TCP, in virtual time:
 // the operator's part (phase prompts, typed multimeter values) is scripted through the hooks.
 
+#include "calibration/cal_procedure.h"
 #include "link/net_drive_rs232.h"
 #include "model/base/calibration_password.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "calibration/cal_procedure.h"
 
 #include <QDir>
 #include <QElapsedTimer>

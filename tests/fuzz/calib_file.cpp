@@ -4,8 +4,8 @@
 
 #include "tests/fuzz/fuzz_support.h"
 
-#include "model/base/data_types.h"
 #include "calibration/cal_core.h"
+#include "model/base/data_types.h"
 
 #include <cstdlib>
 

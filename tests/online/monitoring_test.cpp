@@ -1,6 +1,6 @@
+#include "online/cpl_monitoring.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "online/cpl_monitoring.h"
 
 #include <gtest/gtest.h>
 

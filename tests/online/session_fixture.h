@@ -6,12 +6,12 @@
 #include "compiler/precompiler.h"
 #include "model/diagram/primitive.h"
 #include "model/files/page_source.h"
+#include "online/cpl_session.h"
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "online/cpl_session.h"
 
 #include <QTemporaryDir>
 

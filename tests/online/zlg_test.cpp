@@ -1,8 +1,8 @@
 // Monitoring layouts (.zlg): the bytes written against a writer of the test's own, the round
 // trip, the merge into another version of the program, the sort orders and damaged files.
+#include "online/zk_zlg.h"
 #include "platform/file_saver.h"
 #include "tests/support/scripted_prompter.h"
-#include "online/zk_zlg.h"
 
 #include <QDir>
 #include <QFile>

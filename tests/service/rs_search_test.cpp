@@ -3,9 +3,9 @@
 #include "link/comm_settings.h"
 #include "platform/serial_ports.h"
 #include "platform/settings_store.h"
+#include "service/rs_search.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "service/rs_search.h"
 
 #include <QDir>
 #include <QFile>

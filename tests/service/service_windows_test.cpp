@@ -2,10 +2,10 @@
 // manual console's hand-built frame, the flash copy and the link statistics, against the
 // simulated controller.
 #include "model/base/data_types.h"
-#include "tests/link/sim_fixture.h"
-#include "tests/support/scripted_prompter.h"
 #include "service/manual_protocol.h"
 #include "service/service_reads.h"
+#include "tests/link/sim_fixture.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "model/base/data_types.h"
-#include "tests/support/scripted_prompter.h"
 #include "calibration/ui/form_calib.h"
+#include "model/base/data_types.h"
 #include "service/ui/link_state_display.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // the compile and after the send (docs/screenshots, taken under Xvfb).
 #include "compiler/ui/compile_messages.h"
 #include "compiler/ui/form_aee_cpl_messages.h"
-#include "tests/online/session_fixture.h"
 #include "online/ui/form_compile_interface.h"
 #include "online/ui/form_cpl_edit_conf_hardw.h"
+#include "tests/online/session_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 // Opening a graphic monitor the way the user does: the window asks for its properties as soon
 // as it exists, and the dialog is driven here once it is open.
 
-#include "tests/support/scripted_prompter.h"
 #include "online/ui/form_edit_new_graphic_win.h"
 #include "online/ui/form_monitor_var_gr.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <QApplication>
 #include <QComboBox>

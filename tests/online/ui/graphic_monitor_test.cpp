@@ -1,8 +1,8 @@
 // The graphic monitor on a source of its own: recording and replay of the same samples, the
 // sampling interval, pause, the plot's step, ticks and gaps, replay navigation and its errors,
 // the properties dialog's checks, and a stop while samples are queued.
-#include "tests/support/fake_clock.h"
 #include "tests/online/ui/graphic_monitor_fixture.h"
+#include "tests/support/fake_clock.h"
 
 #include "model/base/message_boxes.h"
 

@@ -1,7 +1,7 @@
 // The layout editor driven offscreen: marking by action, key and double-click, the orders, Save,
 // Save As, New and Load with the save question, and how Ok, Cancel and Fechar close it.
-#include "tests/support/scripted_prompter.h"
 #include "online/ui/form_cpl_layout.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <QAction>
 #include <QApplication>

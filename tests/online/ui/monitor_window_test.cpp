@@ -2,8 +2,8 @@
 // controller's memory while its program runs, waits inside commands survive a second press and
 // a close, and silence stops the cycle. With VEXA_SCREENSHOT_DIR set, two pictures of the
 // running monitoring are saved a second apart (docs/screenshots, taken under Xvfb).
-#include "tests/online/session_fixture.h"
 #include "online/ui/form_compile_interface.h"
+#include "tests/online/session_fixture.h"
 
 #include <QApplication>
 #include <QTabWidget>

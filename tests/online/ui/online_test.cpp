@@ -1,8 +1,8 @@
 // Monitoring and controller commands of the compile window's online side against the simulated
 // controller over loopback TCP: lists filled from the controller's memory, forcing, writing a
 // value, run/stop, the clock, the password flow and teardown while a wait runs.
-#include "tests/online/session_fixture.h"
 #include "online/ui/cpl_online.h"
+#include "tests/online/session_fixture.h"
 
 #include <QApplication>
 

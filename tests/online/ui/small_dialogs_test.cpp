@@ -1,6 +1,6 @@
-#include "tests/support/scripted_prompter.h"
 #include "online/ui/cpl_online.h"
 #include "online/ui/cpl_small_dialogs.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // The RS-232 buffer window: the chained reads of the controller's buffer and the dump.
 #include "model/base/data_types.h"
+#include "service/ui/form_cpl_buff_rs232.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "service/ui/form_cpl_buff_rs232.h"
 
 #include <QCheckBox>
 #include <QLabel>

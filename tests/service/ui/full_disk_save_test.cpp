@@ -1,10 +1,10 @@
 // The service windows' "Salvar para arquivo" onto a real full disk: the old file stays and the
 // box says why.
+#include "service/ui/form_cpl_buff_rs232.h"
+#include "service/ui/form_cpl_mmc.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scripted_prompter.h"
-#include "service/ui/form_cpl_buff_rs232.h"
-#include "service/ui/form_cpl_mmc.h"
 
 #include <QPlainTextEdit>
 

@@ -1,8 +1,8 @@
 // The memory-card window on the simulated controller: the status panels, a read into the box,
 // monitoring paused while open, and the link's events given back on close.
+#include "service/ui/form_cpl_mmc.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
-#include "service/ui/form_cpl_mmc.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,27 +2,27 @@
 // virtual time: opening the link, status, run and stop, monitoring with its check mark, the
 // clock, the hard reset question, the programming password kept in the secret store, and the
 // service windows that pause monitoring while they are open.
+#include "calibration/ui/form_calib.h"
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "link/comm_settings.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"
+#include "online/ui/cpl_small_dialogs.h"
+#include "online/ui/form_compile_interface.h"
 #include "platform/program_folder.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
+#include "service/ui/form_cpl_buff_rs232.h"
+#include "service/ui/form_cpl_error_stats.h"
+#include "service/ui/form_cpl_mmc.h"
+#include "service/ui/form_zlk_rs_search.h"
+#include "service/ui/service_command_bar.h"
 #include "shell/ui/main_form.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/fake_secret_store.h"
 #include "tests/support/scripted_prompter.h"
-#include "online/ui/cpl_small_dialogs.h"
-#include "calibration/ui/form_calib.h"
-#include "online/ui/form_compile_interface.h"
-#include "service/ui/form_cpl_buff_rs232.h"
-#include "service/ui/form_cpl_error_stats.h"
-#include "service/ui/form_cpl_mmc.h"
-#include "service/ui/form_zlk_rs_search.h"
-#include "service/ui/service_command_bar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -14,8 +14,12 @@
 #include "model/files/library_list.h"
 #include "model/ui/dlx_info_form.h"
 #include "model/ui/lib_package_form.h"
+#include "online/ui/cpl_small_dialogs.h"
+#include "online/ui/form_cpl_edit_conf_hardw.h"
+#include "online/ui/form_edit_new_graphic_win.h"
 #include "platform/program_folder.h"
 #include "platform/system_language.h"
+#include "service/ui/form_dlg_mmc_format.h"
 #include "shell/common_config.h"
 #include "shell/config_records.h"
 #include "shell/ui/about_box.h"
@@ -25,10 +29,6 @@
 #include "shell/ui/memo_warning.h"
 #include "shell/ui/warn_language.h"
 #include "tests/support/scripted_prompter.h"
-#include "online/ui/cpl_small_dialogs.h"
-#include "online/ui/form_cpl_edit_conf_hardw.h"
-#include "service/ui/form_dlg_mmc_format.h"
-#include "online/ui/form_edit_new_graphic_win.h"
 
 #include <QApplication>
 #include <QDateEdit>
