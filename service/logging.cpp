@@ -1,3 +1,3 @@
 #include "service/logging.h"
 
-Q_LOGGING_CATEGORY(lcTools, "vexa.tools", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcService, "vexa.service", QtInfoMsg)

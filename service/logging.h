@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Messages of this folder: enable with QT_LOGGING_RULES="vexa.tools.debug=true".
-Q_DECLARE_LOGGING_CATEGORY(lcTools)
+// Messages of this folder: enable with QT_LOGGING_RULES="vexa.service.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcService)

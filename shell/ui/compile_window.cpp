@@ -2,8 +2,8 @@
 
 #include "compiler/ui/compile_messages.h"
 #include "link/net_comm_vexa.h"
-#include "online/cpl_session.h"
-#include "online/ui/form_compile_interface.h"
+#include "online/program_session.h"
+#include "online/ui/compile_window.h"
 #include "shell/logging.h"
 #include "shell/ui/main_form.h"
 

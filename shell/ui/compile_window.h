@@ -3,7 +3,7 @@
 // The compile and interface window as the main window sees it: the one TFormCompileInterface,
 // shown in the main window's work area for the program's link and the target model.
 
-#include "online/ui/form_compile_interface.h"
+#include "online/ui/compile_window.h"
 #include "shell/collaborators.h"
 
 #include <QPointer>

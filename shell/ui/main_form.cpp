@@ -13,7 +13,7 @@
 #include "model/files/library_list.h"
 #include "model/files/page_source.h"
 #include "model/ui/window_utils.h"
-#include "online/ui/form_compile_interface.h"
+#include "online/ui/compile_window.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
 #include "platform/pump_wait.h"

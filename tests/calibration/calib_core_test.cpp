@@ -1,4 +1,4 @@
-#include "calibration/cal_core.h"
+#include "calibration/calibration_record.h"
 #include "model/base/data_types.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The calibration procedure against the simulated controller over loopback TCP, in virtual time:
 // the operator's part (phase prompts, typed multimeter values) is scripted through the hooks.
 
-#include "calibration/cal_procedure.h"
+#include "calibration/calibration_procedure.h"
 #include "link/net_drive_rs232.h"
 #include "model/base/calibration_password.h"
 #include "tests/compiler/compile_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "tests/fuzz/fuzz_support.h"
 
-#include "calibration/cal_core.h"
+#include "calibration/calibration_record.h"
 #include "model/base/data_types.h"
 
 #include <cstdlib>

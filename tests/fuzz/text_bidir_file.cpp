@@ -5,8 +5,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "model/base/errors.h"
-#include "online/monvar_data.h"
-#include "online/text_bidir_file.h"
+#include "online/bidirectional_text_file.h"
+#include "online/recording_file.h"
 
 #include <QDir>
 

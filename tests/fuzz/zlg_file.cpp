@@ -5,7 +5,7 @@
 
 #include "tests/fuzz/fuzz_support.h"
 
-#include "online/zk_zlg.h"
+#include "online/monitoring_layout_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "online/cpl_dialog_checks.h"
+#include "online/controller_dialog_checks.h"
 
 #include <gtest/gtest.h>
 

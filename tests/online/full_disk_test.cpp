@@ -1,8 +1,8 @@
 // The tools' writers on a real full disk: layouts, recordings and card files keep what the
 // user had and give the system's reason.
-#include "online/text_bidir_file.h"
-#include "online/zk_zlg.h"
-#include "service/zlk_card_layout.h"
+#include "online/bidirectional_text_file.h"
+#include "online/monitoring_layout_file.h"
+#include "service/card_layout.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,5 +1,5 @@
 // The hardware configuration dialog's record codec and checks.
-#include "online/hw_config_form.h"
+#include "online/hardware_config_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "online/cpl_monitoring.h"
+#include "online/monitoring_schedule.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,4 +1,4 @@
-#include "online/monvar_data.h"
+#include "online/recording_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The read-only pages of the compile and interface window, from canned status blocks, compile
 // statistics and hardware records.
-#include "online/cpl_page_texts.h"
+#include "online/compile_window_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "compiler/precompiler.h"
 #include "model/diagram/primitive.h"
 #include "model/files/page_source.h"
-#include "online/cpl_session.h"
+#include "online/program_session.h"
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
 #include "tests/compiler/compile_fixture.h"

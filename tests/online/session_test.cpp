@@ -3,7 +3,7 @@
 // window's; cancel, model mismatch, the refused checks and the hardware record round trip.
 #include "tests/online/session_fixture.h"
 
-#include "online/hw_config_form.h"
+#include "online/hardware_config_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "online/text_bidir_file.h"
+#include "online/bidirectional_text_file.h"
 
 #include "model/base/errors.h"
 

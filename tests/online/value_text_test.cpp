@@ -1,4 +1,4 @@
-#include "online/cpl_value_text.h"
+#include "online/value_text.h"
 
 #include <gtest/gtest.h>
 

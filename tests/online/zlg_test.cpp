@@ -1,6 +1,6 @@
 // Monitoring layouts (.zlg): the bytes written against a writer of the test's own, the round
 // trip, the merge into another version of the program, the sort orders and damaged files.
-#include "online/zk_zlg.h"
+#include "online/monitoring_layout_file.h"
 #include "platform/file_saver.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,7 +1,7 @@
 // The card layout on a real FAT16 file system: an image made by mkfs.fat, filled with mtools (no
 // device, no mount). The proposed size fits with the folder's cluster, the names are 8.3, the
 // content reads back as 0xFF, and the file system checks clean.
-#include "service/zlk_card_layout.h"
+#include "service/card_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The card layout writer: the size rule, the names, the files and their 0xFF content, cancel
 // between pieces and the message on a card without room.
-#include "service/zlk_card_layout.h"
+#include "service/card_layout.h"
 
 #include <gtest/gtest.h>
 

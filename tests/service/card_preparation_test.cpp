@@ -1,7 +1,7 @@
 // Card preparation on the fake removable-disk service: the log lines in order, the check's
 // findings, and a failed format.
-#include "service/mag_fmt_chk_dsk.h"
-#include "service/zlk_card_layout.h"
+#include "service/card_format_check.h"
+#include "service/card_layout.h"
 #include "tests/support/fake_disk_service.h"
 
 #include <gtest/gtest.h>

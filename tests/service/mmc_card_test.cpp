@@ -1,7 +1,7 @@
 // The memory card through the link: status decoding, card presence, block texts, and block
 // reads from the simulated controller's card into a file, with cancel.
 #include "link/event_hook.h"
-#include "service/mmc_card.h"
+#include "service/card_reader.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

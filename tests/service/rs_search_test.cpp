@@ -3,7 +3,7 @@
 #include "link/comm_settings.h"
 #include "platform/serial_ports.h"
 #include "platform/settings_store.h"
-#include "service/rs_search.h"
+#include "service/serial_search.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

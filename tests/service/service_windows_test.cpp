@@ -2,8 +2,8 @@
 // manual console's hand-built frame, the flash copy and the link statistics, against the
 // simulated controller.
 #include "model/base/data_types.h"
-#include "service/manual_protocol.h"
-#include "service/service_reads.h"
+#include "service/memory_reads.h"
+#include "service/protocol_console_texts.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

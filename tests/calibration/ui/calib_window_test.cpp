@@ -1,4 +1,4 @@
-#include "calibration/ui/form_calib.h"
+#include "calibration/ui/calibration_window.h"
 #include "model/base/data_types.h"
 #include "service/ui/link_state_display.h"
 #include "tests/support/scripted_prompter.h"

@@ -3,8 +3,8 @@
 // the compile and after the send (docs/screenshots, taken under Xvfb).
 #include "compiler/ui/compile_messages.h"
 #include "compiler/ui/form_aee_cpl_messages.h"
-#include "online/ui/form_compile_interface.h"
-#include "online/ui/form_cpl_edit_conf_hardw.h"
+#include "online/ui/compile_window.h"
+#include "online/ui/hardware_config_dialog.h"
 #include "tests/online/session_fixture.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // A small picture for the HMI display tests, and the controller's display memory that holds it
 // (8 pages of 128 column bytes, bit b of a column byte is row 8 x page + b).
 
-#include "online/cpl_elements.h"
+#include "online/drawn_elements.h"
 
 #include <QImage>
 #include <QPainter>

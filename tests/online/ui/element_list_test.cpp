@@ -1,4 +1,4 @@
-#include "online/ui/cpl_element_list.h"
+#include "online/ui/element_list_view.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -150,8 +150,12 @@ TEST(ElementList, RendersNodesAndVariablesInEveryFormat) {
 
     const QImage ni = nodes.grab().toImage();
     const QImage vi = vars.grab().toImage();
-    ni.save(QStringLiteral("element_list_nodes.png"));
-    vi.save(QStringLiteral("element_list_vars.png"));
+    // With VEXA_SCREENSHOT_DIR set, the two lists are kept as pictures there.
+    const QString shots = QString::fromLocal8Bit(qgetenv("VEXA_SCREENSHOT_DIR"));
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(ni.save(shots + QStringLiteral("/element_list_nodes.png")));
+        EXPECT_TRUE(vi.save(shots + QStringLiteral("/element_list_vars.png")));
+    }
     // The node list: two columns of 4 rows; lamps at the right end of each cell.
     const auto rgb = [](const QImage& img, QPoint p) { return QColor(img.pixel(p)); };
     const auto rectOf = [](TCplZlkElementList& l, int i) { return l.visualRect(l.model()->index(i, 0)); };

@@ -3,8 +3,8 @@
 // Opening a graphic monitor the way the user does: the window asks for its properties as soon
 // as it exists, and the dialog is driven here once it is open.
 
-#include "online/ui/form_edit_new_graphic_win.h"
-#include "online/ui/form_monitor_var_gr.h"
+#include "online/ui/graphic_monitor_dialogs.h"
+#include "online/ui/graphic_monitor_window.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // its variables freed), and the recording replayed as the same curves. With
 // VEXA_SCREENSHOT_DIR set, the plotting window is saved as graphic_monitor.png (docs/screenshots,
 // taken under Xvfb).
-#include "online/ui/form_compile_interface.h"
+#include "online/ui/compile_window.h"
 #include "tests/online/session_fixture.h"
 #include "tests/online/ui/graphic_monitor_fixture.h"
 

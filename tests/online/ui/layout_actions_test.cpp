@@ -1,9 +1,9 @@
 // The compile window's layout actions on a program sent to the simulated controller: new,
 // modify, remove and load, the indicator, monitoring stopped around the rebuild and restarted,
 // and the layout form of the element lists.
-#include "online/ui/cpl_layout_actions.h"
-#include "online/ui/cpl_online.h"
-#include "online/ui/form_cpl_layout.h"
+#include "online/ui/compile_window_online.h"
+#include "online/ui/layout_actions.h"
+#include "online/ui/layout_editor_window.h"
 #include "tests/online/session_fixture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The layout editor driven offscreen: marking by action, key and double-click, the orders, Save,
 // Save As, New and Load with the save question, and how Ok, Cancel and Fechar close it.
-#include "online/ui/form_cpl_layout.h"
+#include "online/ui/layout_editor_window.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAction>

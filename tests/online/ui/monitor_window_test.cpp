@@ -2,7 +2,7 @@
 // controller's memory while its program runs, waits inside commands survive a second press and
 // a close, and silence stops the cycle. With VEXA_SCREENSHOT_DIR set, two pictures of the
 // running monitoring are saved a second apart (docs/screenshots, taken under Xvfb).
-#include "online/ui/form_compile_interface.h"
+#include "online/ui/compile_window.h"
 #include "tests/online/session_fixture.h"
 
 #include <QApplication>

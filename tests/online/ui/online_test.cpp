@@ -1,7 +1,7 @@
 // Monitoring and controller commands of the compile window's online side against the simulated
 // controller over loopback TCP: lists filled from the controller's memory, forcing, writing a
 // value, run/stop, the clock, the password flow and teardown while a wait runs.
-#include "online/ui/cpl_online.h"
+#include "online/ui/compile_window_online.h"
 #include "tests/online/session_fixture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // the controller's expansion count and HMI, the lamps its state and images, and clicks on the
 // rack force points, switch display reading and write the cursor variables. With
 // VEXA_SCREENSHOT_DIR set, the window with an HMI display is saved as rack_display.png.
-#include "online/ui/form_compile_interface.h"
-#include "online/ui/form_cpl_ihm_display_vars.h"
+#include "online/ui/compile_window.h"
+#include "online/ui/hmi_variables_dialog.h"
 #include "tests/online/session_fixture.h"
 #include "tests/online/ui/display_picture.h"
 

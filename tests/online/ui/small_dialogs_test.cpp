@@ -1,5 +1,5 @@
-#include "online/ui/cpl_online.h"
-#include "online/ui/cpl_small_dialogs.h"
+#include "online/ui/compile_window_online.h"
+#include "online/ui/controller_dialogs.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QApplication>

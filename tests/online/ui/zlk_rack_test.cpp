@@ -1,7 +1,7 @@
 // The drawn fronts and the rack: lamps and the HMI display probed on rendered pixels, click
 // reporting through real mouse events, and the arranging and scrolling of modules.
 #include "model/base/errors.h"
-#include "online/ui/cpl_zlk_rack.h"
+#include "online/ui/rack_view.h"
 #include "tests/online/ui/display_picture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The RS-232 buffer window: the chained reads of the controller's buffer and the dump.
 #include "model/base/data_types.h"
-#include "service/ui/form_cpl_buff_rs232.h"
+#include "service/ui/rs232_buffer_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

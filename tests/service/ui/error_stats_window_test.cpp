@@ -1,5 +1,5 @@
 // The statistics window: counts shown and refreshed every 3 s, reset only after the question.
-#include "service/ui/form_cpl_error_stats.h"
+#include "service/ui/link_statistics_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

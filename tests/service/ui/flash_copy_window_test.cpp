@@ -1,6 +1,6 @@
 // The flash copy window: the CPU presets, the write operation's quantity, and a read of the
 // simulated controller's flash into a file.
-#include "service/ui/form_zk_flash_copy.h"
+#include "service/ui/flash_copy_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,7 +1,7 @@
 // The service windows' "Salvar para arquivo" onto a real full disk: the old file stays and the
 // box says why.
-#include "service/ui/form_cpl_buff_rs232.h"
-#include "service/ui/form_cpl_mmc.h"
+#include "service/ui/memory_card_window.h"
+#include "service/ui/rs232_buffer_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scripted_prompter.h"

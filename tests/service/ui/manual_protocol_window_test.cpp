@@ -1,6 +1,6 @@
 // The console window on the simulated controller: the frame shown is the frame received, the
 // trace reaches the log, and the link's trace handler is given back on close.
-#include "service/ui/form_zk_manual_protocol.h"
+#include "service/ui/protocol_console_window.h"
 #include "tests/link/sim_fixture.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // check's findings, and the panel without a service (system disks refused, the folder confirmed,
 // existing data files named before they are replaced).
 #include "platform/pump_wait.h"
-#include "service/ui/form_dlg_mmc_format.h"
+#include "service/ui/card_preparation_dialog.h"
 #include "tests/support/fake_disk_service.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -1,6 +1,6 @@
 // The memory-card window on the simulated controller: the status panels, a read into the box,
 // monitoring paused while open, and the link's events given back on close.
-#include "service/ui/form_cpl_mmc.h"
+#include "service/ui/memory_card_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -2,9 +2,9 @@
 // settings back, closing is refused while searching) and the RAM tables window against the
 // simulated controller (chunked reads, decoded rows, a reply lost halfway).
 #include "link/comm_settings.h"
-#include "service/ui/form_cpl_le_tabela_ram.h"
-#include "service/ui/form_zlk_rs_search.h"
 #include "service/ui/link_state_display.h"
+#include "service/ui/ram_tables_window.h"
+#include "service/ui/serial_search_window.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"

@@ -2,20 +2,20 @@
 // virtual time: opening the link, status, run and stop, monitoring with its check mark, the
 // clock, the hard reset question, the programming password kept in the secret store, and the
 // service windows that pause monitoring while they are open.
-#include "calibration/ui/form_calib.h"
+#include "calibration/ui/calibration_window.h"
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "link/comm_settings.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"
-#include "online/ui/cpl_small_dialogs.h"
-#include "online/ui/form_compile_interface.h"
+#include "online/ui/compile_window.h"
+#include "online/ui/controller_dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
-#include "service/ui/form_cpl_buff_rs232.h"
-#include "service/ui/form_cpl_error_stats.h"
-#include "service/ui/form_cpl_mmc.h"
-#include "service/ui/form_zlk_rs_search.h"
+#include "service/ui/link_statistics_window.h"
+#include "service/ui/memory_card_window.h"
+#include "service/ui/rs232_buffer_window.h"
+#include "service/ui/serial_search_window.h"
 #include "service/ui/service_command_bar.h"
 #include "shell/ui/main_form.h"
 #include "tests/compiler/compile_fixture.h"
@@ -206,6 +206,9 @@ TEST_F(MainControllerActions, CommandsFollowTheirRulesAndReachTheController) {
     ASSERT_TRUE(Trigger("acZLKChangeZKNetAddr"));
     EXPECT_EQ(comm->NetAddress(), 7);
 
+    // The status request that follows the clock's reply may still be on its way: closing is
+    // offered once the link is idle.
+    ASSERT_TRUE(Idle());
     ASSERT_TRUE(Trigger("acCommClose"));
     EXPECT_FALSE(comm->IsOpen());
     EXPECT_TRUE(Enabled("acCommOpen"));

@@ -1,0 +1,3 @@
+#include "calibration/logging.h"
+
+Q_LOGGING_CATEGORY(lcCalibration, "vexa.calibration", QtInfoMsg)

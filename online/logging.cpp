@@ -1,0 +1,3 @@
+#include "online/logging.h"
+
+Q_LOGGING_CATEGORY(lcOnline, "vexa.online", QtInfoMsg)
