@@ -5,7 +5,7 @@
 #include "compiler/ui/form_aee_cpl_messages.h"
 #include "online/ui/compile_window.h"
 #include "online/ui/hardware_config_dialog.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // VEXA_SCREENSHOT_DIR set, the plotting window is saved as graphic_monitor.png (docs/screenshots,
 // taken under Xvfb).
 #include "online/ui/compile_window.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 #include "tests/online/ui/graphic_monitor_fixture.h"
 
 #include <QFile>

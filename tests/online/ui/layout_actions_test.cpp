@@ -4,7 +4,7 @@
 #include "online/ui/compile_window_online.h"
 #include "online/ui/layout_actions.h"
 #include "online/ui/layout_editor_window.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // a close, and silence stops the cycle. With VEXA_SCREENSHOT_DIR set, two pictures of the
 // running monitoring are saved a second apart (docs/screenshots, taken under Xvfb).
 #include "online/ui/compile_window.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 
 #include <QApplication>
 #include <QTabWidget>

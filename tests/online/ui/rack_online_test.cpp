@@ -4,7 +4,7 @@
 // VEXA_SCREENSHOT_DIR set, the window with an HMI display is saved as rack_display.png.
 #include "online/ui/compile_window.h"
 #include "online/ui/hmi_variables_dialog.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 #include "tests/online/ui/display_picture.h"
 
 #include <QApplication>

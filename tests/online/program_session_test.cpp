@@ -1,7 +1,7 @@
 // The compile window's program flow end to end: open a pre-compiled standard-library page,
 // compile, send it to the simulated controller and compare the controller's CRC with the
 // window's; cancel, model mismatch, the refused checks and the hardware record round trip.
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 
 #include "online/hardware_config_state.h"
 

@@ -2,7 +2,7 @@
 // controller over loopback TCP: lists filled from the controller's memory, forcing, writing a
 // value, run/stop, the clock, the password flow and teardown while a wait runs.
 #include "online/ui/compile_window_online.h"
-#include "tests/online/session_fixture.h"
+#include "tests/online/program_session_fixture.h"
 
 #include <QApplication>
 
