@@ -205,6 +205,8 @@ TEST_F(MainControllerActions, CommandsFollowTheirRulesAndReachTheController) {
     });
     ASSERT_TRUE(Trigger("acZLKChangeZKNetAddr"));
     EXPECT_EQ(comm->NetAddress(), 7);
+    // Closing is off while the request that follows the change is under way.
+    ASSERT_TRUE(Idle());
 
     ASSERT_TRUE(Trigger("acCommClose"));
     EXPECT_FALSE(comm->IsOpen());
