@@ -61,9 +61,9 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent)
     };
     m_floats.OnHolding = [this](bool holding) {
         if (holding)
-            m_mouse.Set(mmHolding);
+            m_mouse.SetMouseMode(mmHolding);
         else
-            m_mouse.Clear(mmHolding);
+            m_mouse.ClearMouseMode(mmHolding);
     };
     qApp->installEventFilter(this);
     SetSourcePageDefaultsProvider([this] {

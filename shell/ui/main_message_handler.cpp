@@ -39,30 +39,30 @@ bool MainMessageHandler::HandleMouseMode(WinMessage& m) {
     switch (m.msg) {
     case WM_SRC_MOVING:
         if (on)
-            mouse.Set(NumberOf(m.lParam) == 1 ? mmMoving | mmSizing : mmMoving);
+            mouse.SetMouseMode(NumberOf(m.lParam) == 1 ? mmMoving | mmSizing : mmMoving);
         else
-            mouse.Clear(mmMoving | mmSegmentGrab | mmSizing);
+            mouse.ClearMouseMode(mmMoving | mmSegmentGrab | mmSizing);
         return true;
     case WM_SRC_SEGMENTGRAB:
         mouse.SegmentDirection = std::uint8_t(NumberOf(m.lParam));
         if (on)
-            mouse.Set(mmMoving | mmSegmentGrab);
+            mouse.SetMouseMode(mmMoving | mmSegmentGrab);
         else
-            mouse.Clear(mmMoving | mmSegmentGrab);
-        mouse.UpdateCursor();
+            mouse.ClearMouseMode(mmMoving | mmSegmentGrab);
+        mouse.UpdateMouseCursor();
         return true;
     case WM_SRC_SELECTION:
         mouse.SelectionCount = std::int32_t(NumberOf(m.lParam));
         if (on)
-            mouse.Set(mmSelection);
+            mouse.SetMouseMode(mmSelection);
         else
-            mouse.Clear(mmSelection);
+            mouse.ClearMouseMode(mmSelection);
         return true;
     case WM_SRC_CONDUITDRAW:
         if (on)
-            mouse.Set(mmConduit);
+            mouse.SetMouseMode(mmConduit);
         else
-            mouse.Clear(mmConduit);
+            mouse.ClearMouseMode(mmConduit);
         return true;
     default: return false;
     }

@@ -258,9 +258,9 @@ void MainPageActions::LoadPageDialog() {
     if (file.isEmpty()) return;
     const QString extension = QFileInfo(file).suffix().toUpper();
     if (extension == QStringLiteral("ZKG"))
-        OpenPageFile(file, TZkPageSource::KindPage);
+        OpenPageFile(file);
     else if (extension == QStringLiteral("ZKM"))
-        OpenPageFile(file, TZkPageSource::KindMacroPage);
+        OpenMacroPageFile(file);
     else
         ShowError(QStringLiteral("O arquivo indicado não é um arquivo fonte do Vexa."));
 }
@@ -425,15 +425,15 @@ bool MainPageActions::PreCompileProject() {
 
 bool MainPageActions::RunPreCompiler() {
     TPreCompiler& preCompiler = *m_main.PreCompiler();
-    m_main.Mouse().Set(mmBusy);
+    m_main.Mouse().SetMouseMode(mmBusy);
     try {
         preCompiler.Execute();
     } catch (...) {
-        m_main.Mouse().Clear(mmBusy);
+        m_main.Mouse().ClearMouseMode(mmBusy);
         throw;
     }
     ReportPreCompileMessages();
-    m_main.Mouse().Clear(mmBusy);
+    m_main.Mouse().ClearMouseMode(mmBusy);
     if (preCompiler.ErrorCount() > 0) ShowError(QStringLiteral("Pré-compilação com erros"));
     return preCompiler.ErrorCount() == 0;
 }

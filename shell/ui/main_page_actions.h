@@ -24,6 +24,7 @@ public:
     TFormSourcePage* NewPageWindow(std::uint8_t kind);
     // Opens a page file of the kind (a page or a macro page) in a new page window, made active.
     bool OpenPageFile(const QString& fileName, std::uint8_t kind = TZkPageSource::KindPage);
+    bool OpenMacroPageFile(const QString& fileName) { return OpenPageFile(fileName, TZkPageSource::KindMacroPage); }
     // Brings the file's page window to the front, or opens the file.
     void OpenPage(const QString& fileName);
     bool OpenProjectFile(const QString& fileName);

@@ -128,8 +128,7 @@ bool MainStartUp::LoadConfiguration() {
         }
         // First run: defaults and the default desktop. The splash stays up through the
         // loading, as on every start, so the first start shows it too.
-        m_main.Desktop().ResetDesktopLayout();
-        ::SetDefaultEditorPrefs(config, EditorPrefs());
+        ResetLayoutAndDefaults();
     }
     // Relative library paths of the library list are taken from the configured folder.
     SetLibraryFolder(config.LibPath);
@@ -141,9 +140,26 @@ void MainStartUp::ConnectConfiguration(TCommonConfig& config) {
     config.MainWindow = &m_main;
     MainDesktop* desktop = &m_main.Desktop();
     config.OnResetLayout = [desktop] { desktop->ResetDesktopLayout(); };
-    config.OnSaveValues = [](TCommonConfig& c, int& e) { e = ::WriteEditorPrefs(c, EditorPrefs()); };
-    config.OnLoadValues = [](TCommonConfig& c, int& e) { e = ::ReadEditorPrefs(c, EditorPrefs()); };
+    config.OnSaveValues = [this](TCommonConfig& c, int& e) { WriteEditorPrefs(c, e); };
+    config.OnLoadValues = [this](TCommonConfig& c, int& e) { ReadEditorPrefs(c, e); };
     config.OnPlaceFloatingForm = [](QObject* form) { PlaceFloatingForm(form); };
+}
+
+void MainStartUp::ReadEditorPrefs(TCommonConfig& sender, int& errorCode) {
+    errorCode = ::ReadEditorPrefs(sender, EditorPrefs());
+}
+
+void MainStartUp::WriteEditorPrefs(TCommonConfig& sender, int& errorCode) {
+    errorCode = ::WriteEditorPrefs(sender, EditorPrefs());
+}
+
+void MainStartUp::SetDefaultEditorPrefs() {
+    if (TCommonConfig* config = m_main.Config()) ::SetDefaultEditorPrefs(*config, EditorPrefs());
+}
+
+void MainStartUp::ResetLayoutAndDefaults() {
+    m_main.Desktop().ResetDesktopLayout();
+    SetDefaultEditorPrefs();
 }
 
 void MainStartUp::WaitForSplash() {
@@ -166,11 +182,9 @@ void MainStartUp::ProcessCommandLine() {
         pages.OpenProjectFile(value);
     } else if (HasSwitch(QStringLiteral("-ozkg"), args)) {
         // A page switch may be given once per page.
-        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args))
-            pages.OpenPageFile(file, TZkPageSource::KindPage);
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) pages.OpenPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozkm"), args)) {
-        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args))
-            pages.OpenPageFile(file, TZkPageSource::KindMacroPage);
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) pages.OpenMacroPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozlp"), args)) {
         GetSwitchValue(QStringLiteral("-ozlp"), value, args);
         m_main.OnlineActions().ShowCompilerWindow();

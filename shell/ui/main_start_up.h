@@ -23,6 +23,13 @@ public:
     // WM_MAIN_COMMANDLINE: opens what the switches name.
     void ProcessCommandLine();
 
+    // Events of the configuration: the editor preferences in and out of its store.
+    void ReadEditorPrefs(TCommonConfig& sender, int& errorCode);
+    void WriteEditorPrefs(TCommonConfig& sender, int& errorCode);
+    void SetDefaultEditorPrefs();
+    // The first run: the default desktop and the default preferences.
+    void ResetLayoutAndDefaults();
+
 private:
     void CreateToolWindows();
     // False when the configuration could not be loaded (the start ends).

@@ -8,16 +8,16 @@
 
 MouseModes::~MouseModes() { ReleaseCursor(); }
 
-void MouseModes::Set(std::uint8_t flags) {
+void MouseModes::SetMouseMode(std::uint8_t flags) {
     const std::uint8_t before = MouseMode;
     MouseMode |= flags;
-    if (MouseMode != before) UpdateCursor();
+    if (MouseMode != before) UpdateMouseCursor();
 }
 
-void MouseModes::Clear(std::uint8_t flags) {
+void MouseModes::ClearMouseMode(std::uint8_t flags) {
     const std::uint8_t before = MouseMode;
     MouseMode &= std::uint8_t(~flags);
-    if (MouseMode != before) UpdateCursor();
+    if (MouseMode != before) UpdateMouseCursor();
 }
 
 int MouseModes::CursorForMode(std::uint8_t mode, std::uint8_t direction, std::int32_t count) {
@@ -35,7 +35,7 @@ int MouseModes::CursorForMode(std::uint8_t mode, std::uint8_t direction, std::in
     return 0;
 }
 
-void MouseModes::UpdateCursor() {
+void MouseModes::UpdateMouseCursor() {
     const int id = CursorForMode(MouseMode, SegmentDirection, SelectionCount);
     if (id == 0) {
         ReleaseCursor();

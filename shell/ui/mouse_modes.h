@@ -11,9 +11,9 @@ public:
     MouseModes& operator=(const MouseModes&) = delete;
     ~MouseModes();
 
-    void Set(std::uint8_t flags);
-    void Clear(std::uint8_t flags);
-    void UpdateCursor();
+    void SetMouseMode(std::uint8_t flags);
+    void ClearMouseMode(std::uint8_t flags);
+    void UpdateMouseCursor();
     // Gives the override cursor back (the modes stay as they are).
     void ReleaseCursor();
     // The cursor of a mouse mode: a program cursor number (1 to 5, shell/ui/cursors.h) or,

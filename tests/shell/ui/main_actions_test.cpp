@@ -332,9 +332,9 @@ TEST_F(MainActionsWindow, DeleteWhileAnObjectFloatsSendsEscape) {
     page->Editor()->installEventFilter(&log);
     main->UpdateActions();
     main->Action("acEditDelete")->trigger();
-    main->Mouse().Set(mmHolding);
+    main->Mouse().SetMouseMode(mmHolding);
     main->Action("acEditDelete")->trigger();
-    main->Mouse().Clear(mmHolding);
+    main->Mouse().ClearMouseMode(mmHolding);
     EXPECT_EQ(log.keys, QList<int>({Qt::Key_Delete, Qt::Key_Escape}));
 }
 
