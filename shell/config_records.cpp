@@ -3,6 +3,19 @@
 #include "model/base/byte_io.h"
 #include "model/base/text_codec.h"
 
+#include <algorithm>
+
+namespace {
+
+// The record as it is now with its first bytes replaced by Bytes (at most Size of them).
+QByteArray OverlayPrefix(QByteArray record, const QByteArray& bytes, qsizetype size) {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), size);
+    record.replace(0, n, bytes.left(n));
+    return record;
+}
+
+} // namespace
+
 QByteArray TConfigParams::toBytes() const {
     QByteArray out;
     ByteWriter w(out);
@@ -26,9 +39,7 @@ QByteArray TConfigParams::toBytes() const {
 }
 
 void TConfigParams::assignPrefix(const QByteArray& bytes) {
-    QByteArray all = toBytes();
-    const qsizetype n = std::min<qsizetype>(bytes.size(), Size);
-    all.replace(0, n, bytes.left(n));
+    const QByteArray all = OverlayPrefix(toBytes(), bytes, Size);
     ByteReader r(all);
     NoLanguageWarning = r.u8();
     Unused1 = r.u8();
@@ -78,9 +89,7 @@ QByteArray TEditorPrefs::toBytes() const {
 }
 
 void TEditorPrefs::assignPrefix(const QByteArray& bytes) {
-    QByteArray all = toBytes();
-    const qsizetype n = std::min<qsizetype>(bytes.size(), Size);
-    all.replace(0, n, bytes.left(n));
+    const QByteArray all = OverlayPrefix(toBytes(), bytes, Size);
     ByteReader r(all);
     PageFormat.read(r);
     Author = r.fixedText(101);

@@ -202,6 +202,13 @@ void TProjectSources::Clear() {
     TreeChanged();
 }
 
+void TProjectSources::Forget() {
+    Modified = false;
+    FileName.clear();
+    Header = TProjectFileHeader{};
+    Clear();
+}
+
 bool TProjectSources::NewProject() {
     if (ProjectOpen && !CloseProject()) return false;
     const TProjectFileHeader savedHeader = Header;
@@ -247,13 +254,8 @@ bool TProjectSources::OpenProject(const QString& fileName) {
     Loading = false;
     ProjectOpen = ok;
     if (ok) LastProjectFolder() = QFileInfo(FileName).absolutePath();
-    if (!ok) {
-        // Nothing of the failed project stays.
-        Modified = false;
-        FileName.clear();
-        Header = TProjectFileHeader{};
-        Clear();
-    }
+    // Nothing of the failed project stays.
+    if (!ok) Forget();
     return ok;
 }
 
@@ -366,10 +368,7 @@ bool TProjectSources::CloseProject() {
         return false;
     }
     ProjectOpen = false;
-    Modified = false;
-    FileName.clear();
-    Header = TProjectFileHeader{};
-    Clear();
+    Forget();
     return true;
 }
 

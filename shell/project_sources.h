@@ -86,4 +86,6 @@ public:
 private:
     void TreeChanged();
     void Clear();
+    // Unmodified, without file name, header or pages.
+    void Forget();
 };

@@ -33,14 +33,17 @@ void CompileInterfaceAdapter::showWindow() {
         session.WarnBeforeSend = config->Params.WarnBeforeProgram == 1;
         session.ShowSendSuccess = config->Params.SuccessSendMessage == 1;
     }
-    m_form->SetLogWindow(m_main.CompilerLog());
+    m_form->SetLogWindow(m_main.Desktop().CompilerLog());
     TFormMain* main = &m_main;
     m_form->OnMessageClick = [main](const QString& text, const QVariant& reference) {
         if (!reference.canConvert<TCompileMessageRef>()) return;
-        main->ShowBlockInPage(main->FindMessageObject(reference.value<TCompileMessageRef>()), text);
+        MainPageActions& pages = main->PageActions();
+        pages.ShowBlockInPage(pages.FindMessageObject(reference.value<TCompileMessageRef>()), text);
     };
-    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, main, [main] { main->ActionStateChanged(); });
-    QObject::connect(m_form, &TFormCompileInterface::Closed, main, [main] { main->ActionStateChanged(); });
+    // The menus are the context: the form may outlive them while the main window is destroyed.
+    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, &main->Menus(),
+                     [main] { main->ActionStateChanged(); });
+    QObject::connect(m_form, &TFormCompileInterface::Closed, &main->Menus(), [main] { main->ActionStateChanged(); });
 }
 
 void CompileInterfaceAdapter::openProgram(const QString& fileName) {

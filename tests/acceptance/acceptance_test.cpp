@@ -291,7 +291,7 @@ protected:
         ASSERT_NE(page, nullptr);
         page->showMaximized();
         Settle();
-        for (QAction* zoom : m_main->mnZoom->actions())
+        for (QAction* zoom : m_main->Menus().mnZoom->actions())
             if (zoom->data().toInt() == 5) zoom->trigger();
         Settle();
         EXPECT_EQ(page->Editor()->Zoom, 5);
@@ -649,7 +649,7 @@ protected:
         EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("pagina1"))) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("pagina2"))) << texts.join(u'|').toStdString();
         // The page read back is the page written.
-        ASSERT_TRUE(m_main->OpenPageFile(Path(QStringLiteral("pagina1.zkg"))));
+        ASSERT_TRUE(m_main->PageActions().OpenPageFile(Path(QStringLiteral("pagina1.zkg"))));
         EXPECT_EQ(CountOnPage<TZkHook>(), 1);
         EXPECT_EQ(CountOnPage<TZkLabel>(), 1);
         EXPECT_EQ(ReadFile(Path(QStringLiteral("pagina1.zkg"))), firstPage);
@@ -1012,7 +1012,7 @@ protected:
 
         ASSERT_TRUE(Trigger("acProgListVars"));
         Settle();
-        TFormAeeCplMessages* log = m_main->CompilerLog();
+        TFormAeeCplMessages* log = m_main->Desktop().CompilerLog();
         ASSERT_NE(log, nullptr);
         ASSERT_TRUE(log->isVisible());
         EXPECT_EQ(comps->width(), widened) << "the left dock keeps the width the user gave it";
@@ -1103,7 +1103,7 @@ protected:
     TFormMonitorVarGr* WaitForGraph(TFormMonitorVarGr* other, std::uint8_t mode) {
         TFormMonitorVarGr* g = nullptr;
         WaitFor([&] {
-            g = m_main->ActiveGraph();
+            g = m_main->OnlineActions().ActiveGraph();
             return g && g != other && g->Mode() == mode && !QApplication::activeModalWidget();
         });
         return g && g != other && g->Mode() == mode ? g : nullptr;
@@ -1232,7 +1232,7 @@ protected:
             for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
                 if (sub->widget() == g) sub->close();
         Settle();
-        EXPECT_EQ(m_main->ActiveGraph(), nullptr);
+        EXPECT_EQ(m_main->OnlineActions().ActiveGraph(), nullptr);
     }
 
     void ReadTheMemoryCard() {

@@ -157,7 +157,7 @@ protected:
         ASSERT_NE(Editor(), nullptr);
         m_main->ActiveSourcePage()->showMaximized();
         Settle();
-        for (QAction* zoom : m_main->mnZoom->actions())
+        for (QAction* zoom : m_main->Menus().mnZoom->actions())
             if (zoom->data().toInt() == 5) zoom->trigger();
         Settle();
     }
@@ -337,7 +337,7 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
     EXPECT_EQ(CountOnPage<TZkMacConnIN>(), 1);
     DropAt(30, 10);
     EXPECT_EQ(CountOnPage<TZkMacConnOUT>(), 1);
-    EXPECT_EQ(m_main->MouseMode & mmHolding, 0);
+    EXPECT_EQ(m_main->Mouse().MouseMode & mmHolding, 0);
 
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -368,7 +368,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     DrawConduit(PinNamed(in, QStringLiteral("S")), 30, PinNamed(out, QStringLiteral("E")));
     ASSERT_EQ(CountOnPage<TZkConduit>(), 1);
     // The whole page in view, so the pointer can reach its far corner.
-    for (QAction* zoom : m_main->mnZoom->actions())
+    for (QAction* zoom : m_main->Menus().mnZoom->actions())
         if (zoom->data().toInt() == 2) zoom->trigger();
     Settle();
     ASSERT_EQ(Editor()->Zoom, 2);

@@ -265,7 +265,7 @@ protected:
         main.reset();
     }
     TFormSourcePage* NewPage() {
-        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
         page->show();
         main->mdiArea->setActiveSubWindow(page);
         QCoreApplication::processEvents();
@@ -305,14 +305,14 @@ TEST_F(MainActionsWindow, MenusToolBarsAndTheHiddenServiceMenu) {
 TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
     main->UpdateActions();
     EXPECT_FALSE(main->Action("acSrcProps")->isEnabled());
-    EXPECT_FALSE(main->cboSrdScale->isEnabled());
+    EXPECT_FALSE(main->Menus().cboSrdScale->isEnabled());
     EXPECT_TRUE(main->Action("acNewPage")->isEnabled());
     TFormSourcePage* page = NewPage();
     QTest::qWait(10);
     EXPECT_TRUE(main->Action("acSrcProps")->isEnabled());
-    EXPECT_TRUE(main->cboSrdScale->isEnabled());
-    EXPECT_EQ(main->cboSrdScale->currentText(), QString::number(page->Editor()->Zoom));
-    main->ApplyZoomText(QStringLiteral("25"));
+    EXPECT_TRUE(main->Menus().cboSrdScale->isEnabled());
+    EXPECT_EQ(main->Menus().cboSrdScale->currentText(), QString::number(page->Editor()->Zoom));
+    main->Menus().ApplyZoomText(QStringLiteral("25"));
     EXPECT_EQ(page->Editor()->Zoom, 20);
     main->Action("acSrcGrid")->trigger();
     EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->ShowDots);
@@ -332,16 +332,16 @@ TEST_F(MainActionsWindow, DeleteWhileAnObjectFloatsSendsEscape) {
     page->Editor()->installEventFilter(&log);
     main->UpdateActions();
     main->Action("acEditDelete")->trigger();
-    main->SetMouseMode(mmHolding);
+    main->Mouse().SetMouseMode(mmHolding);
     main->Action("acEditDelete")->trigger();
-    main->ClearMouseMode(mmHolding);
+    main->Mouse().ClearMouseMode(mmHolding);
     EXPECT_EQ(log.keys, QList<int>({Qt::Key_Delete, Qt::Key_Escape}));
 }
 
 TEST_F(MainActionsWindow, TheModelBoxRefusesWhileAProjectIsOpen) {
     main->TargetModel = mdl200;
     main->cboDevice->setCurrentIndex(main->cboDevice->findData(int(mdl200)));
-    main->ShowProjectTree();
+    main->Desktop().ShowProjectTree();
     TFormDockPrjSources* tree = main->ProjectTreeForm();
     ASSERT_NE(tree, nullptr);
     tree->Project().ProjectOpen = true;
@@ -358,10 +358,10 @@ TEST_F(MainActionsWindow, TheModelBoxRefusesWhileAProjectIsOpen) {
 }
 
 TEST_F(MainActionsWindow, PreCompileRefusesWithoutASavedPageOrAProject) {
-    EXPECT_FALSE(main->PreCompileActivePage());
-    EXPECT_FALSE(main->PreCompileProject());
+    EXPECT_FALSE(main->PageActions().PreCompileActivePage());
+    EXPECT_FALSE(main->PageActions().PreCompileProject());
     NewPage();
-    EXPECT_FALSE(main->PreCompileActivePage());
+    EXPECT_FALSE(main->PageActions().PreCompileActivePage());
     EXPECT_EQ(prompter->texts(),
               QStringList({QStringLiteral("Nenhum fonte selecionado !"), QStringLiteral("Não há projeto selecionado!"),
                            QStringLiteral("Grave a página antes de acionar a compilação pela "
@@ -373,7 +373,7 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     TProjectSources writer;
     writer.Header.Model = mdl201;
     for (const char* name : {"a.zkg", "b.zkg"}) {
-        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
         ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
         page->SkipCloseQuery = true;
         delete page;
@@ -381,16 +381,16 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     }
     const QString project = dir.filePath(QStringLiteral("obra.zkp"));
     ASSERT_TRUE(writer.WriteProjectFile(project));
-    ASSERT_TRUE(main->OpenProjectFile(project));
+    ASSERT_TRUE(main->PageActions().OpenProjectFile(project));
     EXPECT_EQ(main->TargetModel, mdl201);
 
-    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
+    ASSERT_TRUE(main->PageActions().OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
     TFormSourcePage* open = main->FindPageWindow(dir.filePath(QStringLiteral("b.zkg")));
     ASSERT_NE(open, nullptr);
     PageBuilder(*open->Editor()->PageSource).Block("N1", {20, 20, 26, 24});
     open->Editor()->SetModified();
 
-    main->PreCompileProject();
+    main->PageActions().PreCompileProject();
     const TPreCompiler& pc = *main->PreCompiler();
     EXPECT_EQ(pc.OutputFileName, dir.filePath(QStringLiteral("obra.zlp")));
     ASSERT_EQ(pc.SourceCount(), 2);
@@ -411,14 +411,14 @@ TEST_F(MainActionsWindow, TheProductsDocumentGoesToTheDesktopOpener) {
         opened << file;
         return opens;
     };
-    main->OpenProductsDocument();
+    main->Menus().OpenProductsDocument();
     EXPECT_TRUE(opened.isEmpty());
     QFile pdf(dir.filePath(QStringLiteral("Produtos.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
     pdf.close();
-    main->OpenProductsDocument();
+    main->Menus().OpenProductsDocument();
     opens = true;
-    main->OpenProductsDocument();
+    main->Menus().OpenProductsDocument();
     EXPECT_EQ(opened, QStringList({pdf.fileName(), pdf.fileName()}));
     ASSERT_EQ(prompter->boxes.size(), 2u);
     EXPECT_TRUE(
@@ -431,19 +431,19 @@ TEST_F(MainActionsWindow, TheProductsDocumentGoesToTheDesktopOpener) {
 TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMinimisedOnes) {
     TFormSourcePage* a = NewPage();
     TFormSourcePage* b = NewPage();
-    main->TileWindows(Qt::Horizontal);
+    main->Desktop().TileWindows(Qt::Horizontal);
     const int width = main->mdiArea->viewport()->width();
     EXPECT_EQ(a->y(), 0);
     EXPECT_EQ(b->y(), 0);
     EXPECT_EQ(std::min(a->x(), b->x()), 0);
     EXPECT_EQ(std::max(a->x(), b->x()), width / 2);
-    main->TileWindows(Qt::Vertical);
+    main->Desktop().TileWindows(Qt::Vertical);
     EXPECT_EQ(a->x(), 0);
     EXPECT_EQ(std::max(a->y(), b->y()), main->mdiArea->viewport()->height() / 2);
     a->showMinimized();
     b->showMinimized();
     QCoreApplication::processEvents();
-    main->ArrangeIcons();
+    main->Desktop().ArrangeIcons();
     const int bottom = main->mdiArea->viewport()->height();
     EXPECT_EQ(a->geometry().bottom() + 1, bottom);
     EXPECT_EQ(b->geometry().bottom() + 1, bottom);
@@ -455,7 +455,7 @@ TEST_F(MainActionsWindow, SavePageAsRenamesOnlyAPageOfTheProject) {
     TProjectSources writer;
     writer.Header.Model = mdl201;
     for (const char* name : {"a.zkg", "c.zkg"}) {
-        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
         ASSERT_TRUE(page->SavePageTo(dir.filePath(QString::fromLatin1(name))));
         page->SkipCloseQuery = true;
         delete page;
@@ -463,22 +463,22 @@ TEST_F(MainActionsWindow, SavePageAsRenamesOnlyAPageOfTheProject) {
     writer.Pages << QStringLiteral("a.zkg");
     const QString project = dir.filePath(QStringLiteral("obra.zkp"));
     ASSERT_TRUE(writer.WriteProjectFile(project));
-    ASSERT_TRUE(main->OpenProjectFile(project));
+    ASSERT_TRUE(main->PageActions().OpenProjectFile(project));
     TFormDockPrjSources* tree = main->ProjectTreeForm();
     ASSERT_NE(tree, nullptr);
 
     // A page outside the project: saved under the new name, the project left alone.
-    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("c.zkg"))));
+    ASSERT_TRUE(main->PageActions().OpenPageFile(dir.filePath(QStringLiteral("c.zkg"))));
     prompter->paths.push_back(dir.filePath(QStringLiteral("d.zkg")));
-    main->SaveActivePageAs();
+    main->PageActions().SaveActivePageAs();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("d.zkg"))));
     EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("a.zkg")}));
     EXPECT_TRUE(prompter->boxes.empty()) << prompter->texts().join(u'|').toStdString();
 
     // A page of the project: its entry follows the new name.
-    ASSERT_TRUE(main->OpenPageFile(dir.filePath(QStringLiteral("a.zkg"))));
+    ASSERT_TRUE(main->PageActions().OpenPageFile(dir.filePath(QStringLiteral("a.zkg"))));
     prompter->paths.push_back(dir.filePath(QStringLiteral("e.zkg")));
-    main->SaveActivePageAs();
+    main->PageActions().SaveActivePageAs();
     EXPECT_EQ(tree->Project().Pages, QStringList({QStringLiteral("e.zkg")}));
     tree->Project().Modified = false;
 }

@@ -93,7 +93,7 @@ protected:
         main->Config()->Params.NoAutoStopWarning = 1;
         main->Config()->Params.AutoMonitor = 0;
         main->Config()->Params.AutoSendPassword = 0;
-        main->ShowCompilerWindow();
+        main->OnlineActions().ShowCompilerWindow();
         form = main->CompileForm();
         ASSERT_NE(form, nullptr);
         main->UpdateActions();
@@ -205,6 +205,8 @@ TEST_F(MainControllerActions, CommandsFollowTheirRulesAndReachTheController) {
     });
     ASSERT_TRUE(Trigger("acZLKChangeZKNetAddr"));
     EXPECT_EQ(comm->NetAddress(), 7);
+    // Closing is off while the request that follows the change is under way.
+    ASSERT_TRUE(Idle());
 
     // The status request that follows the clock's reply may still be on its way: closing is
     // offered once the link is idle.
@@ -275,27 +277,27 @@ TEST_F(MainControllerActions, ServiceWindowsPauseMonitoringWhileOpen) {
 
     // One statistics window however often it is asked for.
     ASSERT_TRUE(Trigger("acCommErrorStat"));
-    TFormCplErrorStats* stats = main->ErrorStatsWindow();
+    TFormCplErrorStats* stats = main->OnlineActions().ErrorStatsWindow();
     ASSERT_NE(stats, nullptr);
     ASSERT_TRUE(Trigger("acCommErrorStat"));
-    EXPECT_EQ(main->ErrorStatsWindow(), stats);
+    EXPECT_EQ(main->OnlineActions().ErrorStatsWindow(), stats);
     EXPECT_TRUE(stats->isVisible());
 
     // The console and the flash copy need the compile window.
     QAction* console = main->findChild<QAction*>(QStringLiteral("mnManualProtocol"));
     ASSERT_NE(console, nullptr);
     console->trigger();
-    EXPECT_NE(main->ManualProtocolWindow(), nullptr);
+    EXPECT_NE(main->OnlineActions().ManualProtocolWindow(), nullptr);
     main->CompileInterface()->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(main->IsCompilerWindowOpen());
+    ASSERT_FALSE(main->OnlineActions().IsCompilerWindowOpen());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(main->ManualProtocolWindow(), nullptr) << "the console closes with the compile window";
+    EXPECT_EQ(main->OnlineActions().ManualProtocolWindow(), nullptr) << "the console closes with the compile window";
     QAction* flash = main->findChild<QAction*>(QStringLiteral("mnFlashCopy"));
     ASSERT_NE(flash, nullptr);
     flash->trigger();
-    EXPECT_EQ(main->FlashCopyWindow(), nullptr);
+    EXPECT_EQ(main->OnlineActions().FlashCopyWindow(), nullptr);
     EXPECT_EQ(prompter->texts().last(),
               QStringLiteral("A janela do compilador precisa estar aberta para utilizar essa função."));
 }
@@ -344,7 +346,7 @@ TEST_F(MainControllerActions, TheProgramClosesWithTheServiceWindowsOpen) {
     ASSERT_NE(console, nullptr);
     console->trigger();
     ASSERT_TRUE(Trigger("acCommErrorStat"));
-    QPointer<QWidget> consoleWindow = main->ManualProtocolWindow();
+    QPointer<QWidget> consoleWindow = main->OnlineActions().ManualProtocolWindow();
     ASSERT_TRUE(consoleWindow);
     main.reset();
     EXPECT_FALSE(consoleWindow);
@@ -358,7 +360,7 @@ TEST_F(MainControllerActions, TheOnlineOptionsComeFromTheConfiguration) {
     p.AutoStatusAfterPassword = 1;
     p.AutoSendPassword = 0;
     p.NoAutoStopWarning = 0;
-    main->ApplyOnlineOptions();
+    main->OnlineActions().ApplyOnlineOptions();
     EXPECT_TRUE(form->Online().Options.AutoMonitor);
     EXPECT_TRUE(form->Online().Options.StatusAfterPassword);
     EXPECT_FALSE(form->Online().Options.SendPasswordOnOpen);
@@ -376,8 +378,8 @@ TEST_F(MainControllerActions, ListVariablesWritesTheListsIntoTheCompilerLog) {
     form->OpenProgram(zlp);
     ASSERT_NE(form->Session().ProgramState(), 0);
     ASSERT_TRUE(Trigger("acProgListVars"));
-    ASSERT_NE(main->CompilerLog(), nullptr);
-    const QStringList lines = main->CompilerLog()->mmAeeMessages->toPlainText().split(u'\n');
+    ASSERT_NE(main->Desktop().CompilerLog(), nullptr);
+    const QStringList lines = main->Desktop().CompilerLog()->mmAeeMessages->toPlainText().split(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("* NODOS *")));
     EXPECT_TRUE(lines.contains(QStringLiteral("* VARIÁVEIS *")));
     EXPECT_LT(lines.indexOf(QStringLiteral("* NODOS *")), lines.indexOf(QStringLiteral("* VARIÁVEIS *")));
@@ -390,7 +392,7 @@ TEST_F(MainControllerActions, CalibrationOpensOnlyWithTheCompileWindowClosed) {
 
     main->CompileInterface()->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(main->IsCompilerWindowOpen());
+    ASSERT_FALSE(main->OnlineActions().IsCompilerWindowOpen());
     bool shown = false;
     OnModal<TFormZkCalibra>([&](TFormZkCalibra& dialog) {
         shown = true;

@@ -71,14 +71,14 @@ TEST_F(MainDockTest, MessageWindowsDockAndTheLayoutComesBackAfterARestart) {
         auto form = Start();
         TFormDockCompileMsg* messages = form->CompileMessagesForm();
         ASSERT_NE(messages, nullptr);
-        EXPECT_EQ(form->DockHandler()->PanelOf(messages), form->DockPanelBottom);
+        EXPECT_EQ(form->Desktop().DockHandler()->PanelOf(messages), form->Desktop().Panels.Bottom);
         EXPECT_TRUE(messages->isVisible());
-        ASSERT_NE(form->CompilerLog(), nullptr);
-        EXPECT_TRUE(form->CompilerLog()->isHidden());
+        ASSERT_NE(form->Desktop().CompilerLog(), nullptr);
+        EXPECT_TRUE(form->Desktop().CompilerLog()->isHidden());
 
-        TFormAeeCplMessages* log = form->ShowCompilerLog();
-        EXPECT_EQ(form->DockHandler()->HostOf(log), form->DockHandler()->HostOf(messages));
-        ASSERT_NE(form->DockHandler()->HostOf(log), nullptr);
+        TFormAeeCplMessages* log = form->Desktop().ShowCompilerLog();
+        EXPECT_EQ(form->Desktop().DockHandler()->HostOf(log), form->Desktop().DockHandler()->HostOf(messages));
+        ASSERT_NE(form->Desktop().DockHandler()->HostOf(log), nullptr);
         QApplication::processEvents();
         EXPECT_TRUE(form->close());
         saved = StoredDockData();
@@ -87,10 +87,10 @@ TEST_F(MainDockTest, MessageWindowsDockAndTheLayoutComesBackAfterARestart) {
     EXPECT_TRUE(saved.contains(QStringLiteral("FormAeeCplMessages")));
 
     auto form = Start();
-    TPageControlHost* host = form->DockHandler()->HostOf(form->CompilerLog());
+    TPageControlHost* host = form->Desktop().DockHandler()->HostOf(form->Desktop().CompilerLog());
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host, form->DockHandler()->HostOf(form->CompileMessagesForm()));
-    EXPECT_EQ(form->DockHandler()->PanelOf(form->CompilerLog()), form->DockPanelBottom);
+    EXPECT_EQ(host, form->Desktop().DockHandler()->HostOf(form->CompileMessagesForm()));
+    EXPECT_EQ(form->Desktop().DockHandler()->PanelOf(form->Desktop().CompilerLog()), form->Desktop().Panels.Bottom);
     EXPECT_TRUE(form->close());
     EXPECT_EQ(StoredDockData(), saved);
 }
@@ -102,7 +102,7 @@ TEST_F(MainDockTest, PreCompileMessagesAppearInTheMessageList) {
     pc->OutputFileName = m_dir.filePath(QStringLiteral("vazio.zlp"));
     pc->AddSource(&page, m_dir.filePath(QStringLiteral("vazio.zkg")));
     pc->Execute();
-    form->ReportPreCompileMessages();
+    form->PageActions().ReportPreCompileMessages();
     TSpecialGrid* grid = form->CompileMessagesForm()->Grid();
     ASSERT_EQ(grid->Count(), 3);
     EXPECT_EQ(grid->Items(0)->Text(), QStringLiteral("AVISO - O código compilado não possui qualquer nodo"));
@@ -119,14 +119,14 @@ TEST_F(MainDockTest, DamagedLayoutLeavesTheDefaultPlacesAndTheResetRebuildsThem)
     QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("VEXA_EDITOR/dockData"), QStringLiteral("\"x,,\"\"y"));
     auto form = Start();
     TFormDockCompileMsg* messages = form->CompileMessagesForm();
-    EXPECT_EQ(form->DockHandler()->PanelOf(messages), form->DockPanelBottom);
+    EXPECT_EQ(form->Desktop().DockHandler()->PanelOf(messages), form->Desktop().Panels.Bottom);
     EXPECT_TRUE(messages->isVisible());
 
-    form->DockHandler()->FloatForm(messages, QRect(10, 10, 300, 200));
-    form->ResetDockDesktop();
+    form->Desktop().DockHandler()->FloatForm(messages, QRect(10, 10, 300, 200));
+    form->Desktop().ResetDockDesktop();
     QApplication::processEvents();
-    EXPECT_EQ(form->DockHandler()->PanelOf(messages), form->DockPanelBottom);
-    EXPECT_EQ(form->DockPanelBottom->Height, 100);
+    EXPECT_EQ(form->Desktop().DockHandler()->PanelOf(messages), form->Desktop().Panels.Bottom);
+    EXPECT_EQ(form->Desktop().Panels.Bottom->Height, 100);
     const QRect screen = form->screen()->geometry();
     EXPECT_EQ(form->width(), qRound(screen.width() * 0.9));
     form->close();

@@ -90,7 +90,7 @@ protected:
     }
     // A saved page with one block, named Name in the scratch folder.
     QString SavedPage(const char* name) {
-        TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+        TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
         PageBuilder(*page->Editor()->PageSource).Block("B1", {5, 5, 11, 9});
         const QString file = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(page->SavePageTo(file));
@@ -99,7 +99,7 @@ protected:
         return file;
     }
     TFormSourcePage* Opened(const QString& file) {
-        EXPECT_TRUE(main->OpenPageFile(file));
+        EXPECT_TRUE(main->PageActions().OpenPageFile(file));
         Flush();
         return main->FindPageWindow(file);
     }
@@ -131,7 +131,7 @@ TEST(MouseCursor, FirstRuleThatAppliesChoosesTheCursor) {
           Case{mmMoving | mmSegmentGrab, 2, 1, -int(Qt::SizeAllCursor)},
           Case{mmMoving | mmSegmentGrab, 7, 1, -int(Qt::DragMoveCursor)}, Case{mmMoving, 0, 1, crMoveSingle},
           Case{mmMoving | mmSelection, 0, 2, crMoveMany}, Case{mmSegmentGrab, 0, 0, 0}})
-        EXPECT_EQ(TFormMain::CursorForMode(k.mode, k.direction, k.count), k.cursor)
+        EXPECT_EQ(MouseModes::CursorForMode(k.mode, k.direction, k.count), k.cursor)
             << int(k.mode) << " " << int(k.direction);
 }
 
@@ -139,19 +139,19 @@ TEST_F(MainMessages, EditorMessagesSetTheModesAndChangeOneOverrideCursor) {
     Make();
     SendWinMessage(main.get(), WM_SRC_SELECTION, 1, std::intptr_t(2));
     SendWinMessage(main.get(), WM_SRC_MOVING, 1, std::intptr_t(0));
-    EXPECT_EQ(main->MouseMode, mmSelection | mmMoving);
-    EXPECT_EQ(main->SelectionCount, 2);
+    EXPECT_EQ(main->Mouse().MouseMode, mmSelection | mmMoving);
+    EXPECT_EQ(main->Mouse().SelectionCount, 2);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     SendWinMessage(main.get(), WM_SRC_SEGMENTGRAB, 1, std::intptr_t(1));
-    EXPECT_EQ(main->SegmentDirection, 1);
+    EXPECT_EQ(main->Mouse().SegmentDirection, 1);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
     SendWinMessage(main.get(), WM_SRC_MOVING, 1, std::intptr_t(1));
-    EXPECT_EQ(main->MouseMode, mmSelection | mmMoving | mmSegmentGrab | mmSizing);
+    EXPECT_EQ(main->Mouse().MouseMode, mmSelection | mmMoving | mmSegmentGrab | mmSizing);
     SendWinMessage(main.get(), WM_SRC_CONDUITDRAW, 1);
     SendWinMessage(main.get(), WM_SRC_CONDUITDRAW, 0);
     SendWinMessage(main.get(), WM_SRC_MOVING, 0);
     SendWinMessage(main.get(), WM_SRC_SELECTION, 0, std::intptr_t(0));
-    EXPECT_EQ(main->MouseMode, 0);
+    EXPECT_EQ(main->Mouse().MouseMode, 0);
     // The cursor was set once and changed after: one restore leaves none.
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -160,7 +160,7 @@ TEST_F(MainMessages, ClosePagesByModeProjectAndFileName) {
     Make();
     const QString a = SavedPage("a.zkg"), b = SavedPage("b.zkg"), c = SavedPage("c.zkg"), d = SavedPage("d.zkg");
     calls.projectPages = {a.toUpper(), c, d};
-    ASSERT_TRUE(main->OpenProjectFile(QStringLiteral("p.zkp"))); // makes the project tree
+    ASSERT_TRUE(main->PageActions().OpenProjectFile(QStringLiteral("p.zkp"))); // makes the project tree
     struct Case {
         const char* name;
         std::intptr_t mode;
@@ -197,7 +197,7 @@ TEST_F(MainMessages, CloseQueryAllAsksWithoutClosing) {
     Make();
     const QString a = SavedPage("a.zkg"), b = SavedPage("b.zkg");
     calls.projectPages = {a};
-    ASSERT_TRUE(main->OpenProjectFile(QStringLiteral("p.zkp")));
+    ASSERT_TRUE(main->PageActions().OpenProjectFile(QStringLiteral("p.zkp")));
     Opened(a);
     Opened(b);
     Modify(main->FindPageWindow(b));
@@ -243,7 +243,7 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
     {
         Make();
         for (std::uint8_t kind : {0, 1}) {
-            TFormSourcePage* window = main->NewPageWindow(kind);
+            TFormSourcePage* window = main->PageActions().NewPageWindow(kind);
             PageBuilder(*window->Editor()->PageSource).Block("B1", {5, 5, 11, 9});
             window->SkipCloseQuery = true;
             ASSERT_TRUE(window->SavePageTo(kind ? macroPage : page));
@@ -293,7 +293,7 @@ TEST_F(MainMessages, FloatThroughTheMainWindowAndEscapeReleasesIt) {
     EXPECT_EQ(pick(), -1); // no page window
     EXPECT_EQ(main->HeldPage(), nullptr);
 
-    TFormSourcePage* page = main->NewPageWindow(0);
+    TFormSourcePage* page = main->PageActions().NewPageWindow(0);
     page->show();
     main->mdiArea->setActiveSubWindow(page);
     Flush();
@@ -301,7 +301,7 @@ TEST_F(MainMessages, FloatThroughTheMainWindowAndEscapeReleasesIt) {
     EXPECT_EQ(main->HeldPage(), page);
     ASSERT_NE(main->HeldObject(), nullptr);
     EXPECT_EQ(main->HeldObject()->Owner(), main->ClipboardPage());
-    EXPECT_EQ(main->MouseMode & mmHolding, mmHolding);
+    EXPECT_EQ(main->Mouse().MouseMode & mmHolding, mmHolding);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -310,7 +310,7 @@ TEST_F(MainMessages, FloatThroughTheMainWindowAndEscapeReleasesIt) {
     EXPECT_EQ(main->ClipboardPage()->Count(), 0);
     EXPECT_EQ(main->HeldObject(), nullptr);
     EXPECT_EQ(main->HeldPage(), nullptr);
-    EXPECT_EQ(main->MouseMode & mmHolding, 0);
+    EXPECT_EQ(main->Mouse().MouseMode & mmHolding, 0);
     EXPECT_EQ(page->Editor()->State, 0);
 }
 
@@ -321,14 +321,14 @@ TEST_F(MainMessages, MessageObjectsOfClosedPagesAreNotFound) {
     ASSERT_NE(page, nullptr);
     auto* control = dynamic_cast<TZkControl*>(page->Editor()->PageSource->GetChild(0));
     const TCompileMessageRef ref = TCompileMessageRef::Of(control, a.toUpper(), 50001);
-    EXPECT_EQ(main->FindMessageObject(ref), control);
-    main->ShowBlockInPage(control, QStringLiteral("ERRO"));
+    EXPECT_EQ(main->PageActions().FindMessageObject(ref), control);
+    main->PageActions().ShowBlockInPage(control, QStringLiteral("ERRO"));
     EXPECT_EQ(page->Editor()->Selection, std::vector<TZkControl*>{control});
     EXPECT_EQ(page->Editor()->Highlights, std::vector<TZkControl*>{control});
 
     page->CloseWithoutQuery();
     Flush();
-    EXPECT_EQ(main->FindMessageObject(ref), nullptr);
+    EXPECT_EQ(main->PageActions().FindMessageObject(ref), nullptr);
 }
 
 TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
@@ -345,7 +345,7 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
 
 TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     Make();
-    TFormSourcePage* macroPage = main->NewPageWindow(TZkPageSource::KindMacroPage);
+    TFormSourcePage* macroPage = main->PageActions().NewPageWindow(TZkPageSource::KindMacroPage);
     PageBuilder b(*macroPage->Editor()->PageSource);
     b.MacroIn("ENT", 2, 6, 1);
     b.MacroOut("SAI", 20, 6, 1);
@@ -355,13 +355,13 @@ TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     macroPage->CloseWithoutQuery();
     Flush();
 
-    main->InsertPaletteComponent(nullptr, file); // no page window: nothing
+    main->PageActions().InsertPaletteComponent(file); // no page window: nothing
     EXPECT_EQ(main->ClipboardPage()->Count(), 0);
-    TFormSourcePage* page = main->NewPageWindow(TZkPageSource::KindPage);
+    TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
     page->show();
     main->mdiArea->setActiveSubWindow(page);
     Flush();
-    main->InsertPaletteComponent(nullptr, file);
+    main->PageActions().InsertPaletteComponent(file);
     ASSERT_EQ(main->ClipboardPage()->Count(), 1);
     EXPECT_EQ(main->HeldPage(), page);
     EXPECT_EQ(std::string(main->HeldObject()->ClassName()), "TZkMacro");
@@ -382,11 +382,11 @@ TEST_F(MainMessages, ResetDesktopCentresTheWindowOnTheScreen) {
 TEST_F(MainMessages, DockedWindowsStepAsideWhileTheCompileWindowIsMaximised) {
     Make();
     auto* messages = new TFormDockCompileMsg(main.get());
-    main->DockHandler()->DockForm(messages, main->DockPanelBottom);
+    main->Desktop().DockHandler()->DockForm(messages, main->Desktop().Panels.Bottom);
     messages->show();
     Flush();
     ASSERT_TRUE(messages->isVisible());
-    main->ShowCompilerWindow();
+    main->OnlineActions().ShowCompilerWindow();
     auto* compile = dynamic_cast<CompileWindow*>(main->CompileInterface());
     ASSERT_NE(compile, nullptr);
     compile->target.showMaximized();

@@ -65,7 +65,7 @@ TEST(ProjectTreeInMainWindow, DockedAtTheLeftWithAProjectOfThreePages) {
         QApplication::processEvents();
         ASSERT_NE(factory.form, nullptr);
         TFormDockPrjSources* tree = factory.form;
-        EXPECT_EQ(main.DockHandler()->PanelOf(tree), main.DockPanelLeft);
+        EXPECT_EQ(main.Desktop().DockHandler()->PanelOf(tree), main.Desktop().Panels.Left);
 
         ASSERT_TRUE(tree->OpenProject(project));
         tree->ShowDockable(true);

@@ -1,0 +1,444 @@
+#include "shell/ui/main_page_actions.h"
+
+#include "compiler/ui/form_dock_compile_msg.h"
+#include "compiler/ui/precompile_report.h"
+#include "editor/ui/control_props.h"
+#include "editor/ui/edit_page.h"
+#include "editor/ui/form_edit_remove_page.h"
+#include "editor/ui/form_new_page.h"
+#include "editor/ui/form_source_page.h"
+#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/form_src_print.h"
+#include "editor/ui/property_check.h"
+#include "model/base/message_boxes.h"
+#include "model/base/prompter.h"
+#include "platform/win_message.h"
+#include "shell/logging.h"
+#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+namespace {
+
+bool AnnounceDeviceChange(const TCommonConfig* config) { return config && config->Params.WarnDeviceChange == 1; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Page windows
+
+TFormSourcePage* MainPageActions::NewPageWindow(std::uint8_t kind) {
+    auto* page = new TFormSourcePage(&m_main);
+    page->Editor()->SetPageKind(kind);
+    page->UpdateCaption();
+    ConnectPropertiesDialog(*page->Editor());
+    m_main.mdiArea->addSubWindow(page);
+    // A new page window takes most of the work area, a step below and right of the previous.
+    const QSize area = m_main.mdiArea->viewport()->size();
+    const int step = 24 * int((m_main.PageWindows().size() - 1) % 8);
+    page->resize(std::max(400, area.width() * 3 / 5), std::max(300, area.height() * 7 / 10));
+    page->move(step, step);
+    return page;
+}
+
+bool MainPageActions::OpenPageFile(const QString& fileName, std::uint8_t kind) {
+    TFormSourcePage* page = NewPageWindow(kind);
+    if (!page->LoadPage(fileName)) {
+        page->SkipCloseQuery = true;
+        delete page;
+        return false;
+    }
+    page->show();
+    m_main.mdiArea->setActiveSubWindow(page);
+    qCInfo(lcShell) << "Page opened:" << fileName;
+    return true;
+}
+
+void MainPageActions::ShowPageWindow(TFormSourcePage& page) {
+    if (page.isMinimized()) page.showNormal();
+    page.show();
+    m_main.mdiArea->setActiveSubWindow(&page);
+    page.raise();
+}
+
+void MainPageActions::OpenPage(const QString& fileName) {
+    if (fileName.isEmpty()) return;
+    if (TFormSourcePage* page = m_main.FindPageWindow(fileName)) {
+        ShowPageWindow(*page);
+        return;
+    }
+    OpenPageFile(fileName);
+}
+
+bool MainPageActions::OpenProjectFile(const QString& fileName) {
+    ProjectTreeWindow* tree = m_main.MakeProjectTree();
+    if (!tree) {
+        qCWarning(lcShell) << "No project tree to open" << fileName;
+        return false;
+    }
+    if (!CloseProjectFirst()) return false;
+    if (!tree->openProject(fileName)) return false;
+    const TCommonConfig* config = m_main.Config();
+    if (const TZkModel model = tree->projectModel())
+        m_main.SelectTargetDevice(model, config && config->Params.WarnDeviceChange != 0);
+    m_main.RefreshMacroList(true);
+    tree->showWindow();
+    if (PaletteWindow* palette = m_main.Palette()) palette->showWindow();
+    return true;
+}
+
+void MainPageActions::InsertPaletteComponent(const QString& fileName) {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->LoadMacroFile(fileName);
+}
+
+void MainPageActions::ShowBlockInPage(TZkControl* control, const QString&) {
+    if (!control) return;
+    // Only a control a page window holds now is shown; nothing is read from it before.
+    for (TFormSourcePage* page : m_main.PageWindows()) {
+        TEditPage* editor = page->Editor();
+        if (editor->PageSource->IndexOfChild(control) < 0) continue;
+        ShowPageWindow(*page);
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->SelectOnly(control, true);
+        editor->HighlightOnly(control, true);
+        return;
+    }
+}
+
+TZkControl* MainPageActions::FindMessageObject(const TCompileMessageRef& ref) const {
+    if (!ref.HasObject()) return nullptr;
+    for (TFormSourcePage* page : m_main.PageWindows()) {
+        if (page->FileName().compare(ref.PageFile, Qt::CaseInsensitive) != 0) continue;
+        // Addresses are compared, never followed: the object of a closed page is not found.
+        const TZkPageSource& source = *page->Editor()->PageSource;
+        for (int i = 0; i < source.Count(); ++i)
+            if (reinterpret_cast<std::uintptr_t>(static_cast<const void*>(source.GetChild(i))) == ref.Key)
+                return dynamic_cast<TZkControl*>(source.GetChild(i));
+    }
+    return nullptr;
+}
+
+std::intptr_t MainPageActions::CloseQueryAll(bool projectOnly) {
+    for (TFormSourcePage* page : m_main.PageWindows()) {
+        const ProjectTreeWindow* tree = m_main.ProjectTree();
+        if (projectOnly && !(tree && tree->ownsPage(page->FileName()))) continue;
+        if (!page->CloseQuery()) return -1;
+    }
+    return 0;
+}
+
+std::intptr_t MainPageActions::ClosePages(std::intptr_t mode, const QString& fileName) {
+    QList<QPointer<TFormSourcePage>> pages;
+    for (TFormSourcePage* page : m_main.PageWindows()) pages << page;
+    for (const QPointer<TFormSourcePage>& page : pages) {
+        if (!page) continue;
+        if (!fileName.isEmpty()) {
+            if (page->FileName().compare(fileName, Qt::CaseInsensitive) != 0) continue;
+        } else if (mode == 1 || mode == 2) {
+            const ProjectTreeWindow* tree = m_main.ProjectTree();
+            if (!(tree && tree->ownsPage(page->FileName()))) continue;
+        }
+        if (mode != 2 && !page->CloseQuery()) return -1;
+        page->CloseWithoutQuery();
+    }
+    return 0;
+}
+
+void MainPageActions::SrcActivated() {
+    m_main.Desktop().SetDockPanelsVisible(true);
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (ProjectTreeWindow* tree = m_main.ProjectTree(); page && tree) tree->selectPage(page->FileName());
+}
+
+bool MainPageActions::AnythingModified() const {
+    if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
+        return true;
+    for (TFormSourcePage* page : m_main.PageWindows())
+        if (page->Editor()->Modified) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Arquivo
+
+bool MainPageActions::CloseProjectFirst() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !tree->ProjectOpen()) return true;
+    if (!Ask(QStringLiteral("Para abrir um novo projeto, o atual precisa ser fechado.\r\nDeseja fechar o projeto atual?"), 0,
+             true, true))
+        return false;
+    return tree->CloseProject();
+}
+
+void MainPageActions::NewProject() {
+    m_main.MakeProjectTree();
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !CloseProjectFirst()) return;
+    if (!tree->NewProject()) return;
+    m_main.Desktop().ShowProjectTree();
+    m_main.Desktop().ShowPalette();
+    m_main.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_main.Config()));
+    m_main.RefreshMacroList(true);
+}
+
+void MainPageActions::OpenProjectDialog() {
+    FileRequest request;
+    request.filter = FilterProject();
+    const QString file = CurrentPrompter().openFileName(request);
+    if (!file.isEmpty()) OpenProjectFile(file);
+}
+
+void MainPageActions::SaveProject(bool asNew) {
+    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm()) asNew ? tree->SaveAs() : tree->SaveProject();
+}
+
+void MainPageActions::CloseProject() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree) return;
+    // A close the user cancels leaves the model, the palette and the link as they were.
+    if (!tree->CloseProject()) return;
+    if (const TCommonConfig* config = m_main.Config())
+        m_main.SelectTargetDevice(config->Params.DefaultModel, AnnounceDeviceChange(config));
+}
+
+void MainPageActions::SaveAll() {
+    for (TFormSourcePage* page : m_main.PageWindows())
+        if (page->Editor()->Modified && !page->SavePage()) return;
+    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
+        tree->SaveProject();
+}
+
+void MainPageActions::NewPage() {
+    PostWinMessage(&m_main, WM_SRC_RELEASE);
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (tree && tree->ProjectOpen()) {
+        // The dialog writes the new page through a hidden page window and opens it afterwards.
+        ShowNewPageDialog(
+            &tree->Project(), &m_main,
+            [this](const TZkPageHeader& header, const QString& fileName) -> QWidget* {
+                TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
+                page->hide();
+                page->SetPageHeader(header);
+                if (!page->SavePageTo(fileName)) {
+                    page->SkipCloseQuery = true;
+                    delete page;
+                    return nullptr;
+                }
+                return page;
+            },
+            &m_main);
+    } else {
+        TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
+        page->show();
+        m_main.mdiArea->setActiveSubWindow(page);
+    }
+    m_main.Menus().RefreshZoomBox();
+}
+
+void MainPageActions::NewMacroPage() {
+    PostWinMessage(&m_main, WM_SRC_RELEASE);
+    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen()) return;
+    TFormSourcePage* page = NewPageWindow(TZkPageSource::KindMacroPage);
+    page->UpdateCaption();
+    page->show();
+    m_main.mdiArea->setActiveSubWindow(page);
+    m_main.Menus().RefreshZoomBox();
+}
+
+void MainPageActions::LoadPageDialog() {
+    FileRequest request;
+    request.filter = FilterSourcePage();
+    const QString file = CurrentPrompter().openFileName(request);
+    if (file.isEmpty()) return;
+    const QString extension = QFileInfo(file).suffix().toUpper();
+    if (extension == QStringLiteral("ZKG"))
+        OpenPageFile(file);
+    else if (extension == QStringLiteral("ZKM"))
+        OpenMacroPageFile(file);
+    else
+        ShowError(QStringLiteral("O arquivo indicado não é um arquivo fonte do Vexa."));
+}
+
+void MainPageActions::SaveActivePageAs() {
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (!page) return;
+    const QString oldName = page->FileName();
+    if (!page->SavePageAs()) return;
+    // Only a page of the project is renamed in it.
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (tree && tree->ProjectOpen() && !oldName.isEmpty() && tree->ContainsPage(oldName))
+        tree->RenamePage(oldName, page->FileName());
+}
+
+void MainPageActions::PrintActivePage() {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
+        TFormSrcPrint dialog(*page->Editor(), &m_main);
+        dialog.exec();
+    }
+}
+
+void MainPageActions::ExportActivePage() {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
+        TFormSrcExportBmp dialog(*page->Editor(), &m_main);
+        dialog.exec();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Editar and Pagina
+
+void MainPageActions::DuplicateSelection() {
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (!page || page->Editor()->SelCount() == 0) return;
+    PostWinMessage(&m_main, WM_SRC_PICKUP, 0, QPointer<TEditPage>(page->Editor()));
+}
+
+void MainPageActions::DeleteKey() {
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (!page) return;
+    // While an object floats the key cancels the insertion instead of deleting the selection.
+    const int key = (m_main.Mouse().MouseMode & mmHolding) ? Qt::Key_Escape : Qt::Key_Delete;
+    // The action's own key is off while the key travels, or it would start the action again.
+    QAction* action = m_main.Action("acEditDelete");
+    const bool enabled = action && action->isEnabled();
+    if (action) action->setEnabled(false);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(page->Editor(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(page->Editor(), &release);
+    if (action) action->setEnabled(enabled);
+}
+
+void MainPageActions::EditPageProps() {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->EditPageProps();
+}
+
+void MainPageActions::EditMacroProps() {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->EditMacroProps();
+}
+
+void MainPageActions::SaveAsMacro() {
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (!page) return;
+    if (page->Editor()->PageKind() != TZkPageSource::KindMacroPage) {
+        ShowError(QStringLiteral("A página de fonte atual não pode ser compilada como macro."));
+        return;
+    }
+    if (page->SaveAsMacro()) m_main.RefreshMacroList(true);
+}
+
+void MainPageActions::ClearHighlights() {
+    for (TFormSourcePage* page : m_main.PageWindows()) page->Editor()->HighlightOnly(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Projeto
+
+void MainPageActions::AddProjectPage() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !tree->ProjectOpen()) return;
+    FileRequest request;
+    request.filter = FilterPage();
+    const QString file = CurrentPrompter().openFileName(request);
+    if (file.isEmpty()) return;
+    tree->AddPage(file);
+    OpenPage(file);
+}
+
+void MainPageActions::RemoveProjectPage() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !tree->ProjectOpen()) return;
+    QTreeWidgetItem* item = tree->VSourcesList->currentItem();
+    ShowRemovePageDialog(tree->Project(), item ? item->text(0) : QString(), &m_main, &m_main);
+}
+
+void MainPageActions::EditProjectInfo() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !tree->ProjectOpen()) return;
+    if (tree->EditProjectInfo(false))
+        m_main.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_main.Config()));
+}
+
+void MainPageActions::StartPreCompile(const QString& sourceFile) {
+    m_main.Desktop().ShowCompileMessages();
+    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) messages->Clear();
+    TPreCompiler& preCompiler = *m_main.PreCompiler();
+    preCompiler.Clear();
+    const QFileInfo info(sourceFile);
+    preCompiler.OutputFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".zlp");
+}
+
+bool MainPageActions::PreCompileActivePage() {
+    TFormSourcePage* page = m_main.ActiveSourcePage();
+    if (!page) {
+        AskWarning(QStringLiteral("Nenhum fonte selecionado !"), 0, true);
+        return false;
+    }
+    if (page->Editor()->PageKind() == TZkPageSource::KindMacroPage) {
+        AskWarning(QStringLiteral("Macros não podem ser compiladas para uso direto no Zlk."), 0, true);
+        return false;
+    }
+    if (page->FileName().isEmpty()) {
+        AskWarning(QStringLiteral("Grave a página antes de acionar a compilação pela primeira vez."), 0, true);
+        return false;
+    }
+    page->Editor()->HighlightOnly(nullptr);
+    StartPreCompile(page->FileName());
+    m_main.PreCompiler()->AddSource(page->Editor()->PageSource.get(), page->FileName());
+    return RunPreCompiler();
+}
+
+bool MainPageActions::PreCompileProject() {
+    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    if (!tree || !tree->ProjectOpen()) {
+        ShowError(QStringLiteral("Não há projeto selecionado!"));
+        return false;
+    }
+    if (tree->GetPageCount() == 0) {
+        AskWarning(QStringLiteral("Este projeto está vazio."), 0, true);
+        return false;
+    }
+    if (tree->ProjectFileName().isEmpty()) {
+        AskWarning(QStringLiteral("Não é possível compilar um projeto sem nome."), 0, true);
+        return false;
+    }
+    StartPreCompile(tree->ProjectFileName());
+    TPreCompiler& preCompiler = *m_main.PreCompiler();
+    for (int i = 0; i < tree->GetPageCount(); ++i) {
+        const QString file = tree->GetPageFullPath(tree->GetPagePath(i));
+        // An open page is taken from memory, its unsaved changes included.
+        if (TFormSourcePage* page = m_main.FindPageWindow(file)) {
+            preCompiler.AddSource(page->Editor()->PageSource.get(), file);
+            page->Editor()->HighlightOnly(nullptr);
+        } else {
+            preCompiler.AddSourceFile(file);
+        }
+    }
+    return RunPreCompiler();
+}
+
+bool MainPageActions::RunPreCompiler() {
+    TPreCompiler& preCompiler = *m_main.PreCompiler();
+    m_main.Mouse().SetMouseMode(mmBusy);
+    try {
+        preCompiler.Execute();
+    } catch (...) {
+        m_main.Mouse().ClearMouseMode(mmBusy);
+        throw;
+    }
+    ReportPreCompileMessages();
+    m_main.Mouse().ClearMouseMode(mmBusy);
+    if (preCompiler.ErrorCount() > 0) ShowError(QStringLiteral("Pré-compilação com erros"));
+    return preCompiler.ErrorCount() == 0;
+}
+
+void MainPageActions::ReportPreCompileMessages() {
+    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm())
+        ::ReportPreCompileMessages(*m_main.PreCompiler(), *messages);
+}

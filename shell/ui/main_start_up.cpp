@@ -1,0 +1,195 @@
+#include "shell/ui/main_start_up.h"
+
+#include "compiler/ui/form_dock_compile_msg.h"
+#include "model/base/command_line.h"
+#include "model/base/message_boxes.h"
+#include "model/files/library_list.h"
+#include "platform/help_service.h"
+#include "platform/program_folder.h"
+#include "platform/pump_wait.h"
+#include "platform/settings_store.h"
+#include "platform/system_language.h"
+#include "platform/win_message.h"
+#include "shell/editor_prefs.h"
+#include "shell/logging.h"
+#include "shell/main_messages.h"
+#include "shell/ui/cursors.h"
+#include "shell/ui/floating_placement.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/splash.h"
+#include "shell/ui/vexa_application.h"
+
+namespace {
+
+// The splash keeps its minimum time in ticks of 20 ms; waiting longer means its timer is dead.
+constexpr int kSplashWaitLimitMs = 5000;
+
+// The value after every occurrence of the switch ("<empty>" after a last one), as
+// GetSwitchValue reads the first.
+QStringList SwitchValues(const QString& name, const QStringList& args) {
+    QStringList values;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i].compare(name, Qt::CaseInsensitive) != 0) continue;
+        values << (i + 1 < args.size() ? args[i + 1] : QStringLiteral("<empty>"));
+    }
+    return values;
+}
+
+} // namespace
+
+bool MainStartUp::EndStart(const QString& why) {
+    m_failure = why;
+    FreeSplash();
+    return false;
+}
+
+void MainStartUp::FreeSplash() { delete m_splash.data(); }
+
+bool MainStartUp::Run() {
+    m_splash = new TFormSplash(&m_main);
+    m_splash->show();
+    m_splash->repaint();
+    bool processCommandLine = true;
+
+    try {
+        SetAppExceptionHandler([this](std::exception_ptr e) { m_main.HandleAppException(e); });
+        SetHelpFile(ProgramFolder() + QStringLiteral("/Zlk200.chm"));
+        LoadProgramCursors();
+        CreateToolWindows();
+        if (!LoadConfiguration()) return false;
+        TCommonConfig& config = *m_main.m_config;
+
+        // The language warning waits until the splash is gone: shown now, it would stand in
+        // front of the splash, which would never be seen.
+        const int language = SystemLanguageId();
+        const bool warnLanguage = language != 1046 && language != 2070 && config.Params.NoLanguageWarning != 1;
+
+        m_main.TargetModel = config.Params.DefaultModel;
+
+        m_main.m_libraries = m_main.m_factory.createLibraryList();
+        m_main.m_libraries->setFileName(ProgramFolder() + QStringLiteral("/zkstdpk.dld"));
+        if (!m_main.m_libraries->loadFromFile()) {
+            processCommandLine = false;
+            if (!HasSwitch(QStringLiteral("-newpack"), m_main.m_factory.commandLine()))
+                return EndStart(QStringLiteral("a lista de bibliotecas \"%1\" não pôde ser carregada "
+                                               "(use -newpack para continuar sem ela)")
+                                    .arg(ProgramFolder() + QStringLiteral("/zkstdpk.dld")));
+        }
+
+        m_main.OnlineActions().CreateLinkObject();
+
+        if (!m_main.SelectTargetDevice(m_main.TargetModel, false))
+            return EndStart(QStringLiteral("as bibliotecas do dispositivo alvo não puderam ser carregadas"));
+        m_main.RefreshMacroList(true);
+
+        WaitForSplash();
+        if (warnLanguage && m_main.m_factory.showLanguageWarning(m_main)) config.Params.NoLanguageWarning = 1;
+
+        config.LoadDockLayout();
+        m_main.StartUpDone = 1;
+        if (processCommandLine) PostWinMessage(&m_main, WM_MAIN_COMMANDLINE);
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "The start failed:" << e.what();
+        return EndStart(QStringLiteral("erro durante a inicialização: ") + ExceptionText(std::current_exception()));
+    }
+    return true;
+}
+
+void MainStartUp::CreateToolWindows() {
+    ShellFactory& factory = m_main.m_factory;
+    m_main.m_palette = factory.createPalette(m_main);
+    m_main.ConnectPalette();
+    m_main.m_projectTree = factory.createProjectTree(m_main);
+    m_main.ConnectProjectTree();
+    m_main.m_compileMessages = factory.createCompileMessages(m_main);
+    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) {
+        MainPageActions* pages = &m_main.PageActions();
+        messages->OnFindObject = [pages](const TCompileMessageRef& ref) { return pages->FindMessageObject(ref); };
+        messages->OnMessageSelect = [pages](TFormDockCompileMsg&, const QString& text, TZkControl* control) {
+            pages->ShowBlockInPage(control, text);
+        };
+    }
+    // The log of the compiler, a tool window beside the messages; out of sight until shown.
+    m_main.Desktop().MakeCompilerLog();
+    // Every tool window starts at its place of the default desktop, until a layout is restored.
+    m_main.Desktop().DockToolWindowsByDefault();
+}
+
+bool MainStartUp::LoadConfiguration() {
+    m_main.m_config = std::make_unique<TCommonConfig>(ProgramConfigKey());
+    TCommonConfig& config = *m_main.m_config;
+    ConnectConfiguration(config);
+    if (HasSwitch(QStringLiteral("-noconfig"), m_main.m_factory.commandLine())) config.DeleteKey();
+
+    if (!config.LoadFromRegistry()) {
+        if (config.ErrorCode != -1) {
+            ShowError(QStringLiteral("Erro ao carregar configurações do programa."), 25020);
+            return EndStart(QStringLiteral("erro ao carregar as configurações (código %1)").arg(config.ErrorCode));
+        }
+        // First run: defaults and the default desktop. The splash stays up through the
+        // loading, as on every start, so the first start shows it too.
+        ResetLayoutAndDefaults();
+    }
+    // Relative library paths of the library list are taken from the configured folder.
+    SetLibraryFolder(config.LibPath);
+    return true;
+}
+
+void MainStartUp::ConnectConfiguration(TCommonConfig& config) {
+    config.DockHandler = m_main.m_factory.dockHandler(m_main);
+    config.MainWindow = &m_main;
+    MainDesktop* desktop = &m_main.Desktop();
+    config.OnResetLayout = [desktop] { desktop->ResetDesktopLayout(); };
+    config.OnSaveValues = [this](TCommonConfig& c, int& e) { WriteEditorPrefs(c, e); };
+    config.OnLoadValues = [this](TCommonConfig& c, int& e) { ReadEditorPrefs(c, e); };
+    config.OnPlaceFloatingForm = [](QObject* form) { PlaceFloatingForm(form); };
+}
+
+void MainStartUp::ReadEditorPrefs(TCommonConfig& sender, int& errorCode) {
+    errorCode = ::ReadEditorPrefs(sender, EditorPrefs());
+}
+
+void MainStartUp::WriteEditorPrefs(TCommonConfig& sender, int& errorCode) {
+    errorCode = ::WriteEditorPrefs(sender, EditorPrefs());
+}
+
+void MainStartUp::SetDefaultEditorPrefs() {
+    if (TCommonConfig* config = m_main.Config()) ::SetDefaultEditorPrefs(*config, EditorPrefs());
+}
+
+void MainStartUp::ResetLayoutAndDefaults() {
+    m_main.Desktop().ResetDesktopLayout();
+    SetDefaultEditorPrefs();
+}
+
+void MainStartUp::WaitForSplash() {
+    if (!m_splash) return;
+    PumpUntil(
+        [this] {
+            const TFormSplash* splash = m_splash.data();
+            return !splash || splash->MinTimeReached != 0;
+        },
+        kSplashWaitLimitMs);
+    FreeSplash();
+}
+
+void MainStartUp::ProcessCommandLine() {
+    const QStringList args = m_main.m_factory.commandLine();
+    MainPageActions& pages = m_main.PageActions();
+    QString value;
+    if (HasSwitch(QStringLiteral("-ozkp"), args)) {
+        GetSwitchValue(QStringLiteral("-ozkp"), value, args);
+        pages.OpenProjectFile(value);
+    } else if (HasSwitch(QStringLiteral("-ozkg"), args)) {
+        // A page switch may be given once per page.
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) pages.OpenPageFile(file);
+    } else if (HasSwitch(QStringLiteral("-ozkm"), args)) {
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) pages.OpenMacroPageFile(file);
+    } else if (HasSwitch(QStringLiteral("-ozlp"), args)) {
+        GetSwitchValue(QStringLiteral("-ozlp"), value, args);
+        m_main.OnlineActions().ShowCompilerWindow();
+        if (CompileInterfaceWindow* window = m_main.CompileInterface()) window->openProgram(value);
+    } else if (HasSwitch(QStringLiteral("-comp"), args)) {
+        m_main.OnlineActions().ShowCompilerWindow();
+    }
+}
