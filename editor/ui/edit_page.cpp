@@ -43,6 +43,21 @@ TRect Normalized(TRect r) {
     return r;
 }
 
+// What an element draws or answers to beyond the extent the page index files it under (its
+// pen, pins, hook ring, grips), in pixels: the index is asked for that much more.
+constexpr int kIndexMargin = 16;
+
+int FloorDiv(std::int64_t a, std::int64_t b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// The grid area (edges included) under the pixel rectangle grown by Margin pixels.
+TRect GridAreaOf(const TZkCanvas& c, const TRect& pixels, int margin) {
+    if (c.Zoom <= 0) return {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    const TRect r = Normalized(pixels).Inflated(margin, margin);
+    return {FloorDiv(std::int64_t(r.Left) - c.OffsetX, c.Zoom), FloorDiv(std::int64_t(r.Top) - c.OffsetY, c.Zoom),
+            FloorDiv(std::int64_t(r.Right) - c.OffsetX, c.Zoom) + 1,
+            FloorDiv(std::int64_t(r.Bottom) - c.OffsetY, c.Zoom) + 1};
+}
+
 } // namespace
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
@@ -211,7 +226,8 @@ void TEditPage::SelectOnly(TZkControl* object, bool scroll) {
 void TEditPage::SelectInRect(const TRect& rect) {
     SyncOffset();
     SelectOnly(nullptr);
-    for (int i = 0; i < PageSource->Count(); ++i) {
+    InvalidationBatch batch(*this);
+    for (int i : ChildrenNear(rect, 0)) {
         TZkControl* child = AsControl(PageSource->GetChild(i));
         if (!child || !child->IntersectsRect(rect)) continue;
         Select(child);
@@ -448,8 +464,11 @@ void TEditPage::UpdatePinHint(int x, int y) {
     const TPoint g = PixelToGridPoint(x, y);
     const TPoint at{g.X - base.X, g.Y - base.Y};
     bool overPin = false;
-    for (const auto& child : PageSource->Children.Items()) {
-        auto* block = dynamic_cast<TZkBlock*>(child.get());
+    std::vector<int> near;
+    m_index.Sync(*PageSource);
+    m_index.Query(TRect{at.X - 1, at.Y - 1, at.X + 1, at.Y + 1}, near);
+    for (int position : near) {
+        auto* block = dynamic_cast<TZkBlock*>(PageSource->GetChild(position));
         if (!block || dynamic_cast<TZkConduit*>(block) || dynamic_cast<TZkHook*>(block)) continue;
         if (!Normalized(block->Bounds).Inflated(1, 1).Contains(at)) continue;
         for (int i = 0; i < block->GetPins().Count() && !overPin; ++i) {
@@ -1150,13 +1169,70 @@ void TEditPage::DrawDots() {
     }
 }
 
+std::vector<int> TEditPage::ChildrenNear(const TRect& area, int margin) {
+    std::vector<int> near;
+    m_index.Sync(*PageSource);
+    m_index.Query(GridAreaOf(Canvas(), area, margin + kIndexMargin), near);
+    return near;
+}
+
+TZkControl* TEditPage::ChildAt(TMouseButton button, TShiftState shift, int x, int y) {
+    // As the page's hit test: the children from the first to the last, the first hit wins.
+    for (int i : ChildrenNear(TRect{x, y, x + 1, y + 1}, 0)) {
+        TZkControl* child = AsControl(PageSource->GetChild(i));
+        if (!child) continue;
+        TZkControl* hit = nullptr;
+        child->HitTest(button, shift, hit, y, x, 0);
+        if (hit) return hit;
+    }
+    return nullptr;
+}
+
+TEditPage::InvalidationBatch::InvalidationBatch(TEditPage& page) : m_page(page) {
+    m_page.m_batching = true;
+    m_page.m_batchWindow = m_page.m_batchErase = m_page.m_batchAny = false;
+}
+
+TEditPage::InvalidationBatch::~InvalidationBatch() {
+    TEditPage& p = m_page;
+    p.m_batching = false;
+    if (p.m_batchWindow) {
+        if (p.State & Moving)
+            p.TPageScroller::InvalidateRect(TRect{0, 0, p.ClientWidth(), p.ClientHeight()}, false);
+        else
+            p.TPageScroller::InvalidateWindow();
+    } else if (p.m_batchAny) {
+        p.TPageScroller::InvalidateRect(p.m_batchRect, p.m_batchErase);
+    }
+}
+
+void TEditPage::InvalidateRect(const TRect& rect, bool erase) {
+    if (!m_batching) {
+        TPageScroller::InvalidateRect(rect, erase);
+        return;
+    }
+    const TRect r = Normalized(rect);
+    if (r.IsEmpty()) return;
+    m_batchRect = m_batchAny ? m_batchRect.United(r) : r;
+    m_batchAny = true;
+    m_batchErase = m_batchErase || erase;
+}
+
+void TEditPage::InvalidateWindow() {
+    if (m_batching)
+        m_batchWindow = true;
+    else
+        TPageScroller::InvalidateWindow();
+}
+
 void TEditPage::PaintPage() {
     // As the page paints its children (last to first), leaving out those far from the area
     // being painted: pins, names and marks stay within a few grid units of an element's box.
     TZkCanvas& c = Canvas();
     const TRect area = c.ClipRect().Inflated(4 * Zoom + 8, 4 * Zoom + 8);
-    for (int i = PageSource->Count() - 1; i >= 0; --i) {
-        TZkControl* child = AsControl(PageSource->GetChild(i));
+    const std::vector<int> near = ChildrenNear(area, 0);
+    for (auto it = near.rbegin(); it != near.rend(); ++it) {
+        TZkControl* child = AsControl(PageSource->GetChild(*it));
         if (!child) continue;
         child->Canvas = &c;
         TRect r;
@@ -1251,8 +1327,7 @@ void TEditPage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         SelectedObject()->MouseDown(handled, button, shift, y, x);
         if (handled) return;
     }
-    TZkControl* hit = nullptr;
-    PageSource->HitTest(button, shift, hit, y, x, 0);
+    TZkControl* hit = ChildAt(button, shift, x, y);
     Pressed = true;
     Dragged = false;
     PressButton = button;
@@ -1313,10 +1388,13 @@ void TEditPage::MouseMove(TShiftState shift, int x, int y) {
             bool done = false;
             if (!c->CanDropAt(done, GridBounds, g.Y, g.X)) return;
         }
-        for (TZkControl* c : moving) {
-            c->Invalidate();
-            bool handled = false;
-            c->DragTo(handled, g.Y, g.X);
+        {
+            InvalidationBatch batch(*this);
+            for (TZkControl* c : moving) {
+                c->Invalidate();
+                bool handled = false;
+                c->DragTo(handled, g.Y, g.X);
+            }
         }
         m_dragPoint = g;
         return;

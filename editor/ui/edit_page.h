@@ -10,6 +10,7 @@
 // ones are queued calls). Selection and Highlights only refer to objects: whatever the editor
 // or the page frees is first dropped from both.
 
+#include "editor/page_index.h"
 #include "editor/src_messages.h"
 #include "editor/undo_history.h"
 #include "model/diagram/control.h"
@@ -168,6 +169,17 @@ public:
     void DrawPageFrame();
     void CaptureBackground();
 
+    // The page's child under the pixel point, as the page's own hit test finds it (the first
+    // in the child list, so the one on top), looking only at the children near the point.
+    TZkControl* ChildAt(TMouseButton button, TShiftState shift, int x, int y);
+    // Where the page's children lie (kept up to date at every use).
+    const TPageIndex& PageIndex() const { return m_index; }
+
+    // TZkCanvasWindow: while the objects being moved take a step, what they invalidate is
+    // gathered and invalidated once.
+    void InvalidateRect(const TRect& rect, bool erase) override;
+    void InvalidateWindow() override;
+
 protected:
     void Paint() override;
     bool WMEraseBkgnd() override;
@@ -214,6 +226,23 @@ private:
     void DrawDots();
     // The page's children that reach the area being painted.
     void PaintPage();
+    // Positions (ascending) of the page's children whose extent comes within Margin pixels of
+    // the pixel rectangle Area.
+    std::vector<int> ChildrenNear(const TRect& area, int margin);
+    // For its lifetime, the invalidations of the editor's canvas are gathered and, at its end,
+    // their union is invalidated once. While moving, a whole-window invalidation (a conduit
+    // moved with the rest) becomes the whole client without the background erase: nothing but
+    // the moving objects changes during a step, so the kept picture stays valid.
+    class InvalidationBatch {
+    public:
+        explicit InvalidationBatch(TEditPage& page);
+        ~InvalidationBatch();
+        InvalidationBatch(const InvalidationBatch&) = delete;
+        InvalidationBatch& operator=(const InvalidationBatch&) = delete;
+
+    private:
+        TEditPage& m_page;
+    };
 
     // Texts for the status bar of the window the editor is in (a status-tip event).
     void ShowHint(const QString& text);
@@ -228,6 +257,12 @@ private:
     TPoint ClampedDragPoint(TPoint g) const;
 
     TSrcWindowHost* m_host = nullptr;
+    TPageIndex m_index;
+    bool m_batching = false;
+    bool m_batchWindow = false;
+    bool m_batchErase = false;
+    bool m_batchAny = false;
+    TRect m_batchRect;
     // The page before a branch split a conduit: a cancelled branch puts it back exactly.
     QByteArray m_branchBase;
 };
