@@ -12,6 +12,10 @@
 // changes a few objects of a page, so the whole history costs little more than one snapshot,
 // the newest is at hand for the next comparison and the oldest can go without a rebuild. A
 // snapshot that shares little with the one after it is kept whole.
+//
+// A page of 100,000 elements makes snapshots of tens of megabytes: the whole snapshot that
+// becomes a difference is kept as the room for the next one (SpareBuffer), so that taking a
+// snapshot writes into memory already in use instead of growing and touching a fresh array.
 
 #include <QByteArray>
 
@@ -43,6 +47,12 @@ public:
     void StepForward();
     void Clear();
 
+    // An empty array for the next snapshot to be written into: the room of a snapshot the
+    // history no longer needs, and at least that of the newest snapshot and an eighth more.
+    // Recycle gives back one that was not pushed.
+    QByteArray SpareBuffer();
+    void Recycle(QByteArray buffer);
+
 private:
     // Whole (Whole set), or the snapshot after it with the bytes from Head to its size less
     // Tail replaced by Middle.
@@ -59,4 +69,5 @@ private:
 
     std::vector<Entry> m_entries;
     int m_pos = -1;
+    QByteArray m_spare;
 };
