@@ -78,7 +78,7 @@ void TUndoHistory::Replace(int i, const QByteArray& snapshot) {
 qsizetype TUndoHistory::StoredBytes() const {
     qsizetype total = 0;
     for (const Entry& e : m_entries) total += e.Middle.size();
-    return total;
+    return total + m_spare.capacity();
 }
 
 void TUndoHistory::Append(QByteArray snapshot) {
@@ -135,5 +135,6 @@ QByteArray TUndoHistory::SpareBuffer() {
 
 void TUndoHistory::Recycle(QByteArray buffer) {
     // An array shared with a caller would be copied by the next write: not worth keeping.
-    if (buffer.isDetached() && buffer.capacity() > m_spare.capacity()) m_spare = std::move(buffer);
+    if (buffer.isDetached() && buffer.capacity() >= m_roomKeptFrom && buffer.capacity() > m_spare.capacity())
+        m_spare = std::move(buffer);
 }

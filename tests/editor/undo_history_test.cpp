@@ -203,9 +203,10 @@ TEST(UndoHistory, ChangesAtTheEndsAndAtBlockEdgesAreRebuiltExactly) {
 }
 
 // A snapshot may be written into the room the history gives out (the room of one it let go):
-// whatever that room held, the history keeps the bytes pushed.
+// whatever that room held, the history keeps the bytes pushed. Room is kept only from the
+// size given (here every snapshot's), and counts in the history's bytes.
 TEST(UndoHistory, SnapshotsWrittenIntoTheSpareRoomAreKeptExactly) {
-    TUndoHistory h;
+    TUndoHistory h(40000);
     EXPECT_TRUE(h.SpareBuffer().isEmpty());
     std::vector<QByteArray> pushed;
     for (int i = 0; i < 30; ++i) {
@@ -225,4 +226,17 @@ TEST(UndoHistory, SnapshotsWrittenIntoTheSpareRoomAreKeptExactly) {
     // A snapshot handed back unused takes nothing with it.
     h.Recycle(QByteArray(10, 'z'));
     EXPECT_EQ(h.At(h.Pos()), pushed.back());
+    const qsizetype kept = h.StoredBytes();
+    EXPECT_GE(kept, pushed.back().size() + 40000); // the newest and the room
+    h.Clear();
+    EXPECT_EQ(h.StoredBytes(), 0);
+
+    // Below the size, nothing is kept beside the history.
+    TUndoHistory small(1 << 20);
+    QByteArray page(50000, 'a');
+    for (int i = 0; i < 5; ++i) {
+        page[i] = 'b';
+        small.Push(page);
+    }
+    EXPECT_LT(small.StoredBytes(), page.size() + 100);
 }
