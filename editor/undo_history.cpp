@@ -77,7 +77,9 @@ void TUndoHistory::Replace(int i, const QByteArray& snapshot) {
 
 qsizetype TUndoHistory::StoredBytes() const {
     qsizetype total = 0;
-    for (const Entry& e : m_entries) total += e.Middle.size();
+    // What the arrays take, not only the bytes they hold: the newest snapshot was written into
+    // room a little larger than itself.
+    for (const Entry& e : m_entries) total += std::max(e.Middle.capacity(), e.Middle.size());
     return total + m_spare.capacity();
 }
 

@@ -39,7 +39,7 @@ public:
     QByteArray At(int i) const;
     // Puts Snapshot in place of snapshot I (the later ones keep their bytes).
     void Replace(int i, const QByteArray& snapshot);
-    // Bytes the history holds (whole snapshots and differences, and the room it keeps).
+    // Bytes the history's arrays take (whole snapshots, differences and the room it keeps).
     qsizetype StoredBytes() const;
 
     // Appends Snapshot as the current state (the redo copy first, then the oldest dropped

@@ -188,7 +188,7 @@ TEST(UndoHistory, ChangesAtTheEndsAndAtBlockEdgesAreRebuiltExactly) {
         SCOPED_TRACE(c.name);
         TUndoHistory h;
         h.Push(base);
-        h.Push(c.edited);
+        h.Push(QByteArray(c.edited.constData(), c.edited.size())); // no growth room to count
         ASSERT_EQ(h.At(0), base);
         ASSERT_EQ(h.At(1), c.edited);
         if (c.small) {
