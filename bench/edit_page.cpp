@@ -149,7 +149,10 @@ void BM_MemoryOf100kPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOf100kPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One undo step as the editor takes it after an edit.
+// One undo step as the editor takes it after an edit, over a series of 21 edits (a whole
+// history): the median, and the first step apart, since it alone writes into memory the
+// process has not used before (on this host the first touch of tens of megabytes costs
+// hundreds of milliseconds at 100k).
 void BM_UndoStep(benchmark::State& state) {
     const int elements = int(state.range(0));
     Editor e(elements, 1, false);
@@ -162,9 +165,16 @@ void BM_UndoStep(benchmark::State& state) {
     const double target = elements == bench::kMedium ? 10 : elements == bench::kLarge ? 100 : 0;
     ReportFigure(state, "undo_step_ms", bench::Median(t.Wall), target);
     state.counters["undo_step_cpu_ms"] = bench::Median(t.Cpu);
+    state.counters["first_step_ms"] = t.Wall.empty() ? 0 : t.Wall.front();
+    state.counters["first_step_cpu_ms"] = t.Cpu.empty() ? 0 : t.Cpu.front();
     state.counters["snapshot_bytes"] = double(e.page.UndoList.At(e.page.UndoPos()).size());
 }
-BENCHMARK(BM_UndoStep)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStep)
+    ->Arg(bench::kSmall)
+    ->Arg(bench::kMedium)
+    ->Arg(bench::kLarge)
+    ->Iterations(TUndoHistory::kMaxSnapshots)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole history after 21 steps on the 10k page against the size of its file.
 void BM_UndoHistory21(benchmark::State& state) {

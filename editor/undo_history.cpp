@@ -1,17 +1,39 @@
 #include "editor/undo_history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+
+namespace {
+
+// Snapshots are compared a block at a time (memcmp is vectorised), then byte by byte within
+// the block that differs.
+constexpr qsizetype kCompareBlock = 1024;
+
+// Bytes A and B (N each at least) have in common from their start.
+qsizetype CommonHead(const char* a, const char* b, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= kCompareBlock && std::memcmp(a + i, b + i, kCompareBlock) == 0) i += kCompareBlock;
+    return std::mismatch(a + i, a + n, b + i).first - a;
+}
+
+// Bytes the ranges ending at AEnd and BEnd have in common back from their ends, N at most.
+qsizetype CommonTail(const char* aEnd, const char* bEnd, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= kCompareBlock && std::memcmp(aEnd - i - kCompareBlock, bEnd - i - kCompareBlock, kCompareBlock) == 0)
+        i += kCompareBlock;
+    using Back = std::reverse_iterator<const char*>;
+    return i + (std::mismatch(Back(aEnd - i), Back(aEnd - n), Back(bEnd - i)).first - Back(aEnd - i));
+}
+
+} // namespace
 
 TUndoHistory::Entry TUndoHistory::Difference(const QByteArray& from, const QByteArray& to) {
     const qsizetype shortest = std::min(from.size(), to.size());
     const char* a = from.constData();
     const char* b = to.constData();
-    const qsizetype head = std::mismatch(a, a + shortest, b).first - a;
-    using Back = std::reverse_iterator<const char*>;
-    const qsizetype tail =
-        std::mismatch(Back(a + from.size()), Back(a + from.size()) + (shortest - head), Back(b + to.size())).first -
-        Back(a + from.size());
+    const qsizetype head = CommonHead(a, b, shortest);
+    const qsizetype tail = CommonTail(a + from.size(), b + to.size(), shortest - head);
     Entry entry;
     // Little in common: kept whole, so that rebuilding never walks a long chain for nothing.
     if (head + tail < to.size() / 2) {
@@ -55,15 +77,19 @@ void TUndoHistory::Replace(int i, const QByteArray& snapshot) {
 
 qsizetype TUndoHistory::StoredBytes() const {
     qsizetype total = 0;
-    for (const Entry& e : m_entries) total += e.Middle.size();
-    return total;
+    // What the arrays take, not only the bytes they hold: the newest snapshot was written into
+    // room a little larger than itself.
+    for (const Entry& e : m_entries) total += std::max(e.Middle.capacity(), e.Middle.size());
+    return total + m_spare.capacity();
 }
 
 void TUndoHistory::Append(QByteArray snapshot) {
     // The newest is whole; the one it follows becomes what turns the new one back into it.
     if (!m_entries.empty()) {
         Entry& previous = m_entries.back();
-        previous = Difference(snapshot, previous.Middle);
+        QByteArray whole = std::move(previous.Middle);
+        previous = Difference(snapshot, whole);
+        if (!previous.Whole) Recycle(std::move(whole));
     }
     m_entries.push_back(Entry{true, 0, 0, std::move(snapshot)});
 }
@@ -93,4 +119,24 @@ void TUndoHistory::StepForward() {
 void TUndoHistory::Clear() {
     m_entries.clear();
     m_pos = -1;
+    m_spare = QByteArray();
+}
+
+QByteArray TUndoHistory::SpareBuffer() {
+    QByteArray buffer = std::move(m_spare);
+    m_spare = QByteArray();
+    buffer.resize(0); // keeps the room
+    // Room for the newest snapshot and a little more, so that the next one seldom grows.
+    if (!m_entries.empty()) {
+        const qsizetype newest = m_entries.back().Middle.size();
+        const qsizetype room = newest + newest / 8 + 4096;
+        if (buffer.capacity() < room) buffer.reserve(room);
+    }
+    return buffer;
+}
+
+void TUndoHistory::Recycle(QByteArray buffer) {
+    // An array shared with a caller would be copied by the next write: not worth keeping.
+    if (buffer.isDetached() && buffer.capacity() >= m_roomKeptFrom && buffer.capacity() > m_spare.capacity())
+        m_spare = std::move(buffer);
 }

@@ -12,6 +12,12 @@
 // changes a few objects of a page, so the whole history costs little more than one snapshot,
 // the newest is at hand for the next comparison and the oldest can go without a rebuild. A
 // snapshot that shares little with the one after it is kept whole.
+//
+// A page of 100,000 elements makes snapshots of tens of megabytes. The allocator hands arrays
+// that large back to the system when they are freed, and a fresh one faults in every page as
+// it is first written: so the whole snapshot that becomes a difference is kept as the room
+// for the next one (SpareBuffer) once it reaches RoomKeptFrom bytes. Smaller arrays are reused
+// by the allocator itself, and keeping one would only double the history's memory.
 
 #include <QByteArray>
 
@@ -21,6 +27,10 @@
 class TUndoHistory {
 public:
     static constexpr int kMaxSnapshots = 21;
+    // glibc's largest threshold for handing freed memory straight back to the system.
+    static constexpr qsizetype kRoomKeptFrom = qsizetype(32) << 20;
+
+    explicit TUndoHistory(qsizetype roomKeptFrom = kRoomKeptFrom) : m_roomKeptFrom(roomKeptFrom) {}
 
     int Count() const { return int(m_entries.size()); }
     // Index of the current snapshot (-1 while empty).
@@ -29,7 +39,7 @@ public:
     QByteArray At(int i) const;
     // Puts Snapshot in place of snapshot I (the later ones keep their bytes).
     void Replace(int i, const QByteArray& snapshot);
-    // Bytes the history holds (whole snapshots and differences).
+    // Bytes the history's arrays take (whole snapshots, differences and the room it keeps).
     qsizetype StoredBytes() const;
 
     // Appends Snapshot as the current state (the redo copy first, then the oldest dropped
@@ -42,6 +52,12 @@ public:
     void StepBack();
     void StepForward();
     void Clear();
+
+    // An empty array for the next snapshot to be written into: the room the history kept, and
+    // at least that of the newest snapshot and an eighth more. Recycle gives back one that was
+    // not pushed.
+    QByteArray SpareBuffer();
+    void Recycle(QByteArray buffer);
 
 private:
     // Whole (Whole set), or the snapshot after it with the bytes from Head to its size less
@@ -59,4 +75,6 @@ private:
 
     std::vector<Entry> m_entries;
     int m_pos = -1;
+    qsizetype m_roomKeptFrom;
+    QByteArray m_spare;
 };

@@ -982,14 +982,23 @@ bool TEditPage::SaveToFile(const QString& name) {
 QByteArray TEditPage::TakeSnapshot() {
     // The header and the macro records go first, so that page and macro property edits are
     // undone with the rest; then the page's object stream.
-    QByteArray bytes;
+    //
+    // The stream is written into the room of a snapshot the history let go, straight into the
+    // array: opened write-only (not appending) the object stream writes it without a device
+    // call per field, and with the array already as long as its room, without growing it per
+    // field. The stream writes from start to end, so where it stops is the snapshot's end.
+    QByteArray bytes = UndoList.SpareBuffer();
     ByteWriter out(bytes);
     PageSource->Header.write(out);
     PageSource->MacroInfo.write(out);
     PageSource->MacroExtra.write(out);
+    const qsizetype records = bytes.size();
+    bytes.resize(std::max(bytes.capacity(), records));
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    buffer.open(QIODevice::WriteOnly);
+    buffer.seek(records);
     if (!PageSource->TZkSrcContainer::SaveToStream(buffer)) qCWarning(lcEditor) << "Undo snapshot failed";
+    bytes.resize(buffer.pos());
     return bytes;
 }
 
@@ -1011,6 +1020,8 @@ void TEditPage::KeepUnrecordedEdit() {
     if (now != UndoList.At(UndoList.Pos())) {
         UndoList.Push(std::move(now));
         Modified = true;
+    } else {
+        UndoList.Recycle(std::move(now));
     }
 }
 
@@ -1020,7 +1031,7 @@ bool TEditPage::CanRedo() const { return UndoList.HasNext() && !(State & kHistor
 
 bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
     // The page as it is now, to go back to when the snapshot does not load whole.
-    const QByteArray current = TakeSnapshot();
+    QByteArray current = TakeSnapshot();
     auto load = [this](const QByteArray& bytes) {
         PageSource->Clear();
         bool ok = false;
@@ -1031,7 +1042,9 @@ bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
             PageSource->MacroInfo.read(in);
             PageSource->MacroExtra.read(in);
             PageSource->SetHeader(header);
-            QByteArray rest = bytes.mid(TZkPageHeader::Size + TZkMacroPageInfo::Size + TZkMacroPageExtra::Size);
+            // The object stream read where it lies in the snapshot, not copied out of it.
+            const qsizetype records = TZkPageHeader::Size + TZkMacroPageInfo::Size + TZkMacroPageExtra::Size;
+            QByteArray rest = QByteArray::fromRawData(bytes.constData() + records, bytes.size() - records);
             QBuffer buffer(&rest);
             buffer.open(QIODevice::ReadOnly);
             ok = PageSource->TZkSrcContainer::LoadFromStream(buffer);
@@ -1047,6 +1060,7 @@ bool TEditPage::RestoreSnapshot(const QByteArray& snapshot) {
     const bool ok = load(snapshot);
     if (!ok && !load(current)) qCWarning(lcEditor) << "The page could not be put back after a failed undo";
     PageSource->FileName = fileName;
+    UndoList.Recycle(std::move(current));
     return ok;
 }
 

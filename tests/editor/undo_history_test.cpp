@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -148,4 +149,94 @@ TEST(UndoHistory, DifferencesRebuildEverySnapshotExactly) {
     }
     EXPECT_LT(h.StoredBytes(), 2 * page.size());
     EXPECT_EQ(h.At(h.Pos()), page);
+}
+
+// Differences are found a block of bytes at a time: changes at the first and the last byte,
+// on both sides of a block's edge, at both ends at once, and growing or shrinking at either
+// end, on a snapshot many blocks long, are each rebuilt exactly, and a small change is stored
+// small.
+TEST(UndoHistory, ChangesAtTheEndsAndAtBlockEdgesAreRebuiltExactly) {
+    QByteArray base(300000, '\0');
+    for (qsizetype i = 0; i < base.size(); ++i) base[i] = char((i * 7919) % 251);
+    const qsizetype last = base.size() - 1;
+    const auto flip = [&](std::initializer_list<qsizetype> at) {
+        QByteArray out = base;
+        for (qsizetype i : at) out[i] = char(out[i] ^ 0x5A);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QByteArray edited;
+        bool small; // stored as a few bytes beside the newest
+    };
+    const std::vector<Case> cases{
+        {"first byte", flip({0}), true},
+        {"last byte", flip({last}), true},
+        {"before a block edge", flip({1023}), true},
+        {"at a block edge", flip({1024}), true},
+        {"after a block edge", flip({1025}), true},
+        {"a block from the end", flip({last - 1024}), true},
+        {"first and last byte", flip({0, last}), false},
+        {"a byte put in front", QByteArray(1, 'x') + base, true},
+        {"the first byte taken away", base.mid(1), true},
+        {"a byte put behind", base + QByteArray(1, 'x'), true},
+        {"the last byte taken away", base.left(last), true},
+        {"the same bytes", base, true},
+        {"empty", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TUndoHistory h;
+        h.Push(base);
+        h.Push(QByteArray(c.edited.constData(), c.edited.size())); // no growth room to count
+        ASSERT_EQ(h.At(0), base);
+        ASSERT_EQ(h.At(1), c.edited);
+        if (c.small) {
+            EXPECT_LT(h.StoredBytes(), c.edited.size() + 16);
+        }
+        h.StepBack();
+        h.Push(c.edited); // after the redo copy of the base, itself rebuilt from the difference
+        ASSERT_EQ(h.At(2), base);
+        ASSERT_EQ(h.At(1), c.edited);
+        ASSERT_EQ(h.At(0), base);
+    }
+}
+
+// A snapshot may be written into the room the history gives out (the room of one it let go):
+// whatever that room held, the history keeps the bytes pushed. Room is kept only from the
+// size given (here every snapshot's), and counts in the history's bytes.
+TEST(UndoHistory, SnapshotsWrittenIntoTheSpareRoomAreKeptExactly) {
+    TUndoHistory h(40000);
+    EXPECT_TRUE(h.SpareBuffer().isEmpty());
+    std::vector<QByteArray> pushed;
+    for (int i = 0; i < 30; ++i) {
+        QByteArray bytes = h.SpareBuffer();
+        EXPECT_TRUE(bytes.isEmpty());
+        if (i > 0) {
+            EXPECT_GE(bytes.capacity(), pushed.back().size()); // room for the newest
+        }
+        const qsizetype size = 50000 - 1000 * (i % 7);
+        bytes.resize(size);
+        for (qsizetype k = 0; k < size; ++k) bytes[k] = char(k % 13);
+        bytes[qsizetype(i * 997) % size] = char(100 + i);
+        pushed.emplace_back(bytes.constData(), bytes.size()); // a copy of its own: the room is reused
+        h.Push(std::move(bytes));
+    }
+    for (int i = 0; i < h.Count(); ++i) EXPECT_EQ(h.At(i), pushed[pushed.size() - std::size_t(h.Count() - i)]) << i;
+    // A snapshot handed back unused takes nothing with it.
+    h.Recycle(QByteArray(10, 'z'));
+    EXPECT_EQ(h.At(h.Pos()), pushed.back());
+    const qsizetype kept = h.StoredBytes();
+    EXPECT_GE(kept, pushed.back().size() + 40000); // the newest and the room
+    h.Clear();
+    EXPECT_EQ(h.StoredBytes(), 0);
+
+    // Below the size, nothing is kept beside the history.
+    TUndoHistory small(1 << 20);
+    QByteArray page(50000, 'a');
+    for (int i = 0; i < 5; ++i) {
+        page[i] = 'b';
+        small.Push(page);
+    }
+    EXPECT_LT(small.StoredBytes(), page.size() + 100);
 }

@@ -197,6 +197,40 @@ TEST_F(Undo, LoadAndSaveFiles) {
     EXPECT_TRUE(other.Selection.empty());
 }
 
+// Snapshots are written into the room of older ones: after the page shrank, a snapshot holds
+// the page's bytes and nothing of the longer snapshot whose room it took, and the history
+// still gives back each state.
+TEST_F(Undo, ASnapshotHoldsThePageAloneWhateverRoomItIsWrittenIn) {
+    const qsizetype records = TZkPageHeader::Size + TZkMacroPageInfo::Size + TZkMacroPageExtra::Size;
+    editor.SaveUndoState();
+    const QByteArray small = PageBytes();
+    for (int i = 0; i < 60; ++i) {
+        auto* box = editor.PageSource->AddNewChild<TZkTextBox>();
+        box->Text = QStringLiteral("Caixa %1 com um texto longo o bastante para pesar na página").arg(i);
+        box->Bounds = {40, 2 * i, 60, 2 * i + 1};
+    }
+    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.SaveUndoState();
+    const QByteArray large = PageBytes();
+    for (const auto& child : editor.PageSource->Children.Items())
+        if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) editor.Select(box);
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(PageBytes(), small);
+
+    const QByteArray snapshot = editor.TakeSnapshot();
+    EXPECT_EQ(snapshot.size(), records + small.size());
+    EXPECT_EQ(snapshot.mid(records), small);
+    EXPECT_EQ(snapshot, editor.UndoList.At(editor.UndoPos())); // the delete took this very snapshot
+    editor.Undo();
+    EXPECT_EQ(PageBytes(), large);
+    editor.Undo();
+    EXPECT_EQ(PageBytes(), small);
+    editor.Redo();
+    editor.Redo();
+    EXPECT_EQ(PageBytes(), small);
+    EXPECT_TRUE(NoDanglingPin());
+}
+
 // The main window's side of floating insertion and duplicate, for the editor under test.
 struct FloatingHost final : TSrcWindowHost {
     TFloatInsertion* floats = nullptr;
