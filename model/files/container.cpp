@@ -234,6 +234,29 @@ void TZkSrcContainer::SetNodeIndex(std::int32_t index) {
 // ---------------------------------------------------------------------------------------
 // TZkSource
 
+namespace {
+
+// The new file of a save as a device the writers write to as they go (no copy of the whole
+// file in memory). A failed write is kept by the saver, which then refuses to commit with the
+// system's reason; the writers go on to the end unaware, so that the failure is told once.
+class SaverDevice : public QIODevice {
+public:
+    explicit SaverDevice(FileSaver& file) : m_file(file) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        m_file.write(data, size);
+        return size;
+    }
+
+private:
+    FileSaver& m_file;
+};
+
+} // namespace
+
 bool TZkSource::LoadFromFile(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) {
         ShowError(QStringLiteral("Arquivo ") + fileName + QStringLiteral(" não encontrado."));
@@ -261,11 +284,10 @@ bool TZkSource::SaveToFile(const QString& fileName) {
         ShowError(WithReason(failed, file.errorString()));
         return false;
     }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    bool saved = SaveToStream(buffer);
-    if (saved && !(file.write(data) && file.commit())) {
+    SaverDevice device(file);
+    device.open(QIODevice::WriteOnly);
+    bool saved = SaveToStream(device);
+    if (saved && !file.commit()) {
         qCWarning(lcModel) << "cannot write" << fileName << file.errorString();
         ShowError(WithReason(failed, file.errorString()));
         saved = false;

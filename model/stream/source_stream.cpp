@@ -72,6 +72,13 @@ TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_r
             m_outEnd = m_outSize;
             m_outData = m_out->data();
         }
+    } else if ((device.openMode() & QIODevice::ReadWrite) == QIODevice::WriteOnly) {
+        m_outToDevice = true;
+        m_outBlock.resize(kWindowBytes);
+        m_out = &m_outBlock;
+        m_outData = m_outBlock.data();
+        m_outEnd = m_outBlock.size();
+        m_outStart = device.pos();
     } else if (readOnly && !device.isSequential()) {
         m_deviceSize = device.size();
         m_window.resize(kWindowBytes);
@@ -93,8 +100,28 @@ QIODevice& TZkSourceStream::Device() {
     return m_device;
 }
 
+void TZkSourceStream::FlushBlock() {
+    if (m_outSize > 0 && m_device.write(m_outData, m_outSize) != m_outSize) WriteError();
+    m_outStart += m_outSize;
+    m_outPos -= m_outSize;
+    m_outSize = 0;
+}
+
+void TZkSourceStream::Flush() {
+    if (m_outToDevice) FlushBlock();
+}
+
 void TZkSourceStream::FinishOut() {
     if (!m_out) return;
+    if (m_outToDevice) {
+        try {
+            FlushBlock();
+        } catch (const EZkError&) {
+            // Writers call Flush and see the failure; here nobody would.
+        }
+        m_out = nullptr;
+        return;
+    }
     if (m_outEnd != m_outSize) m_out->resize(m_outSize);
     m_outData = m_out->data();
     m_outEnd = m_outSize;
@@ -166,6 +193,16 @@ void TZkSourceStream::FillWindow(qint64 count) {
 }
 
 void TZkSourceStream::GrowOut(qint64 size) {
+    if (m_outToDevice) {
+        const qint64 count = size - m_outPos;
+        FlushBlock();
+        if (m_outPos + count > m_outEnd) {
+            m_outBlock.resize(m_outPos + count);
+            m_outData = m_outBlock.data();
+            m_outEnd = m_outBlock.size();
+        }
+        return;
+    }
     const qint64 room = std::max<qint64>({size, 2 * m_outEnd, 4096});
     m_out->resize(room);
     m_outData = m_out->data();
@@ -179,14 +216,15 @@ void TZkSourceStream::WriteDeviceBuffer(const void* buffer, qint64 count) {
 
 qint64 TZkSourceStream::GetPosition() const {
     if (m_memory) return m_memoryStart + m_memoryPos;
-    if (m_out) return m_outPos;
+    if (m_out) return m_outStart + m_outPos;
     return m_device.pos();
 }
 
 void TZkSourceStream::SetPosition(qint64 position) {
     if (m_out) {
-        if (position < 0 || position > m_outSize) ReadError();
-        m_outPos = position;
+        // A stream writing a file goes forward only: its bytes reach the file as they come.
+        if (m_outToDevice ? position != GetPosition() : (position < 0 || position > m_outSize)) ReadError();
+        m_outPos = position - m_outStart;
         return;
     }
     if (m_memory) {

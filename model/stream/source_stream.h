@@ -128,11 +128,10 @@ public:
     }
     void WriteBuffer(const void* buffer, qint64 count) {
         if (m_out && count > 0) {
-            const qint64 end = m_outPos + count;
-            if (end > m_outEnd) GrowOut(end);
+            if (m_outPos + count > m_outEnd) GrowOut(m_outPos + count); // may hand a block on
             std::memcpy(m_outData + m_outPos, buffer, std::size_t(count));
-            m_outPos = end;
-            if (end > m_outSize) m_outSize = end;
+            m_outPos += count;
+            if (m_outPos > m_outSize) m_outSize = m_outPos;
             return;
         }
         WriteDeviceBuffer(buffer, count);
@@ -229,6 +228,10 @@ public:
     void WriteVersionMarker();
     void ReadVersionMarker();
 
+    // Hands the bytes written so far to the device (a stream writing a file holds some back);
+    // a device that takes fewer raises "Erro de gravação de fonte".
+    void Flush();
+
     // Links every queued reference, in order, to the first loaded object with its GUID,
     // through the referrer's ResolveReference. Shows "Falha de referência interna" when no
     // object has the GUID, "Impossível resolver referência interna" when the referrer refuses,
@@ -274,14 +277,21 @@ private:
     void FillWindow(qint64 count);
     // Empties the window and puts it at Position of the device.
     void MoveWindow(qint64 position);
-    // A write-only in-memory buffer is written straight into its byte array, likewise.
+    // A write-only in-memory buffer is written straight into its byte array, likewise. Any
+    // other write-only device (a file) is written through a block of bytes handed to it
+    // whenever it fills (m_outToDevice), so that no copy of the whole file is made.
     QByteArray* m_out = nullptr;
+    QByteArray m_outBlock;
+    bool m_outToDevice = false;
+    qint64 m_outStart = 0;     // the device position of the array's first byte
     char* m_outData = nullptr; // the array's bytes
     qint64 m_outPos = 0;
     qint64 m_outSize = 0; // the bytes written so far (and those the array held before)
     qint64 m_outEnd = 0;  // the array's length: room to write, cut to m_outSize at the end
-    // Cuts the output array to the bytes written and brings the device to the position.
+    // Cuts the output array to the bytes written and brings the device to the position; a
+    // block is handed to the device.
     void FinishOut();
+    void FlushBlock();
     std::string m_scratch;
     std::int32_t m_version = 0;
     bool m_damaged = false;
