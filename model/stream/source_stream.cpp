@@ -433,6 +433,7 @@ void TZkSourceStream::ReadTag(TZkSourceObject& object) {
     }
     if (object.GUID().IsNull()) return;
     m_loaded.push_back(Loaded{object.GUID(), &object});
+    NoteRegistered(&object);
 }
 
 void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(object ? object->GUID() : TGUID{}); }
@@ -440,6 +441,7 @@ void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(
 const TGUIDReference* TZkSourceStream::ReadReference(TZkSourceObject& referrer) {
     const TGUID guid = ReadGUID();
     if (guid.IsNull()) return nullptr;
+    NoteRegistered(&referrer);
     return &m_pending.push_back(TGUIDReference{guid, &referrer, g_nextReferenceId.fetch_add(1)});
 }
 
@@ -600,7 +602,8 @@ void TZkSourceStream::ForgetObject(const TZkSourceObject* object) noexcept {
 }
 
 void TZkSourceStream::Forget(const TZkSourceObject* object) noexcept {
-    if (m_loaded.empty() && m_pending.empty()) return; // nothing registered: nothing to drop
+    const auto at = reinterpret_cast<std::uintptr_t>(object);
+    if (at < m_lowest || at > m_highest) return; // never registered: nothing to drop
     try {
         if (!m_resolving) {
             m_freed.push_back(Freed{object, m_loaded.size(), m_pending.size()});

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -321,6 +322,15 @@ private:
     };
     std::vector<Freed> m_freed;
     void DropFreed();
+    // The lowest and highest address registered so far: an object freed outside them (the old
+    // children a container drops as it starts to read) was never registered and is not noted.
+    std::uintptr_t m_lowest = UINTPTR_MAX;
+    std::uintptr_t m_highest = 0;
+    void NoteRegistered(const TZkSourceObject* object) {
+        const auto at = reinterpret_cast<std::uintptr_t>(object);
+        m_lowest = std::min(m_lowest, at);
+        m_highest = std::max(m_highest, at);
+    }
     // While references are linked, an object freed leaves at once. Entries by object (a
     // loaded entry as its index, a reference as -1 - its index), sorted, made at the first
     // such free; entries added after it are looked at one by one.
