@@ -110,9 +110,20 @@ QString WrittenPage(const QTemporaryDir& dir, int elements) {
     return page.SaveToFile(path) ? path : QString();
 }
 
+// The first read of a process also takes its memory from the system (every page of it
+// faulted in): it is reported apart (first_read_cpu_ms), and the figure is that of the reads
+// after it, as for the smaller pages, whose many iterations make the first one vanish.
 void BM_ReadPage(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = WrittenPage(dir, int(state.range(0)));
+    Timings first;
+    {
+        auto page = std::make_unique<TZkPageSource>();
+        first.Time([&] {
+            if (!page->LoadFromFile(path)) state.SkipWithError("load failed");
+        });
+    }
+    state.counters["first_read_cpu_ms"] = first.Cpu.front();
     Timings t;
     int count = 0;
     for (auto _ : state) {

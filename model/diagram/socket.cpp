@@ -10,7 +10,10 @@
 // ---------------------------------------------------------------------------------------
 // TZkSocket
 
-TZkSocket::TZkSocket(TZkSourceObject* owner) : TZkComponent(owner) { EnsureGUID(); }
+TZkSocket::TZkSocket(TZkSourceObject* owner) : TZkComponent(owner) {
+    // A socket read next takes the identity of its record.
+    if (!ZkConstructingForLoad()) EnsureGUID();
+}
 
 void TZkSocket::ClearGUID() { SetGUID(TGUID::Create()); }
 

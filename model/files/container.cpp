@@ -74,28 +74,19 @@ const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o 
 // No diagram comes near this size: a larger file is refused before it is read.
 constexpr qint64 kMaxSourceBytes = qint64(64) * 1024 * 1024;
 
-// Runs Load on the rest of Device from memory (the tree readers make many small reads). A file
-// is read only after its header was checked, and only when its size is one a diagram can have.
+// Runs Load on the rest of Device when its size is one a diagram can have. A file is read only
+// after its header was checked; the object stream reads it through a window of its bytes.
 template <class Load>
-bool LoadRestFromMemory(QIODevice& device, Load load) {
+bool LoadRestChecked(QIODevice& device, Load load) {
     if (qobject_cast<QBuffer*>(&device)) return load(device);
-    const qint64 rest = device.size() - device.pos();
-    if (rest > kMaxSourceBytes) {
+    if (device.size() - device.pos() > kMaxSourceBytes) {
         qCWarning(lcModel) << "source of" << device.size() << "bytes refused";
         ShowError(QStringLiteral("O arquivo é grande demais para ser um fonte Zlk (") +
                   QString::number(device.size() / (1024 * 1024)) + QStringLiteral(" MB; o limite é ") +
                   QString::number(kMaxSourceBytes / (1024 * 1024)) + QStringLiteral(" MB)."));
         return false;
     }
-    QByteArray data;
-    try {
-        data = device.read(rest);
-    } catch (const std::exception& e) {
-        return ShowLoadFailure(kNoMemory, e);
-    }
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    return load(buffer);
+    return load(device);
 }
 
 } // namespace
@@ -108,14 +99,14 @@ bool ShowLoadFailure(const QString& text, const std::exception& e) {
 
 bool TZkSrcContainer::LoadFromStream(QIODevice& device) {
     FileName.clear();
-    return LoadRestFromMemory(device, [this](QIODevice& d) { return LoadSourceTree(*this, d, Version); });
+    return LoadRestChecked(device, [this](QIODevice& d) { return LoadSourceTree(*this, d, Version); });
 }
 
 bool TZkSrcContainer::SaveToStream(QIODevice& device) { return SaveSourceTree(*this, device, Version); }
 
 bool TZkSrcContainer::LoadOldFormat(QIODevice& device) {
     Clear();
-    return LoadRestFromMemory(device, [this](QIODevice& d) { return LoadOldFormatTree(*this, Children, d, Version); });
+    return LoadRestChecked(device, [this](QIODevice& d) { return LoadOldFormatTree(*this, Children, d, Version); });
 }
 
 TZkSourceObject* TZkSrcContainer::CloneInto(TZkSourceObject* object, TZkSrcContainer* target) {
@@ -243,6 +234,29 @@ void TZkSrcContainer::SetNodeIndex(std::int32_t index) {
 // ---------------------------------------------------------------------------------------
 // TZkSource
 
+namespace {
+
+// The new file of a save as a device the writers write to as they go (no copy of the whole
+// file in memory). A failed write is kept by the saver, which then refuses to commit with the
+// system's reason; the writers go on to the end unaware, so that the failure is told once.
+class SaverDevice : public QIODevice {
+public:
+    explicit SaverDevice(FileSaver& file) : m_file(file) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        m_file.write(data, size);
+        return size;
+    }
+
+private:
+    FileSaver& m_file;
+};
+
+} // namespace
+
 bool TZkSource::LoadFromFile(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) {
         ShowError(QStringLiteral("Arquivo ") + fileName + QStringLiteral(" não encontrado."));
@@ -253,8 +267,8 @@ bool TZkSource::LoadFromFile(const QString& fileName) {
         ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
         return false;
     }
-    // The header is read and checked from the file; only a file that passed is read whole into
-    // memory for the tree (LoadFromStream of the container), so junk is refused at once.
+    // The header is read and checked from the file; only a file that passed is read on for the
+    // tree (LoadFromStream of the container), so junk is refused at once.
     const bool loaded = LoadFromStream(file);
     FileName = fileName;
     return loaded;
@@ -270,11 +284,10 @@ bool TZkSource::SaveToFile(const QString& fileName) {
         ShowError(WithReason(failed, file.errorString()));
         return false;
     }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    bool saved = SaveToStream(buffer);
-    if (saved && !(file.write(data) && file.commit())) {
+    SaverDevice device(file);
+    device.open(QIODevice::WriteOnly);
+    bool saved = SaveToStream(device);
+    if (saved && !file.commit()) {
         qCWarning(lcModel) << "cannot write" << fileName << file.errorString();
         ShowError(WithReason(failed, file.errorString()));
         saved = false;

@@ -130,8 +130,8 @@ public:
 
     // A missing file shows "Arquivo <name> não encontrado.", one that cannot be opened "Não foi
     // possível abrir o arquivo <name>"; otherwise LoadFromStream decides, reading the header
-    // from the file and the rest into memory only after the header passed (a file larger
-    // than 64 MB is refused with a box). FileName is set after the attempt.
+    // from the file and the rest only after the header passed (a file larger than 64 MB is
+    // refused with a box). FileName is set after the attempt.
     virtual bool LoadFromFile(const QString& fileName);
     // Writes the file atomically: a failed save leaves the previous file as it was. A file
     // that cannot be created or written shows "Não foi possível criar e/ou abrir o arquivo

@@ -5,12 +5,6 @@
 #include <QHashFunctions>
 #include <QRandomGenerator>
 
-bool TGUID::IsNull() const {
-    for (std::uint8_t b : Bytes)
-        if (b != 0) return false;
-    return true;
-}
-
 TGUID TGUID::Create() {
     // A random version-4 GUID in the Windows layout. The bits come from the application's
     // generator (seeded from the system's): asking the system for every one of them makes

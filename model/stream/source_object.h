@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 class TZkSourceStream;
 
@@ -26,8 +28,17 @@ class TZkSourceStream;
 struct TGUID {
     std::array<std::uint8_t, 16> Bytes{};
 
-    bool IsNull() const;
-    bool operator==(const TGUID&) const = default;
+    bool IsNull() const {
+        const auto [a, b] = Words();
+        return (a | b) == 0;
+    }
+    // Compared as two 64-bit words: every reference read is looked up by its GUID.
+    bool operator==(const TGUID& other) const { return Words() == other.Words(); }
+    std::pair<std::uint64_t, std::uint64_t> Words() const {
+        std::uint64_t w[2];
+        std::memcpy(w, Bytes.data(), 16);
+        return {w[0], w[1]};
+    }
 
     // A new random identity.
     static TGUID Create();

@@ -8,11 +8,23 @@
 
 #include <QBuffer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
 
 namespace {
+
+// The window of a file read: its usual size, and the bytes kept before the position when it
+// is refilled (a reader steps back over a tag it looked at, or over 4 bytes of a marker).
+constexpr qint64 kWindowBytes = 64 * 1024;
+constexpr qint64 kWindowBehind = 4 * 1024;
 
 // The streams open on this thread; objects freed while they are open are forgotten by them.
 thread_local std::vector<TZkSourceStream*> t_openStreams;
@@ -21,106 +33,104 @@ thread_local std::vector<TZkSourceStream*> t_openStreams;
 // is gone cannot be taken for a newer one.
 std::atomic<std::uint64_t> g_nextReferenceId{1};
 
+// A tree is tens of thousands of small objects. By default the C allocator gives the memory of
+// a freed tree back to the system when it sits at the top of the heap, so that the next load
+// (of the page, an undo snapshot, a copy) faults every page of it in anew; and its thresholds
+// move with the sizes freed so far, so that the same load is fast or several times slower
+// depending on what was freed before it. Fixed thresholds keep freed memory for reuse (up to
+// kKeepFreed) and serve every block under kMapAbove from the heap.
+void KeepFreedMemoryForReuse() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kMapAbove = 32 * 1024 * 1024;
+        constexpr int kKeepFreed = 256 * 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, kMapAbove);
+        mallopt(M_TRIM_THRESHOLD, kKeepFreed);
+    });
+#endif
+}
+
 } // namespace
 
-// Registered objects and the first of their entries in the loaded list and the queue of
-// references: an open-addressing table of pointers (one slot array, no allocation per object),
-// since every object of a tree is registered while it loads.
-class TZkSourceStream::ObjectIndex {
-public:
-    struct Slot {
-        const TZkSourceObject* Key = nullptr;
-        std::int32_t Loaded = -1;     // newest entry in m_loaded
-        std::int32_t References = -1; // newest entry in m_pending
-    };
-
-    Slot& Get(const TZkSourceObject* key) {
-        if (2 * (m_used + 1) > m_slots.size()) Grow();
-        std::size_t i = Home(key);
-        Slot* tomb = nullptr;
-        for (;; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.Key == key) return slot;
-            if (slot.Key == Tomb()) {
-                if (!tomb) tomb = &slot;
-            } else if (!slot.Key) {
-                Slot& fresh = tomb ? *tomb : slot;
-                if (!tomb) ++m_used;
-                fresh = Slot{key, -1, -1};
-                return fresh;
-            }
-        }
-    }
-
-    Slot* Find(const TZkSourceObject* key) {
-        if (m_slots.empty()) return nullptr;
-        for (std::size_t i = Home(key);; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.Key == key) return &slot;
-            if (!slot.Key) return nullptr;
-        }
-    }
-
-    // The slot stays taken (a tombstone), so that the keys after it are still found.
-    static void Erase(Slot& slot) { slot = Slot{Tomb(), -1, -1}; }
-
-    // Every object's reference chain starts anew (the queue was emptied).
-    void ForgetReferences() {
-        for (Slot& slot : m_slots) slot.References = -1;
-    }
-
-private:
-    static const TZkSourceObject* Tomb() { return reinterpret_cast<const TZkSourceObject*>(std::uintptr_t(1)); }
-    std::size_t Home(const TZkSourceObject* key) const {
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL) >> 20) & m_mask;
-    }
-    void Grow() {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-        m_mask = m_slots.size() - 1;
-        m_used = 0;
-        for (const Slot& slot : old) {
-            if (!slot.Key || slot.Key == Tomb()) continue;
-            Slot& moved = Get(slot.Key);
-            moved.Loaded = slot.Loaded;
-            moved.References = slot.References;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-    std::size_t m_used = 0; // taken slots, tombstones included
-};
-
-TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device)
-    : m_root(root), m_device(device), m_index(std::make_unique<ObjectIndex>()) {
+TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
+    KeepFreedMemoryForReuse();
     RegisterSourceClasses();
     t_openStreams.push_back(this);
+    const bool readOnly = (device.openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly;
     if (auto* buffer = qobject_cast<QBuffer*>(&device)) {
         const auto mode = buffer->openMode();
-        if ((mode & QIODevice::ReadWrite) == QIODevice::ReadOnly) {
+        if (readOnly) {
             m_memory = buffer->data().constData();
             m_memorySize = buffer->size();
+            m_deviceSize = m_memorySize;
             m_memoryPos = buffer->pos();
         } else if ((mode & QIODevice::ReadWrite) == QIODevice::WriteOnly && !(mode & QIODevice::Append)) {
             m_out = &buffer->buffer();
             m_outPos = buffer->pos();
-            m_outEnd = m_out->size();
+            m_outSize = m_out->size();
+            m_outEnd = m_outSize;
             m_outData = m_out->data();
         }
+    } else if ((device.openMode() & QIODevice::ReadWrite) == QIODevice::WriteOnly) {
+        m_outToDevice = true;
+        m_outBlock.resize(kWindowBytes);
+        m_out = &m_outBlock;
+        m_outData = m_outBlock.data();
+        m_outEnd = m_outBlock.size();
+        m_outStart = device.pos();
+    } else if (readOnly && !device.isSequential()) {
+        m_deviceSize = device.size();
+        m_window.resize(kWindowBytes);
+        m_memory = m_window.data();
+        MoveWindow(device.pos());
     }
 }
 
-QIODevice& TZkSourceStream::Device() const {
-    if (m_memory) m_device.seek(m_memoryPos);
-    if (m_out) m_device.seek(m_outPos);
+QIODevice& TZkSourceStream::Device() {
+    if (m_memory) {
+        const qint64 position = GetPosition();
+        if (!m_window.empty()) MoveWindow(position); // the caller may move the device
+        m_device.seek(position);
+    }
+    // Whoever writes to the device directly moves the array: the stream writes through the
+    // device from here on.
+    FinishOut();
+    m_out = nullptr;
     return m_device;
 }
 
+void TZkSourceStream::FlushBlock() {
+    if (m_outSize > 0 && m_device.write(m_outData, m_outSize) != m_outSize) WriteError();
+    m_outStart += m_outSize;
+    m_outPos -= m_outSize;
+    m_outSize = 0;
+}
+
+void TZkSourceStream::Flush() {
+    if (m_outToDevice) FlushBlock();
+}
+
+void TZkSourceStream::FinishOut() {
+    if (!m_out) return;
+    if (m_outToDevice) {
+        try {
+            FlushBlock();
+        } catch (const EZkError&) {
+            // Writers call Flush and see the failure; here nobody would.
+        }
+        m_out = nullptr;
+        return;
+    }
+    if (m_outEnd != m_outSize) m_out->resize(m_outSize);
+    m_outData = m_out->data();
+    m_outEnd = m_outSize;
+    m_device.seek(m_outPos);
+}
+
 TZkSourceStream::~TZkSourceStream() {
-    if (m_memory) m_device.seek(m_memoryPos);
-    if (m_out) m_device.seek(m_outPos);
+    if (m_memory) m_device.seek(GetPosition());
+    FinishOut();
     auto it = std::find(t_openStreams.begin(), t_openStreams.end(), this);
     if (it != t_openStreams.end()) t_openStreams.erase(it);
 }
@@ -131,15 +141,72 @@ void TZkSourceStream::WriteError() { throw EZkError(QStringLiteral("Erro de grav
 
 void TZkSourceStream::ReadDeviceBuffer(void* buffer, qint64 count) {
     if (count == 0) return;
-    if (count < 0 || count > Remaining() || m_memory) ReadError();
-    if (m_device.read(static_cast<char*>(buffer), count) != count) ReadError();
+    if (count < 0 || count > Remaining()) ReadError();
+    if (m_window.empty()) {
+        if (m_memory || m_device.read(static_cast<char*>(buffer), count) != count) ReadError();
+        return;
+    }
+    if (count <= kWindowBytes / 2) {
+        FillWindow(count);
+        std::memcpy(buffer, m_memory + m_memoryPos, std::size_t(count));
+        m_memoryPos += count;
+        return;
+    }
+    // A large block (an embedded image): what the window holds, then the rest straight from
+    // the device.
+    const qint64 held = m_memorySize - m_memoryPos;
+    std::memcpy(buffer, m_memory + m_memoryPos, std::size_t(held));
+    const qint64 rest = count - held;
+    const qint64 end = GetPosition() + count;
+    MoveWindow(m_memoryStart + m_memorySize);
+    if (m_device.read(static_cast<char*>(buffer) + held, rest) != rest) ReadError();
+    MoveWindow(end);
+}
+
+void TZkSourceStream::MoveWindow(qint64 position) {
+    m_memoryStart = position;
+    m_memorySize = 0;
+    m_memoryPos = 0;
+    if (m_device.pos() != position && !m_device.seek(position)) ReadError();
+}
+
+void TZkSourceStream::FillWindow(qint64 count) {
+    if (m_memorySize - m_memoryPos >= count) return;
+    if (count > Remaining()) ReadError();
+    // Keep a few bytes before the position, drop the rest, read on after what is held.
+    const qint64 keepFrom = std::max<qint64>(0, m_memoryPos - kWindowBehind);
+    const qint64 kept = m_memorySize - keepFrom;
+    if (qint64(m_window.size()) < kWindowBehind + count) m_window.resize(std::size_t(kWindowBehind + count));
+    char* bytes = m_window.data();
+    std::memmove(bytes, bytes + keepFrom, std::size_t(kept));
+    m_memory = bytes;
+    m_memoryStart += keepFrom;
+    m_memoryPos -= keepFrom;
+    m_memorySize = kept;
+    const qint64 devicePos = m_memoryStart + m_memorySize;
+    if (m_device.pos() != devicePos && !m_device.seek(devicePos)) ReadError();
+    while (m_memorySize - m_memoryPos < count) {
+        const qint64 got = m_device.read(bytes + m_memorySize, qint64(m_window.size()) - m_memorySize);
+        if (got <= 0) ReadError();
+        m_memorySize += got;
+    }
 }
 
 void TZkSourceStream::GrowOut(qint64 size) {
-    if (size > m_out->capacity()) m_out->reserve(std::max<qint64>({size, 2 * m_out->capacity(), 4096}));
-    m_out->resize(size);
+    if (m_outToDevice) {
+        const qint64 count = size - m_outPos;
+        FlushBlock();
+        if (m_outPos + count > m_outEnd) {
+            m_outBlock.resize(m_outPos + count);
+            m_outData = m_outBlock.data();
+            m_outEnd = m_outBlock.size();
+        }
+        return;
+    }
+    const qint64 room = std::max<qint64>({size, 2 * m_outEnd, 4096});
+    m_out->resize(room);
     m_outData = m_out->data();
-    m_outEnd = size;
+    m_outEnd = room;
 }
 
 void TZkSourceStream::WriteDeviceBuffer(const void* buffer, qint64 count) {
@@ -148,28 +215,33 @@ void TZkSourceStream::WriteDeviceBuffer(const void* buffer, qint64 count) {
 }
 
 qint64 TZkSourceStream::GetPosition() const {
-    if (m_memory) return m_memoryPos;
-    if (m_out) return m_outPos;
+    if (m_memory) return m_memoryStart + m_memoryPos;
+    if (m_out) return m_outStart + m_outPos;
     return m_device.pos();
 }
 
 void TZkSourceStream::SetPosition(qint64 position) {
     if (m_out) {
-        if (position < 0 || position > m_outEnd) ReadError();
-        m_outPos = position;
+        // A stream writing a file goes forward only: its bytes reach the file as they come.
+        if (m_outToDevice ? position != GetPosition() : (position < 0 || position > m_outSize)) ReadError();
+        m_outPos = position - m_outStart;
         return;
     }
     if (m_memory) {
-        if (position < 0 || position > m_memorySize) ReadError();
-        m_memoryPos = position;
+        if (position >= m_memoryStart && position <= m_memoryStart + m_memorySize) {
+            m_memoryPos = position - m_memoryStart;
+            return;
+        }
+        if (m_window.empty() || position < 0 || position > m_deviceSize) ReadError();
+        MoveWindow(position);
         return;
     }
     if (position < 0 || position > m_device.size() || !m_device.seek(position)) ReadError();
 }
 
 qint64 TZkSourceStream::Remaining() const {
-    if (m_memory) return m_memorySize - m_memoryPos;
-    if (m_out) return m_outEnd - m_outPos;
+    if (m_memory) return std::max<qint64>(0, m_deviceSize - GetPosition());
+    if (m_out) return m_outSize - m_outPos;
     return std::max<qint64>(0, m_device.size() - m_device.pos());
 }
 
@@ -291,6 +363,7 @@ std::pair<const char*, qsizetype> TZkSourceStream::ReadStringView(QByteArray& sc
     if (length + 1 > Remaining()) ReadError();
     const char* text = nullptr;
     if (m_memory) {
+        FillWindow(length + 1);
         text = m_memory + m_memoryPos;
         m_memoryPos += length + 1;
     } else {
@@ -359,10 +432,8 @@ void TZkSourceStream::ReadTag(TZkSourceObject& object) {
         object.SetGUID(ReadGUID());
     }
     if (object.GUID().IsNull()) return;
-    ObjectIndex::Slot& slot = m_index->Get(&object);
-    // Entries of one object are chained newest first; resolution looks at load order.
-    m_loaded.push_back(Loaded{object.GUID(), &object, slot.Loaded});
-    slot.Loaded = std::int32_t(m_loaded.size() - 1);
+    m_loaded.push_back(Loaded{object.GUID(), &object});
+    NoteRegistered(&object);
 }
 
 void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(object ? object->GUID() : TGUID{}); }
@@ -370,14 +441,8 @@ void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(
 const TGUIDReference* TZkSourceStream::ReadReference(TZkSourceObject& referrer) {
     const TGUID guid = ReadGUID();
     if (guid.IsNull()) return nullptr;
-    TGUIDReference& reference = m_pending.emplace_back();
-    reference.GUID = guid;
-    reference.Referrer = &referrer;
-    reference.Id = g_nextReferenceId.fetch_add(1);
-    ObjectIndex::Slot& slot = m_index->Get(&referrer);
-    m_pendingNext.push_back(slot.References);
-    slot.References = std::int32_t(m_pending.size() - 1);
-    return &reference;
+    NoteRegistered(&referrer);
+    return &m_pending.push_back(TGUIDReference{guid, &referrer, g_nextReferenceId.fetch_add(1)});
 }
 
 void TZkSourceStream::WriteObject(TZkSourceObject* object) {
@@ -396,7 +461,15 @@ std::unique_ptr<TZkSourceObject> TZkSourceStream::ReadObject(TZkSourceObject* ow
     const qint64 start = GetPosition();
     QByteArray scratch;
     const auto [name, nameSize] = ReadStringView(scratch);
-    const QByteArray className = QByteArray::fromRawData(name, nameSize); // valid while the data is
+    // Copied: reading the GUID may refill the window the name lies in.
+    std::array<char, kZkMaxClassName> shortName;
+    QByteArray className;
+    if (nameSize <= qsizetype(shortName.size())) {
+        std::memcpy(shortName.data(), name, std::size_t(nameSize));
+        className = QByteArray::fromRawData(shortName.data(), nameSize);
+    } else {
+        className = QByteArray(name, nameSize);
+    }
     const TGUID guid = ReadGUID();
     m_peekStart = start;
     m_peekEnd = GetPosition();
@@ -427,41 +500,64 @@ void TZkSourceStream::ReadVersionMarker() {
         SetPosition(start);
 }
 
-bool TZkSourceStream::ResolveReferences() {
-    // The first object alive of each GUID, in load order: the one its references find. An
-    // open-addressing table keyed by the GUID's bytes.
-    struct Target {
-        std::uint64_t Key[2];
-        std::int32_t Loaded = -1; // index in m_loaded
+void TZkSourceStream::DropFreed() {
+    if (m_freed.empty()) return;
+    // The last time an address was freed covers every entry made before it; an entry made
+    // after it belongs to a newer object at the same address.
+    std::stable_sort(m_freed.begin(), m_freed.end(), [](const Freed& a, const Freed& b) { return a.Object < b.Object; });
+    std::vector<Freed> last;
+    for (std::size_t i = 0; i < m_freed.size(); ++i)
+        if (i + 1 == m_freed.size() || m_freed[i + 1].Object != m_freed[i].Object) last.push_back(m_freed[i]);
+    m_freed.clear();
+    const auto freedAt = [&](const TZkSourceObject* object) -> const Freed* {
+        const auto it = std::lower_bound(last.begin(), last.end(), object,
+                                         [](const Freed& f, const TZkSourceObject* o) { return f.Object < o; });
+        return it != last.end() && it->Object == object ? &*it : nullptr;
     };
-    const auto keyOf = [](const TGUID& guid) {
-        Target t;
-        std::memcpy(t.Key, guid.Bytes.data(), 16);
-        return t;
+    for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+        Loaded& entry = m_loaded[i];
+        if (!entry.Object) continue;
+        const Freed* freed = freedAt(entry.Object);
+        if (freed && i < freed->Loaded) entry.Object = nullptr;
+    }
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        TGUIDReference& reference = m_pending[i];
+        if (!reference.Referrer) continue;
+        const Freed* freed = freedAt(reference.Referrer);
+        if (freed && i < freed->Pending) reference.Referrer = nullptr;
+    }
+}
+
+bool TZkSourceStream::ResolveReferences() {
+    DropFreed();
+    // The first object alive of each GUID, in load order: the one its references find. An
+    // open-addressing table of indexes in m_loaded, keyed by the GUID's bytes.
+    const auto hashOf = [](const TGUID& guid) {
+        const auto [a, b] = guid.Words();
+        return ((a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17;
     };
     std::size_t capacity = 16;
     while (capacity < 2 * m_loaded.size()) capacity *= 2;
     const std::size_t mask = capacity - 1;
-    std::vector<Target> targets(capacity);
-    const auto slotOf = [&](const Target& key) -> Target& {
-        std::size_t i =
-            std::size_t(((key.Key[0] ^ (key.Key[1] * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL) >> 17) & mask;
-        while (targets[i].Loaded >= 0 && (targets[i].Key[0] != key.Key[0] || targets[i].Key[1] != key.Key[1]))
-            i = (i + 1) & mask;
-        return targets[i];
+    std::vector<std::int32_t> first(capacity, -1);
+    // The slot of the GUID: its entry, or the free slot where it goes.
+    const auto slotOf = [&](const TGUID& guid) -> std::int32_t& {
+        std::size_t i = std::size_t(hashOf(guid)) & mask;
+        while (first[i] >= 0 && m_loaded[std::size_t(first[i])].Guid != guid) i = (i + 1) & mask;
+        return first[i];
     };
     for (std::size_t i = 0; i < m_loaded.size(); ++i) {
         if (!m_loaded[i].Object) continue;
-        const Target key = keyOf(m_loaded[i].Guid);
-        Target& slot = slotOf(key);
-        if (slot.Loaded < 0) slot = Target{{key.Key[0], key.Key[1]}, std::int32_t(i)};
+        std::int32_t& slot = slotOf(m_loaded[i].Guid);
+        if (slot < 0) slot = std::int32_t(i);
     }
     // The first object of the GUID still alive: one freed while references were being linked
     // gives way to the next one read with the same GUID.
+    const std::size_t loadedCount = m_loaded.size();
     const auto targetOf = [&](const TGUID& guid) -> TZkSourceObject* {
-        const std::int32_t first = slotOf(keyOf(guid)).Loaded;
-        if (first < 0) return nullptr;
-        for (std::size_t i = std::size_t(first); i < m_loaded.size(); ++i)
+        const std::int32_t at = slotOf(guid);
+        if (at < 0) return nullptr;
+        for (std::size_t i = std::size_t(at); i < loadedCount; ++i)
             if (m_loaded[i].Object && m_loaded[i].Guid == guid) return m_loaded[i].Object;
         return nullptr;
     };
@@ -473,15 +569,17 @@ bool TZkSourceStream::ResolveReferences() {
         TZkSourceStream& stream;
         std::size_t count;
         ~Done() {
-            if (stream.m_pending.size() == count) {
+            stream.m_resolving = false;
+            stream.m_byObject.clear();
+            stream.m_byObject.shrink_to_fit();
+            stream.m_byObjectMade = false;
+            if (stream.m_pending.size() == count)
                 stream.m_pending.clear();
-                stream.m_pendingNext.clear();
-                stream.m_index->ForgetReferences();
-            } else {
+            else
                 for (std::size_t i = 0; i < count; ++i) stream.m_pending[i].Referrer = nullptr;
-            }
         }
     } done{*this, count};
+    m_resolving = true;
     for (std::size_t i = 0; i < count; ++i) {
         const TGUIDReference& reference = m_pending[i];
         TZkSourceObject* referrer = reference.Referrer;
@@ -504,10 +602,46 @@ void TZkSourceStream::ForgetObject(const TZkSourceObject* object) noexcept {
 }
 
 void TZkSourceStream::Forget(const TZkSourceObject* object) noexcept {
-    ObjectIndex::Slot* slot = m_index->Find(object);
-    if (!slot) return;
-    for (std::int32_t i = slot->Loaded; i >= 0; i = m_loaded[std::size_t(i)].Next) m_loaded[std::size_t(i)].Object = nullptr;
-    for (std::int32_t i = slot->References; i >= 0; i = m_pendingNext[std::size_t(i)])
-        m_pending[std::size_t(i)].Referrer = nullptr;
-    ObjectIndex::Erase(*slot);
+    const auto at = reinterpret_cast<std::uintptr_t>(object);
+    if (at < m_lowest || at > m_highest) return; // never registered: nothing to drop
+    try {
+        if (!m_resolving) {
+            m_freed.push_back(Freed{object, m_loaded.size(), m_pending.size()});
+            return;
+        }
+        if (!m_byObjectMade) {
+            m_byObjectLoaded = m_loaded.size();
+            m_byObjectPending = m_pending.size();
+            m_byObject.reserve(m_byObjectLoaded + m_byObjectPending);
+            for (std::size_t i = 0; i < m_byObjectLoaded; ++i)
+                if (m_loaded[i].Object) m_byObject.emplace_back(m_loaded[i].Object, std::int64_t(i));
+            for (std::size_t i = 0; i < m_byObjectPending; ++i)
+                if (m_pending[i].Referrer) m_byObject.emplace_back(m_pending[i].Referrer, -1 - std::int64_t(i));
+            std::sort(m_byObject.begin(), m_byObject.end());
+            m_byObjectMade = true;
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room to note it, the object is looked for entry by entry.
+        m_byObjectMade = false;
+        m_byObject.clear();
+        for (std::size_t i = 0; i < m_loaded.size(); ++i)
+            if (m_loaded[i].Object == object) m_loaded[i].Object = nullptr;
+        for (std::size_t i = 0; i < m_pending.size(); ++i)
+            if (m_pending[i].Referrer == object) m_pending[i].Referrer = nullptr;
+        return;
+    }
+    const auto drop = [&](std::int64_t entry) {
+        if (entry >= 0)
+            m_loaded[std::size_t(entry)].Object = nullptr;
+        else
+            m_pending[std::size_t(-1 - entry)].Referrer = nullptr;
+    };
+    for (auto it = std::lower_bound(m_byObject.begin(), m_byObject.end(),
+                                    std::make_pair(object, std::numeric_limits<std::int64_t>::min()));
+         it != m_byObject.end() && it->first == object; ++it)
+        drop(it->second);
+    for (std::size_t i = m_byObjectLoaded; i < m_loaded.size(); ++i)
+        if (m_loaded[i].Object == object) m_loaded[i].Object = nullptr;
+    for (std::size_t i = m_byObjectPending; i < m_pending.size(); ++i)
+        if (m_pending[i].Referrer == object) m_pending[i].Referrer = nullptr;
 }

@@ -26,13 +26,15 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,39 @@ constexpr int kZkMaxNote = 400;
 // file nesting deeper is refused with the read error instead of exhausting the stack.
 constexpr int kZkMaxObjectDepth = 128;
 
+// A growing array of trivially destructible items kept in chunks of fixed size: appending
+// never moves an item (addresses stay) nor copies the ones before, and only the memory used is
+// touched. The stream's tables of a large tree would otherwise be copied at every doubling.
+template <class T>
+class ZkChunkedArray {
+public:
+    static_assert(std::is_trivially_destructible_v<T>);
+    static constexpr std::size_t kChunkItems = 4096;
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](std::size_t i) { return m_chunks[i / kChunkItems].get()[i % kChunkItems]; }
+    const T& operator[](std::size_t i) const { return m_chunks[i / kChunkItems].get()[i % kChunkItems]; }
+    T& push_back(const T& item) {
+        if (m_size == m_chunks.size() * kChunkItems)
+            m_chunks.emplace_back(static_cast<T*>(::operator new(kChunkItems * sizeof(T))));
+        T* at = m_chunks[m_size / kChunkItems].get() + m_size % kChunkItems;
+        ++m_size;
+        return *new (at) T(item);
+    }
+    void clear() {
+        m_chunks.clear();
+        m_size = 0;
+    }
+
+private:
+    struct Free {
+        void operator()(T* p) const { ::operator delete(p); }
+    };
+    std::vector<std::unique_ptr<T, Free>> m_chunks;
+    std::size_t m_size = 0;
+};
+
 class TZkSourceStream {
 public:
     // Root: the tree being written or read (not owned). Device: a random-access device open
@@ -67,8 +102,9 @@ public:
     TZkSourceStream& operator=(const TZkSourceStream&) = delete;
 
     TZkSourceObject* Root() const { return m_root; }
-    // The device, positioned where the stream stands.
-    QIODevice& Device() const;
+    // The device, positioned where the stream stands (a stream writing into a memory buffer
+    // writes through the device from then on).
+    QIODevice& Device();
 
     // The version in force. A block record's version marker changes it while reading, for
     // everything read after it.
@@ -93,10 +129,10 @@ public:
     }
     void WriteBuffer(const void* buffer, qint64 count) {
         if (m_out && count > 0) {
-            const qint64 end = m_outPos + count;
-            if (end > m_outEnd) GrowOut(end);
+            if (m_outPos + count > m_outEnd) GrowOut(m_outPos + count); // may hand a block on
             std::memcpy(m_outData + m_outPos, buffer, std::size_t(count));
-            m_outPos = end;
+            m_outPos += count;
+            if (m_outPos > m_outSize) m_outSize = m_outPos;
             return;
         }
         WriteDeviceBuffer(buffer, count);
@@ -193,6 +229,10 @@ public:
     void WriteVersionMarker();
     void ReadVersionMarker();
 
+    // Hands the bytes written so far to the device (a stream writing a file holds some back);
+    // a device that takes fewer raises "Erro de gravação de fonte".
+    void Flush();
+
     // Links every queued reference, in order, to the first loaded object with its GUID,
     // through the referrer's ResolveReference. Shows "Falha de referência interna" when no
     // object has the GUID, "Impossível resolver referência interna" when the referrer refuses,
@@ -211,8 +251,8 @@ private:
     [[noreturn]] static void ReadError();
     [[noreturn]] static void WriteError();
     void ReadDeviceBuffer(void* buffer, qint64 count);
-    // Makes the output array Size bytes long. Its room is doubled whenever it runs out, so
-    // that the bytes written are moved a few times in all, not at every write.
+    // Makes room in the output array for Size bytes: its length is doubled whenever it runs
+    // out, so that it is resized and its bytes moved a few times in all, not at every write.
     void GrowOut(qint64 size);
     void WriteDeviceBuffer(const void* buffer, qint64 count);
     // Reads a counted string and hands back where its text lies (up to the first NUL) without
@@ -224,14 +264,35 @@ private:
     QIODevice& m_device;
     // A read-only in-memory buffer is read straight from its bytes (no device call per field);
     // the device is brought to the stream's position when it is handed out or the stream ends.
-    const char* m_memory = nullptr;
-    qint64 m_memorySize = 0;
-    qint64 m_memoryPos = 0;
-    // A write-only in-memory buffer is written straight into its byte array, likewise.
+    // Any other read-only random-access device (a file) is read the same way through a window
+    // of its bytes, refilled as the stream moves on: the memory touched stays the same small
+    // block however large the file.
+    const char* m_memory = nullptr; // the bytes, from the stream position m_memoryStart
+    qint64 m_memorySize = 0;        // bytes held
+    qint64 m_memoryPos = 0;         // the stream's place in them
+    qint64 m_memoryStart = 0;       // the device position of the first byte held
+    qint64 m_deviceSize = 0;        // the device's size (what Remaining counts to)
+    std::vector<char> m_window;     // the window's bytes, empty for an in-memory buffer
+    // Makes the window hold at least Count bytes from the stream position (read error when
+    // the device has fewer), keeping some bytes before it for the steps back readers make.
+    void FillWindow(qint64 count);
+    // Empties the window and puts it at Position of the device.
+    void MoveWindow(qint64 position);
+    // A write-only in-memory buffer is written straight into its byte array, likewise. Any
+    // other write-only device (a file) is written through a block of bytes handed to it
+    // whenever it fills (m_outToDevice), so that no copy of the whole file is made.
     QByteArray* m_out = nullptr;
+    QByteArray m_outBlock;
+    bool m_outToDevice = false;
+    qint64 m_outStart = 0;     // the device position of the array's first byte
     char* m_outData = nullptr; // the array's bytes
     qint64 m_outPos = 0;
-    qint64 m_outEnd = 0; // the array's length
+    qint64 m_outSize = 0; // the bytes written so far (and those the array held before)
+    qint64 m_outEnd = 0;  // the array's length: room to write, cut to m_outSize at the end
+    // Cuts the output array to the bytes written and brings the device to the position; a
+    // block is handed to the device.
+    void FinishOut();
+    void FlushBlock();
     std::string m_scratch;
     std::int32_t m_version = 0;
     bool m_damaged = false;
@@ -246,14 +307,36 @@ private:
     struct Loaded {
         TGUID Guid;
         TZkSourceObject* Object;
-        std::int32_t Next; // the same object's previous entry, -1 for none
     };
-    std::vector<Loaded> m_loaded;
-    // References queued by reads, in order (a deque: each keeps its address); a freed referrer
-    // leaves a null Referrer, and so does a reference once resolution took it.
-    std::deque<TGUIDReference> m_pending;
-    std::vector<std::int32_t> m_pendingNext; // the same referrer's previous reference, -1 for none
-    // Where each registered object's entries are, so that a freed object leaves quickly.
-    class ObjectIndex;
-    std::unique_ptr<ObjectIndex> m_index;
+    ZkChunkedArray<Loaded> m_loaded;
+    // References queued by reads, in order (each keeps its address); a freed referrer leaves a
+    // null Referrer, and so does a reference once resolution took it.
+    ZkChunkedArray<TGUIDReference> m_pending;
+    // Objects freed while the stream reads, with how many entries each list held then: their
+    // entries (all made before) are dropped before resolution, in one pass. Nothing is kept
+    // per registered object, since every object of a tree is registered while it loads.
+    struct Freed {
+        const TZkSourceObject* Object;
+        std::size_t Loaded;
+        std::size_t Pending;
+    };
+    std::vector<Freed> m_freed;
+    void DropFreed();
+    // The lowest and highest address registered so far: an object freed outside them (the old
+    // children a container drops as it starts to read) was never registered and is not noted.
+    std::uintptr_t m_lowest = UINTPTR_MAX;
+    std::uintptr_t m_highest = 0;
+    void NoteRegistered(const TZkSourceObject* object) {
+        const auto at = reinterpret_cast<std::uintptr_t>(object);
+        m_lowest = std::min(m_lowest, at);
+        m_highest = std::max(m_highest, at);
+    }
+    // While references are linked, an object freed leaves at once. Entries by object (a
+    // loaded entry as its index, a reference as -1 - its index), sorted, made at the first
+    // such free; entries added after it are looked at one by one.
+    bool m_resolving = false;
+    std::vector<std::pair<const TZkSourceObject*, std::int64_t>> m_byObject;
+    std::size_t m_byObjectLoaded = 0;
+    std::size_t m_byObjectPending = 0;
+    bool m_byObjectMade = false;
 };

@@ -29,6 +29,7 @@ bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t versi
         TZkSourceStream stream(&root, device);
         stream.SetVersion(version);
         root.SaveToStream(stream);
+        stream.Flush();
         return true;
     } catch (const std::exception&) {
         ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+// Room made at once for the items a count announces: a damaged count (bounded only by the
+// bytes left) cannot claim more, and a longer list grows as it is read.
+constexpr std::int32_t kMaxReserved = 1 << 16;
+} // namespace
+
 TZkList::~TZkList() { Clear(); }
 
 TZkSourceObject* TZkList::GetItem(int index) const {
@@ -70,11 +76,12 @@ void TZkList::SaveToStream(TZkSourceStream& stream) {
 void TZkList::LoadFromStream(TZkSourceStream& stream) {
     TZkSourceObject::LoadFromStream(stream);
     const std::int32_t count = stream.ReadCount(kZkMinTaggedRecord);
+    m_items.reserve(m_items.size() + std::size_t(std::min(count, kMaxReserved)));
+    const TZkSourceStream::AcceptFn accepts = [this](const TZkSourceObject& o) { return Accepts(o); };
     for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<TZkSourceObject> item =
-            stream.ReadObject(Owner(), [this](const TZkSourceObject& o) { return Accepts(o); });
+        std::unique_ptr<TZkSourceObject> item = stream.ReadObject(Owner(), accepts);
         if (!item) throw EZkError(QStringLiteral("Erro ao carregar item de lista"));
-        Append(std::move(item));
+        m_items.push_back(std::move(item)); // accepted by ReadObject
     }
 }
 
@@ -151,6 +158,7 @@ void TZkRefList::LoadFromStream(TZkSourceStream& stream) {
     // Each entry takes 16 bytes: a count the data cannot hold is refused before anything is
     // allocated for it.
     const std::int32_t count = stream.ReadCount(16);
+    m_entries.reserve(m_entries.size() + std::size_t(std::min(count, kMaxReserved)));
     for (std::int32_t i = 0; i < count; ++i) {
         TZkReference entry;
         entry.Read(stream, *this);

@@ -677,8 +677,10 @@ TEST(ConduitRecord, TheSegmentListFollowsTheBlockRecord) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    TZkSourceStream stream(nullptr, buffer);
-    stream.WriteObject(&c);
+    {
+        TZkSourceStream stream(nullptr, buffer); // the array holds the record once the stream ends
+        stream.WriteObject(&c);
+    }
     using namespace bytes;
     const QByteArray tail = tag("TZkList") + i32(1) + tag("TZkSegment", guid(0x31)) + i32(1) + i32(2) + i32(1) + i32(9);
     EXPECT_TRUE(data.endsWith(tail)) << data.right(tail.size()).toHex().constData();

@@ -387,6 +387,47 @@ TEST(PageFile, CutAtEveryPositionNeverLoads) {
     }
 }
 
+// Files are read and written through blocks of their bytes: a page many blocks long (records
+// across their ends) with an image larger than a block is the same in its file as in memory,
+// both ways; a file cut inside it is refused.
+TEST(PageFile, ALargePageIsTheSameInItsFileAsInMemory) {
+    TZkPageSource page;
+    FillRichPage(page);
+    TZkBlock* previous = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        TZkBlock* block = AddBlock(page, QStringLiteral("B%1").arg(i), 10 * (i % 50), 10 * (i / 50));
+        if (previous) Wire(PinOf(previous, 1), PinOf(block, 0));
+        previous = block;
+    }
+    QByteArray icon(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < icon.size(); ++i) icon[i] = char(i * 7 + i / 251);
+    previous->SetIconData(icon);
+    const QByteArray memory = Saved(page);
+    ASSERT_GT(memory.size(), 4 * 64 * 1024 + icon.size());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.zkg"));
+    ScopedPrompter p;
+    ASSERT_TRUE(page.SaveToFile(path));
+    EXPECT_EQ(FileBytes(path), memory);
+
+    TZkPageSource loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path));
+    EXPECT_TRUE(p->texts().isEmpty());
+    EXPECT_EQ(loaded.Count(), page.Count());
+    EXPECT_EQ(Saved(loaded), memory);
+
+    const qsizetype iconAt = memory.indexOf(icon.left(64));
+    ASSERT_GT(iconAt, 0);
+    for (qsizetype cut : {qsizetype(70 * 1024), iconAt + 1000, iconAt + icon.size() - 1, memory.size() - 1}) {
+        SaveFileBytes(path, memory.left(cut));
+        ScopedPrompter q;
+        TZkPageSource damaged;
+        EXPECT_FALSE(damaged.LoadFromFile(path)) << "cut at " << cut;
+        EXPECT_FALSE(q->texts().isEmpty()) << "cut at " << cut;
+    }
+}
+
 // An element whose record cannot be written.
 class TUnwritable : public TZkControl {
 public:

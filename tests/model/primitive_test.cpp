@@ -32,8 +32,10 @@ TEST(PrimitiveRecord, GoldenBytesOfASkill) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    TZkSourceStream stream(nullptr, buffer);
-    stream.WriteObject(&skill);
+    {
+        TZkSourceStream stream(nullptr, buffer); // the array holds the record once the stream ends
+        stream.WriteObject(&skill);
+    }
     const QByteArray expected =
         tag("TZkSkill", guid(0x5A)) + i32(1) + i32(2) + i32(6) + i32(4) + QByteArray(1, '\x06') + cs(QByteArray(70, 'x'));
     EXPECT_EQ(data.toHex(), expected.toHex());

@@ -317,6 +317,41 @@ TEST(References, ObjectsFreedDuringALoadLeaveTheStream) {
     }
 }
 
+// A slot that, as its reference is linked, frees the root's first child of GUID gB.
+class TFreeingSlot : public TTestSlot {
+public:
+    ZK_SOURCE_CLASS("TFreeingSlot")
+    using TTestSlot::TTestSlot;
+    bool ResolveReference(const TGUIDReference& ref, TZkSourceObject& target) override {
+        auto* tree = dynamic_cast<TTestRoot*>(Owner());
+        for (int i = 0; tree && i < tree->Children.Count(); ++i) {
+            if (tree->Child(i)->GUID() == gB) {
+                std::unique_ptr<TZkSourceObject> freed = tree->Children.Delete(i);
+                break;
+            }
+        }
+        return TTestSlot::ResolveReference(ref, target);
+    }
+};
+
+TEST(References, AnObjectFreedWhileReferencesAreLinkedIsNotLinkedTo) {
+    // Two nodes share gB; the first is freed while the slot's reference is linked, before
+    // A's reference to gB is: A links to the second.
+    TZkClassRegistry::Register<TFreeingSlot>();
+    const QByteArray data =
+        root(4, tag("TFreeingSlot") + raw(gA) + node(gB, 1, "", {}) + node(gB, 2, "", {}) + node(gA, 3, "", {gB}));
+    ScopedPrompter p;
+    TTestRoot tree;
+    ASSERT_TRUE(Load(tree, data));
+    EXPECT_TRUE(p->texts().isEmpty());
+    ASSERT_EQ(tree.Children.Count(), 3);
+    auto* second = dynamic_cast<TTestNode*>(tree.Child(1));
+    auto* a = dynamic_cast<TTestNode*>(tree.Child(2));
+    ASSERT_TRUE(second && a);
+    EXPECT_EQ(second->Value, 2);
+    EXPECT_EQ(a->Links.GetItem(0), second);
+}
+
 TEST(StreamVersion, Gates) {
     struct Case {
         std::int32_t version;
