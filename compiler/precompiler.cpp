@@ -132,23 +132,6 @@ void TPreCompiler::Refresh() {
     if (m_progress) m_progress->Refresh();
 }
 
-std::uint8_t TPreCompiler::TypeKind(const TZkSourceObject* item) {
-    const std::type_info* type = &typeid(*item);
-    for (const auto& [known, kind] : m_typeKinds)
-        if (known == type) return kind;
-    std::uint8_t kind = 0;
-    if (dynamic_cast<const TZkBlock*>(item)) kind |= okBlock;
-    if (ZkIsLabel(item)) kind |= okLabel;
-    if (ZkIsWiring(item)) kind |= okWiring;
-    if (dynamic_cast<const TZkConnection*>(item)) kind |= tkConnection;
-    if (dynamic_cast<const TZkSocketControl*>(item)) kind |= tkSocketControl;
-    if (ZkIsContainer(item)) kind |= tkContainer;
-    if (ZkIsMacro(item)) kind |= tkMacro;
-    if (dynamic_cast<const TZkControl*>(item)) kind |= tkControl;
-    m_typeKinds.emplace_back(type, kind);
-    return kind;
-}
-
 std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
     return owner ? TypeKind(owner) & (okBlock | okLabel | okWiring) : 0;
 }
@@ -163,7 +146,7 @@ TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
     auto [it, fresh] = m_entries.try_emplace(entry);
     if (fresh && entry) {
         EntryInfo& info = it->second;
-        const std::uint8_t kind = TypeKind(entry);
+        const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
@@ -188,7 +171,7 @@ void TPreCompiler::ResetSourceNodes(std::int32_t index) {
 
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
 void TPreCompiler::SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
-    const std::uint8_t kind = TypeKind(item);
+    const std::uint16_t kind = TypeKind(item);
     if (!(kind & okBlock)) return;
     auto* block = static_cast<TZkBlock*>(item);
     for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
@@ -267,7 +250,7 @@ bool TPreCompiler::BuildAllNodes() {
 }
 
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    const std::uint8_t kind = TypeKind(item);
+    const std::uint16_t kind = TypeKind(item);
     if (kind & tkContainer) {
         const auto* container = static_cast<const TZkSrcContainer*>(item);
         if (kind & tkMacro) {
@@ -331,7 +314,7 @@ bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
 
 bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     try {
-        const std::uint8_t kind = TypeKind(item);
+        const std::uint16_t kind = TypeKind(item);
         if (kind & tkContainer) {
             const auto* container = static_cast<const TZkSrcContainer*>(item);
             for (int i = 0; i < container->Count(); ++i)
@@ -744,8 +727,8 @@ void TPreCompiler::WriteZlpFile() {
     }
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
-    writer.Write([&](const QString& line) {
-        if (ZkCipherWriteLn(file.get(), line)) return true;
+    writer.Write([&](QByteArrayView line) {
+        if (ZkCipherWriteBytesLn(file.get(), line)) return true;
         AddError(5, QStringLiteral("Erro ao gravar arquivo de pré-compilação."), nullptr);
         return false;
     });

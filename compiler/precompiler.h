@@ -7,6 +7,7 @@
 // hooks and jump labels, parameters an inner pin ties to a pin, and pages joined by labels of the
 // same number. Every socket on the pages receives the number of its node.
 
+#include "compiler/diagram_walk.h"
 #include "compiler/sim_ids.h"
 #include "model/base/data_types.h"
 
@@ -146,13 +147,19 @@ private:
     void WriteZlpFile();
 
     // What an owner of pins is, worked out once per run: a block, a label, wiring.
-    enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
+    enum : std::uint8_t { okBlock = ekBlock, okLabel = ekLabel, okWiring = ekWiring };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
     // The same and more (tkConnection...), worked out once per class of element: what an
     // element is depends on its class alone.
-    enum : std::uint8_t { tkConnection = 8, tkSocketControl = 16, tkContainer = 32, tkMacro = 64, tkControl = 128 };
+    enum : std::uint16_t {
+        tkConnection = ekConnection,
+        tkSocketControl = ekSocketControl,
+        tkContainer = ekContainer,
+        tkMacro = ekMacro,
+        tkControl = ekControl,
+    };
     void SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
-    std::uint8_t TypeKind(const TZkSourceObject* item);
+    std::uint16_t TypeKind(const TZkSourceObject* item) { return m_kinds.Of(item); }
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
     struct EntryInfo {
@@ -203,7 +210,7 @@ private:
     QHash<const TZkParameter*, QString> m_namesByParameter;
     std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
     QSet<const TZkSocketControl*> m_inSomeNode;
-    std::vector<std::pair<const std::type_info*, std::uint8_t>> m_typeKinds;
+    TZkElementKinds m_kinds;
 
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;

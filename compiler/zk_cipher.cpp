@@ -168,28 +168,31 @@ bool ZkCipherCreate(std::unique_ptr<TZkCipher>& cipher, const QString& fileName)
 }
 
 bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text) {
-    if (!cipher) {
-        g_lastError = zkcWriteFailed;
-        return false;
-    }
-    // ASCII and the accented letters of Latin-1 (nearly every line) are their own 8-bit text:
-    // copied without a table lookup.
+    // ASCII and the accented letters of Latin-1 (nearly every line) are their own 8-bit text.
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype length = text.size();
     qsizetype direct = 0;
     while (direct < length && (chars[direct] < 0x80 || (chars[direct] >= 0xA0 && chars[direct] <= 0xFF))) ++direct;
-    QByteArray converted;
-    if (direct < length) converted = ToAnsi(text);
-    const qsizetype size = direct < length ? converted.size() : length;
-    QByteArray& b = cipher->m_buffer;
-    const qsizetype end = cipher->m_position + size + 2;
-    if (end > b.size()) b.resize(end);
-    char* out = b.data() + cipher->m_position;
-    if (direct < length) {
-        std::memcpy(out, converted.constData(), std::size_t(size));
-    } else {
-        for (qsizetype i = 0; i < size; ++i) out[i] = char(chars[i]);
+    if (direct < length) return ZkCipherWriteBytesLn(cipher, QByteArrayView(ToAnsi(text)));
+    const QByteArray latin1 = text.toLatin1();
+    return ZkCipherWriteBytesLn(cipher, QByteArrayView(latin1));
+}
+
+bool ZkCipherWriteBytesLn(TZkCipher* cipher, QByteArrayView text) {
+    if (!cipher) {
+        g_lastError = zkcWriteFailed;
+        return false;
     }
+    QByteArray& b = cipher->m_buffer;
+    const qsizetype size = text.size();
+    const qsizetype end = cipher->m_position + size + 2;
+    if (end > b.size()) {
+        // Room grows by half again, so a text written line by line is copied a few times only.
+        if (end > b.capacity()) b.reserve(std::max(end, b.capacity() + b.capacity() / 2));
+        b.resize(end);
+    }
+    char* out = b.data() + cipher->m_position;
+    if (size > 0) std::memcpy(out, text.data(), std::size_t(size));
     out[size] = '\r';
     out[size + 1] = '\n';
     cipher->m_position = end;
