@@ -48,13 +48,25 @@ class TZkElementKinds {
 public:
     std::uint16_t Of(const TZkSourceObject* item) {
         const std::type_info* type = &typeid(*item);
-        for (const auto& [known, kind] : m_kinds)
-            if (known == type) return kind;
-        return Learn(item, type);
+        if (type == m_lastType) return m_lastKind; // elements of one class often come in a row
+        std::uint16_t found = 0;
+        bool known = false;
+        for (const auto& [learnt, kind] : m_kinds)
+            if (learnt == type) {
+                found = kind;
+                known = true;
+                break;
+            }
+        if (!known) found = Learn(item, type);
+        m_lastType = type;
+        m_lastKind = found;
+        return found;
     }
 
 private:
     std::uint16_t Learn(const TZkSourceObject* item, const std::type_info* type);
 
     std::vector<std::pair<const std::type_info*, std::uint16_t>> m_kinds;
+    const std::type_info* m_lastType = nullptr;
+    std::uint16_t m_lastKind = 0;
 };

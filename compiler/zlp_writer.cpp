@@ -45,15 +45,19 @@ void AppendNumber(std::string& line, std::int64_t number) {
 // bytes; the rest goes through the codec.
 void AppendText(std::string& line, const QString& text) {
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
+    const auto size = std::size_t(text.size());
+    const std::size_t start = line.size();
+    line.resize(start + size);
+    char* out = line.data() + start;
+    std::size_t i = 0;
     for (; i < size; ++i) {
         const char16_t u = chars[i];
         if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) break;
-        line += char(u);
+        out[i] = char(u);
     }
     if (i < size) {
-        const QByteArray rest = ToAnsi(text.sliced(i));
+        line.resize(start + i);
+        const QByteArray rest = ToAnsi(text.sliced(qsizetype(i)));
         line.append(rest.constData(), std::size_t(rest.size()));
     }
 }
