@@ -10,10 +10,10 @@
 #include "model/files/page_source.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -690,14 +690,19 @@ bool TPreCompiler::MergeByMembersAndLabels() {
 }
 
 bool TPreCompiler::JoinReferences() {
-    std::unordered_set<std::int32_t> used;
+    // Numbers are handed out upwards from 0, past those the labels took.
+    std::vector<std::int32_t> taken;
     for (const auto& n : m_nodes)
-        if (n->Number >= 0) used.insert(n->Number);
+        if (n->Number >= 0) taken.push_back(n->Number);
+    std::sort(taken.begin(), taken.end());
+    std::size_t nextTaken = 0;
     std::int32_t counter = 0;
     auto nextFree = [&] {
-        while (used.count(counter)) ++counter;
-        used.insert(counter);
-        return counter;
+        for (;;) {
+            while (nextTaken < taken.size() && taken[nextTaken] < counter) ++nextTaken;
+            if (nextTaken == taken.size() || taken[nextTaken] != counter) return counter++;
+            ++counter;
+        }
     };
 
     // Nodes with a reference name, grouped by name ignoring case, in list order.
@@ -707,7 +712,7 @@ bool TPreCompiler::JoinReferences() {
     QHash<QString, int> groupOf;
     for (int i = 0; i < count; ++i) {
         const TZkNode& n = *m_nodes[std::size_t(i)];
-        if (!ZkIsReference(n.Name, n.DataType, false)) continue;
+        if (n.Name.isEmpty() || !ZkIsReference(n.Name, n.DataType, false)) continue;
         const QString key = n.Name.toCaseFolded();
         auto found = groupOf.find(key);
         if (found == groupOf.end()) {
