@@ -90,12 +90,16 @@ const TCompileSourceItem* TPreCompiler::GetSource(int i) const {
     return i >= 0 && i < SourceCount() ? m_sources[std::size_t(i)].get() : nullptr;
 }
 
-QString TPreCompiler::FindParamName(const TZkParameter* parameter) const { return m_namesByParameter.value(parameter); }
+QString TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+    const std::uint32_t number = m_parameterNumbers.Find(parameter);
+    return number == TPointerNumbers::kNone ? QString() : m_parameterNames[number];
+}
 
 void TPreCompiler::ClearParamNames() {
     m_paramItems.clear();
     m_namesByValue.clear();
-    m_namesByParameter.clear();
+    m_parameterNumbers.Clear();
+    m_parameterNames.clear();
 }
 
 TCompileError& TPreCompiler::AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node) {
@@ -338,7 +342,7 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
         entry->Parameter = parameter;
         entry->Macro = macro;
         entry->Name = name;
-        if (!m_namesByParameter.contains(parameter)) m_namesByParameter.insert(parameter, name);
+        if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
         m_paramItems.push_back(std::move(entry));
     }
 }

@@ -230,7 +230,9 @@ private:
     };
     friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
     QHash<NameKey, QString> m_namesByValue;
-    QHash<const TZkParameter*, QString> m_namesByParameter;
+    // The first name given to each parameter, by its number.
+    TPointerNumbers m_parameterNumbers;
+    std::vector<QString> m_parameterNames;
     // Records of entries by their number, in blocks that never move.
     static constexpr std::uint32_t kEntryBlock = 4096;
     TPointerNumbers m_entryNumbers;
