@@ -9,6 +9,12 @@
 // 0.99 MB text: one Blowfish block per byte, already run as bulk ECB over registers known
 // beforehand, the floor of this cipher. Medians of 5, CPU time, one run on the shared host at a
 // load of 20 to 29, before and after alternating: before 109 and 105 ms, after 64 and 83 ms.
+//
+// Then: deciphering through libgcrypt's CFB decipher, which runs several blocks at a time
+// (230 M -> 205 M instructions, about 2.5 times faster), tokens written over the strings of
+// the line before, identities read in place: 398 M -> 350 M instructions. Medians of 5, CPU
+// time, one run at a load of 34 to 42, old and new alternating: before 104 and 67 ms, after
+// 52 and 35 ms (vs_target 1.04 and 0.70).
 
 #include "compiler/cpl_compiler.h"
 #include "compiler/zk_cipher.h"

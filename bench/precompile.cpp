@@ -22,6 +22,17 @@
 // 2.7 / 3.2); the cipher at 0.997 / 1.008 of the bare loop. The rest is about 230 M instructions
 // spread over walking, merging, numbering and writing 11,000 nodes (no part above 15 M); on a
 // quiet host that is about twice the 40 ms target.
+//
+// Then: lines built as 8-bit text (no QString per line), element kinds looked up per class
+// instead of dynamic_cast, socket records numbered before the walks and found through the
+// socket's NodeIndex instead of hash maps, merging indexed by those numbers. One Execute under
+// callgrind: the rest 230 M -> 124 M instructions (the text 84 M -> 24 M, nodes 125 M -> 82 M).
+// Deciphering runs a chunk's registers through libgcrypt's CFB decipher (several blocks at a
+// time): BM_DecipherText 73 / 91 -> 26 / 26 ms CPU. Medians of 5, CPU time, old and new
+// binaries alternating in one run on the shared host at a load of 34 to 42: rest 204 / 76 ms
+// before, 63 / 57 ms after (rest_vs_target 1.57 / 1.41: the target is not met on this host;
+// what is left is mostly first touches of the pages' 48,000 sockets, spread over the walk,
+// the numbering and the text); the cipher at 0.99 / 0.98 before and 1.006 / 0.999 after.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"

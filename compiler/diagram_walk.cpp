@@ -3,6 +3,7 @@
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
+#include "model/diagram/primitive.h"
 #include "model/files/container.h"
 #include "model/files/macro.h"
 #include "model/files/page_source.h"
@@ -37,4 +38,19 @@ bool ZkIsWiring(const TZkSourceObject* item) {
 bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page) {
     page = std::make_unique<TZkPageSource>();
     return page->LoadFromFile(fileName);
+}
+
+std::uint16_t TZkElementKinds::Learn(const TZkSourceObject* item, const std::type_info* type) {
+    std::uint16_t kind = 0;
+    if (dynamic_cast<const TZkBlock*>(item)) kind |= ekBlock;
+    if (ZkIsLabel(item)) kind |= ekLabel;
+    if (ZkIsWiring(item)) kind |= ekWiring;
+    if (dynamic_cast<const TZkConnection*>(item)) kind |= ekConnection;
+    if (dynamic_cast<const TZkSocketControl*>(item)) kind |= ekSocketControl;
+    if (ZkIsContainer(item)) kind |= ekContainer;
+    if (ZkIsMacro(item)) kind |= ekMacro;
+    if (dynamic_cast<const TZkControl*>(item)) kind |= ekControl;
+    if (dynamic_cast<const TZkPrimitive*>(item)) kind |= ekPrimitive;
+    m_kinds.emplace_back(type, kind);
+    return kind;
 }

@@ -10,10 +10,10 @@
 #include "model/files/page_source.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -52,9 +52,7 @@ void TPreCompiler::Clear() {
     m_warnings.clear();
     m_sources.clear(); // frees the pages loaded here
     m_currentSource = nullptr;
-    m_entries.clear();
-    m_inSomeNode.clear();
-    m_sharedWalks.clear();
+    ClearEntries();
     m_ids.Clear();
 }
 
@@ -92,12 +90,16 @@ const TCompileSourceItem* TPreCompiler::GetSource(int i) const {
     return i >= 0 && i < SourceCount() ? m_sources[std::size_t(i)].get() : nullptr;
 }
 
-QString TPreCompiler::FindParamName(const TZkParameter* parameter) const { return m_namesByParameter.value(parameter); }
+QString TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+    const std::uint32_t number = m_parameterNumbers.Find(parameter);
+    return number == TPointerNumbers::kNone ? QString() : m_parameterNames[number];
+}
 
 void TPreCompiler::ClearParamNames() {
     m_paramItems.clear();
     m_namesByValue.clear();
-    m_namesByParameter.clear();
+    m_parameterNumbers.Clear();
+    m_parameterNames.clear();
 }
 
 TCompileError& TPreCompiler::AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node) {
@@ -132,23 +134,6 @@ void TPreCompiler::Refresh() {
     if (m_progress) m_progress->Refresh();
 }
 
-std::uint8_t TPreCompiler::TypeKind(const TZkSourceObject* item) {
-    const std::type_info* type = &typeid(*item);
-    for (const auto& [known, kind] : m_typeKinds)
-        if (known == type) return kind;
-    std::uint8_t kind = 0;
-    if (dynamic_cast<const TZkBlock*>(item)) kind |= okBlock;
-    if (ZkIsLabel(item)) kind |= okLabel;
-    if (ZkIsWiring(item)) kind |= okWiring;
-    if (dynamic_cast<const TZkConnection*>(item)) kind |= tkConnection;
-    if (dynamic_cast<const TZkSocketControl*>(item)) kind |= tkSocketControl;
-    if (ZkIsContainer(item)) kind |= tkContainer;
-    if (ZkIsMacro(item)) kind |= tkMacro;
-    if (dynamic_cast<const TZkControl*>(item)) kind |= tkControl;
-    m_typeKinds.emplace_back(type, kind);
-    return kind;
-}
-
 std::uint8_t TPreCompiler::OwnerKind(const TZkSourceObject* owner) {
     return owner ? TypeKind(owner) & (okBlock | okLabel | okWiring) : 0;
 }
@@ -159,21 +144,80 @@ TZkNode* TPreCompiler::NewNode() {
     return m_nodes.back().get();
 }
 
-TPreCompiler::EntryInfo& TPreCompiler::Entry(TZkSourceObject* entry) {
-    auto [it, fresh] = m_entries.try_emplace(entry);
-    if (fresh && entry) {
-        EntryInfo& info = it->second;
-        const std::uint8_t kind = TypeKind(entry);
+template <class Visit>
+void TPreCompiler::ForEachSocket(TZkSourceObject* item, const Visit& visit) {
+    const std::uint16_t kind = TypeKind(item);
+    if (!(kind & okBlock)) return;
+    auto* block = static_cast<TZkBlock*>(item);
+    for (int i = 0; i < block->Parameters.Count(); ++i) visit(block->Parameters.Get(i));
+    for (int i = 0; i < block->Pins.Count(); ++i) visit(block->Pins.Get(i));
+    for (int i = 0; i < block->InnerPins.Count(); ++i) visit(block->InnerPins.Get(i));
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(block);
+        for (int i = 0; i < container->Count(); ++i) ForEachSocket(container->GetChild(i), visit);
+    }
+}
+
+TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
+    const std::uint32_t number = m_entryCount++;
+    if (number / kEntryBlock >= m_entryBlocks.size()) m_entryBlocks.push_back(std::make_unique<EntryInfo[]>(kEntryBlock));
+    EntryInfo& info = EntryAt(number);
+    info = {};
+    info.Object = entry;
+    if (entry) {
+        const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
     }
-    return it->second;
+    return info;
+}
+
+std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
+    if (entry && (TypeKind(entry) & tkSocketControl)) {
+        const std::int32_t number = static_cast<const TZkSocketControl*>(entry)->Socket().NodeIndex;
+        if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == entry)
+            return std::uint32_t(number);
+    }
+    return m_entryNumbers.Find(entry);
+}
+
+std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
+    if (const std::uint32_t number = EntryNumber(entry); number != TPointerNumbers::kNone) return number;
+    m_entryNumbers.Number(entry, m_entryCount);
+    NewEntry(entry);
+    return m_entryCount - 1;
+}
+
+const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSourceObject* entry) const {
+    const std::uint32_t number = EntryNumber(entry);
+    return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
+}
+
+void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
+    ForEachSocket(item, [this](TZkSocketControl* socket) {
+        socket->Socket().NodeIndex = std::int32_t(m_entryCount);
+        NewEntry(socket);
+    });
+}
+
+void TPreCompiler::ClearEntries() {
+    // The blocks of records are kept for the next run: fresh memory costs a page fault a page.
+    m_entryNumbers.Clear();
+    m_entryCount = 0;
+    m_walkNumbers.Clear();
+    m_sharedWalks.clear();
+}
+
+TPreCompiler::SharedWalk& TPreCompiler::SharedWalkOf(const TZkNode* node) {
+    const auto [number, fresh] = m_walkNumbers.Number(node);
+    if (fresh) m_sharedWalks.emplace_back();
+    return m_sharedWalks[number];
 }
 
 bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket) const {
-    const auto found = m_entries.find(socket);
-    return found != m_entries.end() && found->second.GrowingIn == &node;
+    const EntryInfo* found = FoundEntry(socket);
+    return found && found->GrowingIn == &node;
 }
 
 void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
@@ -188,21 +232,11 @@ void TPreCompiler::ResetSourceNodes(std::int32_t index) {
 
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
 void TPreCompiler::SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index) {
-    const std::uint8_t kind = TypeKind(item);
-    if (!(kind & okBlock)) return;
-    auto* block = static_cast<TZkBlock*>(item);
-    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Socket().NodeIndex = index;
-    for (int i = 0; i < block->Pins.Count(); ++i) block->Pins.Get(i)->Socket().NodeIndex = index;
-    for (int i = 0; i < block->InnerPins.Count(); ++i) block->InnerPins.Get(i)->Socket().NodeIndex = index;
-    if (kind & tkContainer) {
-        const auto* container = static_cast<const TZkSrcContainer*>(block);
-        for (int i = 0; i < container->Count(); ++i) SetAllNodeIndexes(container->GetChild(i), index);
-    }
+    ForEachSocket(item, [index](TZkSocketControl* socket) { socket->Socket().NodeIndex = index; });
 }
 
 void TPreCompiler::Execute() {
     if (m_progress) m_progress->Show(QStringLiteral("Pré-compilando."));
-    ResetSourceNodes(-2);
     ClearParamNames();
     m_internalCounter = 1;
 
@@ -246,11 +280,11 @@ void TPreCompiler::Execute() {
 // False when merging found that the walks left out could have changed the result.
 bool TPreCompiler::BuildAllNodes() {
     m_nodes.clear();
-    m_entries.clear();
-    m_inSomeNode.clear();
-    m_sharedWalks.clear();
+    ClearEntries();
     m_sharingFailed = false;
     m_walks = 0;
+    for (const auto& source : m_sources)
+        if (source->Page && !source->LoadFailed) NumberPageSockets(source->Page);
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
         if (!source->Page || source->LoadFailed) continue;
@@ -267,7 +301,7 @@ bool TPreCompiler::BuildAllNodes() {
 }
 
 void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    const std::uint8_t kind = TypeKind(item);
+    const std::uint16_t kind = TypeKind(item);
     if (kind & tkContainer) {
         const auto* container = static_cast<const TZkSrcContainer*>(item);
         if (kind & tkMacro) {
@@ -308,7 +342,7 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
         entry->Parameter = parameter;
         entry->Macro = macro;
         entry->Name = name;
-        if (!m_namesByParameter.contains(parameter)) m_namesByParameter.insert(parameter, name);
+        if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
         m_paramItems.push_back(std::move(entry));
     }
 }
@@ -331,7 +365,7 @@ bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
 
 bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     try {
-        const std::uint8_t kind = TypeKind(item);
+        const std::uint16_t kind = TypeKind(item);
         if (kind & tkContainer) {
             const auto* container = static_cast<const TZkSrcContainer*>(item);
             for (int i = 0; i < container->Count(); ++i)
@@ -343,8 +377,9 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
         const TZkConnectionList& pins = block->GetPins();
         const bool label = kind & okLabel;
         for (int i = 0; i < pins.Count(); ++i) {
-            TZkConnection* pin = pins.GetConnection(i);
-            if (!pin) continue;
+            TZkSourceObject* pinItem = pins.GetItem(i);
+            if (!pinItem || !(TypeKind(pinItem) & tkConnection)) continue;
+            auto* pin = static_cast<TZkConnection*>(pinItem);
             const TZkSocket& socket = pin->Socket();
             if (socket.Direction != 1 && socket.Direction != 2) continue;
             if (ReuseWalk(pin, kind, block)) continue;
@@ -355,17 +390,18 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             if (!GrowNode(*node, pin)) return false;
             // Wiring only carries the node: drop conduit, hook and label pins.
             std::erase_if(node->Members, [this](const TZkSocketControl* m) { return OwnerKind(m->Owner()) & okWiring; });
-            for (const TZkSocketControl* m : node->Members) m_inSomeNode.insert(m);
+            for (TZkSocketControl* m : node->Members) Entry(m).InSomeNode = true;
         }
         for (int i = 0; i < block->Parameters.Count(); ++i) {
             TZkParameter* parameter = block->Parameters.GetParameter(i);
-            if (m_inSomeNode.contains(parameter)) continue;
+            EntryInfo& entry = Entry(parameter);
+            if (entry.InSomeNode) continue;
             TZkNode* node = NewNode();
             node->DataType = parameter->Socket().DataType;
             node->Kind = parameter->Socket().Value.isEmpty() ? nkNoValue : nkValue;
             node->Name = FindParamName(parameter);
             AddMember(*node, parameter);
-            m_inSomeNode.insert(parameter);
+            entry.InSomeNode = true;
         }
         return true;
     } catch (const std::exception& e) {
@@ -386,7 +422,7 @@ bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const T
     const EntryInfo& entry = Entry(pin);
     const TZkNode* walked = entry.WalkedIn;
     if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
-    SharedWalk& shared = m_sharedWalks[walked];
+    SharedWalk& shared = SharedWalkOf(walked);
     if (shared.Unsafe) return false;
     if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
     if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
@@ -416,7 +452,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     std::vector<Frame> stack;
     stack.reserve(32);
     ++m_walks;
-    SharedWalk* shared = m_sharingThisRun ? &m_sharedWalks[&node] : nullptr;
+    SharedWalk* shared = m_sharingThisRun ? &SharedWalkOf(&node) : nullptr;
     if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
     stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
     while (!stack.empty()) {
@@ -550,11 +586,26 @@ bool TPreCompiler::MergeNodes() {
 // work stays near linear.
 bool TPreCompiler::MergeByMembersAndLabels() {
     const int count = int(m_nodes.size());
-    std::unordered_map<const TZkSocketControl*, std::vector<int>> byMember;
+    // Members by their entry numbers; a node's members from memberStart[i] on, in member order
+    // (a node merged away never gathered any: only the node a pass starts from gathers); the
+    // nodes holding a member from nodeStart[m] on, in list order.
+    std::vector<std::uint32_t> memberStart(std::size_t(count) + 1, 0), members;
     std::unordered_map<std::int32_t, std::vector<int>> byNumber;
     for (int i = 0; i < count; ++i) {
-        for (const TZkSocketControl* m : m_nodes[std::size_t(i)]->Members) byMember[m].push_back(i);
+        memberStart[std::size_t(i)] = std::uint32_t(members.size());
+        for (TZkSocketControl* m : m_nodes[std::size_t(i)]->Members) members.push_back(MakeEntry(m));
         if (m_nodes[std::size_t(i)]->Number >= 0) byNumber[m_nodes[std::size_t(i)]->Number].push_back(i);
+    }
+    memberStart[std::size_t(count)] = std::uint32_t(members.size());
+    const std::size_t numbers = m_entryCount;
+    std::vector<std::uint32_t> nodeStart(numbers + 1, 0), holders(members.size());
+    for (const std::uint32_t m : members) ++nodeStart[m + 1];
+    for (std::size_t m = 0; m < numbers; ++m) nodeStart[m + 1] += nodeStart[m];
+    {
+        std::vector<std::uint32_t> filled(nodeStart.begin(), nodeStart.end() - 1);
+        for (int i = 0; i < count; ++i)
+            for (std::uint32_t k = memberStart[std::size_t(i)]; k < memberStart[std::size_t(i) + 1]; ++k)
+                holders[filled[members[k]]++] = std::uint32_t(i);
     }
     std::vector<char> dead(std::size_t(count), 0);
     std::vector<int> queuedFor(std::size_t(count), -1);
@@ -563,10 +614,11 @@ bool TPreCompiler::MergeByMembersAndLabels() {
     std::vector<std::size_t> skippedUpTo(std::size_t(count), 0);
     if (!m_sharedWalks.empty())
         for (int i = 0; i < count; ++i)
-            if (const auto found = m_sharedWalks.find(m_nodes[std::size_t(i)].get());
-                found != m_sharedWalks.end() && found->second.Skipped)
-                skippedUpTo[std::size_t(i)] = found->second.LastSkipped;
-    std::unordered_map<const TZkSocketControl*, int> inA;
+            if (const std::uint32_t walk = m_walkNumbers.Find(m_nodes[std::size_t(i)].get());
+                walk != TPointerNumbers::kNone && m_sharedWalks[walk].Skipped)
+                skippedUpTo[std::size_t(i)] = m_sharedWalks[walk].LastSkipped;
+    // The node that last gathered each member (-1: none yet).
+    std::vector<int> inA(numbers, -1);
     bool ok = true;
 
     for (int i = 0; i < count && ok; ++i) {
@@ -586,17 +638,17 @@ bool TPreCompiler::MergeByMembersAndLabels() {
             if (std::size_t(position) < skippedUpTo[std::size_t(k)]) m_sharingFailed = true;
             nextPass.push(k);
         };
-        auto meetMembersOf = [&](const TZkNode& n) {
-            for (const TZkSocketControl* m : n.Members)
-                for (int k : byMember[m]) meet(k);
+        auto meetMembersOf = [&](int n) {
+            for (std::uint32_t k = memberStart[std::size_t(n)]; k < memberStart[std::size_t(n) + 1]; ++k)
+                for (std::uint32_t h = nodeStart[members[k]]; h < nodeStart[members[k] + 1]; ++h) meet(int(holders[h]));
         };
         auto meetNumber = [&](std::int32_t number) {
             const auto found = byNumber.find(number);
             if (found != byNumber.end())
                 for (int k : found->second) meet(k);
         };
-        for (const TZkSocketControl* m : a.Members) inA[m] = i;
-        meetMembersOf(a);
+        for (std::uint32_t k = memberStart[std::size_t(i)]; k < memberStart[std::size_t(i) + 1]; ++k) inA[members[k]] = i;
+        meetMembersOf(i);
         if (a.Number >= 0) meetNumber(a.Number);
 
         while (!thisPass.empty()) {
@@ -616,13 +668,13 @@ bool TPreCompiler::MergeByMembersAndLabels() {
                 if (a.DataType == 0) a.DataType = b.DataType;
                 if (a.Name.isEmpty()) a.Name = b.Name;
                 a.Kind |= b.Kind;
-                meetMembersOf(b);
+                meetMembersOf(j);
                 if (numberNew) meetNumber(a.Number);
-                for (TZkSocketControl* m : b.Members) {
-                    auto [it, fresh] = inA.try_emplace(m, i);
-                    if (!fresh && it->second == i) continue;
-                    it->second = i;
-                    a.Members.push_back(m);
+                for (std::size_t k = 0; k < b.Members.size(); ++k) {
+                    int& holder = inA[members[memberStart[std::size_t(j)] + k]];
+                    if (holder == i) continue;
+                    holder = i;
+                    a.Members.push_back(b.Members[k]);
                 }
                 b.Members.clear();
                 dead[std::size_t(j)] = 1;
@@ -642,14 +694,19 @@ bool TPreCompiler::MergeByMembersAndLabels() {
 }
 
 bool TPreCompiler::JoinReferences() {
-    std::unordered_set<std::int32_t> used;
+    // Numbers are handed out upwards from 0, past those the labels took.
+    std::vector<std::int32_t> taken;
     for (const auto& n : m_nodes)
-        if (n->Number >= 0) used.insert(n->Number);
+        if (n->Number >= 0) taken.push_back(n->Number);
+    std::sort(taken.begin(), taken.end());
+    std::size_t nextTaken = 0;
     std::int32_t counter = 0;
     auto nextFree = [&] {
-        while (used.count(counter)) ++counter;
-        used.insert(counter);
-        return counter;
+        for (;;) {
+            while (nextTaken < taken.size() && taken[nextTaken] < counter) ++nextTaken;
+            if (nextTaken == taken.size() || taken[nextTaken] != counter) return counter++;
+            ++counter;
+        }
     };
 
     // Nodes with a reference name, grouped by name ignoring case, in list order.
@@ -659,7 +716,7 @@ bool TPreCompiler::JoinReferences() {
     QHash<QString, int> groupOf;
     for (int i = 0; i < count; ++i) {
         const TZkNode& n = *m_nodes[std::size_t(i)];
-        if (!ZkIsReference(n.Name, n.DataType, false)) continue;
+        if (n.Name.isEmpty() || !ZkIsReference(n.Name, n.DataType, false)) continue;
         const QString key = n.Name.toCaseFolded();
         auto found = groupOf.find(key);
         if (found == groupOf.end()) {
@@ -744,8 +801,8 @@ void TPreCompiler::WriteZlpFile() {
     }
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
-    writer.Write([&](const QString& line) {
-        if (ZkCipherWriteLn(file.get(), line)) return true;
+    writer.Write([&](QByteArrayView line) {
+        if (ZkCipherWriteBytesLn(file.get(), line)) return true;
         AddError(5, QStringLiteral("Erro ao gravar arquivo de pré-compilação."), nullptr);
         return false;
     });

@@ -7,6 +7,8 @@
 // hooks and jump labels, parameters an inner pin ties to a pin, and pages joined by labels of the
 // same number. Every socket on the pages receives the number of its node.
 
+#include "compiler/diagram_walk.h"
+#include "compiler/pointer_numbers.h"
 #include "compiler/sim_ids.h"
 #include "model/base/data_types.h"
 
@@ -146,13 +148,22 @@ private:
     void WriteZlpFile();
 
     // What an owner of pins is, worked out once per run: a block, a label, wiring.
-    enum : std::uint8_t { okBlock = 1, okLabel = 2, okWiring = 4 };
+    enum : std::uint8_t { okBlock = ekBlock, okLabel = ekLabel, okWiring = ekWiring };
     std::uint8_t OwnerKind(const TZkSourceObject* owner);
     // The same and more (tkConnection...), worked out once per class of element: what an
     // element is depends on its class alone.
-    enum : std::uint8_t { tkConnection = 8, tkSocketControl = 16, tkContainer = 32, tkMacro = 64, tkControl = 128 };
+    enum : std::uint16_t {
+        tkConnection = ekConnection,
+        tkSocketControl = ekSocketControl,
+        tkContainer = ekContainer,
+        tkMacro = ekMacro,
+        tkControl = ekControl,
+    };
     void SetAllNodeIndexes(TZkSourceObject* item, std::int32_t index);
-    std::uint8_t TypeKind(const TZkSourceObject* item);
+    // Calls Visit with every socket (parameters, pins, inner pins) of every block under Item.
+    template <class Visit>
+    void ForEachSocket(TZkSourceObject* item, const Visit& visit);
+    std::uint16_t TypeKind(const TZkSourceObject* item) const { return m_kinds.Of(item); }
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
     struct EntryInfo {
@@ -162,6 +173,8 @@ private:
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
         bool MemberOfWalk = false;         // ...and that node holds the pin as a member
+        bool InSomeNode = false;           // a member of a node built before
+        const TZkSourceObject* Object = nullptr;
     };
     // A node whose walk followed pins that later reuse it instead of a walk of their own.
     struct SharedWalk {
@@ -174,7 +187,24 @@ private:
     };
     bool ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
     bool BuildAllNodes();
-    EntryInfo& Entry(TZkSourceObject* entry);
+    // The entry's record, made on first use; it stays in place for the whole run.
+    EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
+    // The number of the entry's record, made on first use.
+    std::uint32_t MakeEntry(TZkSourceObject* entry);
+    // The record of an entry met before; nullptr for one never met.
+    const EntryInfo* FoundEntry(const TZkSourceObject* entry) const;
+    // Records for every socket on the pages, made before the walks. Their numbers are kept in
+    // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
+    // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
+    void NumberPageSockets(TZkSourceObject* item);
+    std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
+    EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
+    const EntryInfo& EntryAt(std::uint32_t number) const {
+        return m_entryBlocks[number / kEntryBlock][number % kEntryBlock];
+    }
+    EntryInfo& NewEntry(TZkSourceObject* entry);
+    SharedWalk& SharedWalkOf(const TZkNode* node);
+    void ClearEntries();
 
     TCompileError& AddMessage(int kind, std::int32_t code, const QString& text, const TZkNode* node);
     TZkNode* NewNode();
@@ -200,10 +230,15 @@ private:
     };
     friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
     QHash<NameKey, QString> m_namesByValue;
-    QHash<const TZkParameter*, QString> m_namesByParameter;
-    std::unordered_map<const TZkSourceObject*, EntryInfo> m_entries;
-    QSet<const TZkSocketControl*> m_inSomeNode;
-    std::vector<std::pair<const std::type_info*, std::uint8_t>> m_typeKinds;
+    // The first name given to each parameter, by its number.
+    TPointerNumbers m_parameterNumbers;
+    std::vector<QString> m_parameterNames;
+    // Records of entries by their number, in blocks that never move.
+    static constexpr std::uint32_t kEntryBlock = 4096;
+    TPointerNumbers m_entryNumbers;
+    std::vector<std::unique_ptr<EntryInfo[]>> m_entryBlocks;
+    std::uint32_t m_entryCount = 0;
+    mutable TZkElementKinds m_kinds; // a cache
 
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
@@ -217,5 +252,6 @@ private:
     // Merging met a node in an order that a node left out could have changed: the run is
     // built again with every pin walked.
     bool m_sharingFailed = false;
-    std::unordered_map<const TZkNode*, SharedWalk> m_sharedWalks;
+    TPointerNumbers m_walkNumbers;
+    std::vector<SharedWalk> m_sharedWalks;
 };

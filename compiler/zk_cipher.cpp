@@ -28,31 +28,40 @@ bool InitGcrypt() {
 }
 
 // Deciphering CFB8: the register of each byte is the eight enciphered bytes before it, all
-// known beforehand, so a chunk's registers are enciphered in one ECB call (blocks that do not
-// wait for each other) and each register's first byte is added to its byte. Faster than
-// libgcrypt's byte-by-byte CFB8 loop, with the same bytes.
+// known beforehand, so the blocks do not wait for each other. A chunk's registers go through
+// libgcrypt's 64-bit CFB decipher, which enciphers its blocks several at a time: given the
+// registers R(k) as its enciphered blocks after R(0) as its start, it answers
+// R(k+1) ^ E(R(k)), and the first byte of E(R(k)) is what is added to byte k.
 bool DecipherByBlocks(const char* in, char* out, std::size_t size, unsigned char keyByte, const unsigned char* iv) {
     constexpr std::size_t kChunk = 4096;
-    gcry_cipher_hd_t ecb = nullptr;
-    if (gcry_cipher_open(&ecb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_ECB, 0)) return false;
-    if (gcry_cipher_setkey(ecb, &keyByte, 1) != 0) {
-        gcry_cipher_close(ecb);
+    gcry_cipher_hd_t cfb = nullptr;
+    if (gcry_cipher_open(&cfb, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB, 0)) return false;
+    if (gcry_cipher_setkey(cfb, &keyByte, 1) != 0) {
+        gcry_cipher_close(cfb);
         return false;
     }
-    // Window: the eight enciphered bytes before the chunk, then the chunk's own.
-    std::vector<unsigned char> window(8 + std::min(size, kChunk));
+    // Window: the eight enciphered bytes before the chunk, the chunk's own and the eight after
+    // it (zeros past the end: the last register's successor is only a filler).
+    std::vector<unsigned char> window(16 + std::min(size, kChunk));
     std::vector<unsigned char> registers(8 * std::min(size, kChunk));
     std::memcpy(window.data(), iv, 8);
     bool ok = true;
     for (std::size_t start = 0; ok && start < size; start += kChunk) {
         const std::size_t length = std::min(kChunk, size - start);
+        const std::size_t ahead = std::min<std::size_t>(8, size - start - length);
         std::memcpy(window.data() + 8, in + start, length);
-        for (std::size_t i = 0; i < length; ++i) std::memcpy(&registers[8 * i], &window[i], 8);
-        ok = gcry_cipher_encrypt(ecb, registers.data(), 8 * length, nullptr, 0) == 0;
-        for (std::size_t i = 0; ok && i < length; ++i) out[start + i] = char(window[8 + i] ^ registers[8 * i]);
+        std::memset(window.data() + 8 + length, 0, 8);
+        std::memcpy(window.data() + 8 + length, in + start + length, ahead);
+        // Block k holds R(k+1); the start is R(0).
+        for (std::size_t k = 0; k < length; ++k) std::memcpy(&registers[8 * k], &window[k + 1], 8);
+        ok = gcry_cipher_setiv(cfb, window.data(), 8) == 0 &&
+             gcry_cipher_decrypt(cfb, registers.data(), 8 * length, nullptr, 0) == 0;
+        // The first byte of block k is R(k+1)[0] ^ E(R(k))[0], and R(k+1)[0] is window[k + 1].
+        for (std::size_t k = 0; ok && k < length; ++k)
+            out[start + k] = char(window[8 + k] ^ registers[8 * k] ^ window[k + 1]);
         std::memmove(window.data(), window.data() + length, 8);
     }
-    gcry_cipher_close(ecb); // wipes the key material
+    gcry_cipher_close(cfb); // wipes the key material
     return ok;
 }
 
@@ -159,28 +168,31 @@ bool ZkCipherCreate(std::unique_ptr<TZkCipher>& cipher, const QString& fileName)
 }
 
 bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text) {
-    if (!cipher) {
-        g_lastError = zkcWriteFailed;
-        return false;
-    }
-    // ASCII and the accented letters of Latin-1 (nearly every line) are their own 8-bit text:
-    // copied without a table lookup.
+    // ASCII and the accented letters of Latin-1 (nearly every line) are their own 8-bit text.
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype length = text.size();
     qsizetype direct = 0;
     while (direct < length && (chars[direct] < 0x80 || (chars[direct] >= 0xA0 && chars[direct] <= 0xFF))) ++direct;
-    QByteArray converted;
-    if (direct < length) converted = ToAnsi(text);
-    const qsizetype size = direct < length ? converted.size() : length;
-    QByteArray& b = cipher->m_buffer;
-    const qsizetype end = cipher->m_position + size + 2;
-    if (end > b.size()) b.resize(end);
-    char* out = b.data() + cipher->m_position;
-    if (direct < length) {
-        std::memcpy(out, converted.constData(), std::size_t(size));
-    } else {
-        for (qsizetype i = 0; i < size; ++i) out[i] = char(chars[i]);
+    if (direct < length) return ZkCipherWriteBytesLn(cipher, QByteArrayView(ToAnsi(text)));
+    const QByteArray latin1 = text.toLatin1();
+    return ZkCipherWriteBytesLn(cipher, QByteArrayView(latin1));
+}
+
+bool ZkCipherWriteBytesLn(TZkCipher* cipher, QByteArrayView text) {
+    if (!cipher) {
+        g_lastError = zkcWriteFailed;
+        return false;
     }
+    QByteArray& b = cipher->m_buffer;
+    const qsizetype size = text.size();
+    const qsizetype end = cipher->m_position + size + 2;
+    if (end > b.size()) {
+        // Room grows by half again, so a text written line by line is copied a few times only.
+        if (end > b.capacity()) b.reserve(std::max(end, b.capacity() + b.capacity() / 2));
+        b.resize(end);
+    }
+    char* out = b.data() + cipher->m_position;
+    if (size > 0) std::memcpy(out, text.data(), std::size_t(size));
     out[size] = '\r';
     out[size + 1] = '\n';
     cipher->m_position = end;

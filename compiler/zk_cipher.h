@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -31,7 +32,7 @@ public:
 
 private:
     friend bool ZkCipherOpen(std::unique_ptr<TZkCipher>&, const QString&);
-    friend bool ZkCipherWriteLn(TZkCipher*, const QString&);
+    friend bool ZkCipherWriteBytesLn(TZkCipher*, QByteArrayView);
     friend bool ZkCipherReadLn(TZkCipher*, QString&);
     friend bool ZkCipherEof(const TZkCipher*);
     friend void ZkCipherRewind(TZkCipher*);
@@ -61,6 +62,8 @@ bool ZkCipherOpen(std::unique_ptr<TZkCipher>& cipher, const QString& fileName);
 bool ZkCipherCreate(std::unique_ptr<TZkCipher>& cipher, const QString& fileName);
 // Writes text + CR LF at the current position and sets the modified flag.
 bool ZkCipherWriteLn(TZkCipher* cipher, const QString& text);
+// The same with the line as it stands in the file (8-bit text).
+bool ZkCipherWriteBytesLn(TZkCipher* cipher, QByteArrayView text);
 // Reads the next line: CR LF ends it; a lone LF stays in the text; a CR followed by CR or by
 // another byte stays in the text. False (with an empty text) at the end.
 bool ZkCipherReadLn(TZkCipher* cipher, QString& text);

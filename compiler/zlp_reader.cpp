@@ -9,23 +9,34 @@ bool ZlpSkipToBlocks(TZkCipher* file) {
     return false;
 }
 
-std::uint32_t ZlpReadSimId(const QString& token, const QString& prefix) {
-    const qsizetype at = token.indexOf(prefix);
-    if (at < 0) return 0;
-    const QString digits = token.mid(at + prefix.size());
+namespace {
+
+// The hexadecimal number after the prefix that ends at After in Token; 0 when it starts with a
+// minus sign, is missing or cannot be read.
+std::uint32_t SimIdAfter(QStringView token, qsizetype after) {
+    const QStringView digits = token.sliced(after);
     if (digits.isEmpty() || digits.startsWith(u'-')) return 0;
     bool ok = false;
     const std::uint32_t value = digits.toUInt(&ok, 16);
     return ok ? value : 0;
 }
 
+} // namespace
+
+std::uint32_t ZlpReadSimId(const QString& token, const QString& prefix) {
+    const qsizetype at = token.indexOf(prefix);
+    return at < 0 ? 0 : SimIdAfter(token, at + prefix.size());
+}
+
 bool ZlpReadOperation(const QStringList& tokens, int last, TZlpOperation& op) {
     if (last < 3 || tokens.isEmpty() || tokens[0] != QLatin1String("OP")) return false;
     op = {};
     op.Opcode = tokens[1].toInt();
+    const QStringView page(u"SIM-SR:"), block(u"SIM-BK:");
     for (int i = 2; i <= last && i < tokens.size(); ++i) {
-        if (tokens[i].contains(QLatin1String("SIM-SR:"))) op.PageId = ZlpReadSimId(tokens[i], QStringLiteral("SIM-SR:"));
-        if (tokens[i].contains(QLatin1String("SIM-BK:"))) op.BlockId = ZlpReadSimId(tokens[i], QStringLiteral("SIM-BK:"));
+        const QString& token = tokens[i];
+        if (const qsizetype at = token.indexOf(page); at >= 0) op.PageId = SimIdAfter(token, at + page.size());
+        if (const qsizetype at = token.indexOf(block); at >= 0) op.BlockId = SimIdAfter(token, at + block.size());
     }
     return true;
 }

@@ -19,21 +19,27 @@ void Rewrite(QString& token) {
 } // namespace
 
 int AeeTokenize(const QString& line, QStringList& tokens) {
-    tokens.clear();
+    // The strings already in the list are written over (a string of its own keeps its room),
+    // so that a line's tokens seldom allocate; the list is cut to the count at the end.
+    qsizetype count = 0;
     const QChar* chars = line.constData();
     const qsizetype size = line.size();
-    QString comment;
-    bool hasComment = false;
-    auto keep = [&](QString token) {
-        if (tokens.size() < kAeeMaxTokens)
-            tokens << (token.size() > kAeeMaxTokenLength ? token.left(kAeeMaxTokenLength) : token);
+    qsizetype commentAt = -1;
+    auto keepPiece = [&](const QChar* text, qsizetype length) {
+        if (count >= kAeeMaxTokens) return;
+        length = std::min<qsizetype>(length, kAeeMaxTokenLength);
+        if (count < tokens.size())
+            tokens[count].setUnicode(text, length);
+        else
+            tokens.append(QString(text, length));
+        ++count;
     };
+    auto keep = [&](const QString& token) { keepPiece(token.constData(), token.size()); };
     qsizetype i = 0;
     while (i < size) {
         const QChar c = chars[i];
         if (c == u';') {
-            comment = line.mid(i, kAeeMaxTokenLength);
-            hasComment = true;
+            commentAt = i;
             break;
         }
         if (IsSeparator(c)) {
@@ -45,7 +51,7 @@ int AeeTokenize(const QString& line, QStringList& tokens) {
         const qsizetype start = i;
         while (i < size && !IsSeparator(chars[i]) && chars[i] != u'"' && chars[i] != u'\'') ++i;
         if (i == size || (chars[i] != u'"' && chars[i] != u'\'')) {
-            keep(line.mid(start, std::min<qsizetype>(i - start, kAeeMaxTokenLength)));
+            keepPiece(chars + start, i - start);
             continue;
         }
         QString current = line.mid(start, i - start);
@@ -69,12 +75,21 @@ int AeeTokenize(const QString& line, QStringList& tokens) {
             if (IsSeparator(q)) break; // a ';' is seen again by the outer loop
             current += q;
         }
-        keep(std::move(current));
+        keep(current);
     }
 
-    const bool hadTokens = !tokens.isEmpty();
-    for (QString& t : tokens) Rewrite(t);
-    if (hasComment) tokens << comment;
+    const bool hadTokens = count > 0;
+    for (qsizetype k = 0; k < count; ++k) Rewrite(tokens[k]);
+    if (commentAt >= 0) {
+        // The comment may take the slot after the last one kept.
+        const qsizetype length = std::min<qsizetype>(size - commentAt, kAeeMaxTokenLength);
+        if (count < tokens.size())
+            tokens[count].setUnicode(chars + commentAt, length);
+        else
+            tokens.append(QString(chars + commentAt, length));
+        ++count;
+    }
+    tokens.resize(count);
     if (!hadTokens) return 0;
-    return int(tokens.size()) - 1;
+    return int(count) - 1;
 }

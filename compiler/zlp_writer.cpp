@@ -11,64 +11,84 @@
 
 namespace {
 
-const QString kSep = QStringLiteral(" \t");
-const QString kRule = u';' + QString(36, u'-');
-const QString kNoId = QStringLiteral("--------");
+constexpr char kSep[] = " \t";
+constexpr char kNoId[] = "--------";
 
-QString Hex8(std::uint32_t id) {
-    QString text(8, u'0');
-    for (int i = 7; i >= 0; --i, id >>= 4) text[i] = QChar(u"0123456789ABCDEF"[id & 0xF]);
-    return text;
+void AppendHex8(std::string& line, std::uint32_t id) {
+    char text[8];
+    for (int i = 7; i >= 0; --i, id >>= 4) text[i] = "0123456789ABCDEF"[id & 0xF];
+    line.append(text, 8);
 }
 
-} // namespace
+// An identity, or "--------" for none (0).
+void AppendId(std::string& line, std::uint32_t id) {
+    if (id)
+        AppendHex8(line, id);
+    else
+        line += kNoId;
+}
 
-namespace {
+void AppendNumber(std::string& line, std::int64_t number) {
+    char digits[24];
+    int n = 0;
+    const bool negative = number < 0;
+    auto value = negative ? std::uint64_t(0) - std::uint64_t(number) : std::uint64_t(number);
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (negative) line += '-';
+    while (n > 0) line += digits[--n];
+}
+
+// Appends Text as 8-bit text: ASCII and the Latin-1 letters (nearly every text) are their own
+// bytes; the rest goes through the codec.
+void AppendText(std::string& line, const QString& text) {
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const auto size = std::size_t(text.size());
+    const std::size_t start = line.size();
+    line.resize(start + size);
+    char* out = line.data() + start;
+    std::size_t i = 0;
+    for (; i < size; ++i) {
+        const char16_t u = chars[i];
+        if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) break;
+        out[i] = char(u);
+    }
+    if (i < size) {
+        line.resize(start + i);
+        const QByteArray rest = ToAnsi(text.sliced(qsizetype(i)));
+        line.append(rest.constData(), std::size_t(rest.size()));
+    }
+}
 
 // Appends Text padded with blanks to Width characters of the 8-bit text; never cut.
-void AppendPadded(QString& line, const QString& text, int width) {
-    // Width counts the characters of the 8-bit text, so pad what that text reads back as
-    // (ASCII and the Latin-1 letters, which the 8-bit text holds as they are, read back as
-    // they are).
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
-    });
-    const qsizetype start = line.size();
-    if (ascii)
-        line += text;
-    else
-        line += FromAnsi(ToAnsi(text));
-    const qsizetype written = line.size() - start;
-    if (written < width) line.resize(start + width, u' ');
+void AppendPadded(std::string& line, const QString& text, int width) {
+    const std::size_t start = line.size();
+    AppendText(line, text);
+    const std::size_t written = line.size() - start;
+    if (written < std::size_t(width)) line.append(std::size_t(width) - written, ' ');
 }
 
 // Appends "NODE \t0012", or "NODE \t----" for a negative number.
-void AppendNodeField(QString& line, std::int32_t number) {
-    line += u"NODE \t";
+void AppendNodeField(std::string& line, std::int32_t number) {
+    line += "NODE \t";
     if (number < 0) {
-        line += u"----";
+        line += "----";
         return;
     }
-    char16_t digits[12];
-    int n = 0;
-    auto value = std::uint32_t(number);
-    do {
-        digits[n++] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (int pad = n; pad < 4; ++pad) line += u'0';
-    while (n > 0) line += QChar(digits[--n]);
+    if (number < 1000) line.append(number < 10 ? 3 : number < 100 ? 2 : 1, '0');
+    AppendNumber(line, number);
 }
 
 // Starts `line` as a socket's line: the tag ("PAR \t", "CON \t"), its name, its data type and
 // its node, each field followed by the separator.
-void StartSocketLine(QString& line, const char16_t* tag, const TZkSocket& s) {
-    line.resize(0);
+void StartSocketLine(std::string& line, const char* tag, const TZkSocket& s, const std::string& typeField) {
+    line.clear();
     line += tag;
     AppendPadded(line, s.Name, 15);
     line += kSep;
-    AppendPadded(line, ZkDataTypeName(s.DataType), 10);
+    line += typeField;
     line += kSep;
     AppendNodeField(line, s.NodeIndex);
     line += kSep;
@@ -77,15 +97,15 @@ void StartSocketLine(QString& line, const char16_t* tag, const TZkSocket& s) {
 } // namespace
 
 QString ZlpPad(const QString& text, int width) {
-    QString line;
+    std::string line;
     AppendPadded(line, text, width);
-    return line;
+    return FromAnsi(line.data(), qsizetype(line.size()));
 }
 
 QString ZlpNodeField(std::int32_t number) {
-    QString line;
+    std::string line;
     AppendNodeField(line, number);
-    return line;
+    return QString::fromLatin1(line.data(), qsizetype(line.size()));
 }
 
 QString ZlpDateText(const QDateTime& when, const QLocale& locale) {
@@ -103,13 +123,26 @@ QString ZlpDateText(const QDateTime& when, const QLocale& locale) {
 TZlpTextWriter::TZlpTextWriter(TPreCompiler& source, QDateTime when, QLocale locale)
     : m_source(source), m_when(std::move(when)), m_locale(std::move(locale)) {}
 
+const std::string& TZlpTextWriter::TypeField(TZkDataType type) {
+    std::string& field = m_typeFields[type & 0x7F];
+    if (field.empty()) AppendPadded(field, ZkDataTypeName(type), 10);
+    return field;
+}
+
+void TZlpTextWriter::Line() {
+    if (!(*m_sink)(QByteArrayView(m_line.data(), qsizetype(m_line.size())))) m_ok = false;
+}
+
 void TZlpTextWriter::Line(const QString& text) {
-    if (!(*m_sink)(text)) m_ok = false;
+    m_line.clear();
+    AppendText(m_line, text);
+    Line();
 }
 
 bool TZlpTextWriter::Write(const LineSink& sink) {
     m_sink = &sink;
     m_ok = true;
+    const QString rule = u';' + QString(36, u'-');
     Line(QStringLiteral(";QUORIN"));
     Line(QStringLiteral(";"));
     Line(QStringLiteral(";Controlador Programável Zlk"));
@@ -117,7 +150,7 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
     Line(QStringLiteral(";Pré-compilação"));
     Line(u';' + ZlpDateText(m_when, m_locale));
     Line(QString());
-    Line(kRule);
+    Line(rule);
     Line(QStringLiteral(";FONTE(S)"));
     Line(QStringLiteral(";"));
     for (int i = 0; i < m_source.SourceCount(); ++i) Line(u';' + m_source.GetSource(i)->FileName);
@@ -126,7 +159,7 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
     const auto& nodes = m_source.Nodes();
     const bool unbound = std::any_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->Kind & nkNoValue; });
     if (unbound) {
-        Line(kRule);
+        Line(rule);
         Line(QStringLiteral(";VARIÁVEIS NÃO ASSOCIADAS A NODO"));
         Line(QString());
         for (const auto& n : nodes) {
@@ -134,20 +167,25 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
             for (const TZkSocketControl* m : n->Members) {
                 const TZkSocket& socket = m->Socket();
                 const QString name = socket.Name.trimmed();
-                Line(ZlpPad(name.isEmpty() ? QStringLiteral("?") : name, 15) + kSep +
-                     ZlpPad(ZkDataTypeName(socket.DataType), 10) + kSep + ZlpNodeField(n->Number));
+                m_line.clear();
+                AppendPadded(m_line, name.isEmpty() ? QStringLiteral("?") : name, 15);
+                m_line += kSep;
+                m_line += TypeField(socket.DataType);
+                m_line += kSep;
+                AppendNodeField(m_line, n->Number);
+                Line();
             }
         }
         Line(QString());
     }
 
-    Line(kRule);
+    Line(rule);
     Line(QStringLiteral(";BLOCOS"));
     Line(QString());
     for (int i = 0; i < m_source.SourceCount(); ++i) {
         const TCompileSourceItem* source = m_source.GetSource(i);
         if (!source->Page) continue;
-        const QString pageId = source->Flag == 1 ? Hex8(m_source.Ids().IdOf(source->Page)) : kNoId;
+        const std::uint32_t pageId = source->Flag == 1 ? m_source.Ids().IdOf(source->Page) : 0;
         WriteChildren(source->Page, -1, pageId);
     }
     m_sink = nullptr;
@@ -155,18 +193,21 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
 }
 
 // Level -1: the page's own children; 0 and up: inside a macro of that level.
-void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, const QString& pageId) {
-    const auto* children = dynamic_cast<const TZkSrcContainer*>(container);
-    const int count = children ? children->Count() : 0;
+void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, std::uint32_t pageId) {
+    if (!(m_kinds.Of(container) & ekContainer)) return;
+    const auto* children = static_cast<const TZkSrcContainer*>(container);
+    const int count = children->Count();
     for (int i = 0; i < count; ++i) {
         const TZkSourceObject* child = children->GetChild(i);
-        if (ZkIsMacro(child)) {
+        const std::uint16_t kind = m_kinds.Of(child);
+        if (kind & ekMacro) {
             WriteMacro(static_cast<const TZkBlock*>(child), level + 1);
-        } else if (const auto* block = dynamic_cast<const TZkPrimitive*>(child)) {
+        } else if (kind & ekPrimitive) {
+            const auto* block = static_cast<const TZkPrimitive*>(child);
             if (level < 0)
-                WriteBlock(block, pageId, u' ' + QStringLiteral("SIM-BK:") + Hex8(m_source.Ids().IdOf(block)));
+                WriteBlock(block, pageId, m_source.Ids().IdOf(block));
             else
-                WriteBlock(block, kNoId, QStringLiteral(" SIM-BK:") + kNoId);
+                WriteBlock(block, 0, 0);
         }
     }
 }
@@ -178,46 +219,53 @@ void TZlpTextWriter::WriteMacro(const TZkBlock* macro, int level) {
     Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Início (") : QStringLiteral("; -- Macro - Início (")) + name +
          suffix);
     Line(QString());
-    WriteChildren(macro, level, kNoId);
+    WriteChildren(macro, level, 0);
     Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Fim (") : QStringLiteral("; -- Macro - Fim (")) + name + suffix);
     Line(QString());
     Line(QString());
 }
 
-void TZlpTextWriter::WriteBlock(const TZkBlock* block, const QString& pageId, const QString& blockId) {
+void TZlpTextWriter::WriteBlock(const TZkBlock* block, std::uint32_t pageId, std::uint32_t blockId) {
     const auto* primitive = static_cast<const TZkPrimitive*>(block);
     // Every line of the block is built in one buffer that keeps its room from line to line.
-    QString& line = m_line;
-    line.resize(0);
-    line += u"OP \t";
-    line += QString::number(primitive->PrimitiveCode);
+    std::string& line = m_line;
+    line.clear();
+    line += "OP \t";
+    AppendNumber(line, primitive->PrimitiveCode);
     line += kSep;
-    line += u"SIM-SR:";
-    line += pageId;
+    line += "SIM-SR:";
+    AppendId(line, pageId);
     line += kSep;
-    line += blockId;
+    line += " SIM-BK:";
+    AppendId(line, blockId);
     line += kSep;
-    line += u';';
-    line += primitive->Name;
-    Line(line);
+    line += ';';
+    AppendText(line, primitive->Name);
+    Line();
     const QString text = primitive->PrimitiveText.trimmed();
     if (!text.isEmpty()) Line(text);
     for (int i = 0; i < primitive->Skills.Count(); ++i) {
         const TZkSkill* skill = primitive->Skills.GetSkill(i);
-        Line(QStringLiteral("ESP") + kSep + QString::number(skill->SkillType) + kSep + skill->SkillText);
+        line.clear();
+        line += "ESP";
+        line += kSep;
+        AppendNumber(line, skill->SkillType);
+        line += kSep;
+        AppendText(line, skill->SkillText);
+        Line();
     }
     for (int i = 0; i < primitive->Parameters.Count(); ++i) {
         const TZkParameter* parameter = primitive->Parameters.GetParameter(i);
-        const TZkSocket& s = parameter->Socket();
-        StartSocketLine(line, u"PAR \t", s);
-        line += m_source.FindParamName(parameter);
-        Line(line);
+        StartSocketLine(line, "PAR \t", parameter->Socket(), TypeField(parameter->Socket().DataType));
+        AppendText(line, m_source.FindParamName(parameter));
+        Line();
     }
     const TZkConnectionList& pins = primitive->Pins;
     for (int i = 0; i < pins.Count(); ++i) {
         const TZkSocket& s = pins.Get(i)->Socket();
-        StartSocketLine(line, u"CON \t", s);
-        Line(line);
+        StartSocketLine(line, "CON \t", s, TypeField(s.DataType));
+        Line();
     }
-    Line(QString());
+    line.clear();
+    Line();
 }

@@ -5,12 +5,17 @@
 // tied to any node and then every primitive block with its opcode, identities, text, skills,
 // parameters and pins, each with its node number. Macros are written as sections.
 
+#include "compiler/diagram_walk.h"
+#include "model/base/data_types.h"
+
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TPreCompiler;
 class TZkBlock;
@@ -25,23 +30,32 @@ QString ZlpDateText(const QDateTime& when, const QLocale& locale);
 
 class TZlpTextWriter {
 public:
-    // Returns false when a line could not be written; writing goes on with the next line.
-    using LineSink = std::function<bool(const QString&)>;
+    // Takes one line of the 8-bit text (without its line end); returns false when it could not
+    // be written; writing goes on with the next line.
+    using LineSink = std::function<bool(QByteArrayView)>;
 
     TZlpTextWriter(TPreCompiler& source, QDateTime when, QLocale locale);
     // Writes the whole text; true when every line was written.
     bool Write(const LineSink& sink);
 
 private:
+    // Hands m_line to the sink.
+    void Line();
     void Line(const QString& text);
-    void WriteChildren(const TZkSourceObject* container, int level, const QString& pageId);
+    // Page and block identities: 0 writes "--------".
+    void WriteChildren(const TZkSourceObject* container, int level, std::uint32_t pageId);
     void WriteMacro(const TZkBlock* macro, int level);
-    void WriteBlock(const TZkBlock* block, const QString& pageId, const QString& blockId);
+    void WriteBlock(const TZkBlock* block, std::uint32_t pageId, std::uint32_t blockId);
 
     TPreCompiler& m_source;
     QDateTime m_when;
     QLocale m_locale;
     const LineSink* m_sink = nullptr;
-    QString m_line; // the line being built, reused
+    // The data-type field padded to its width, built once per type.
+    const std::string& TypeField(TZkDataType type);
+
+    std::string m_line; // the line being built (8-bit text), reused
+    std::string m_typeFields[0x80];
+    TZkElementKinds m_kinds;
     bool m_ok = true;
 };

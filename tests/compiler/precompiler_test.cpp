@@ -40,6 +40,35 @@ TEST_F(PreCompiler, PagesJoinedOnlyByALabelShareANodeNumber) {
     EXPECT_EQ(NodeOf(e), 8);
 }
 
+// Sockets are found through the numbers a run keeps in their NodeIndex: a pin wired from a
+// page to a block on no page of the run, holding a number that belongs to another socket, is
+// still found as itself, and a second run over the same pages gives the same numbers.
+TEST_F(PreCompiler, APinOffThePagesIsFoundAsItselfWhateverItsNodeIndex) {
+    TZkPageSource first, elsewhere;
+    PageBuilder a(first), b(elsewhere);
+    TZkPrimitive* input = a.Primitive("Entrada1", 128, {0, 0, 6, 4});
+    TZkConnection* s = a.Pin(input, "S", 6, 2, drSaida);
+    TZkPrimitive* other = a.Primitive("Saida1", 129, {20, 10, 26, 14});
+    TZkConnection* own = a.Pin(other, "S", 6, 2, drSaida);
+    TZkPrimitive* third = a.Primitive("Saida3", 129, {40, 10, 46, 14});
+    a.Wire(own, a.Pin(third, "E", 0, 2, drEntrada));
+    TZkPrimitive* stray = b.Primitive("Saida2", 129, {20, 0, 26, 4});
+    TZkConnection* e = b.Pin(stray, "E", 0, 2, drEntrada);
+    a.Wire(s, e);
+    for (std::int32_t stale : {0, 1, 2, 3}) {
+        e->Socket().NodeIndex = stale;
+        pc.Clear();
+        pc.AddSource(&first, "p1.zkg");
+        for (int run = 0; run < 2; ++run) {
+            pc.Execute();
+            EXPECT_EQ(Errors(), QStringList());
+            EXPECT_EQ(NodeOf(e), NodeOf(s)) << stale;
+            EXPECT_NE(NodeOf(own), NodeOf(s)) << stale;
+            EXPECT_GE(NodeOf(own), 0);
+        }
+    }
+}
+
 TEST_F(PreCompiler, TwoLabelNumbersOnOneWireAreAnErrorAndWriteNothing) {
     TZkPageSource page;
     PageBuilder b(page);

@@ -187,4 +187,26 @@ TEST_F(Golden, EqualTextsGiveEqualFiles) {
     EXPECT_NE(bytesA, Plain(one)) << "the file is stored enciphered";
 }
 
+// Texts outside Latin-1 in every field of a block and in a source's name: each character the
+// 8-bit text lacks is one '?' (a surrogate pair too), and padding counts 8-bit characters.
+TEST_F(PreCompileFixture, TextsOutsideLatin1AreWrittenAsTheEightBitTextHoldsThem) {
+    TZkPageSource page;
+    PageBuilder a(page);
+    TZkPrimitive* block = a.Primitive(QString::fromUtf8("Bloco€Ω😀"), 526, {0, 0, 6, 4});
+    block->PrimitiveText = QString::fromUtf8("TIPO Ω€");
+    block->AddSkill()->SkillType = 3;
+    block->Skills.GetSkill(0)->SkillText = QString::fromUtf8("x≥1");
+    a.Parameter(block, QString::fromUtf8("Pé€Ω"), QString::fromUtf8("Valor™"), dtInteger);
+    pc.AddSource(&page, QString::fromUtf8("página€.zkg"));
+    pc.Ids().SetNextId(0x10);
+    pc.Execute();
+    ASSERT_EQ(pc.ErrorCount(), 0) << pc.GetError(0)->Text.toStdString();
+    const QByteArray text = Plain();
+    EXPECT_TRUE(text.contains(";p\xE1gina\x80.zkg\r\n")) << text.toStdString();
+    const QByteArray block8 = QByteArray("OP \t526 \tSIM-SR:00000010 \t SIM-BK:00000011 \t;Bloco\x80??\r\n") +
+                              "TIPO ?\x80\r\n" + "ESP \t3 \tx?1\r\n" + "PAR \tP\xE9\x80?" + QByteArray(11, ' ') +
+                              " \tInteiro    \tNODE \t0000 \tValor\x99\r\n\r\n";
+    EXPECT_TRUE(text.endsWith(block8)) << text.toStdString();
+}
+
 } // namespace
