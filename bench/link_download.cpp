@@ -8,6 +8,7 @@
 //
 // Without --benchmark_repetitions the repeated cases run 5 times (their medians are the
 // figures); CI passes --benchmark_repetitions=1 for a quick run.
+#include "bench/figures.h"
 #include "link/net_comm_vexa.h"
 #include "tests/support/simctl/sim_controller.h"
 
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -243,20 +245,24 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
     const std::vector<TZkNetRequest> chunks = Chunks(kWords / 8 + 2);
     BareExchange bare(bareSim, chunks);
     for (auto _ : state) {
-        double link = 0, bareSeconds = 0;
+        std::vector<double> link, bareTimes;
         for (int i = 0; i < bare.Count(); ++i) {
             QElapsedTimer timer;
             timer.start();
             if (!SendChunk(state, comm, chunks[std::size_t(i)])) return;
-            link += double(timer.nsecsElapsed()) / 1e9;
+            link.push_back(double(timer.nsecsElapsed()) / 1e9);
             const double seconds = bare.Time(state, i);
             if (seconds < 0) return;
-            bareSeconds += seconds;
+            bareTimes.push_back(seconds);
         }
-        state.SetIterationTime(link);
+        const double linkSeconds = std::accumulate(link.begin(), link.end(), 0.0);
+        const double bareSeconds = std::accumulate(bareTimes.begin(), bareTimes.end(), 0.0);
+        state.SetIterationTime(linkSeconds);
         state.counters["frames"] = double(chunks.size());
         state.counters["bare_ms"] = bareSeconds * 1000;
-        state.counters["share_of_bare"] = bareSeconds / link;
+        state.counters["share_of_bare"] = bareSeconds / linkSeconds;
+        // The same for the median exchange, which a stall of the busy machine does not move.
+        state.counters["median_share_of_bare"] = bench::Median(bareTimes) / bench::Median(link);
     }
 }
 

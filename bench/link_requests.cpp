@@ -2,6 +2,7 @@
 // beside a bare socket exchanging the same frames, the two taking turns request by request so
 // that a busy machine weighs on both alike. Medians of 5 runs; CI's short minimum time keeps
 // its run quick.
+#include "bench/figures.h"
 #include "link/net_comm.h"
 #include "platform/pump_wait.h"
 #include "tests/support/simctl/sim_controller.h"
@@ -11,6 +12,8 @@
 #include <QTcpSocket>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,7 @@ void BM_EngineStatusRequests(benchmark::State& state) {
     timer.start();
     qint64 bareNs = 0;
     qint64 engineNs = 0;
+    std::vector<double> engineTimes, bareTimes;
     for (auto _ : state) {
         const qint64 start = timer.nsecsElapsed();
         replied = false;
@@ -90,11 +94,15 @@ void BM_EngineStatusRequests(benchmark::State& state) {
         state.SetIterationTime(double(middle - start) / 1e9);
         engineNs += middle - start;
         bareNs += end - middle;
+        engineTimes.push_back(double(middle - start));
+        bareTimes.push_back(double(end - middle));
     }
     state.SetItemsProcessed(state.iterations());
     if (state.iterations() > 0 && engineNs > 0) {
         state.counters["bare_per_s"] = double(state.iterations()) * 1e9 / double(bareNs);
         state.counters["share_of_bare"] = double(bareNs) / double(engineNs);
+        // The same for the median request, which a stall of the busy machine does not move.
+        state.counters["median_share_of_bare"] = bench::Median(bareTimes) / bench::Median(engineTimes);
     }
 }
 
