@@ -246,14 +246,19 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
     BareExchange bare(bareSim, chunks);
     for (auto _ : state) {
         std::vector<double> link, bareTimes;
+        double linkCpu = 0, bareCpu = 0;
         for (int i = 0; i < bare.Count(); ++i) {
             QElapsedTimer timer;
             timer.start();
+            const double cpu0 = bench::ThreadCpuMs();
             if (!SendChunk(state, comm, chunks[std::size_t(i)])) return;
             link.push_back(double(timer.nsecsElapsed()) / 1e9);
+            const double cpu1 = bench::ThreadCpuMs();
             const double seconds = bare.Time(state, i);
             if (seconds < 0) return;
             bareTimes.push_back(seconds);
+            linkCpu += cpu1 - cpu0;
+            bareCpu += bench::ThreadCpuMs() - cpu1;
         }
         const double linkSeconds = std::accumulate(link.begin(), link.end(), 0.0);
         const double bareSeconds = std::accumulate(bareTimes.begin(), bareTimes.end(), 0.0);
@@ -261,8 +266,12 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
         state.counters["frames"] = double(chunks.size());
         state.counters["bare_ms"] = bareSeconds * 1000;
         state.counters["share_of_bare"] = bareSeconds / linkSeconds;
-        // The same for the median exchange, which a stall of the busy machine does not move.
-        state.counters["median_share_of_bare"] = bench::Median(bareTimes) / bench::Median(link);
+        // The median of the shares frame by frame, which a stall of the busy machine does not
+        // move, and the share of this thread's processor time.
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < link.size(); ++i) shares.push_back(bareTimes[i] / link[i]);
+        state.counters["median_share_of_bare"] = bench::Median(shares);
+        state.counters["cpu_share_of_bare"] = bareCpu / linkCpu;
     }
 }
 

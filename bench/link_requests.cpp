@@ -77,7 +77,9 @@ void BM_EngineStatusRequests(benchmark::State& state) {
     qint64 bareNs = 0;
     qint64 engineNs = 0;
     std::vector<double> engineTimes, bareTimes;
+    double engineCpu = 0, bareCpu = 0;
     for (auto _ : state) {
+        const double cpu0 = bench::ThreadCpuMs();
         const qint64 start = timer.nsecsElapsed();
         replied = false;
         comm.SendRequest(status, 0);
@@ -86,11 +88,14 @@ void BM_EngineStatusRequests(benchmark::State& state) {
             break;
         }
         const qint64 middle = timer.nsecsElapsed();
+        const double cpu1 = bench::ThreadCpuMs();
         if (!bare.Exchange()) {
             state.SkipWithError("no bare reply");
             break;
         }
         const qint64 end = timer.nsecsElapsed();
+        engineCpu += cpu1 - cpu0;
+        bareCpu += bench::ThreadCpuMs() - cpu1;
         state.SetIterationTime(double(middle - start) / 1e9);
         engineNs += middle - start;
         bareNs += end - middle;
@@ -101,8 +106,12 @@ void BM_EngineStatusRequests(benchmark::State& state) {
     if (state.iterations() > 0 && engineNs > 0) {
         state.counters["bare_per_s"] = double(state.iterations()) * 1e9 / double(bareNs);
         state.counters["share_of_bare"] = double(bareNs) / double(engineNs);
-        // The same for the median request, which a stall of the busy machine does not move.
-        state.counters["median_share_of_bare"] = bench::Median(bareTimes) / bench::Median(engineTimes);
+        // The median of the shares request by request, which a stall of the busy machine does
+        // not move, and the share of this thread's processor time.
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < engineTimes.size(); ++i) shares.push_back(bareTimes[i] / engineTimes[i]);
+        state.counters["median_share_of_bare"] = bench::Median(shares);
+        state.counters["cpu_share_of_bare"] = bareCpu / engineCpu;
     }
 }
 
