@@ -248,9 +248,10 @@ void BM_LinkChunksOverPty(benchmark::State& state) {
         std::vector<double> link, bareTimes;
         double linkCpu = 0, bareCpu = 0;
         for (int i = 0; i < bare.Count(); ++i) {
+            // The processor time is read outside the timed spans (reading it is a system call).
+            const double cpu0 = bench::ThreadCpuMs();
             QElapsedTimer timer;
             timer.start();
-            const double cpu0 = bench::ThreadCpuMs();
             if (!SendChunk(state, comm, chunks[std::size_t(i)])) return;
             link.push_back(double(timer.nsecsElapsed()) / 1e9);
             const double cpu1 = bench::ThreadCpuMs();

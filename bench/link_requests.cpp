@@ -88,7 +88,9 @@ void BM_EngineStatusRequests(benchmark::State& state) {
             break;
         }
         const qint64 middle = timer.nsecsElapsed();
+        // The processor time is read outside the timed spans (reading it is a system call).
         const double cpu1 = bench::ThreadCpuMs();
+        const qint64 bareStart = timer.nsecsElapsed();
         if (!bare.Exchange()) {
             state.SkipWithError("no bare reply");
             break;
@@ -98,9 +100,9 @@ void BM_EngineStatusRequests(benchmark::State& state) {
         bareCpu += bench::ThreadCpuMs() - cpu1;
         state.SetIterationTime(double(middle - start) / 1e9);
         engineNs += middle - start;
-        bareNs += end - middle;
+        bareNs += end - bareStart;
         engineTimes.push_back(double(middle - start));
-        bareTimes.push_back(double(end - middle));
+        bareTimes.push_back(double(end - bareStart));
     }
     state.SetItemsProcessed(state.iterations());
     if (state.iterations() > 0 && engineNs > 0) {
