@@ -155,7 +155,8 @@ void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
     comm.SetActive(true);
 }
 
-// One chunk through the link; false (and the run marked failed) when it fails.
+// One chunk through the link, then the events waiting, as the download handles them between
+// chunks; false (and the run marked failed) when it fails.
 bool SendChunk(benchmark::State& state, TZkNetCommVexa& comm, const TZkNetRequest& chunk) {
     if (!comm.ExecuteRequest(chunk, 1000) || comm.CurrentRequest().Reply[0] != 6) {
         state.SkipWithError("chunk failed");
