@@ -1,9 +1,14 @@
-// A full-size program download over a pseudo-terminal to the simulated controller, beside a
-// bare exchange of the same frames over the same pseudo-terminal (write a frame, read its
+// A full-size program download over a pseudo-terminal to the simulated controller, and its data
+// phase beside a bare exchange of the same frames over a pseudo-terminal (write a frame, read its
 // reply, nothing else). The download's own pauses (before the programming mode, before each
 // sector erase and after the data, about 13 s for a full-size program) are part of the
 // protocol, so the rates compared are those of its data phase: the 2546 chunk frames, sent one
-// after the other with no pause between them, against the same frames exchanged bare.
+// after the other with no pause between them, against the same frames exchanged bare, the two
+// timed in turn in the same run so that a busy machine weighs on both alike.
+//
+// Without --benchmark_repetitions the repeated cases run 5 times (their medians are the
+// figures); CI passes --benchmark_repetitions=1 for a quick run.
+#include "bench/figures.h"
 #include "link/net_comm_vexa.h"
 #include "tests/support/simctl/sim_controller.h"
 
@@ -17,6 +22,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,15 +63,7 @@ int DesignedPauses() {
     return 101 + 300 + 150 * (m + 1) + 150 + 100;
 }
 
-struct Exchange {
-    QByteArray frame;
-    int replyLength;
-};
-std::vector<Exchange> g_frames; // the frames of the last download, in order
-
-int ReplyLength(const QByteArray& frame) { return std::uint8_t(frame[5]) == 17 ? 42 : 6; }
-
-bool Download(simctl::SimController& sim, double& seconds, double& dataSeconds) {
+bool Download(simctl::SimController& sim, double& seconds, double& dataSeconds, int& chunkFrames) {
     const QString path = sim.openPty();
     qputenv("VEXA_COM9", path.toLocal8Bit());
     TZkLinkSettings s = TZkLinkSettings::Defaults();
@@ -95,10 +96,9 @@ bool Download(simctl::SimController& sim, double& seconds, double& dataSeconds) 
     const bool sent = comm.SendProgram(image);
     seconds = double(timer.nsecsElapsed()) / 1e9;
     dataSeconds = double(toNs - fromNs) / 1e9;
-    g_frames.clear();
+    chunkFrames = 0;
     for (const auto& e : sim.journal())
-        if (!e.announcement && e.command == 20 && std::uint8_t(e.params[0]) == 8)
-            g_frames.push_back({e.raw, ReplyLength(e.raw)});
+        if (!e.announcement && e.command == 20 && std::uint8_t(e.params[0]) == 8) ++chunkFrames;
     comm.SetActive(false);
     return sent;
 }
@@ -107,14 +107,15 @@ void BM_DownloadOverPty(benchmark::State& state) {
     for (auto _ : state) {
         simctl::SimController sim(2);
         double seconds = 0, dataSeconds = 0;
-        if (!Download(sim, seconds, dataSeconds)) {
+        int frames = 0;
+        if (!Download(sim, seconds, dataSeconds, frames)) {
             state.SkipWithError("download failed");
             return;
         }
         state.SetIterationTime(dataSeconds);
         state.counters["total_s"] = seconds;
         state.counters["pauses_s"] = DesignedPauses() / 1000.0;
-        state.counters["frames"] = double(g_frames.size());
+        state.counters["frames"] = double(frames);
     }
 }
 
@@ -154,33 +155,126 @@ void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
     comm.SetActive(true);
 }
 
-// One iteration: the chunks one after the other, timed; -1 (and the run marked failed) when one
-// fails.
+// One chunk through the link, then the events waiting, as the download handles them between
+// chunks; false (and the run marked failed) when it fails.
+bool SendChunk(benchmark::State& state, TZkNetCommVexa& comm, const TZkNetRequest& chunk) {
+    if (!comm.ExecuteRequest(chunk, 1000) || comm.CurrentRequest().Reply[0] != 6) {
+        state.SkipWithError("chunk failed");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The chunks one after the other through the link, timed; -1 when one fails.
 double TimeChunks(benchmark::State& state, TZkNetCommVexa& comm, const std::vector<TZkNetRequest>& chunks) {
     QElapsedTimer timer;
     timer.start();
-    for (const TZkNetRequest& r : chunks) {
-        if (!comm.ExecuteRequest(r, 1000) || comm.CurrentRequest().Reply[0] != 6) {
-            state.SkipWithError("chunk failed");
-            return -1;
-        }
-        QCoreApplication::processEvents();
-    }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    state.SetIterationTime(seconds);
+    for (const TZkNetRequest& r : chunks)
+        if (!SendChunk(state, comm, r)) return -1;
     state.counters["frames"] = double(chunks.size());
-    return seconds;
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// A bare exchange on a controller's pty, set up as the link sets its port (38,400 baud, two stop
+// bits): write a frame, read its reply, nothing else.
+class BareExchange {
+public:
+    BareExchange(simctl::SimController& sim, const std::vector<TZkNetRequest>& requests) {
+        const QString path = sim.openPty();
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        cfmakeraw(&t);
+        cfsetospeed(&t, B38400);
+        cfsetispeed(&t, B38400);
+        t.c_cflag |= CSTOPB;
+        ::tcsetattr(m_fd, TCSANOW, &t);
+        std::uint8_t sequence = 1;
+        for (TZkNetRequest r : requests) {
+            r.Sequence = sequence;
+            sequence = sequence == 255 ? 1 : std::uint8_t(sequence + 1);
+            m_frames.push_back({BuildFrame(r, 1), ExpectedReplyLength(r)});
+        }
+    }
+    ~BareExchange() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    BareExchange(const BareExchange&) = delete;
+    BareExchange& operator=(const BareExchange&) = delete;
+
+    int Count() const { return int(m_frames.size()); }
+
+    // Frame i exchanged, timed in seconds; -1 (and the run marked failed) on a failure.
+    double Time(benchmark::State& state, int i) {
+        const auto& [frame, replyLength] = m_frames[std::size_t(i)];
+        QElapsedTimer timer;
+        timer.start();
+        if (::write(m_fd, frame.constData(), std::size_t(frame.size())) != frame.size()) {
+            state.SkipWithError("write failed");
+            return -1;
+        }
+        int got = 0;
+        char buffer[64];
+        while (got < replyLength) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) {
+                state.SkipWithError("no reply");
+                return -1;
+            }
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0) got += int(n);
+        }
+        return double(timer.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    int m_fd = -1;
+    std::vector<std::pair<QByteArray, int>> m_frames;
+};
+
 // The download's data phase again, on its own and repeatable: the same chunk requests through
-// the link (engine, RS-232 driver, serial component), one after the other.
+// the link (engine, RS-232 driver, serial component), one after the other; and taking turns with
+// them, frame by frame, the same frames exchanged bare with a second controller, so that a busy
+// machine weighs on both alike. The time is the link's; share_of_bare is its rate over the bare
+// one (1: as fast as the bare exchange).
 void BM_LinkChunksOverPty(benchmark::State& state) {
     simctl::SimController sim(2);
+    simctl::SimController bareSim(2);
     TZkNetCommVexa comm;
     OpenLink(comm, sim, 9);
     const std::vector<TZkNetRequest> chunks = Chunks(kWords / 8 + 2);
-    for (auto _ : state)
-        if (TimeChunks(state, comm, chunks) < 0) return;
+    BareExchange bare(bareSim, chunks);
+    for (auto _ : state) {
+        std::vector<double> link, bareTimes;
+        double linkCpu = 0, bareCpu = 0;
+        for (int i = 0; i < bare.Count(); ++i) {
+            // The processor time is read outside the timed spans (reading it is a system call).
+            const double cpu0 = bench::ThreadCpuMs();
+            QElapsedTimer timer;
+            timer.start();
+            if (!SendChunk(state, comm, chunks[std::size_t(i)])) return;
+            link.push_back(double(timer.nsecsElapsed()) / 1e9);
+            const double cpu1 = bench::ThreadCpuMs();
+            const double seconds = bare.Time(state, i);
+            if (seconds < 0) return;
+            bareTimes.push_back(seconds);
+            linkCpu += cpu1 - cpu0;
+            bareCpu += bench::ThreadCpuMs() - cpu1;
+        }
+        const double linkSeconds = std::accumulate(link.begin(), link.end(), 0.0);
+        const double bareSeconds = std::accumulate(bareTimes.begin(), bareTimes.end(), 0.0);
+        state.SetIterationTime(linkSeconds);
+        state.counters["frames"] = double(chunks.size());
+        state.counters["bare_ms"] = bareSeconds * 1000;
+        state.counters["share_of_bare"] = bareSeconds / linkSeconds;
+        // The median of the shares frame by frame, which a stall of the busy machine does not
+        // move, and the share of this thread's processor time.
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < link.size(); ++i) shares.push_back(bareTimes[i] / link[i]);
+        state.counters["median_share_of_bare"] = bench::Median(shares);
+        state.counters["cpu_share_of_bare"] = bareCpu / linkCpu;
+    }
 }
 
 // The data phase's chunks against a controller paced like a serial line at the baud rate given
@@ -199,68 +293,42 @@ void BM_LinkChunksPaced(benchmark::State& state) {
     for (auto _ : state) {
         const double seconds = TimeChunks(state, comm, chunks);
         if (seconds < 0) return;
+        state.SetIterationTime(seconds);
         state.counters["wire_s"] = wireSeconds;
         state.counters["ratio_to_wire"] = wireSeconds / seconds;
     }
 }
 
-void BM_BareExchangeOverPty(benchmark::State& state) {
-    simctl::SimController sim(2);
-    if (g_frames.empty()) {
-        double seconds = 0, dataSeconds = 0;
-        simctl::SimController first(2);
-        if (!Download(first, seconds, dataSeconds)) {
-            state.SkipWithError("download failed");
-            return;
-        }
-    }
-    const QString path = sim.openPty();
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    cfsetospeed(&t, B38400);
-    cfsetispeed(&t, B38400);
-    t.c_cflag |= CSTOPB;
-    ::tcsetattr(fd, TCSANOW, &t);
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const Exchange& x : g_frames) {
-            if (::write(fd, x.frame.constData(), std::size_t(x.frame.size())) != x.frame.size()) {
-                state.SkipWithError("write failed");
-                return;
-            }
-            int got = 0;
-            char buffer[64];
-            while (got < x.replyLength) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 5000) <= 0) {
-                    state.SkipWithError("no reply");
-                    return;
-                }
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0) got += int(n);
-            }
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["frames"] = double(g_frames.size());
-    }
-    ::close(fd);
-}
-
-BENCHMARK(BM_DownloadOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_LinkChunksOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_LinkChunksPaced)->Arg(38400)->Arg(115200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_BareExchangeOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+// The full download and the paced runs take seconds of designed or wire time each: one run.
+BENCHMARK(BM_DownloadOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_LinkChunksOverPty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LinkChunksPaced)
+    ->Arg(38400)
+    ->Arg(115200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions follow --benchmark_repetitions; without it, 5.
+    char fiveRepetitions[] = "--benchmark_repetitions=5";
+    const bool given = std::any_of(argv, argv + argc,
+                                   [](const char* a) { return std::string_view(a).starts_with("--benchmark_repetitions"); });
+    std::vector<char*> args;
+    args.reserve(std::size_t(argc) + 2);
+    for (int i = 0; i < argc; ++i) {
+        args.push_back(argv[i]);
+        if (i == 0 && !given) args.push_back(fiveRepetitions);
+    }
+    args.push_back(nullptr);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,9 @@
 #include "platform/serial_ports.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,11 +129,25 @@ bool TCustomCommDrive::Open() {
     }
     m_fd = fd;
     StartThreads();
+    // The owner's thread also watches the device while it waits for events: bytes it takes
+    // reach OnRead without the hop through the receive thread, which takes them when the owner's
+    // thread is busy.
+    if (QThread::currentThread() == thread()) {
+        m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { DeviceReadable(); });
+        m_ownerWatches = true;
+    }
     return true;
 }
 
 bool TCustomCommDrive::Close() {
     if (!IsOpen()) return true;
+    if (m_readNotifier) {
+        // Close may run inside the notifier's own handler: it goes once that has returned.
+        WatchDevice(false);
+        m_readNotifier->deleteLater();
+        m_readNotifier = nullptr;
+    }
     ::tcflush(m_fd, TCIOFLUSH);
     StopThreads();
     ::close(m_fd);
@@ -188,23 +205,64 @@ void TCustomCommDrive::ReceiveLoop() {
             Drain(m_rxRoomFd);
             continue;
         }
-        ssize_t n = 0;
-        int error = 0;
-        {
-            std::lock_guard lock(m_rxLock);
-            n = ::read(m_fd, m_rx.data() + m_rxCount, std::size_t(kBufferSize - m_rxCount));
-            error = errno;
-            if (n > 0) m_rxCount += int(n);
+        if (m_ownerWatches) {
+            // The owner's thread is watching the device too: the bytes are left to it unless it
+            // takes nothing for a while (busy elsewhere), so the two do not race for each reply.
+            const std::uint64_t taken = m_ownerTakes;
+            if (WaitStop(m_stopFd, kOwnerGraceMs)) return;
+            if (m_ownerTakes != taken) continue;
         }
-        if (n > 0) {
-            NotifyRead();
-        } else if (n < 0 && (error == EAGAIN || error == EINTR)) {
-            continue;
-        } else {
-            // Hung up or failed: nothing to read until the device comes back; look again shortly.
-            if (WaitStop(m_stopFd, 50)) return;
-        }
+        const int n = TakeFromDevice();
+        if (n > 0) NotifyRead();
+        // Hung up or failed: nothing to read until the device comes back; look again shortly.
+        if (n < 0 && WaitStop(m_stopFd, 50)) return;
     }
+}
+
+int TCustomCommDrive::TakeFromDevice() {
+    std::lock_guard lock(m_rxLock);
+    const int room = kBufferSize - m_rxCount;
+    if (room == 0) return 0;
+    const ssize_t n = ::read(m_fd, m_rx.data() + m_rxCount, std::size_t(room));
+    if (n > 0) {
+        m_rxCount += int(n);
+        return int(n);
+    }
+    if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    // The port reads without a minimum, so 0 is also what a read finds when the other thread
+    // took the bytes first: only a hang-up is a failure.
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) ? -1 : 0;
+}
+
+void TCustomCommDrive::WatchDevice(bool on) {
+    m_readNotifier->setEnabled(on);
+    m_ownerWatches = on;
+}
+
+void TCustomCommDrive::DeviceReadable() {
+    const int n = TakeFromDevice();
+    if (n < 0) {
+        // Hung up or failed: the device stays readable, so the notifier rests for a while (the
+        // receive thread does the same).
+        WatchDevice(false);
+        QSocketNotifier* notifier = m_readNotifier;
+        QTimer::singleShot(50, notifier, [this, notifier] {
+            if (m_readNotifier == notifier) WatchDevice(true);
+        });
+        return;
+    }
+    if (n > 0) ++m_ownerTakes;
+    // A full buffer takes nothing more until Read or a clear makes room, which wakes the
+    // notifier again.
+    if (ReadBuffered() >= kBufferSize) WatchDevice(false);
+    // Also what the receive thread took just before: it is delivered now, not after its hop.
+    DeliverRead();
+}
+
+void TCustomCommDrive::RoomMade() {
+    Signal(m_rxRoomFd);
+    if (m_readNotifier && QThread::currentThread() == thread()) WatchDevice(true);
 }
 
 void TCustomCommDrive::NotifyRead() {
@@ -296,7 +354,7 @@ int TCustomCommDrive::Read(std::uint8_t* data, int count) {
     std::memmove(m_rx.data(), m_rx.data() + n, std::size_t(m_rxCount - n));
     m_rxCount -= n;
     m_bytesTaken += std::uint64_t(n);
-    if (wasFull && n > 0) Signal(m_rxRoomFd);
+    if (wasFull && n > 0) RoomMade();
     return n;
 }
 
@@ -359,7 +417,7 @@ void TCustomCommDrive::ClearReadBuffer(bool purge) {
     const bool wasFull = m_rxCount >= kBufferSize;
     m_bytesTaken += std::uint64_t(m_rxCount);
     m_rxCount = 0;
-    if (wasFull) Signal(m_rxRoomFd);
+    if (wasFull) RoomMade();
     if (purge) {
         // Only a queue that holds something is flushed: this runs before every request.
         int waiting = 0;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+class QSocketNotifier;
+
 // Raising and lowering RTS: the serial port, or a fake in tests (pseudo-terminals have no
 // modem lines).
 class TCommLineControl {
@@ -22,9 +24,11 @@ public:
 };
 
 // A serial port on termios with a receive, a transmit and a line-status thread. Received bytes
-// wait in an 8192-byte buffer until taken with Read; written bytes wait in an 8192-byte buffer
-// until the transmit thread has handed them to the device. OnRead and OnStatusChange run on the
-// thread that owns the object (the GUI thread), queued, never with a worker waiting on them.
+// wait in an 8192-byte buffer until taken with Read; the receive thread reads them from the
+// device, and so does the owning thread whenever it waits for events, which spares a reply the
+// hop through the receive thread. Written bytes wait in an 8192-byte buffer until the transmit
+// thread has handed them to the device. OnRead and OnStatusChange run on the thread that owns
+// the object (the GUI thread), never with a worker waiting on them.
 // Every blocking wait of a worker also waits on the stop event, so Close always ends them.
 class TCustomCommDrive : public QObject, public TCommLineControl {
     Q_OBJECT
@@ -34,6 +38,9 @@ public:
     static constexpr int kDeviceQueueSize = 2048;
     // How long a write waits for room in a full transmit buffer.
     static constexpr int kWriteTimeoutMs = 2000;
+    // How long the receive thread leaves readable bytes to the owner's thread when that one
+    // watches the device.
+    static constexpr int kOwnerGraceMs = 2;
 
     explicit TCustomCommDrive(QObject* parent = nullptr);
     ~TCustomCommDrive() override;
@@ -86,6 +93,14 @@ private:
     void TransmitLoop();
     void StatusLoop();
     void Signal(int eventFd);
+    // Reads what the device holds into the receive buffer (either thread): the bytes taken, 0 when
+    // none waited or the buffer is full, -1 when the device hung up or failed.
+    int TakeFromDevice();
+    // The device is readable, seen from the owner's thread.
+    void DeviceReadable();
+    void WatchDevice(bool on);
+    // The receive buffer has room again after being full.
+    void RoomMade();
     void NotifyRead();
     void DeliverRead();
     bool Fail(const QString& error);
@@ -104,6 +119,9 @@ private:
     std::array<std::uint8_t, kBufferSize> m_rx{};
     int m_rxCount = 0;
     std::atomic<bool> m_readNotifyPending{false};
+    QSocketNotifier* m_readNotifier = nullptr;  // in the owner's thread, while open
+    std::atomic<bool> m_ownerWatches{false};    // the notifier is enabled
+    std::atomic<std::uint64_t> m_ownerTakes{0}; // reads by the owner's thread that took bytes
 
     std::mutex m_txLock;
     std::condition_variable m_txRoom;

@@ -149,7 +149,7 @@ void TZkNetComm::SetActive(bool open) {
     m_idleTimer->stop();
     Stop();
     if (m_driver) {
-        if (!open) m_statusTime = QDateTime();
+        if (!open) m_statusTick.reset();
         m_lostLink = nsNoDriver;
         if (open) {
             m_driver->Open();
@@ -222,15 +222,17 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     m_quiet = mode != SendMode::Normal;
     m_keepReply = mode == SendMode::Execute;
     ClearReceiveSide();
+    m_dropUntilSend = false;
 
     request.Sequence = m_nextSequence;
     m_nextSequence = m_nextSequence == 255 ? 1 : std::uint8_t(m_nextSequence + 1);
-    const QByteArray frame = BuildFrame(request, m_netAddress);
+    std::array<std::uint8_t, kMaxFrameSize> frame; // on the stack: no allocation per request
+    const int frameSize = WriteFrame(request, m_netAddress, frame.data());
     if (request.Tag != tagOwnReplyLength) request.ReplyLength = ExpectedReplyLength(request);
 
     SetStatErrorComm(nsExecuting, true);
 
-    const int n = request.ReplyLength + int(frame.size()) + 1;
+    const int n = request.ReplyLength + frameSize + 1;
     int time = m_driver->GetReplyTime(n);
     if (request.Command == 8) time = std::max(time, 150);
     time = std::max(time, int(m_settings.MinReplyTime));
@@ -242,7 +244,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     m_replyTimer->start(time); // restarts a timer still running
 
     m_outsideSend = false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
+    const std::uint8_t* bytes = frame.data();
     // Frames that carry a password show it masked.
     int maskFrom = -1;
     int maskTo = -1;
@@ -253,10 +255,10 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
         maskFrom = 9;
         maskTo = 15;
     }
-    TraceBytes("Write", bytes, int(frame.size()), maskFrom, maskTo);
+    TraceBytes("Write", bytes, frameSize, maskFrom, maskTo);
     bool written = false;
     try {
-        written = m_driver->Write(bytes, int(frame.size()));
+        written = m_driver->Write(bytes, frameSize);
     } catch (const std::exception& e) {
         qCWarning(lcLink) << "writing a request failed:" << e.what();
         written = false;
@@ -280,6 +282,7 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     m_keepReply = false;
     SetStatErrorComm(nsExecuting, false);
     ClearReceiveSide();
+    m_dropUntilSend = false;
     m_driver->ClearTransmit();
     QByteArray bytes(1, char(codeByte));
     bytes.append(PasswordBytes(m_password));
@@ -374,6 +377,14 @@ void TZkNetComm::ClearReceiveSide() {
     m_received = 0;
 }
 
+void TZkNetComm::EndReceive() {
+    // The system's queue is not asked here (a call to the device on every reply): what comes
+    // before the next request is dropped as it arrives, and the next request clears the queue.
+    if (m_driver) m_driver->DropReceived();
+    m_received = 0;
+    m_dropUntilSend = true;
+}
+
 void TZkNetComm::DriveDataReceived(int count) {
     m_lastDataTick = SystemClockInUse().tickCount();
     if (!m_driver) return;
@@ -383,8 +394,9 @@ void TZkNetComm::DriveDataReceived(int count) {
         return;
     }
     // What arrives during the pause before a repetition is the rest of a reply already counted
-    // as failed: it is dropped, not checked (and counted) again.
-    if (m_retryTimer->isActive()) {
+    // as failed, and what arrives after a reply before the next request answers nothing: it is
+    // dropped, not checked (and counted) again.
+    if (m_retryTimer->isActive() || m_dropUntilSend) {
         ClearReceiveSide();
         return;
     }
@@ -446,7 +458,7 @@ void TZkNetComm::CheckReceived() {
         // A handler may have sent the next request already; that one stays.
         if (generation == m_sendGeneration) {
             if (!m_keepReply) m_current.Clear();
-            ClearReceiveSide();
+            EndReceive();
         }
         PostMonitorStep();
         return;
@@ -462,7 +474,7 @@ void TZkNetComm::CheckReceived() {
     if (!m_keepReply && OnReply) OnReply(this, m_current);
     if (generation == m_sendGeneration) {
         if (!m_keepReply) m_current.Clear();
-        ClearReceiveSide();
+        EndReceive();
     }
 }
 
@@ -558,7 +570,8 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
             m_displayLowered = b34 & csxDisplayLowered;
             m_displayBase = DisplayBaseAddress(m_model, m_displayLowered);
             m_ctlStatus[csExpansion] = std::uint8_t(b34 & 0x3F);
-            m_statusTime = SystemClockInUse().now();
+            m_statusTick = SystemClockInUse().tickCount();
+            m_statusTime = QDateTime();
             if (OnControllerInfo) OnControllerInfo(this);
         } else if (r.ReplyCount == 3 && r.Reply[0] != 6) {
             result = nsControllerRefused;
@@ -612,8 +625,10 @@ void TZkNetComm::UpdateLinkState(TZkLinkState forced, bool notify) {
     }
     if (old == lsLongOperation && (state == lsIdle || state == lsBusy)) state = lsLongOperation;
     m_linkState = state;
-    if (state == lsIdle && old != lsIdle && IsOpen()) m_idleTimer->start();
-    if (state == lsClosed && old != lsClosed) m_statusTime = QDateTime();
+    // The idle check repeats on its own: a timer already running is not started again on every
+    // return to idle.
+    if (state == lsIdle && old != lsIdle && IsOpen() && !m_idleTimer->isActive()) m_idleTimer->start();
+    if (state == lsClosed && old != lsClosed) m_statusTick.reset();
     if ((state != old || m_status == nsRetrying || notify) && OnLinkStateChange) OnLinkStateChange(this);
 }
 
@@ -646,7 +661,7 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
     case lsMonitoring: return {QStringLiteral("Monitorando..."), green};
     default: {
         QString text = StatusText(m_status, false);
-        if (m_status == nsTimeout && !m_statusTime.isValid()) text += QStringLiteral(" (envie a senha)");
+        if (m_status == nsTimeout && !m_statusTick) text += QStringLiteral(" (envie a senha)");
         if (m_status == nsModemDialFailed)
             if (const auto* modem = dynamic_cast<const TZkNetDriveModem*>(m_driver.get());
                 modem && !modem->LastAnswer().isEmpty())
@@ -657,7 +672,7 @@ TZkStateText TZkNetComm::GetLinkStateText() const {
 }
 
 TZkStateText TZkNetComm::GetControllerStateText() const {
-    if (!IsOpen() || !m_statusTime.isValid()) return {QString(), QColor(128, 128, 128)};
+    if (!IsOpen() || !m_statusTick) return {QString(), QColor(128, 128, 128)};
     return ControllerStateText(m_ctlStatus);
 }
 
@@ -690,7 +705,7 @@ void TZkNetComm::ClearControllerStatus() {
     m_displayImage.fill(0);
     m_displayCursor.fill(0);
     m_displayBase = DisplayBaseAddress(m_model, false);
-    m_statusTime = QDateTime();
+    m_statusTick.reset();
     if (OnControllerInfo) OnControllerInfo(this);
 }
 
@@ -699,6 +714,16 @@ void TZkNetComm::ClearControllerData() {
     for (auto& a : m_areas4) a.fill(0);
     for (auto& a : m_areas252) a.fill(0);
     m_blockArea.fill(0);
+}
+
+QDateTime TZkNetComm::StatusTime() const {
+    if (!m_statusTick) return {};
+    if (!m_statusTime.isValid()) {
+        const Clock& clock = SystemClockInUse();
+        const std::uint32_t ago = clock.tickCount() - *m_statusTick;
+        m_statusTime = clock.now().addMSecs(-qint64(ago));
+    }
+    return m_statusTime;
 }
 
 std::span<const std::uint8_t> TZkNetComm::ReadDataArea(int subTag) const {
@@ -714,7 +739,7 @@ void TZkNetComm::IdleCheck() {
     if (!m_lastDataTick) return;
     const std::uint32_t silence = SystemClockInUse().tickCount() - *m_lastDataTick;
     if (silence <= std::uint32_t(kIdleSilenceMs)) return;
-    if (!m_statusTime.isValid() || !(m_ctlStatus[csFlags] & csfRunning)) return;
+    if (!m_statusTick || !(m_ctlStatus[csFlags] & csfRunning)) return;
     m_lastDataTick.reset();
     Stop();
     ClearControllerStatus();

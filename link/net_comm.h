@@ -140,7 +140,7 @@ public:
     const std::array<std::uint8_t, kDisplayImageSize>& DisplayImage() const { return m_displayImage; }
     std::int16_t DisplayCursor(int index) const { return m_displayCursor.at(std::size_t(index)); }
     // When the last controller status arrived; invalid when none is held.
-    QDateTime StatusTime() const { return m_statusTime; }
+    QDateTime StatusTime() const;
     // Read-data area of sub-tag 1..8 (32, 32, 32, 32, 4, 4, 252, 252 bytes).
     std::span<const std::uint8_t> ReadDataArea(int subTag) const;
     const std::array<std::uint8_t, kBlockAreaSize>& BlockArea() const { return m_blockArea; }
@@ -204,6 +204,8 @@ private:
     bool DropAbandonedReply();
     void Dispatch(TZkNetStatus& result);
     void ClearReceiveSide();
+    // The receive side after a reply: emptied, and closed until the next request.
+    void EndReceive();
     void PostMonitorStep();
     void PrepareDisplayStep(TZkNetRequest& record) const;
     void TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom = -1, int maskTo = -1);
@@ -238,6 +240,7 @@ private:
     std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
     int m_received = 0;
     bool m_discard = false;
+    bool m_dropUntilSend = false;
     // The sequence of a request given up while its reply may still come (stopped, timed out,
     // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
     // the next request's reply is dropped, so it is neither taken for that reply nor counted.
@@ -260,7 +263,10 @@ private:
     bool m_displayExpansion = false;
     bool m_displayLowered = false;
     std::uint16_t m_displayBase = 0x2500;
-    QDateTime m_statusTime;
+    // The tick at which the last controller status arrived (none held: empty). Its date and time
+    // are worked out when first asked for, not on every status.
+    std::optional<std::uint32_t> m_statusTick;
+    mutable QDateTime m_statusTime;
     std::array<std::array<std::uint8_t, 32>, 4> m_areas32{};
     std::array<std::array<std::uint8_t, 4>, 2> m_areas4{};
     std::array<std::array<std::uint8_t, 252>, 2> m_areas252{};

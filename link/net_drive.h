@@ -47,6 +47,9 @@ public:
     // True only when exactly `count` bytes were taken.
     virtual bool Read(std::uint8_t* data, int count) = 0;
     virtual void ClearReceive() = 0;
+    // Empties only what the driver holds itself, leaving the system's queue (which ClearReceive
+    // has to ask the device about). By default the same as ClearReceive.
+    virtual void DropReceived() { ClearReceive(); }
     virtual void ClearTransmit() = 0;
     virtual void Open() = 0;
     virtual void Close() = 0;

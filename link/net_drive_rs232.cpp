@@ -44,6 +44,8 @@ bool TZkNetDriveRS232::Read(std::uint8_t* data, int count) { return m_port.Read(
 
 void TZkNetDriveRS232::ClearReceive() { m_port.ClearReadBuffer(true); }
 
+void TZkNetDriveRS232::DropReceived() { m_port.ClearReadBuffer(false); }
+
 void TZkNetDriveRS232::ClearTransmit() { m_port.ClearWriteBuffer(true); }
 
 bool TZkNetDriveRS232::OpenPort(const QString& failureText) {

@@ -15,6 +15,7 @@ public:
     bool Write(const std::uint8_t* data, int count) override;
     bool Read(std::uint8_t* data, int count) override;
     void ClearReceive() override;
+    void DropReceived() override;
     void ClearTransmit() override;
     void Open() override;
     void Close() override;

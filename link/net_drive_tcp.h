@@ -21,6 +21,7 @@ public:
     bool Write(const std::uint8_t* data, int count) override;
     bool Read(std::uint8_t* data, int count) override;
     void ClearReceive() override;
+    void DropReceived() override { m_early.clear(); }
     void ClearTransmit() override;
     void Open() override;
     void Close() override;

@@ -1,13 +1,26 @@
 #include "link/net_request.h"
 
-void CrcUpdate(std::uint16_t& crc, std::uint8_t byte) {
-    crc ^= byte;
-    for (int i = 0; i < 8; ++i) {
-        const bool carry = crc & 1;
-        crc >>= 1;
-        if (carry) crc ^= 0xA001;
+#include <algorithm>
+
+namespace {
+
+// The CRC's step for each value of the low byte, so that a byte takes one look-up instead of
+// eight shifts.
+constexpr std::array<std::uint16_t, 256> CrcTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        auto crc = std::uint16_t(i);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+        table[std::size_t(i)] = crc;
     }
+    return table;
 }
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = CrcTable();
+
+} // namespace
+
+void CrcUpdate(std::uint16_t& crc, std::uint8_t byte) { crc = std::uint16_t((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]); }
 
 std::uint16_t Crc16(const std::uint8_t* data, std::size_t size) {
     std::uint16_t crc = 0xFFFF;
@@ -19,21 +32,24 @@ std::uint16_t Crc16(const QByteArray& data) {
     return Crc16(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
 }
 
-QByteArray BuildFrame(const TZkNetRequest& request, std::uint16_t netAddress) {
+int WriteFrame(const TZkNetRequest& request, std::uint16_t netAddress, std::uint8_t* out) {
     const int n = request.ParamCount > 128 ? 128 : request.ParamCount;
-    QByteArray frame;
-    frame.reserve(n + 8);
-    frame.append(char(0x02));
-    frame.append(char(request.Sequence));
-    frame.append(char(n + 5));
-    frame.append(char(netAddress & 0xFF));
-    frame.append(char(netAddress >> 8));
-    frame.append(char(request.Command));
-    frame.append(reinterpret_cast<const char*>(request.Params.data()), n);
-    std::uint16_t crc = 0xFFFF;
-    for (int i = 3; i < frame.size(); ++i) CrcUpdate(crc, std::uint8_t(frame[i]));
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
+    out[0] = 0x02;
+    out[1] = request.Sequence;
+    out[2] = std::uint8_t(n + 5);
+    out[3] = std::uint8_t(netAddress & 0xFF);
+    out[4] = std::uint8_t(netAddress >> 8);
+    out[5] = request.Command;
+    std::copy_n(request.Params.begin(), n, out + 6);
+    const std::uint16_t crc = Crc16(out + 3, std::size_t(n + 3));
+    out[n + 6] = std::uint8_t(crc & 0xFF);
+    out[n + 7] = std::uint8_t(crc >> 8);
+    return n + 8;
+}
+
+QByteArray BuildFrame(const TZkNetRequest& request, std::uint16_t netAddress) {
+    QByteArray frame(kMaxFrameSize, Qt::Uninitialized);
+    frame.resize(WriteFrame(request, netAddress, reinterpret_cast<std::uint8_t*>(frame.data())));
     return frame;
 }
 

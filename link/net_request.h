@@ -86,6 +86,9 @@ std::uint16_t Crc16(const QByteArray& data);
 
 // The request frame of a record at a network address.
 QByteArray BuildFrame(const TZkNetRequest& request, std::uint16_t netAddress);
+// The same frame written to `out`, which has room for kMaxFrameSize bytes; returns its length.
+constexpr int kMaxFrameSize = 128 + 8;
+int WriteFrame(const TZkNetRequest& request, std::uint16_t netAddress, std::uint8_t* out);
 // The total reply length of a record, by command and parameter 1 (8-bit, as the record holds it).
 std::uint8_t ExpectedReplyLength(const TZkNetRequest& request);
 

@@ -152,6 +152,29 @@ TEST_F(EngineTest, PiecesOfABadReplyCountOnce) {
     EXPECT_EQ(counters[nsRetrying], 1u);
 }
 
+// Bytes that come after a reply and before the next request answer nothing: an executed request,
+// whose record stays for the caller, must not take them for a bad reply and write itself again.
+TEST_F(EngineTest, BytesAfterAReplyAreDroppedUntilTheNextRequest) {
+    drive->responder = Ack;
+    ASSERT_TRUE(comm.ExecuteRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    drive->responder = nullptr;
+    const std::uint8_t sequence = comm.CurrentRequest().Sequence;
+    drive->Deliver(ReplyFrame(std::uint8_t(sequence + 7), QByteArray(1, char(6))));
+    clock.advance(1000);
+    EXPECT_EQ(drive->writes.size(), 1u) << "nothing written again";
+    EXPECT_EQ(comm.Status(), nsOk);
+    std::vector<std::uint32_t> counters(24);
+    comm.GetErrorStatistics(counters);
+    EXPECT_EQ(counters[nsBadSequence], 0u);
+    EXPECT_EQ(counters[nsRetrying], 0u);
+
+    // The next request takes its own reply as usual.
+    drive->responder = Ack;
+    ASSERT_TRUE(comm.ExecuteRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), 0));
+    EXPECT_EQ(drive->writes.size(), 2u);
+    EXPECT_EQ(comm.CurrentRequest().Reply[0], 6);
+}
+
 TEST_F(EngineTest, StatusEventRules) {
     std::vector<TZkNetStatus> events;
     comm.OnStatus = [&](TZkNetComm*, TZkNetStatus s) { events.push_back(s); };

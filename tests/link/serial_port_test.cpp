@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +95,49 @@ TEST_F(SerialPortTest, FullReceiveBufferStopsAndResumesWithoutLoss) {
     writer.join();
     EXPECT_EQ(received.size(), data.size());
     EXPECT_TRUE(received == data);
+}
+
+// The owner's thread takes the bytes itself while it waits for events; while it is busy elsewhere
+// the receive thread takes them, and OnRead tells them once the owner is back in its event loop.
+TEST_F(SerialPortTest, BytesAreTakenWhileTheOwnerIsBusy) {
+    ASSERT_TRUE(port.Open());
+    const QByteArray first = AllBytes(300, 5);
+    ASSERT_TRUE(pty.write(first));
+    ASSERT_TRUE(WaitReceived(int(first.size())));
+
+    const QByteArray second = AllBytes(500, 9);
+    ASSERT_TRUE(pty.write(second));
+    QElapsedTimer busy; // no event processing here
+    busy.start();
+    while (port.ReadBuffered() < second.size() && busy.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(port.ReadBuffered(), second.size());
+    EXPECT_EQ(received.size(), first.size()) << "OnRead only from the owner's event loop";
+    ASSERT_TRUE(WaitReceived(int(first.size() + second.size())));
+    EXPECT_TRUE(received == first + second);
+    EXPECT_EQ(port.BytesTaken(), std::uint64_t(first.size() + second.size()));
+}
+
+// A device that hung up stays readable for ever: neither the owner's thread nor the receive
+// thread may spin on it, and the port still closes.
+TEST(SerialPortHangUp, AHungUpDeviceIsNotPolledWithoutRest) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    TCommDrive port;
+    port.SetDevicePath(QString::fromLocal8Bit(name));
+    ASSERT_TRUE(port.Open()) << port.LastError().toStdString();
+    ::close(master); // the far end goes away
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    PumpFor(500);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpuMs = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 150) << "processor time of the process while the device is hung up, ms";
+    EXPECT_TRUE(port.Close());
 }
 
 TEST_F(SerialPortTest, CloseUnderFloodEndsQuicklyAndThePortReopens) {
