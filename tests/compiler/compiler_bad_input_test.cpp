@@ -16,19 +16,58 @@ QStringList PlainLines(const QString& fileName) {
     return lines;
 }
 
+// Where each line of an enciphered text ends in its file. The cipher works byte by byte with no
+// header or padding, so the file cut there is the text cut after that line.
+std::vector<qsizetype> LineEnds(const QString& fileName) {
+    std::unique_ptr<TZkCipher> cipher;
+    if (!ZkCipherOpen(cipher, fileName)) return {};
+    std::vector<qsizetype> ends;
+    const QByteArray& plain = cipher->buffer();
+    for (qsizetype at = plain.indexOf("\r\n"); at >= 0; at = plain.indexOf("\r\n", at + 2)) ends.push_back(at + 2);
+    return ends;
+}
+
 TEST_F(BadInput, TextCutAtEveryLine) {
-    compiler.SetDeviceFileName(QString::fromStdString(zkstd::StdI2cDescSourcePath()));
     TZkPageSource page;
     int blocks = 0;
     ASSERT_TRUE(PreCompileAll(mdl201, page, blocks));
     const QStringList lines = PlainLines(zlp);
     ASSERT_GT(lines.size(), 300);
-    compiler.SetDeviceModel(mdl201);
+    const std::vector<qsizetype> ends = LineEnds(zlp);
+    ASSERT_EQ(qsizetype(ends.size()), lines.size());
+    QFile whole(zlp);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray enciphered = whole.readAll();
+    whole.close();
+    // The cuts are the file cut short, as the text enciphered up to that line would be.
+    ASSERT_TRUE(WriteZlp(zlp, lines.mid(0, lines.size() / 2)));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    ASSERT_EQ(whole.readAll(), enciphered.left(ends[std::size_t(lines.size() / 2 - 1)]));
+    whole.close();
+
+    // The compiler's own pass over the text, as Compile runs it on the default hardware
+    // configuration, without loading and saving the hardware file around each cut.
+    TAeeIsolatedCompiler reader;
+    reader.Model = mdl201;
+    reader.FileName = zlp;
+    reader.DeviceFileName = QString::fromStdString(zkstd::StdI2cDescSourcePath());
+    reader.OnMessage = [this](const QString& text, std::uint32_t blockId, std::uint32_t, int, int severity) {
+        messages.push_back({text, severity, blockId});
+    };
+    TZLQFile defaults;
+    defaults.SetDefaults();
     const qsizetype blocksLine = lines.indexOf(QStringLiteral(";BLOCOS"));
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        ASSERT_TRUE(WriteZlp(zlp, lines.mid(0, n)));
+        // Written without the syncing of a save: the cut texts are many and nothing keeps them.
+        const QByteArray bytes = enciphered.left(n == 0 ? 0 : ends[std::size_t(n - 1)]);
+        QFile cut(zlp);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(cut.write(bytes), bytes.size());
+        cut.close();
         messages.clear();
-        const bool ok = compiler.Compile();
+        reader.DiscardImage();
+        reader.Hw = defaults.Config();
+        const bool ok = reader.AeeCompileZlp() && !reader.Failed();
         if (n <= blocksLine) {
             ASSERT_FALSE(ok) << n;
             ASSERT_EQ(Errors(), QStringList{QStringLiteral("Arquivo ZLP incorreto ou corrompido.")}) << n;

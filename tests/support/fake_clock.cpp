@@ -11,6 +11,8 @@ namespace {
 // Real time a wait gives the peers before virtual time moves on without them: a safety net
 // against a settled condition that never holds, not a timing the tests rely on.
 constexpr int kUnsettledLimitMs = 5000;
+// Virtual time a step moves at most while a cycle of requests runs.
+constexpr std::int64_t kExchangeStepMs = 1;
 } // namespace
 
 FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) { InstallClock(this); }
@@ -56,14 +58,18 @@ void FakeClock::advance(int ms) {
 void FakeClock::waitStep(const std::function<bool()>& done, int maxMs) {
     QElapsedTimer real;
     real.start();
+    const auto settled = [this] { return !m_settled || m_settled(); };
+    // Whether the step ends with a cycle's next request on its way.
+    bool inExchange = false;
     // Events already queued are handled, and bytes on their way in real time arrive, before
     // virtual time moves.
     for (int round = 0;; ++round) {
         QCoreApplication::processEvents();
         if (done()) return;
-        const bool settled = !m_settled || m_settled();
-        if (settled && round >= 4) break;
-        if (settled) continue;
+        if (settled()) {
+            if (round >= 4) break;
+            continue;
+        }
         if (real.elapsed() > kUnsettledLimitMs) {
             qWarning("FakeClock: peers still busy after %d ms of real time; time moves on", kUnsettledLimitMs);
             break;
@@ -71,8 +77,22 @@ void FakeClock::waitStep(const std::function<bool()>& done, int maxMs) {
         QTimer wake;
         wake.start(1);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (settled()) {
+            // A reply is in. What it queued is handled; when that sends the next request at
+            // once (the monitoring cycle), the peers never pause longer than this: time moves a
+            // little with that request on its way.
+            QCoreApplication::processEvents();
+            if (done()) return;
+            if (!settled()) {
+                inExchange = true;
+                break;
+            }
+        }
     }
     // One step: to the next timer, or by the time the caller waits for when that comes first.
-    const std::int64_t limit = m_elapsed + std::max(maxMs, 0);
+    // In an exchange it is at most kExchangeStepMs, so a cycle of exchanges takes virtual time
+    // as it would take real time, and timers fall between its exchanges.
+    std::int64_t limit = m_elapsed + std::max(maxMs, 0);
+    if (inExchange) limit = std::min(limit, m_elapsed + kExchangeStepMs);
     if (!FireNext(limit)) m_elapsed = limit;
 }

@@ -11,7 +11,8 @@
 // A clock in virtual time. Timers fire only when time is advanced, in the order they fall due;
 // waits through the clock (ClockWaitUntil) advance it to the next timer whenever the test's
 // `settled` condition says nothing is on its way in real time (a peer still answering, a
-// connection being made). Installs itself for its lifetime.
+// connection being made); while a cycle sends each request as soon as the last reply is in
+// (the monitoring), it moves a millisecond an exchange. Installs itself for its lifetime.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2024, 5, 1), QTime(12, 0)));

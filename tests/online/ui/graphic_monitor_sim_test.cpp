@@ -73,7 +73,11 @@ TEST_F(GraphicMonitorSim, LivePlotStopAndReplayOfTheRecording) {
 
     for (int k = 1; live->SampleNumber() < 40; ++k) {
         SetValues(k);
-        ASSERT_TRUE(ClockWaitUntil([&] { return online.VariableAt(0)->Value.Word == (37 * k) % 1100; }, 20000)) << k;
+        // The window samples on a message the decoding posts: its value comes a moment later.
+        const auto shown = [&, value = (37 * k) % 1100] {
+            return online.VariableAt(0)->Value.Word == value && live->Entry(0)->Value.Word == value;
+        };
+        ASSERT_TRUE(ClockWaitUntil(shown, 20000)) << k;
         ASSERT_LT(live->SampleNumber(), maxSamples);
     }
     // The window follows the controller's values.
