@@ -49,6 +49,18 @@ void Paint(QWidget* w, const QColor& color) {
     w->setPalette(p);
 }
 
+// A panel with a mark lamp at its right, hidden until a mismatch shows it.
+QWidget* MarkedRow(QWidget* parent, QLabel* panel, QFrame*& mark) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(panel, 1);
+    mark = Lamp(row);
+    mark->hide();
+    h->addWidget(mark);
+    return row;
+}
+
 // A page whose fields sit on one content widget (the Status page can take it in).
 QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption, QFormLayout*& form) {
     auto* page = new QWidget(tabs);
@@ -150,7 +162,27 @@ QLabel* TFormCompileInterface::Panel(const char* name) {
 
 void TFormCompileInterface::BuildUi() {
     auto* root = new QVBoxLayout(this);
+    root->addWidget(BuildGeneralBox());
+    BuildRackArea();
+    root->addWidget(m_backSplit, 1);
+    BuildStatusPage();
+    BuildCpuPage();
+    BuildProgramPage();
+    BuildHardwarePage();
+    BuildMessagesPage();
+    const QString captions[3] = {QStringLiteral("CPU"), QStringLiteral("Programa"), QStringLiteral("Config. Hardware")};
+    const QString suffixes[3] = {QStringLiteral(" + CPU"), QStringLiteral(" + Programa"),
+                                 QStringLiteral(" + Cfg. Hardware")};
+    for (int i = 0; i < 3; ++i) {
+        m_merge[i].content = m_merge[i].page->findChild<QWidget*>(m_merge[i].page->objectName() + QStringLiteral("Content"));
+        m_merge[i].caption = captions[i];
+        m_merge[i].suffix = suffixes[i];
+    }
+    PgCtrlCplElements->installEventFilter(this);
+}
 
+// "Condição Geral": the lamps and texts of program, controller and link.
+QGroupBox* TFormCompileInterface::BuildGeneralBox() {
     auto* general = new QGroupBox(QStringLiteral("Condição Geral"), this);
     auto* g = new QHBoxLayout(general);
     m_programLamp = Lamp(general);
@@ -180,8 +212,10 @@ void TFormCompileInterface::BuildUi() {
     stack->addWidget(GaugeCommLongRun);
     stack->addWidget(lbGeralComm);
     g->addWidget(comm, 3);
-    root->addWidget(general);
+    return general;
+}
 
+void TFormCompileInterface::BuildRackArea() {
     // pnBack: the rack with the monitored lists beside it (pnBackRight: variables, then nodes),
     // over the pages of status, program, hardware and messages.
     m_backSplit = new QSplitter(Qt::Vertical, this);
@@ -222,9 +256,9 @@ void TFormCompileInterface::BuildUi() {
     m_backSplit->addWidget(m_topSplit);
     m_backSplit->addWidget(PgCtrlCplElements);
     m_backSplit->setStretchFactor(1, 1);
-    root->addWidget(m_backSplit, 1);
+}
 
-    QFormLayout* f = nullptr;
+void TFormCompileInterface::BuildStatusPage() {
     // The Status page scrolls: pages merged into it (ArrangeStatus) go below its own fields.
     auto* statusPage = new QWidget(PgCtrlCplElements);
     statusPage->setObjectName(QStringLiteral("tabStatus"));
@@ -237,23 +271,13 @@ void TFormCompileInterface::BuildUi() {
     auto* statusBox = new QWidget(m_statusScroll);
     m_statusBox = new QVBoxLayout(statusBox);
     auto* statusContent = new QWidget(statusBox);
-    f = new QFormLayout(statusContent);
+    auto* f = new QFormLayout(statusContent);
     m_statusBox->addWidget(statusContent);
     m_statusBox->addStretch(1);
     m_statusScroll->setWidget(statusBox);
     sv->addWidget(m_statusScroll);
     PgCtrlCplElements->addTab(statusPage, QStringLiteral("Status"));
-    auto markRow = [this](QLabel* panel, QFrame*& mark) {
-        auto* row = new QWidget(this);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(panel, 1);
-        mark = Lamp(row);
-        mark->hide();
-        h->addWidget(mark);
-        return row;
-    };
-    f->addRow(QStringLiteral("Endereço ZKNET"), markRow(Panel("pnStatZKNET"), m_netMarkStatus));
+    f->addRow(QStringLiteral("Endereço ZKNET"), MarkedRow(this, Panel("pnStatZKNET"), m_netMarkStatus));
     f->addRow(QStringLiteral("Rede"), Panel("pnStatRede"));
     f->addRow(QStringLiteral("Modo"), Panel("pnStatModo"));
     f->addRow(QStringLiteral("Data"), Panel("pnStatData"));
@@ -265,9 +289,12 @@ void TFormCompileInterface::BuildUi() {
     pnProgCRCRemoto = Panel("pnProgCRCRemoto");
     pnProgCRCLocal = Panel("pnProgCRCLocal");
     pnProgCRCRemoto->setAutoFillBackground(true);
-    f->addRow(QStringLiteral("CRC no Zlk"), markRow(pnProgCRCRemoto, m_crcMarkA));
-    f->addRow(QStringLiteral("CRC local"), markRow(pnProgCRCLocal, m_crcMarkB));
+    f->addRow(QStringLiteral("CRC no Zlk"), MarkedRow(this, pnProgCRCRemoto, m_crcMarkA));
+    f->addRow(QStringLiteral("CRC local"), MarkedRow(this, pnProgCRCLocal, m_crcMarkB));
+}
 
+void TFormCompileInterface::BuildCpuPage() {
+    QFormLayout* f = nullptr;
     m_merge[0].page = Page(PgCtrlCplElements, "tabCPU", QStringLiteral("CPU"), f);
     f->addRow(QStringLiteral("Tipo"), Panel("pnCPUTipo"));
     f->addRow(QStringLiteral("Firmware"), Panel("pnCPUFirmware"));
@@ -286,7 +313,10 @@ void TFormCompileInterface::BuildUi() {
         v->addWidget(m_needleTexts[i], 1);
         f->addRow(captions[i], box);
     }
+}
 
+void TFormCompileInterface::BuildProgramPage() {
+    QFormLayout* f = nullptr;
     m_merge[1].page = Page(PgCtrlCplElements, "tabPrograma", QStringLiteral("Programa"), f);
     const char* gaugeNames[5] = {"ggProgOcFlash", "ggProgOcRam", "ggProgBlocos", "ggProgNodos", "ggProgVars"};
     const QString gaugeCaptions[5] = {QStringLiteral("Ocupação FLASH"), QStringLiteral("Ocupação RAM"),
@@ -309,10 +339,13 @@ void TFormCompileInterface::BuildUi() {
         h->addWidget(m_gaugeTexts[i]);
         f->addRow(gaugeCaptions[i], row);
     }
+}
 
+void TFormCompileInterface::BuildHardwarePage() {
+    QFormLayout* f = nullptr;
     QWidget* hwPage = Page(PgCtrlCplElements, "tabHardware", QStringLiteral("Config. Hardware"), f);
     m_merge[2].page = hwPage;
-    f->addRow(QStringLiteral("Endereço de rede"), markRow(Panel("pnHrCfgNetAddress"), m_netMarkHardware));
+    f->addRow(QStringLiteral("Endereço de rede"), MarkedRow(this, Panel("pnHrCfgNetAddress"), m_netMarkHardware));
     f->addRow(QStringLiteral("Entrada E9"), Panel("pnHrCfgE9Borda"));
     f->addRow(QStringLiteral("Entrada E10"), Panel("pnHrCfgE10Borda"));
     f->addRow(QStringLiteral("Dimmer"), Panel("pnHrDimmerAtivo"));
@@ -336,7 +369,9 @@ void TFormCompileInterface::BuildUi() {
     m_adList = list("lstHrCfgCanaisAD");
     m_serOptions = list("lstHrCfgSerOpt");
     f->addRow(lists);
+}
 
+void TFormCompileInterface::BuildMessagesPage() {
     auto* messages = new QWidget(PgCtrlCplElements);
     messages->setObjectName(QStringLiteral("tabMessages"));
     auto* mv = new QVBoxLayout(messages);
@@ -350,16 +385,6 @@ void TFormCompileInterface::BuildUi() {
     MessageGrid->SetImages(&ImgLstMsgIcons());
     mv->addWidget(MessageGrid);
     PgCtrlCplElements->addTab(messages, QStringLiteral("Mensagens"));
-
-    const QString captions2[3] = {QStringLiteral("CPU"), QStringLiteral("Programa"), QStringLiteral("Config. Hardware")};
-    const QString suffixes[3] = {QStringLiteral(" + CPU"), QStringLiteral(" + Programa"),
-                                 QStringLiteral(" + Cfg. Hardware")};
-    for (int i = 0; i < 3; ++i) {
-        m_merge[i].content = m_merge[i].page->findChild<QWidget*>(m_merge[i].page->objectName() + QStringLiteral("Content"));
-        m_merge[i].caption = captions2[i];
-        m_merge[i].suffix = suffixes[i];
-    }
-    PgCtrlCplElements->installEventFilter(this);
 }
 
 bool TFormCompileInterface::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMdiArea;
@@ -108,6 +109,13 @@ protected:
 
 private:
     void BuildUi();
+    QGroupBox* BuildGeneralBox();
+    void BuildRackArea();
+    void BuildStatusPage();
+    void BuildCpuPage();
+    void BuildProgramPage();
+    void BuildHardwarePage();
+    void BuildMessagesPage();
     void HookCommEvents();
     void UnhookCommEvents();
     void RefreshCaption();

@@ -3,6 +3,7 @@
 #include "controls/ui/analog_clock.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "service/ui/sunken_panel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,14 +32,6 @@ QDialogButtonBox* OkCancel(QDialog* d) {
     return box;
 }
 
-QLabel* Panel(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    return l;
-}
-
 void Refocus(QLineEdit* e) {
     e->setFocus();
     e->selectAll();
@@ -51,8 +44,8 @@ void Refocus(QLineEdit* e) {
 TFormCplEditPresent::TFormCplEditPresent(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Formato de exibição"));
     auto* v = new QVBoxLayout(this);
-    pnNome = Panel(this, "pnNome");
-    pnTipo = Panel(this, "pnTipo");
+    pnNome = SunkenPanel(this, "pnNome");
+    pnTipo = SunkenPanel(this, "pnTipo");
     v->addWidget(pnNome);
     v->addWidget(pnTipo);
     auto* group = new QGroupBox(this);
@@ -122,8 +115,8 @@ void TFormCplEditPresent::accept() {
 TFormCplEditVar::TFormCplEditVar(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Alterar valor de variável"));
     auto* v = new QVBoxLayout(this);
-    pnNome = Panel(this, "pnNome");
-    pnTipo = Panel(this, "pnTipo");
+    pnNome = SunkenPanel(this, "pnNome");
+    pnTipo = SunkenPanel(this, "pnTipo");
     v->addWidget(pnNome);
     v->addWidget(pnTipo);
     auto* row = new QHBoxLayout;
@@ -135,8 +128,8 @@ TFormCplEditVar::TFormCplEditVar(QWidget* parent) : QDialog(parent) {
     m_factorBox = new QWidget(this);
     auto* fb = new QHBoxLayout(m_factorBox);
     fb->setContentsMargins(0, 0, 0, 0);
-    pnFactor = Panel(m_factorBox, "pnFactor");
-    pnValAbsoluto = Panel(m_factorBox, "pnValAbsoluto");
+    pnFactor = SunkenPanel(m_factorBox, "pnFactor");
+    pnValAbsoluto = SunkenPanel(m_factorBox, "pnValAbsoluto");
     fb->addWidget(pnFactor);
     fb->addWidget(new QLabel(QStringLiteral("Zlk"), m_factorBox));
     fb->addWidget(pnValAbsoluto);

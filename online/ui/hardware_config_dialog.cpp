@@ -45,7 +45,24 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     auto* tabs = new QTabWidget(this);
     root->addWidget(tabs);
 
-    // Identification.
+    BuildIdentificationTab(tabs);
+    BuildNetworkTab(tabs);
+    BuildInputsTab(tabs);
+    BuildAnalogTab(tabs);
+    BuildSerialTab(tabs);
+    BuildExtraPortsTab(tabs);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btOk"));
+    buttons->addButton(QStringLiteral("Cancela"), QDialogButtonBox::RejectRole);
+    connect(ok, &QPushButton::clicked, this, &TFormCplEditConfHardw::btOkClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+}
+
+// "Identificação": the program's name, author and primary password.
+void TFormCplEditConfHardw::BuildIdentificationTab(QTabWidget* tabs) {
     auto* id = new QWidget(tabs);
     auto* idf = new QFormLayout(id);
     edIdNomeProg = new QLineEdit(id);
@@ -59,8 +76,10 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     idf->addRow(QStringLiteral("Autor (0 a 65535)"), edIdAutor);
     idf->addRow(QStringLiteral("Senha primária"), edIdSenha);
     tabs->addTab(id, QStringLiteral("Identificação"));
+}
 
-    // Network.
+// "Rede": the network address and the SCAN list.
+void TFormCplEditConfHardw::BuildNetworkTab(QTabWidget* tabs) {
     auto* net = new QWidget(tabs);
     auto* nf = new QFormLayout(net);
     edNetAddress = new QLineEdit(net);
@@ -73,8 +92,10 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     vallistScanTab->horizontalHeader()->setStretchLastSection(true);
     nf->addRow(QStringLiteral("Lista de SCAN"), vallistScanTab);
     tabs->addTab(net, QStringLiteral("Rede"));
+}
 
-    // Inputs E9/E10 and dimmer.
+// "Entradas": the edges of inputs E9 and E10 and the dimmer.
+void TFormCplEditConfHardw::BuildInputsTab(QTabWidget* tabs) {
     auto* inputs = new QWidget(tabs);
     auto* iv = new QVBoxLayout(inputs);
     auto* e9 = new QGroupBox(QStringLiteral("Entrada E9"), inputs);
@@ -89,8 +110,10 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     iv->addWidget(m_dimmerActive);
     iv->addWidget(dimm);
     tabs->addTab(inputs, QStringLiteral("Entradas"));
+}
 
-    // Analog channels.
+// "Analógicas": the D/A resolution and the analog channels.
+void TFormCplEditConfHardw::BuildAnalogTab(QTabWidget* tabs) {
     auto* analog = new QWidget(tabs);
     auto* af = new QFormLayout(analog);
     auto* res = new QGroupBox(QStringLiteral("Resolução D/A"), analog);
@@ -117,8 +140,10 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     Oversampling->addItems({"256", "128", "64", "32"});
     af->addRow(QStringLiteral("Oversampling (número de amostras)"), Oversampling);
     tabs->addTab(analog, QStringLiteral("Analógicas"));
+}
 
-    // The RS232 port.
+// "RS232": the CPU's serial port.
+void TFormCplEditConfHardw::BuildSerialTab(QTabWidget* tabs) {
     auto* ser = new QWidget(tabs);
     auto* sf = new QFormLayout(ser);
     cboSerSpeed = new QComboBox(ser);
@@ -148,8 +173,10 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     connect(rdbSerFluxRTSTempo, &QRadioButton::clicked, this, &TFormCplEditConfHardw::UpdateRtsGroups);
     connect(rdbSerFluxRTSNodo, &QRadioButton::clicked, this, &TFormCplEditConfHardw::UpdateRtsGroups);
     tabs->addTab(ser, QStringLiteral("RS232"));
+}
 
-    // The extra ports.
+// "RS232-2/3": the extra serial ports and the motor control.
+void TFormCplEditConfHardw::BuildExtraPortsTab(QTabWidget* tabs) {
     auto* extra = new QWidget(tabs);
     auto* ef = new QFormLayout(extra);
     Active_rs232_1 = new QCheckBox(QStringLiteral("Ativar RS232-2"), extra);
@@ -171,14 +198,6 @@ TFormCplEditConfHardw::TFormCplEditConfHardw(QWidget* parent) : QDialog(parent) 
     extraNote->setWordWrap(true);
     ef->addRow(extraNote);
     tabs->addTab(extra, QStringLiteral("RS232-2/3"));
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btOk"));
-    buttons->addButton(QStringLiteral("Cancela"), QDialogButtonBox::RejectRole);
-    connect(ok, &QPushButton::clicked, this, &TFormCplEditConfHardw::btOkClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    root->addWidget(buttons);
 }
 
 void TFormCplEditConfHardw::SetRecord(const TZkHardwareConfig& hw) {

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
+class QTabWidget;
 
 class TFormCplEditConfHardw : public QDialog {
     Q_OBJECT
@@ -53,6 +54,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildIdentificationTab(QTabWidget* tabs);
+    void BuildNetworkTab(QTabWidget* tabs);
+    void BuildInputsTab(QTabWidget* tabs);
+    void BuildAnalogTab(QTabWidget* tabs);
+    void BuildSerialTab(QTabWidget* tabs);
+    void BuildExtraPortsTab(QTabWidget* tabs);
     void btOkClick();
     void UpdateRtsGroups();
     QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items);

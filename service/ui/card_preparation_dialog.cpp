@@ -4,6 +4,7 @@
 #include "model/base/prompter.h"
 #include "service/card_format_check.h"
 #include "service/logging.h"
+#include "service/ui/sunken_panel.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -28,10 +29,7 @@
 namespace {
 
 QLabel* Panel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
+    QLabel* label = SunkenPanel(parent, name);
     label->setMinimumWidth(120);
     return label;
 }

@@ -1,14 +1,10 @@
 #include "service/ui/memory_card_window.h"
 
 #include "model/base/message_boxes.h"
-#include "model/base/prompter.h"
-#include "platform/file_saver.h"
 #include "service/ui/link_state_display.h"
 #include "service/ui/service_command_bar.h"
+#include "service/ui/text_box_file.h"
 
-#include <QTextCursor>
-
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +14,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The save dialog of the box and of the card reads.
+FileRequest SaveRequest() {
+    FileRequest request;
+    request.caption = QStringLiteral("Salvar");
+    request.filter = QStringLiteral("Arquivo Excel (*.csv)|*.csv|Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    return request;
+}
+
+} // namespace
 
 TFormCplMMC::TFormCplMMC(TZkNetComm* link, MonitoringHooks hooks, QWidget* parent)
     : QDialog(parent), m_link(link), m_hooks(std::move(hooks)), m_reader(std::make_unique<TCplMMCReader>(link, this)) {
@@ -174,19 +183,6 @@ void TFormCplMMC::UpdateButtons() {
     m_cancel->setEnabled(m_reader->Reading() || m_waitingStatus);
 }
 
-QString TFormCplMMC::ChooseFile() {
-    FileRequest request;
-    request.caption = QStringLiteral("Salvar");
-    request.filter = QStringLiteral("Arquivo Excel (*.csv)|*.csv|Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)");
-    request.defaultSuffix = QStringLiteral("csv");
-    const QString name = CurrentPrompter().saveFileName(request);
-    if (name.isEmpty()) return {};
-    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") +
-                                        QStringLiteral("Deseja sobrecrevê-lo?")))
-        return {};
-    return name;
-}
-
 void TFormCplMMC::ReadTo(const QString& fileName) {
     m_reader->ReadBlocks(m_first->text(), m_count->text(), fileName);
     UpdateButtons();
@@ -195,7 +191,7 @@ void TFormCplMMC::ReadTo(const QString& fileName) {
 void TFormCplMMC::ReadToBox() { ReadTo(QString()); }
 
 void TFormCplMMC::ReadToFile() {
-    const QString name = ChooseFile();
+    const QString name = AskFileToWrite(SaveRequest());
     if (!name.isEmpty()) ReadTo(name);
 }
 
@@ -218,34 +214,12 @@ void TFormCplMMC::ReadAll() {
                  QStringLiteral("\r\n") + QStringLiteral("Atualiza o statu do MMC."));
         return;
     }
-    const QString name = ChooseFile();
+    const QString name = AskFileToWrite(SaveRequest());
     if (name.isEmpty()) return;
     m_reader->ReadBlocks(QStringLiteral("0"), QString::number(m_reader->WriteBlock()), name);
     UpdateButtons();
 }
 
-void TFormCplMMC::CopyBox() {
-    m_box->selectAll();
-    m_box->copy();
-    QTextCursor cursor = m_box->textCursor();
-    cursor.clearSelection();
-    m_box->setTextCursor(cursor);
-}
+void TFormCplMMC::CopyBox() { CopyAllText(m_box); }
 
-bool TFormCplMMC::SaveBox() {
-    FileRequest request;
-    request.caption = QStringLiteral("Salvar");
-    request.filter = QStringLiteral("Arquivo Excel (*.csv)|*.csv|Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)");
-    request.defaultSuffix = QStringLiteral("csv");
-    const QString name = CurrentPrompter().saveFileName(request);
-    if (name.isEmpty()) return false;
-    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.") + QStringLiteral("\r\n") +
-                                        QStringLiteral("Deseja sobrecrevê-lo?")))
-        return false;
-    QString reason;
-    if (!SaveFileBytes(name, m_box->toPlainText().toLocal8Bit(), &reason)) {
-        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), reason));
-        return false;
-    }
-    return true;
-}
+bool TFormCplMMC::SaveBox() { return SaveTextAs(SaveRequest(), m_box->toPlainText()); }

@@ -53,7 +53,6 @@ private:
     void ShowControllerState();
     void UpdateButtons();
     void ReadTo(const QString& fileName);
-    QString ChooseFile();
 
     TZkNetComm* m_link;
     MonitoringHooks m_hooks;

@@ -3,6 +3,7 @@
 #include "compiler/cpl_compiler.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "service/ui/sunken_panel.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,18 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QLabel* Panel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    return label;
-}
-
-} // namespace
-
 TFormCplLeTabelaRAM::TFormCplLeTabelaRAM(TZkNetComm* link, const TCplAeeCompiler* compiler, const QString& modelName,
                                          QWidget* parent)
     : QDialog(parent), m_link(link), m_compiler(compiler) {
@@ -35,7 +24,7 @@ TFormCplLeTabelaRAM::TFormCplLeTabelaRAM(TZkNetComm* link, const TCplAeeCompiler
     auto* top = new QHBoxLayout(this);
     auto* listGroup = new QGroupBox(QStringLiteral("Lista de tabelas"), this);
     auto* listLayout = new QVBoxLayout(listGroup);
-    pnDevice = Panel(listGroup, "pnDevice");
+    pnDevice = SunkenPanel(listGroup, "pnDevice");
     pnDevice->setText(modelName);
     lstlistaTabelas = new QListWidget(listGroup);
     lstlistaTabelas->setObjectName(QStringLiteral("lstlistaTabelas"));
@@ -49,10 +38,10 @@ TFormCplLeTabelaRAM::TFormCplLeTabelaRAM(TZkNetComm* link, const TCplAeeCompiler
     auto* dataGroup = new QGroupBox(QStringLiteral("Conteúdo da tabela"), this);
     auto* dataLayout = new QVBoxLayout(dataGroup);
     auto* form = new QFormLayout;
-    pnNome = Panel(dataGroup, "pnNome");
-    pnColunas = Panel(dataGroup, "pnColunas");
-    pnLinhas = Panel(dataGroup, "pnLinhas");
-    pnTipo = Panel(dataGroup, "pnTipo");
+    pnNome = SunkenPanel(dataGroup, "pnNome");
+    pnColunas = SunkenPanel(dataGroup, "pnColunas");
+    pnLinhas = SunkenPanel(dataGroup, "pnLinhas");
+    pnTipo = SunkenPanel(dataGroup, "pnTipo");
     form->addRow(QStringLiteral("Nome da tabela"), pnNome);
     form->addRow(QStringLiteral("Colunas"), pnColunas);
     form->addRow(QStringLiteral("Linhas"), pnLinhas);

@@ -3,14 +3,10 @@
 #include "model/base/data_types.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
-#include "platform/file_saver.h"
 #include "service/memory_reads.h"
 #include "service/ui/link_state_display.h"
 #include "service/ui/service_command_bar.h"
-
-#include "model/base/prompter.h"
-#include <QFileInfo>
-#include <QTextCursor>
+#include "service/ui/text_box_file.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -130,26 +126,11 @@ void TFormCplBuffRS232::ShowLinkState() {
     btSave->setEnabled(!busy);
 }
 
-void TFormCplBuffRS232::CopyMemo() {
-    mmMemRead->selectAll();
-    mmMemRead->copy();
-    QTextCursor cursor = mmMemRead->textCursor();
-    cursor.clearSelection();
-    mmMemRead->setTextCursor(cursor);
-}
+void TFormCplBuffRS232::CopyMemo() { CopyAllText(mmMemRead); }
 
 bool TFormCplBuffRS232::SaveMemo() {
     FileRequest request;
     request.filter = QStringLiteral("Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)|*.*");
     request.defaultSuffix = QStringLiteral("txt");
-    const QString name = CurrentPrompter().saveFileName(request);
-    if (name.isEmpty()) return false;
-    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.\r\nDeseja sobrecrevê-lo?")))
-        return false;
-    QString reason;
-    if (!SaveFileBytes(name, mmMemRead->toPlainText().toLocal8Bit(), &reason)) {
-        ShowError(WithReason(QStringLiteral("Erro ao gravar arquivo."), reason));
-        return false;
-    }
-    return true;
+    return SaveTextAs(request, mmMemRead->toPlainText());
 }
