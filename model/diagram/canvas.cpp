@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -171,6 +172,16 @@ void SourceOver(QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Text that lays out as one run of glyphs: no control characters (line breaks, tabs), no
+// "&" taken as a prefix, and no blank at either end (drawText aligns by the advance with
+// blanks, the laid-out text by its width without them).
+bool PlainLine(const QString& text, unsigned flags) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
+    return true;
+}
+
 QPolygon PolygonOf(std::span<const TPoint> points) {
     QPolygon poly;
     poly.reserve(qsizetype(points.size()));
@@ -271,6 +282,29 @@ public:
         return m_static.insert(key, Laid{laid, f.Metrics.ascent() - QFontMetricsF(f.Made).ascent()}).value();
     }
 
+    // Where drawText(Area, qtFlags) puts the top-left corner of the text's single line,
+    // relative to Area; nothing when the text takes more lines, starts between pixels, or the
+    // area clips it.
+    std::optional<QPointF> LineAt(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags,
+                                  const QString& text) {
+        const Font& f = Get(font);
+        const QPaintDevice* device = painter.device();
+        const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+        const Key key{f.Id, kLine, area.width(), area.height(), unsigned(qtFlags), dpi, text};
+        if (const auto it = m_lines.constFind(key); it != m_lines.cend()) return it.value();
+        const QRectF whole(QPointF(0, 0), QSizeF(area.size()));
+        const QRectF bounds = painter.boundingRect(whole, qtFlags, text);
+        std::optional<QPointF> at;
+        const bool oneLine = bounds.height() < 1.5 * QFontMetricsF(f.Made).height();
+        // Only at a whole pixel across: there the laid-out glyphs fall where drawText puts
+        // them, between pixels they take other sub-pixel positions.
+        const bool wholePixel = bounds.left() == std::floor(bounds.left());
+        if (oneLine && wholePixel && ((qtFlags & Qt::TextDontClip) || whole.contains(bounds))) at = bounds.topLeft();
+        if (m_lines.size() >= kMaxTexts) m_lines.clear();
+        m_lines.insert(key, at);
+        return at;
+    }
+
     // Sets Font on the painter unless it was the last font set on it since the binding.
     void SetFont(QPainter& painter, const TZkFont& font) {
         const Font& f = Get(font);
@@ -285,7 +319,7 @@ public:
 private:
     static constexpr std::size_t kMaxFonts = 64;
     static constexpr qsizetype kMaxTexts = 50000;
-    enum : int { kExtent, kBlock, kCell };
+    enum : int { kExtent, kBlock, kCell, kLine };
     struct Key {
         int FontId;
         int Kind;
@@ -317,6 +351,7 @@ private:
         m_fonts.clear();
         m_texts.clear();
         m_static.clear();
+        m_lines.clear();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -327,6 +362,7 @@ private:
     QHash<Key, QRect> m_texts;
     static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
+    QHash<Key, std::optional<QPointF>> m_lines;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -509,12 +545,7 @@ void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     if (!color.isValid()) return;
     texts.SetFont(*m_painter, Font);
     m_painter->setPen(color);
-    const auto plain = [](const QString& t) {
-        for (const QChar c : t)
-            if (c.unicode() < 0x20) return false;
-        return true;
-    };
-    if (plain(text)) {
+    if (PlainLine(text, dtNoPrefix)) {
         const TextCache::Laid& laid = texts.Static(Font, text);
         m_painter->drawStaticText(QPointF(x, y + laid.Shift), laid.Text);
         return;
@@ -544,6 +575,12 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return size.height();
     m_painter->setPen(color);
+    // A plain line of text is laid out once and drawn where drawText would put it.
+    if (PlainLine(text, flags))
+        if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
+            m_painter->drawStaticText(QPointF(area.topLeft()) + *at, texts.Static(Font, text).Text);
+            return size.height();
+        }
     m_painter->drawText(area, qtFlags, text);
     return size.height();
 }
