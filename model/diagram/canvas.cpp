@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
+#include <QStaticText>
 
 #include <QHash>
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -122,12 +124,62 @@ int QtTextFlags(unsigned flags) {
     return q;
 }
 
-// Prepares the painter for a shape: pen, brush and the pen's raster mode.
+// The QPen and QBrush last made for a TZkPen and a TZkBrush: a page paints long runs with the
+// same pen and brush, and handing the painter the same QPen or QBrush again costs it only a
+// pointer comparison, where a newly made one is allocated and compared field by field.
+struct MadeTools {
+    TZkPen PenKey;
+    QPen Pen = MakePen(TZkPen{});
+    TZkBrush BrushKey;
+    QBrush Brush = MakeBrush(TZkBrush{});
+    const QBrush None = QBrush(Qt::NoBrush);
+
+    const QPen& PenOf(const TZkPen& pen) {
+        if (!(pen == PenKey)) {
+            PenKey = pen;
+            Pen = MakePen(pen);
+        }
+        return Pen;
+    }
+    const QBrush& BrushOf(const TZkBrush& brush) {
+        if (!(brush == BrushKey)) {
+            BrushKey = brush;
+            Brush = MakeBrush(brush);
+        }
+        return Brush;
+    }
+};
+
+MadeTools& Tools() {
+    thread_local MadeTools tools;
+    return tools;
+}
+
+// Prepares the painter for a shape: pen, brush and the pen's raster mode. The painter itself
+// skips what is unchanged.
 void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setCompositionMode(ModeOf(c.Pen.Mode));
-    p.setPen(MakePen(c.Pen));
-    p.setBrush(withBrush ? MakeBrush(c.Brush) : QBrush(Qt::NoBrush));
+    if (p.renderHints() & QPainter::Antialiasing) p.setRenderHint(QPainter::Antialiasing, false);
+    const QPainter::CompositionMode mode = ModeOf(c.Pen.Mode);
+    if (p.compositionMode() != mode) p.setCompositionMode(mode);
+    MadeTools& tools = Tools();
+    p.setPen(tools.PenOf(c.Pen));
+    p.setBrush(withBrush ? tools.BrushOf(c.Brush) : tools.None);
+}
+
+// The source-over mode text, fills and images are drawn in.
+void SourceOver(QPainter& p) {
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// Text that lays out as one run of glyphs: no control characters (line breaks, tabs), no
+// "&" taken as a prefix, and no blank at either end (drawText aligns by the advance with
+// blanks, the laid-out text by its width without them).
+bool PlainLine(const QString& text, unsigned flags) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
+    return true;
 }
 
 QPolygon PolygonOf(std::span<const TPoint> points) {
@@ -212,6 +264,47 @@ public:
         return cell.translated(area.topLeft());
     }
 
+    // The text laid out once for Font, for drawing with its top-left corner placed so that its
+    // base line falls on the integer ascent below the point, as drawText at a point puts it.
+    struct Laid {
+        QStaticText Text;
+        qreal Shift; // integer ascent less the exact one
+    };
+    const Laid& Static(const TZkFont& font, const QString& text) {
+        const Font& f = Get(font);
+        const std::pair<int, QString> key{f.Id, text};
+        if (const auto it = m_static.constFind(key); it != m_static.cend()) return it.value();
+        if (m_static.size() >= kMaxStatic) m_static.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), f.Made);
+        return m_static.insert(key, Laid{laid, f.Metrics.ascent() - QFontMetricsF(f.Made).ascent()}).value();
+    }
+
+    // Where drawText(Area, qtFlags) puts the top-left corner of the text's single line,
+    // relative to Area; nothing when the text takes more lines, starts between pixels, or the
+    // area clips it.
+    std::optional<QPointF> LineAt(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags,
+                                  const QString& text) {
+        const Font& f = Get(font);
+        const QPaintDevice* device = painter.device();
+        const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+        const Key key{f.Id, kLine, area.width(), area.height(), unsigned(qtFlags), dpi, text};
+        if (const auto it = m_lines.constFind(key); it != m_lines.cend()) return it.value();
+        const QRectF whole(QPointF(0, 0), QSizeF(area.size()));
+        const QRectF bounds = painter.boundingRect(whole, qtFlags, text);
+        std::optional<QPointF> at;
+        const bool oneLine = bounds.height() < 1.5 * QFontMetricsF(f.Made).height();
+        // Only at a whole pixel across: there the laid-out glyphs fall where drawText puts
+        // them, between pixels they take other sub-pixel positions.
+        const bool wholePixel = bounds.left() == std::floor(bounds.left());
+        if (oneLine && wholePixel && ((qtFlags & Qt::TextDontClip) || whole.contains(bounds))) at = bounds.topLeft();
+        if (m_lines.size() >= kMaxTexts) m_lines.clear();
+        m_lines.insert(key, at);
+        return at;
+    }
+
     // Sets Font on the painter unless it was the last font set on it since the binding.
     void SetFont(QPainter& painter, const TZkFont& font) {
         const Font& f = Get(font);
@@ -226,7 +319,7 @@ public:
 private:
     static constexpr std::size_t kMaxFonts = 64;
     static constexpr qsizetype kMaxTexts = 50000;
-    enum : int { kExtent, kBlock, kCell };
+    enum : int { kExtent, kBlock, kCell, kLine };
     struct Key {
         int FontId;
         int Kind;
@@ -257,6 +350,8 @@ private:
     void Clear() {
         m_fonts.clear();
         m_texts.clear();
+        m_static.clear();
+        m_lines.clear();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -265,6 +360,9 @@ private:
     Font* m_last = nullptr;
     int m_nextId = 0;
     QHash<Key, QRect> m_texts;
+    static constexpr qsizetype kMaxStatic = 20000;
+    QHash<std::pair<int, QString>, Laid> m_static;
+    QHash<Key, std::optional<QPointF>> m_lines;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -386,9 +484,10 @@ void TZkCanvas::Rectangle(const TRect& r) {
 
 void TZkCanvas::FillRect(const TRect& r) {
     const TRect n = Normalized(r);
-    const QBrush brush = MakeBrush(Brush);
-    if (!m_painter || n.IsEmpty() || brush.style() == Qt::NoBrush) return;
-    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!m_painter || n.IsEmpty()) return;
+    const QBrush& brush = Tools().BrushOf(Brush);
+    if (brush.style() == Qt::NoBrush) return;
+    SourceOver(*m_painter);
     m_painter->fillRect(AreaOf(n), brush);
 }
 
@@ -439,13 +538,18 @@ void TZkCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
 void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     if (!m_painter || text.isEmpty()) return;
     TextCache& texts = Texts();
-    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QBrush back = MakeBrush(Brush);
+    SourceOver(*m_painter);
+    const QBrush& back = Tools().BrushOf(Brush);
     if (back.style() != Qt::NoBrush) m_painter->fillRect(QRect(QPoint(x, y), texts.Extent(Font, text)), back);
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return;
     texts.SetFont(*m_painter, Font);
     m_painter->setPen(color);
+    if (PlainLine(text, dtNoPrefix)) {
+        const TextCache::Laid& laid = texts.Static(Font, text);
+        m_painter->drawStaticText(QPointF(x, y + laid.Shift), laid.Text);
+        return;
+    }
     m_painter->drawText(QPoint(x, y + texts.Get(Font).Metrics.ascent()), text);
 }
 
@@ -460,9 +564,9 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     TextCache& texts = Texts();
     const int qtFlags = QtTextFlags(flags);
     const QRect area = AreaOf(rect);
-    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    SourceOver(*m_painter);
     texts.SetFont(*m_painter, Font);
-    const QBrush back = MakeBrush(Brush);
+    const QBrush& back = Tools().BrushOf(Brush);
     if (back.style() != Qt::NoBrush) {
         QRect cell = texts.Cell(*m_painter, Font, area, qtFlags, text);
         if (!(flags & dtNoClip)) cell = cell.intersected(area);
@@ -471,6 +575,12 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return size.height();
     m_painter->setPen(color);
+    // A plain line of text is laid out once and drawn where drawText would put it.
+    if (PlainLine(text, flags))
+        if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
+            m_painter->drawStaticText(QPointF(area.topLeft()) + *at, texts.Static(Font, text).Text);
+            return size.height();
+        }
     m_painter->drawText(area, qtFlags, text);
     return size.height();
 }

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -156,7 +157,9 @@ void TPageScroller::PaintPending() {
     }
     // The whole client area is drawn off screen, then only what was invalidated reaches the
     // window, as a paint limited to the update region would.
-    QImage picture(m_screen.size(), QImage::Format_RGB32);
+    // The off-screen picture is kept between paints and made anew only when the size changes.
+    if (m_picture.size() != m_screen.size()) m_picture = QImage(m_screen.size(), QImage::Format_RGB32);
+    QImage& picture = m_picture;
     picture.fill(ColorToQColor(m_color));
     {
         QPainter painter(&picture);
@@ -170,6 +173,11 @@ void TPageScroller::PaintPending() {
     }
     const QRegion invalid = m_invalid;
     m_invalid = QRegion();
+    // All of it invalid: the picture becomes the screen as it is, no copy.
+    if (invalid == QRegion(m_screen.rect())) {
+        std::swap(m_screen, m_picture);
+        return;
+    }
     QPainter screen(&m_screen);
     screen.setClipRegion(invalid);
     screen.drawImage(0, 0, picture);

@@ -97,6 +97,7 @@ private:
     // Mirror of the window's pixels: paints land here in the invalidated region only, as
     // they would on the window itself, and direct drawing goes here too.
     QImage m_screen;
+    QImage m_picture; // drawn off screen, kept for the next paint
     QRegion m_invalid;
     QImage* m_painting = nullptr; // the off-screen image while Paint runs
     bool m_erasePending = true;
