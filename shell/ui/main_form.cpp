@@ -393,22 +393,24 @@ void TFormMain::ConnectPalette() {
     if (!m_palette) return;
     m_palette->setInsertCallback([this](const QString& fileName) { InsertPaletteComponent(nullptr, fileName); });
     auto* own = dynamic_cast<TPaletteWindow*>(m_palette.get());
-    if (!own || !own->Form()) return;
+    TFormDockComps* form = own ? own->Form() : nullptr;
+    if (!form) return;
     if (!m_paletteHost) m_paletteHost = std::make_unique<PaletteHost>(*this);
-    own->Form()->SetHost(m_paletteHost.get());
-    own->Form()->OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
+    form->SetHost(m_paletteHost.get());
+    form->OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
         ShowMemoWarning(caption, label, text.split(u'\n'), this);
     };
 }
 
 void TFormMain::ConnectProjectTree() {
     auto* own = dynamic_cast<DockProjectTree*>(m_projectTree.get());
-    if (!own || !own->Form()) return;
+    TFormDockPrjSources* form = own ? own->Form() : nullptr;
+    if (!form) return;
     // Loading a project brings the palette up with it.
     if (Action("acNewPage"))
-        own->Form()->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
-                                      Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
-    own->Form()->Project().OnLoading = [this] {
+        form->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
+                               Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
+    form->Project().OnLoading = [this] {
         if (!m_palette) {
             m_palette = m_factory.createPalette(*this);
             ConnectPalette();
@@ -764,9 +766,9 @@ void TFormMain::SetDockPanelsVisible(bool visible) {
         return;
     }
     // Docked tool windows step aside while the compile and interface window is maximised.
-    for (const QPointer<TDockableForm>& form : m_dockHandler->Forms()) {
+    for (TDockableForm* form : m_dockHandler->Forms()) {
         if (!form || !form->isVisible() || form->isFloating() || !m_dockHandler->PanelOf(form)) continue;
-        m_hiddenDocks << form.data();
+        m_hiddenDocks << form;
         form->hide();
     }
 }

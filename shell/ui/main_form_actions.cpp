@@ -214,10 +214,10 @@ ShellState TFormMain::CurrentState() const {
         s.Graph = true;
         s.GraphMode = graph->Mode();
     }
-    if (m_link && m_link->netComm()) {
-        s.Open = m_link->netComm()->IsOpen();
-        s.LinkState = m_link->netComm()->LinkState();
-        s.StatusKnown = s.Open && m_link->netComm()->StatusTime().isValid();
+    if (const TZkNetCommVexa* comm = m_link ? m_link->netComm() : nullptr) {
+        s.Open = comm->IsOpen();
+        s.LinkState = comm->LinkState();
+        s.StatusKnown = s.Open && comm->StatusTime().isValid();
     }
     return s;
 }

@@ -50,10 +50,10 @@ MonitoringPause PauseHooks(TFormMain& main) {
     const TCommonConfig* config = main.Config();
     const bool sendPassword = config && config->Params.AutoSendPassword == 1;
     return {[form] {
-                if (form) form->Online().Monitor().PauseMonitoring();
+                if (TFormCompileInterface* live = form) live->Online().Monitor().PauseMonitoring();
             },
             [form, sendPassword] {
-                if (form) form->Online().Monitor().ResumeMonitoring(sendPassword);
+                if (TFormCompileInterface* live = form) live->Online().Monitor().ResumeMonitoring(sendPassword);
             }};
 }
 
@@ -63,7 +63,7 @@ TServiceCommands ServiceCommands(TFormMain& main) {
     if (!form) return {};
     const auto online = [form](auto op) {
         return [form, op] {
-            if (form) op(form->Online());
+            if (TFormCompileInterface* live = form) op(live->Online());
         };
     };
     TServiceCommands c;
@@ -154,7 +154,7 @@ void TFormMain::HardReset() {
         return;
     QPointer<TFormCompileInterface> guard = form;
     form->Online().SetMonitoring(false);
-    if (guard) guard->Online().SendCmdHardReset();
+    if (TFormCompileInterface* live = guard) live->Online().SendCmdHardReset();
 }
 
 void TFormMain::RequestStatus() {
@@ -226,7 +226,7 @@ void TFormMain::ShowMMCWindow() {
     const MonitoringPause pause = PauseHooks(*this);
     QPointer<TFormCompileInterface> guard = form;
     TFormCplMMC::MonitoringHooks hooks{pause.Pause, pause.Resume, [guard] {
-                                           if (guard) guard->Online().RefreshSystemNodes();
+                                           if (TFormCompileInterface* live = guard) live->Online().RefreshSystemNodes();
                                        }};
     TFormCplMMC window(m_link->netComm(), std::move(hooks), this);
     window.CommandBar->SetCommands(ServiceCommands(*this));
@@ -298,10 +298,10 @@ void TFormMain::ShowSerialSearch() {
     TFormZlkRSSearch::Hooks hooks;
     if (form)
         hooks.SetCompileWindowAddress = [form](std::uint16_t address) {
-            if (form) form->Online().ChangeNetAddress(address);
+            if (TFormCompileInterface* live = form) live->Online().ChangeNetAddress(address);
         };
     hooks.ResumeMonitoring = [form, sendPassword] {
-        if (form) form->Online().Monitor().ResumeMonitoring(sendPassword);
+        if (TFormCompileInterface* live = form) live->Online().Monitor().ResumeMonitoring(sendPassword);
     };
     {
         TFormZlkRSSearch window(link, &settings, &options, std::move(hooks), this);
