@@ -115,32 +115,32 @@ TCalibProcedure::TCalibProcedure(TZkNetCommVexa* link, const QString& folder, QO
     : QObject(parent), m_link(link), m_folder(folder) {
     m_record.Clear();
     Switcher.Pulse = [this](int ms) { return m_link && m_link->PulseRTS(ms); };
-    if (m_link) {
-        m_savedModel = m_link->Model();
-        m_prevStatus = m_link->OnStatus;
-        m_prevLinkState = m_link->OnLinkStateChange;
-        m_prevInfo = m_link->OnControllerInfo;
-        m_prevBlockRead = m_link->OnBlockRead;
-        m_prevReply = m_link->OnReply;
-        m_link->OnReply = [this](TZkNetComm* sender, TZkNetRequest& r) {
+    if (link) {
+        m_savedModel = link->Model();
+        m_prevStatus = link->OnStatus;
+        m_prevLinkState = link->OnLinkStateChange;
+        m_prevInfo = link->OnControllerInfo;
+        m_prevBlockRead = link->OnBlockRead;
+        m_prevReply = link->OnReply;
+        link->OnReply = [this](TZkNetComm* sender, TZkNetRequest& r) {
             if (m_prevReply) m_prevReply(sender, r);
             Reply(r);
         };
-        m_link->OnStatus = [this](TZkNetComm* sender, TZkNetStatus status) {
+        link->OnStatus = [this](TZkNetComm* sender, TZkNetStatus status) {
             if (m_prevStatus) m_prevStatus(sender, status);
             if (OnLinkStatus) OnLinkStatus();
         };
-        m_link->OnLinkStateChange = [this](TZkNetComm* sender) {
+        link->OnLinkStateChange = [this](TZkNetComm* sender) {
             if (m_prevLinkState) m_prevLinkState(sender);
             if (OnLinkStatus) OnLinkStatus();
             if (sender->LinkState() == lsError && m_state != stError)
                 PostState(stError, QStringLiteral("Falha de comunicação com Zlk."));
         };
-        m_link->OnControllerInfo = [this](TZkNetComm* sender) {
+        link->OnControllerInfo = [this](TZkNetComm* sender) {
             if (m_prevInfo) m_prevInfo(sender);
             ControllerInfo();
         };
-        m_link->OnBlockRead = [this](TZkNetComm* sender) {
+        link->OnBlockRead = [this](TZkNetComm* sender) {
             if (m_prevBlockRead) m_prevBlockRead(sender);
             BlockRead();
         };
@@ -306,8 +306,9 @@ void TCalibProcedure::RequestStatus() {
 }
 
 void TCalibProcedure::ControllerInfo() {
-    if (!m_link) return;
-    const TZkControllerStatus& status = m_link->ControllerStatus();
+    TZkNetCommVexa* link = m_link;
+    if (!link) return;
+    const TZkControllerStatus& status = link->ControllerStatus();
     if (status[csErrorCode] == 8 && m_state != stError && m_state != stIdle) {
         PostState(stError, QStringLiteral("Erro no Zlk - VERIFIQUE INDICAÇÃO DE MODELO DO Zlk.\r\nSe necessário, acione a "
                                           "função \"Prog.\" na caixa \"Zlk\", para enviar um programa limpo."));
@@ -627,14 +628,15 @@ void TCalibProcedure::Reply(const TZkNetRequest& r) {
 }
 
 void TCalibProcedure::TemperatureAverageClick() {
-    if (m_averaging || !m_link || !m_link->IsOpen()) return;
+    TZkNetCommVexa* link = m_link;
+    if (m_averaging || !link || !link->IsOpen()) return;
     if (OnFocusCell) OnFocusCell(kCalibTemperatureCell);
     m_averaging = true;
     m_tempCount = 0;
     m_tempAttempts = 0;
     // Outside an input reading the monitoring rests while the ten readings are taken.
-    m_tempPausedMonitoring = m_link->Monitoring() && m_step != spReading;
-    if (m_tempPausedMonitoring) m_link->SetMonitoring(false);
+    m_tempPausedMonitoring = link->Monitoring() && m_step != spReading;
+    if (m_tempPausedMonitoring) link->SetMonitoring(false);
     Changed();
     PostWinMessage(this, WM_CALIB_TEMPERATURE);
 }
@@ -646,14 +648,15 @@ void TCalibProcedure::TemperatureReadClick() {
 
 void TCalibProcedure::TemperatureTick() {
     if (!m_averaging) return;
-    if (!m_link || m_cancel || m_state == stError || m_state == stCancelled || ++m_tempAttempts > kTemperatureAttempts) {
+    TZkNetCommVexa* link = m_link;
+    if (!link || m_cancel || m_state == stError || m_state == stCancelled || ++m_tempAttempts > kTemperatureAttempts) {
         qCWarning(lcCalibration) << "calibration: the core supply voltage could not be read";
         m_averaging = false;
         Changed();
         return;
     }
     if (m_tempCount < 10) {
-        if (!m_link->IsBusy()) RequestTemperature();
+        if (!link->IsBusy()) RequestTemperature();
         ClockSingleShot(50, this, [this] { PostWinMessage(this, WM_CALIB_TEMPERATURE); });
         return;
     }

@@ -122,7 +122,10 @@ std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& in) 
 
 TCplMonitor::TCplMonitor(TZkNetComm* link) : m_link(link) {}
 
-bool TCplMonitor::IsMonitoring() const { return m_link && m_link->Monitoring(); }
+bool TCplMonitor::IsMonitoring() const {
+    const TZkNetComm* link = m_link;
+    return link && link->Monitoring();
+}
 
 void TCplMonitor::SetMonitoring(bool on) {
     if (!on)
@@ -133,12 +136,13 @@ void TCplMonitor::SetMonitoring(bool on) {
 
 TCplScheduleInput TCplMonitor::CurrentInput() const {
     TCplScheduleInput in = ScheduleSource ? ScheduleSource() : TCplScheduleInput{};
-    if (!m_link) return in;
-    const TZkControllerStatus& s = m_link->ControllerStatus();
+    const TZkNetComm* link = m_link;
+    if (!link) return in;
+    const TZkControllerStatus& s = link->ControllerStatus();
     in.ExpansionCount = s[csExpansion] & 0x3F;
     const TZkModel model = ZkModelFromId(s[csHardwareCode]);
-    in.Model = model == 0xFFFF ? TZkModel(m_link->Model()) : model;
-    in.HasIHM = m_link->DisplayExpansion();
+    in.Model = model == 0xFFFF ? TZkModel(link->Model()) : model;
+    in.HasIHM = link->DisplayExpansion();
     return in;
 }
 

@@ -47,9 +47,9 @@ TCplProgramSession::~TCplProgramSession() = default;
 bool TCplProgramSession::HaveStatus() const { return m_link && m_link->IsOpen() && m_link->StatusTime().isValid(); }
 
 TCplStatusTexts TCplProgramSession::StatusTexts(std::uint32_t cycleInterval) const {
-    const bool have = HaveStatus();
-    return CplStatusTexts(have, have ? m_link->ControllerStatus() : TZkControllerStatus{}, m_deviceModel,
-                          have && m_link->DisplayExpansion(), cycleInterval);
+    const TZkNetCommVexa* link = HaveStatus() ? m_link.data() : nullptr;
+    return CplStatusTexts(link != nullptr, link ? link->ControllerStatus() : TZkControllerStatus{}, m_deviceModel,
+                          link && link->DisplayExpansion(), cycleInterval);
 }
 
 TCplProgramTexts TCplProgramSession::ProgramTexts() const {
@@ -176,9 +176,15 @@ bool TCplProgramSession::WaitForStatus() {
         TZkNetRequest status;
         status.Command = 17;
         m_link->SendRequest(status, 0);
-        ClockWaitUntil([this] { return !m_link || !m_link->IsBusy(); }, kStatusWaitMs);
+        ClockWaitUntil(
+            [this] {
+                const TZkNetCommVexa* link = m_link;
+                return !link || !link->IsBusy();
+            },
+            kStatusWaitMs);
     }
-    return m_link && m_link->StatusTime().isValid();
+    const TZkNetCommVexa* link = m_link;
+    return link && link->StatusTime().isValid();
 }
 
 bool TCplProgramSession::SendProgram() { return RunTransfer(false); }
@@ -283,11 +289,13 @@ bool TCplProgramSession::PrepareProgramSend(TZkModel connected, TZkModel noted) 
 
 bool TCplProgramSession::RunTransfer(bool firmware) {
     if (RefuseWhileBusy(firmware ? "firmware" : "send")) return false;
-    if (!m_link) {
+    // Read again after each step that runs the event loop, in which the link may go.
+    TZkNetCommVexa* link = m_link;
+    if (!link) {
         ShowError(kNotOpen);
         return false;
     }
-    const QString address = QString::number(m_link->NetAddress());
+    const QString address = QString::number(link->NetAddress());
     if (WarnBeforeSend) {
         const QString text = firmware ? QStringLiteral(
                                             "Atenção: Esta operação não pode ser interrompida!\r\nConfirma "
@@ -317,18 +325,23 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
 
         if (firmware ? !CheckFirmwareSend(status, connected, address) : !PrepareProgramSend(connected, noted)) return false;
 
-        if (firmware) m_link->Stop();
+        link = m_link;
+        if (!link) {
+            ShowError(kNotOpen);
+            return false;
+        }
+        if (firmware) link->Stop();
         Gauge(true, 0, 0);
         const TCplProgramState previous = m_programState;
         bool ok = false;
         {
             ScopedEventHook<void(TZkNetComm*, int, int)> progress(
-                m_link->OnProgress, [this](TZkNetComm*, int total, int position) { Gauge(true, total, position); });
+                link->OnProgress, [this](TZkNetComm*, int total, int position) { Gauge(true, total, position); });
             if (firmware) {
-                ok = connected == mdl201 ? m_link->SendFirmwareA() : m_link->SendFirmwareB();
+                ok = connected == mdl201 ? link->SendFirmwareA() : link->SendFirmwareB();
             } else {
                 TCplImageAdapter image(*m_compiler);
-                ok = m_link->SendProgram(image);
+                ok = link->SendProgram(image);
             }
         }
         if (!ok) {
@@ -344,10 +357,11 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
         // Firmware leaves the program state alone unless a program is held.
         if (!firmware || CplProgramValid(m_programState)) m_programState = psSent;
         ProgramChanged();
-        if (m_link && m_link->IsOpen() && !m_link->Monitoring()) {
+        link = m_link;
+        if (link && link->IsOpen() && !link->Monitoring()) {
             TZkNetRequest request;
             request.Command = 17;
-            m_link->SendRequest(request, 0);
+            link->SendRequest(request, 0);
         }
         m_rebuildPending = true;
         return true;

@@ -325,20 +325,21 @@ void TFormZkCalibra::FollowProcedure() {
         if (!e->hasFocus()) m_proc->CellEntered(index);
     };
     p.OnPhasePrompt = [this](int phase) {
-        m_prompt = new TFormZkCalibFase(phase, this);
-        m_prompt->OnToggleSignal = [this] { m_proc->Switcher.ToggleSignal(); };
-        const bool ok = m_prompt->exec() == QDialog::Accepted;
-        if (m_prompt) m_prompt->deleteLater();
+        auto* prompt = new TFormZkCalibFase(phase, this);
+        m_prompt = prompt;
+        prompt->OnToggleSignal = [this] { m_proc->Switcher.ToggleSignal(); };
+        const bool ok = prompt->exec() == QDialog::Accepted;
+        if (TFormZkCalibFase* shown = m_prompt) shown->deleteLater();
         return ok;
     };
     p.OnClosePrompt = [this] {
-        if (m_prompt) m_prompt->reject();
+        if (TFormZkCalibFase* prompt = m_prompt) prompt->reject();
     };
     p.OnBeep = [] { QApplication::beep(); };
 }
 
 TFormZkCalibra::~TFormZkCalibra() {
-    if (m_prompt) m_prompt->reject();
+    if (TFormZkCalibFase* prompt = m_prompt) prompt->reject();
     m_proc->OnLog = nullptr;
     m_proc->OnChanged = nullptr;
     m_proc->OnLinkStatus = nullptr;

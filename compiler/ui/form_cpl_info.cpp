@@ -90,8 +90,11 @@ void SetCompileInfoOwner(QWidget* owner) { Owner() = owner; }
 
 void ShowCompileInfo(const QString& text) {
     if (!EnabledProvider() || !EnabledProvider()()) return;
-    if (!Instance()) Instance() = new TFormCplInfo(Owner());
     TFormCplInfo* window = Instance();
+    if (!window) {
+        window = new TFormCplInfo(Owner());
+        Instance() = window;
+    }
     window->show();
     window->repaint();
     window->Label1->setText(text);

@@ -122,9 +122,9 @@ void TButtonSBox::mousePressEvent(QMouseEvent* event) {
     if (!m_down) {
         m_state = StatePressed;
         update();
-        if (m_box && m_box->OnButtonDown) m_box->OnButtonDown(this, Entry);
+        if (TBtnSBox* box = m_box; box && box->OnButtonDown) box->OnButtonDown(this, Entry);
     }
-    if (m_box && m_box->OnShowDescription) m_box->OnShowDescription(this, Entry);
+    if (TBtnSBox* box = m_box; box && box->OnShowDescription) box->OnShowDescription(this, Entry);
     m_dragging = true;
 }
 
@@ -164,7 +164,7 @@ void TButtonSBox::enterEvent(QEnterEvent* event) {
         m_mouseIn = true;
         update();
     }
-    if (m_box && m_box->OnShowDescription) m_box->OnShowDescription(this, Entry);
+    if (TBtnSBox* box = m_box; box && box->OnShowDescription) box->OnShowDescription(this, Entry);
 }
 
 void TButtonSBox::leaveEvent(QEvent* event) {

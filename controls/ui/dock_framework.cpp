@@ -42,7 +42,7 @@ TDockableForm::TDockableForm(QWidget* parent) : QDockWidget(parent) {
 }
 
 TDockableForm::~TDockableForm() {
-    if (m_handler) m_handler->RemoveDockableForm(this);
+    if (TDockHandler* handler = m_handler) handler->RemoveDockableForm(this);
 }
 
 void TDockableForm::ShowDockable(bool visible) {
@@ -50,8 +50,8 @@ void TDockableForm::ShowDockable(bool visible) {
         hide();
         return;
     }
-    if (m_handler) {
-        if (TPageControlHost* host = m_handler->HostOf(this)) {
+    if (TDockHandler* handler = m_handler) {
+        if (TPageControlHost* host = handler->HostOf(this)) {
             host->Visible = true;
             host->SetActiveForm(this);
         }
@@ -78,12 +78,12 @@ void TDockableForm::SetCaptionStripVisible(bool visible) {
 
 void TDockableForm::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
-    if (m_handler && !event->spontaneous()) m_handler->FormShown(this);
+    if (TDockHandler* handler = m_handler; handler && !event->spontaneous()) handler->FormShown(this);
 }
 
 void TDockableForm::hideEvent(QHideEvent* event) {
     QDockWidget::hideEvent(event);
-    if (m_handler && !event->spontaneous()) m_handler->FormHidden(this);
+    if (TDockHandler* handler = m_handler; handler && !event->spontaneous()) handler->FormHidden(this);
 }
 
 TVexaDockableForm::TVexaDockableForm(QWidget* parent) : TDockableForm(parent) { setAllowedAreas(Qt::AllDockWidgetAreas); }
@@ -98,7 +98,7 @@ TDockPanel::TDockPanel(TDockHandler& handler, const QString& name, Qt::DockWidge
 }
 
 TDockPanel::~TDockPanel() {
-    if (m_handler) m_handler->RemoveDockPanel(this);
+    if (TDockHandler* handler = m_handler) handler->RemoveDockPanel(this);
 }
 
 void TDockPanel::SetAxisSize(int size) {
@@ -109,9 +109,10 @@ void TDockPanel::SetAxisSize(int size) {
 }
 
 bool TDockPanel::HasVisibleClients() const {
-    if (!m_handler) return false;
-    for (const QPointer<QObject>& client : m_clients)
-        if (client && m_handler->ClientVisible(client)) return true;
+    const TDockHandler* handler = m_handler;
+    if (!handler) return false;
+    for (QObject* client : m_clients)
+        if (client && handler->ClientVisible(client)) return true;
     return false;
 }
 
@@ -124,18 +125,19 @@ TPageControlHost::TPageControlHost(TDockHandler& handler, const QString& name) :
     m_dissolveTimer->setSingleShot(true);
     m_dissolveTimer->setInterval(1);
     connect(m_dissolveTimer, &QTimer::timeout, this, [this] {
-        if (m_handler) m_handler->Dissolve(this);
+        if (TDockHandler* owner = m_handler) owner->Dissolve(this);
     });
     handler.AddHost(this);
 }
 
 TPageControlHost::~TPageControlHost() {
-    if (m_handler) m_handler->RemoveHost(this);
+    if (TDockHandler* handler = m_handler) handler->RemoveHost(this);
 }
 
 TDockableForm* TPageControlHost::ActiveForm() const {
-    if (m_active >= 0 && m_active < m_forms.size() && m_forms[m_active]) return m_forms[m_active];
-    for (const auto& form : m_forms)
+    if (m_active >= 0 && m_active < m_forms.size())
+        if (TDockableForm* form = m_forms[m_active]) return form;
+    for (TDockableForm* form : m_forms)
         if (form) return form;
     return nullptr;
 }
@@ -143,7 +145,8 @@ TDockableForm* TPageControlHost::ActiveForm() const {
 void TPageControlHost::SetActiveForm(TDockableForm* form) {
     const qsizetype index = m_forms.indexOf(form);
     if (index >= 0) m_active = int(index);
-    if (form && !form->isHidden() && m_handler && !m_handler->m_applying) form->raise();
+    const TDockHandler* handler = m_handler;
+    if (form && !form->isHidden() && handler && !handler->m_applying) form->raise();
 }
 
 QString TPageControlHost::Caption() const {
@@ -153,7 +156,7 @@ QString TPageControlHost::Caption() const {
 
 int TPageControlHost::VisibleClientCount() const {
     int count = 0;
-    for (const auto& form : m_forms)
+    for (TDockableForm* form : m_forms)
         if (form && !form->isHidden()) ++count;
     return count;
 }
@@ -169,11 +172,11 @@ TDockHandler::TDockHandler(QMainWindow& owner) : QObject(&owner), m_owner(owner)
 
 TDockHandler::~TDockHandler() {
     if (CurrentHandler() == this) CurrentHandler() = m_previous;
-    for (const auto& form : m_forms)
+    for (TDockableForm* form : m_forms)
         if (form) form->m_handler = nullptr;
-    for (const auto& host : m_hosts)
+    for (TPageControlHost* host : m_hosts)
         if (host) host->m_handler = nullptr;
-    for (const auto& panel : m_panels)
+    for (TDockPanel* panel : m_panels)
         if (panel) panel->m_handler = nullptr;
 }
 
@@ -199,7 +202,7 @@ void TDockHandler::AddHost(TPageControlHost* host) {
 void TDockHandler::RemoveHost(TPageControlHost* host) {
     m_hosts.removeAll(host);
     m_hosts.removeAll(nullptr);
-    for (const auto& panel : m_panels)
+    for (TDockPanel* panel : m_panels)
         if (panel) panel->m_clients.removeAll(host);
 }
 
@@ -223,9 +226,9 @@ void TDockHandler::RemoveDockableForm(TDockableForm* form) {
     // What the window leaves behind is tidied as when it undocks: a host down to one window
     // dissolves, an emptied panel collapses.
     if (!m_loading && (HostOf(form) || PanelOfClient(form))) Detach(form);
-    for (const auto& panel : m_panels)
+    for (TDockPanel* panel : m_panels)
         if (panel) panel->m_clients.removeAll(form);
-    for (const auto& host : m_hosts)
+    for (TPageControlHost* host : m_hosts)
         if (host) host->m_forms.removeAll(form);
     m_forms.removeAll(form);
     m_forms.removeAll(nullptr);
@@ -238,31 +241,31 @@ void TDockHandler::EndUpdate() {
 }
 
 TDockPanel* TDockHandler::FindPanel(const QString& name) const {
-    for (const auto& panel : m_panels)
+    for (TDockPanel* panel : m_panels)
         if (panel && panel->objectName() == name) return panel;
     return nullptr;
 }
 
 TPageControlHost* TDockHandler::FindHost(const QString& name) const {
-    for (const auto& host : m_hosts)
+    for (TPageControlHost* host : m_hosts)
         if (host && host->objectName() == name) return host;
     return nullptr;
 }
 
 TDockableForm* TDockHandler::FindForm(const QString& name) const {
-    for (const auto& form : m_forms)
+    for (TDockableForm* form : m_forms)
         if (form && form->objectName() == name) return form;
     return nullptr;
 }
 
 TPageControlHost* TDockHandler::HostOf(const TDockableForm* form) const {
-    for (const auto& host : m_hosts)
+    for (TPageControlHost* host : m_hosts)
         if (host && host->m_forms.contains(form)) return host;
     return nullptr;
 }
 
 TDockPanel* TDockHandler::PanelOfClient(const QObject* client) const {
-    for (const auto& panel : m_panels)
+    for (TDockPanel* panel : m_panels)
         if (panel && panel->m_clients.contains(client)) return panel;
     return nullptr;
 }
@@ -275,7 +278,7 @@ TDockPanel* TDockHandler::PanelOf(const TDockableForm* form) const {
 TDockableForm* TDockHandler::LeadForm(QObject* client) const {
     if (auto* form = qobject_cast<TDockableForm*>(client)) return form;
     if (auto* host = qobject_cast<TPageControlHost*>(client)) {
-        for (const auto& form : host->m_forms)
+        for (TDockableForm* form : host->m_forms)
             if (form) return form;
     }
     return nullptr;
@@ -286,7 +289,7 @@ TDockableForm* TDockHandler::VisibleForm(QObject* client) const {
     if (auto* host = qobject_cast<TPageControlHost*>(client)) {
         TDockableForm* active = host->ActiveForm();
         if (active && !active->isHidden()) return active;
-        for (const auto& form : host->m_forms)
+        for (TDockableForm* form : host->m_forms)
             if (form && !form->isHidden()) return form;
     }
     return nullptr;
@@ -313,7 +316,7 @@ QString TDockHandler::NewHostName() const {
 // A panel's size along its axis follows its clients: none visible, 0; otherwise at least MinSize.
 void TDockHandler::UpdateLayout() {
     if (m_updateCount > 0) return;
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         if (!panel->HasVisibleClients()) {
             panel->Width = 0;
@@ -324,7 +327,7 @@ void TDockHandler::UpdateLayout() {
             panel->SetAxisSize(panel->MinSize);
             QList<QDockWidget*> docks;
             QList<int> sizes;
-            for (const auto& client : panel->m_clients) {
+            for (QObject* client : panel->m_clients) {
                 TDockableForm* lead = VisibleForm(client);
                 if (lead && !lead->isHidden()) {
                     docks << lead;
@@ -340,18 +343,18 @@ void TDockHandler::UpdateLayout() {
 void TDockHandler::Apply() {
     ++m_applying;
     QHash<const TDockableForm*, bool> hidden;
-    for (const auto& form : m_forms)
+    for (TDockableForm* form : m_forms)
         if (form) hidden.insert(form, form->isHidden());
 
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         const Qt::Orientation along = panel->Vertical() ? Qt::Vertical : Qt::Horizontal;
         TDockableForm* previous = nullptr;
         // Neighbours first: a split next to a tabbed window would make a tab instead.
-        for (const auto& client : panel->m_clients) {
+        for (QObject* client : panel->m_clients) {
             TDockableForm* lead = LeadForm(client);
             if (!lead) continue;
-            if (auto* form = qobject_cast<TDockableForm*>(client.data())) form->SetCaptionStripVisible(true);
+            if (auto* form = qobject_cast<TDockableForm*>(client)) form->SetCaptionStripVisible(true);
             lead->setFloating(false);
             if (!previous)
                 m_owner.addDockWidget(panel->Area(), lead, along);
@@ -361,12 +364,12 @@ void TDockHandler::Apply() {
         }
         m_owner.setTabPosition(panel->Area(), QtTabPosition(panel->TabPosition));
     }
-    for (const auto& host : m_hosts) {
+    for (TPageControlHost* host : m_hosts) {
         if (!host) continue;
         TDockableForm* lead = LeadForm(host);
         if (!lead) continue;
         TDockPanel* panel = PanelOfClient(host);
-        for (const auto& form : host->m_forms) {
+        for (TDockableForm* form : host->m_forms) {
             if (!form) continue;
             form->SetCaptionStripVisible(false);
             if (host->Floating) {
@@ -382,7 +385,7 @@ void TDockHandler::Apply() {
         }
         if (panel) m_owner.setTabPosition(panel->Area(), QtTabPosition(host->TabPos));
     }
-    for (const auto& form : m_forms) {
+    for (TDockableForm* form : m_forms) {
         if (!form || PanelOf(form) || HostOf(form)) continue;
         const auto rect = m_floatRects.constFind(form);
         if (rect != m_floatRects.constEnd()) {
@@ -396,16 +399,16 @@ void TDockHandler::Apply() {
         auto* form = const_cast<TDockableForm*>(it.key());
         form->setVisible(!it.value());
     }
-    for (const auto& host : m_hosts)
-        if (host && host->ActiveForm() && !host->ActiveForm()->isHidden()) host->ActiveForm()->raise();
+    for (TPageControlHost* host : m_hosts)
+        if (TDockableForm* active = host ? host->ActiveForm() : nullptr; active && !active->isHidden()) active->raise();
 
     // Sizes: the panel's along its axis, each client's along the panel.
     if (m_owner.layout()) m_owner.layout()->activate();
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         QList<QDockWidget*> docks;
         QList<int> across, along;
-        for (const auto& client : panel->m_clients) {
+        for (QObject* client : panel->m_clients) {
             TDockableForm* lead = VisibleForm(client);
             if (!lead) continue;
             docks << lead;
@@ -441,10 +444,10 @@ void TDockHandler::ResizeDocks(const QList<QDockWidget*>& docks, const QList<int
 void TDockHandler::TakeWindowSizes(const TDockableForm* except) {
     if (m_loading || m_applying || !m_owner.isVisible()) return;
     if (m_owner.layout()) m_owner.layout()->activate();
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         QRect bounds;
-        for (const auto& client : panel->m_clients) {
+        for (QObject* client : panel->m_clients) {
             if (!client || !ClientVisible(client)) continue;
             TDockableForm* lead = VisibleForm(client);
             if (!lead || lead == except || lead->isFloating() || lead->isHidden()) continue;
@@ -573,7 +576,7 @@ void TDockHandler::Dissolve(TPageControlHost* host) {
     TDockPanel* panel = PanelOfClient(host);
     TDockableForm* survivor = nullptr;
     const auto forms = host->m_forms;
-    for (const auto& form : forms) {
+    for (TDockableForm* form : forms) {
         if (!form) continue;
         if (!form->isHidden() && !survivor) {
             survivor = form;
@@ -613,7 +616,7 @@ void TDockHandler::FormShown(TDockableForm* form) {
     TakeWindowSizes(form);
     if (!form->isFloating() && !PanelOf(form) && !HostOf(form)) {
         // Shown docked where the window system had it: it joins that panel.
-        for (const auto& panel : m_panels) {
+        for (TDockPanel* panel : m_panels) {
             if (panel && panel->Area() == m_owner.dockWidgetArea(form)) {
                 DockForm(form, panel);
                 return;
@@ -623,7 +626,7 @@ void TDockHandler::FormShown(TDockableForm* form) {
     if (TDockPanel* panel = PanelOfClient(form)) {
         // The only visible client: the panel opens at its remembered size.
         int visible = 0;
-        for (const auto& client : panel->m_clients)
+        for (QObject* client : panel->m_clients)
             if (client && ClientVisible(client)) ++visible;
         if (visible == 1) {
             panel->SetAxisSize(std::max(panel->iWidth, panel->MinSize));
@@ -665,7 +668,7 @@ void TDockHandler::FormMovedByUser(TDockableForm* form) {
     }
     const Qt::DockWidgetArea area = m_owner.dockWidgetArea(form);
     TDockPanel* panel = nullptr;
-    for (const auto& p : m_panels)
+    for (TDockPanel* p : m_panels)
         if (p && p->Area() == area) panel = p;
     if (!panel) return;
     ++m_applying;
@@ -710,25 +713,25 @@ void TDockHandler::SaveLayout(QString& text) {
     };
 
     TDockLayoutText layout;
-    for (const auto& form : m_forms) {
+    for (TDockableForm* form : m_forms) {
         if (!form || PanelOf(form) || HostOf(form)) continue;
         layout.FloatingDockForms.append({form->objectName(), stateOf(form, form->isFloating())});
     }
-    for (const auto& host : m_hosts) {
+    for (TPageControlHost* host : m_hosts) {
         if (!host || host->m_forms.isEmpty()) continue;
         TDockHostState state;
         // The tabs share the page control's place: hidden tabs take the shown one's bounds.
         TDockableForm* shown = VisibleForm(host);
-        for (const auto& form : host->m_forms) {
+        for (TDockableForm* form : host->m_forms) {
             if (!form) continue;
-            TDockFormState formState = stateOf(shown && !host->Floating ? shown : form.data(), false);
+            TDockFormState formState = stateOf(shown && !host->Floating ? shown : form, false);
             formState.Visible = !form->isHidden();
             state.DockedControls.append({form->objectName(), formState});
         }
         state.ActivePage = host->Caption();
         QRect bounds = host->Bounds;
-        if (!host->Floating && host->ActiveForm() && !host->ActiveForm()->isHidden())
-            bounds = ScreenRect(host->ActiveForm());
+        if (TDockableForm* active = host->ActiveForm(); !host->Floating && active && !active->isHidden())
+            bounds = ScreenRect(active);
         state.Left = bounds.left();
         state.Top = bounds.top();
         state.Width = bounds.width();
@@ -738,12 +741,12 @@ void TDockHandler::SaveLayout(QString& text) {
         state.Floating = host->Floating;
         layout.PageControlHosts.append({host->objectName(), state});
     }
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         TDockPanelState state;
         TNameValueList extents;
         QRect bounds;
-        for (const auto& client : panel->m_clients) {
+        for (QObject* client : panel->m_clients) {
             if (!client) continue;
             TDockableForm* lead = VisibleForm(client);
             if (!lead) lead = LeadForm(client);
@@ -803,23 +806,23 @@ bool TDockHandler::LoadLayout(const QString& text) {
     BeginUpdate();
     m_loading = true;
     ++m_applying;
-    for (const auto& form : m_forms) {
+    for (TDockableForm* form : m_forms) {
         if (!form) continue;
         const QRect rect = ScreenRect(form);
         form->hide();
         form->LastSiteClass.clear();
         m_floatRects.insert(form, rect);
     }
-    for (const auto& panel : m_panels) {
+    for (TDockPanel* panel : m_panels) {
         if (!panel) continue;
         panel->m_clients.clear();
         panel->m_extents.clear();
     }
     const auto hosts = m_hosts;
-    for (const auto& host : hosts) {
+    for (TPageControlHost* host : hosts) {
         if (!host) continue;
         RemoveHost(host);
-        delete host.data();
+        delete host;
     }
     --m_applying;
 
@@ -891,10 +894,10 @@ void TDockHandler::LoadCurrent(const TDockLayoutText& layout) {
     }
     // Hosts that found none of their windows are dropped.
     const auto hosts = m_hosts;
-    for (const auto& host : hosts) {
+    for (TPageControlHost* host : hosts) {
         if (!host || !host->m_forms.isEmpty()) continue;
         RemoveHost(host);
-        delete host.data();
+        delete host;
     }
     if (OnLoadOtherHosts) OnLoadOtherHosts(*this, layout.OtherHosts);
 }
@@ -926,7 +929,7 @@ void TDockHandler::LoadOld(const TOldDockLayoutText& layout) {
         host->TabPos = panel->TabPosition;
         host->Visible = true;
         panel->m_clients.append(host);
-        if (host->ActiveForm()) host->ActiveForm()->setVisible(true);
+        if (TDockableForm* active = host->ActiveForm()) active->setVisible(true);
     }
 }
 

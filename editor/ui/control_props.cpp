@@ -419,8 +419,8 @@ public:
             QPointer<TEditPage> editor = m_editor;
             QTimer::singleShot(0, m_editor, [editor] {
                 // Only a plain selection: no move, float or conduit in progress.
-                if (editor && editor->SelCount() == 1 && !(editor->State & TEditPageState(~Selecting)))
-                    EditSelectedProps(*editor);
+                TEditPage* page = editor;
+                if (page && page->SelCount() == 1 && !(page->State & TEditPageState(~Selecting))) EditSelectedProps(*page);
             });
         }
         return false;

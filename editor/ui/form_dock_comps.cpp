@@ -266,7 +266,7 @@ void TFormDockComps::MacroButtonClick(TButtonSBox* button) {
 void TFormDockComps::PostRelease() {
     QPointer<TFormDockComps> self = this;
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_host) self->m_host->ReleaseFloat();
+        if (TFormDockComps* comps = self; comps && comps->m_host) comps->m_host->ReleaseFloat();
     });
 }
 

@@ -446,20 +446,21 @@ void TFormCompileInterface::ArrangeStatus() {
 }
 
 void TFormCompileInterface::HookCommEvents() {
-    if (!m_link) return;
-    m_linkWasOpen = m_link->IsOpen();
-    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnControllerInfo, [this](TZkNetComm*) {
+    TZkNetCommVexa* comm = m_link;
+    if (!comm) return;
+    m_linkWasOpen = comm->IsOpen();
+    m_infoHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(comm->OnControllerInfo, [this](TZkNetComm*) {
         CheckControllerModel();
         RefreshStatus();
         RefreshLinkState();
         emit CompilerStateChanged();
     });
-    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(m_link->OnLinkStateChange, [this](TZkNetComm*) {
+    m_stateHook = std::make_unique<ScopedEventHook<void(TZkNetComm*)>>(comm->OnLinkStateChange, [this](TZkNetComm* sender) {
         LinkStateChanged();
         RefreshLinkState();
         // Long operations show the gauge at 0 until they report progress; a transfer of the
         // session keeps the gauge it shows.
-        if (m_link->LinkState() == lsLongOperation) {
+        if (sender->LinkState() == lsLongOperation) {
             if (GaugeCommLongRun->isHidden()) {
                 GaugeCommLongRun->setRange(0, 100);
                 GaugeCommLongRun->setValue(0);
@@ -468,18 +469,20 @@ void TFormCompileInterface::HookCommEvents() {
         } else if (!m_session->Busy()) {
             GaugeCommLongRun->hide();
         }
-        if (!m_link->IsOpen()) CheckControllerModel();
+        if (!sender->IsOpen()) CheckControllerModel();
         RefreshStatus();
         emit CompilerStateChanged();
     });
 }
 
 void TFormCompileInterface::LinkStateChanged() {
-    const bool open = m_link->IsOpen();
-    if (open || m_link->LinkState() == lsConnecting) m_linkLost = false;
+    const TZkNetCommVexa* comm = m_link;
+    if (!comm) return;
+    const bool open = comm->IsOpen();
+    if (open || comm->LinkState() == lsConnecting) m_linkLost = false;
     if (m_linkWasOpen && !open) {
         // Closing on purpose stops the cycle first: a cycle still set means the link was lost.
-        const bool lost = m_link->Monitoring();
+        const bool lost = comm->Monitoring();
         m_online->ClearLiveState();
         if (lost) {
             m_linkLost = true;
@@ -489,7 +492,8 @@ void TFormCompileInterface::LinkStateChanged() {
             QMetaObject::invokeMethod(
                 this,
                 [self] {
-                    if (self && self->m_linkLost) ShowError(kLinkLostMessage);
+                    if (const TFormCompileInterface* window = self; window && window->m_linkLost)
+                        ShowError(kLinkLostMessage);
                 },
                 Qt::QueuedConnection);
         }
@@ -530,13 +534,14 @@ void TFormCompileInterface::RefreshProgramState() {
 }
 
 void TFormCompileInterface::RefreshLinkState() {
-    if (!m_link) {
+    const TZkNetCommVexa* comm = m_link;
+    if (!comm) {
         lbGeralComm->clear();
         lbGeralZlk->clear();
         return;
     }
-    TZkStateText link = m_link->GetLinkStateText();
-    const TZkLinkState state = m_link->LinkState();
+    TZkStateText link = comm->GetLinkStateText();
+    const TZkLinkState state = comm->LinkState();
     if (m_linkLost && state == lsClosed) link = {kLinkLostState, QColor(255, 0, 0)};
     lbGeralComm->setText(link.text);
     if (state == lsConnecting || state == lsBusy || state == lsLongOperation) {
@@ -545,7 +550,7 @@ void TFormCompileInterface::RefreshLinkState() {
         m_blinkTimer->stop();
         Paint(CommLamp, link.color.isValid() ? link.color : QColor(128, 128, 128));
     }
-    const TZkStateText zlk = m_link->GetControllerStateText();
+    const TZkStateText zlk = comm->GetControllerStateText();
     lbGeralZlk->setText(zlk.text);
     Paint(m_zlkLamp, zlk.color.isValid() ? zlk.color : QColor(128, 128, 128));
 }
@@ -591,7 +596,7 @@ void TFormCompileInterface::RefreshRack(const TCplStatusTexts& t) {
         Rack->ClearModules();
         if (hmi) Rack->AddModule(0, TCplFrontClass::ExpIHM);
         for (int n = 1; n <= count; ++n) Rack->AddModule(n, TCplFrontClass::Exp200);
-        if (m_link) Rack->SetNetAddress(m_link->NetAddress());
+        if (const TZkNetCommVexa* comm = m_link) Rack->SetNetAddress(comm->NetAddress());
         if (TClpZlkFront201ExpIHM* ihm = Rack->IHMFront()) ihm->SetUpdateLed(m_online->DisplayRead());
     }
     if (TClpZlkFront200Cpu* cpu = Rack->Cpu()) {
@@ -605,20 +610,22 @@ void TFormCompileInterface::RefreshRack(const TCplStatusTexts& t) {
 }
 
 void TFormCompileInterface::CheckControllerModel() {
-    if (!m_link || !m_session->HaveStatus()) return;
-    const TZkModel connected = ZkModelFromId(m_link->ControllerStatus()[csHardwareCode]);
+    const TZkNetCommVexa* comm = m_link;
+    if (!comm || !m_session->HaveStatus()) return;
+    const TZkModel connected = ZkModelFromId(comm->ControllerStatus()[csHardwareCode]);
     if (connected == 0xFFFF) {
         ShowError(QStringLiteral("Zlk informa código de modelo não reconhecido por essa versão do Vexa."));
         QPointer<TFormCompileInterface> self(this);
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (!self) return;
-                auto* sub = qobject_cast<QMdiSubWindow*>(self->parentWidget());
+                TFormCompileInterface* window = self;
+                if (!window) return;
+                auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
                 if (sub)
                     sub->close();
                 else
-                    self->close();
+                    window->close();
             },
             Qt::QueuedConnection);
         return;
@@ -728,7 +735,7 @@ void TFormCompileInterface::SetDeviceModel(TZkModel model) {
         qCWarning(lcOnline) << "rack:" << e.message();
         ShowError(e.message());
     }
-    if (m_link) Rack->SetNetAddress(m_link->NetAddress());
+    if (const TZkNetCommVexa* comm = m_link) Rack->SetNetAddress(comm->NetAddress());
     RefreshStatus();
 }
 
@@ -763,12 +770,14 @@ void TFormCompileInterface::showEvent(QShowEvent* event) {
     m_online->RebuildElementLists();
     GaugeCommLongRun->hide();
     // WM_CPL_OPENLINK: opens an RS-232 link when the option asks for it.
-    if (m_link && m_online->Options.AutoOpenRs232 && m_link->DriveKind() == dkRS232) {
+    if (const TZkNetCommVexa* comm = m_link; comm && m_online->Options.AutoOpenRs232 && comm->DriveKind() == dkRS232) {
         QPointer<TFormCompileInterface> self(this);
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self && self->m_link && !self->m_link->IsOpen()) self->m_online->CommOpen();
+                TFormCompileInterface* window = self;
+                const TZkNetCommVexa* link = window ? window->m_link.data() : nullptr;
+                if (link && !link->IsOpen()) window->m_online->CommOpen();
             },
             Qt::QueuedConnection);
     }
@@ -784,9 +793,10 @@ void TFormCompileInterface::resizeEvent(QResizeEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (!self) return;
-            self->m_layoutPosted = false;
-            self->LayoutPanels();
+            TFormCompileInterface* window = self;
+            if (!window) return;
+            window->m_layoutPosted = false;
+            window->LayoutPanels();
         },
         Qt::QueuedConnection);
 }
@@ -809,9 +819,9 @@ TFormCompileInterface* ShowCompileInterface(QMdiArea* area, TZkNetCommVexa* link
     // every window activated there does.
     QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
     const bool maximized = active && active->isMaximized();
-    if (g_window) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(g_window->parentWidget());
-        QWidget* frame = sub ? static_cast<QWidget*>(sub) : g_window.data();
+    if (TFormCompileInterface* window = g_window) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        QWidget* frame = sub ? static_cast<QWidget*>(sub) : window;
         if (frame->isMinimized()) frame->showNormal();
         if (sub && area) {
             area->setActiveSubWindow(sub);

@@ -36,9 +36,10 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     m_monitor.OnPauseNotice = [this] {
         QPointer<TCplOnline> self(this);
         auto* notice = new TFormWarnAutoStopMonitor([self] {
-            if (!self) return;
-            self->m_monitor.HideAutoStopWarning = true;
-            if (self->OnHideAutoStopWarning) self->OnHideAutoStopWarning();
+            TCplOnline* online = self;
+            if (!online) return;
+            online->m_monitor.HideAutoStopWarning = true;
+            if (online->OnHideAutoStopWarning) online->OnHideAutoStopWarning();
         });
         notice->setObjectName(QStringLiteral("FormWarnAutoStopMonitor"));
         notice->show();
@@ -228,9 +229,9 @@ void TCplOnline::OnReply(TZkNetComm*, TZkNetRequest& r) {
 
 TCplScheduleInput TCplOnline::ScheduleInput() const {
     TCplScheduleInput in;
-    if (m_nodes)
-        for (int i = 0; i < m_nodes->Count(); ++i)
-            if (auto* n = dynamic_cast<TCplNode*>(m_nodes->GetElement(i)))
+    if (const TCplZlkElementList* nodes = m_nodes)
+        for (int i = 0; i < nodes->Count(); ++i)
+            if (auto* n = dynamic_cast<TCplNode*>(nodes->GetElement(i)))
                 in.HighestNodeBit = std::max(in.HighestNodeBit, n->Address);
     std::vector<TCplVarExtent> extents;
     for (int i = 0; i < VariableCount(); ++i) extents.push_back({VariableAt(i)->Address, VariableAt(i)->Size});
@@ -277,7 +278,9 @@ void TCplOnline::RebuildElementLists() {
         RebuildElementLists(*m_layout);
         return;
     }
-    if (!m_nodes || !m_vars) return;
+    TCplZlkElementList* nodes = m_nodes;
+    TCplZlkElementList* vars = m_vars;
+    if (!nodes || !vars) return;
     BeginRebuild();
     const bool have = m_session ? m_session->HaveStatus() : (m_link && m_link->StatusTime().isValid());
     if (have) {
@@ -285,18 +288,18 @@ void TCplOnline::RebuildElementLists() {
         TCplAeeCompiler* c = m_session ? m_session->Compiler() : nullptr;
         if (c && CplProgramValid(m_session->ProgramState()) && m_session->CrcState() == crcEqual) {
             c->EnumNodes([&](const QString& name, int address, TZkDataType type) {
-                if (m_vars->Count() >= kMaxVariables) return;
+                if (vars->Count() >= kMaxVariables) return;
                 auto v = std::make_unique<TCplVar>();
                 v->ShortLabel = QStringLiteral("V%1").arg(address / 2);
                 v->Caption = name;
                 v->Address = address;
                 v->Value.DataType = type;
                 v->WordLength = v->Size = GetZlkWordLenForKind(type);
-                m_vars->AddElement(std::move(v));
+                vars->AddElement(std::move(v));
             });
             c->EnumVariables([&](const QString& name, int index) {
-                if (m_nodes->Count() >= kMaxNodes) return;
-                m_nodes->AddElement(std::make_unique<TCplNode>(name, index));
+                if (nodes->Count() >= kMaxNodes) return;
+                nodes->AddElement(std::make_unique<TCplNode>(name, index));
             });
         }
     }
@@ -304,17 +307,19 @@ void TCplOnline::RebuildElementLists() {
 }
 
 void TCplOnline::RebuildElementLists(const ICplLayoutProvider& layout) {
-    if (!m_nodes || !m_vars) return;
+    TCplZlkElementList* nodes = m_nodes;
+    TCplZlkElementList* vars = m_vars;
+    if (!nodes || !vars) return;
     BeginRebuild();
     const bool have = m_session ? m_session->HaveStatus() : (m_link && m_link->StatusTime().isValid());
     if (have) {
         for (const TCplLayoutEntry& e : layout.NodeEntries()) {
-            if (e.Hidden || m_nodes->Count() >= kMaxNodes) continue;
-            m_nodes->AddElement(std::make_unique<TCplNode>(e.Name, e.Address));
+            if (e.Hidden || nodes->Count() >= kMaxNodes) continue;
+            nodes->AddElement(std::make_unique<TCplNode>(e.Name, e.Address));
             if (e.Kind == 0) ++m_systemNodes;
         }
         for (const TCplLayoutEntry& e : layout.VariableEntries()) {
-            if (e.Hidden || m_vars->Count() >= kMaxVariables) continue;
+            if (e.Hidden || vars->Count() >= kMaxVariables) continue;
             auto v = std::make_unique<TCplVar>();
             v->ShortLabel = e.ShortName;
             v->Caption = e.Name;
@@ -328,14 +333,17 @@ void TCplOnline::RebuildElementLists(const ICplLayoutProvider& layout) {
                 qCWarning(lcOnline) << "layout variable" << e.Name << "of type" << e.DataType << ":" << err.what();
                 v->WordLength = 1;
             }
-            m_vars->AddElement(std::move(v));
+            vars->AddElement(std::move(v));
             if (e.Kind == 2) ++m_systemVariables;
         }
     }
     EndRebuild();
 }
 
-int TCplOnline::VariableCount() const { return m_vars ? m_vars->Count() : 0; }
+int TCplOnline::VariableCount() const {
+    const TCplZlkElementList* vars = m_vars;
+    return vars ? vars->Count() : 0;
+}
 
 TCplVar* TCplOnline::VariableAt(int index) const {
     return m_vars ? dynamic_cast<TCplVar*>(m_vars->GetElement(index)) : nullptr;
@@ -351,9 +359,9 @@ TCplNode* TCplOnline::SelectedNode() const { return m_nodes ? dynamic_cast<TCplN
 
 void TCplOnline::ListVariables(QStringList& lines) const {
     QStringList nodes, vars;
-    if (m_nodes)
-        for (int i = 0; i < m_nodes->Count(); ++i)
-            if (auto* n = dynamic_cast<TCplNode*>(m_nodes->GetElement(i))) nodes << n->Caption;
+    if (const TCplZlkElementList* list = m_nodes)
+        for (int i = 0; i < list->Count(); ++i)
+            if (auto* n = dynamic_cast<TCplNode*>(list->GetElement(i))) nodes << n->Caption;
     for (int i = 0; i < VariableCount(); ++i)
         vars << VariableAt(i)->Caption.leftJustified(25, QLatin1Char(' ')) + QLatin1Char(' ') +
                     ZkDataTypeName(VariableAt(i)->Value.DataType);
@@ -401,14 +409,14 @@ void TCplOnline::RestartOutdatedMonitoring() {
 }
 
 void TCplOnline::ClearLiveState() {
-    if (m_link && m_link->Monitoring()) StopMonitoring();
-    if (m_nodes) {
-        for (int i = 0; i < m_nodes->Count(); ++i)
+    if (const TZkNetCommVexa* link = m_link; link && link->Monitoring()) StopMonitoring();
+    if (TCplZlkElementList* nodes = m_nodes) {
+        for (int i = 0; i < nodes->Count(); ++i)
             if (TCplNode* n = NodeAt(i)) {
                 n->LampState = 0;
                 n->Forced = false;
             }
-        m_nodes->Refresh();
+        nodes->Refresh();
     }
     if (m_vars) {
         for (int i = 0; i < VariableCount(); ++i) VariableAt(i)->Stale = true;
@@ -439,7 +447,8 @@ void TCplOnline::RefreshCursorReadouts() {
 }
 
 void TCplOnline::ShowZLKLeds(int area) {
-    if (!m_link || !m_nodes) return;
+    TCplZlkElementList* nodes = m_nodes;
+    if (!m_link || !nodes) return;
     if (area < 1 || area > 8) {
         qCWarning(lcOnline) << "unsupported read-data area" << area;
         return;
@@ -455,11 +464,11 @@ void TCplOnline::ShowZLKLeds(int area) {
         return;
     }
     if (area == 5 && m_rack && m_rack->IHMFront()) m_rack->IHMFront()->SetLedNodosSys(image);
-    if (m_nodes->Count() < m_systemNodes || m_systemNodes == 0) return;
+    if (nodes->Count() < m_systemNodes || m_systemNodes == 0) return;
     const bool system = area <= 6;
     const bool forced = area == 6 || area == 8;
     const int from = system ? 0 : m_systemNodes;
-    const int to = system ? m_systemNodes : m_nodes->Count();
+    const int to = system ? m_systemNodes : nodes->Count();
     for (int i = from; i < to; ++i) {
         TCplNode* n = NodeAt(i);
         if (!n) continue;
@@ -474,7 +483,7 @@ void TCplOnline::ShowZLKLeds(int area) {
         else
             n->LampState = on ? 2 : 1;
     }
-    m_nodes->Refresh();
+    nodes->Refresh();
 }
 
 // ---- forcing and writing ----
@@ -655,8 +664,9 @@ bool TCplOnline::EditControllerClock() {
 
 void TCplOnline::ForceRackPoint(int mode) {
     if (m_nodeMenu && m_nodeMenu->property("Tag").toInt() == 1) {
-        if (!m_rack) return;
-        const TCplZlkRack::TPopupTarget t = m_rack->PopupTarget;
+        const TCplZlkRack* rack = m_rack;
+        if (!rack) return;
+        const TCplZlkRack::TPopupTarget t = rack->PopupTarget;
         ForceExpansionIO(t.Module, t.Index, t.Kind, mode);
         return;
     }

@@ -64,7 +64,8 @@ void TLinkStateDisplay::ShowLinkState() {
 }
 
 void TLinkStateDisplay::Blink() {
-    if (!m_link || !LinkStateBusy(m_link->LinkState())) {
+    const TZkNetComm* link = m_link;
+    if (!link || !LinkStateBusy(link->LinkState())) {
         ShowLinkState();
         return;
     }

@@ -43,8 +43,9 @@ QAction* TServiceCommandBar::Find(const QString& caption) const {
 }
 
 void TServiceCommandBar::UpdateActions() {
-    const bool open = m_link && m_link->IsOpen();
-    const TZkLinkState state = m_link ? m_link->LinkState() : TZkLinkState(0);
+    const TZkNetComm* link = m_link;
+    const bool open = link && link->IsOpen();
+    const TZkLinkState state = link ? link->LinkState() : TZkLinkState(0);
     const bool ready = open && (state == lsIdle || state == lsMonitoring || state == lsError);
     for (QAction* a : std::as_const(m_controller)) a->setEnabled(m_commands.Available() && ready);
     m_address->setEnabled(bool(m_commands.ChangeNetAddress));

@@ -10,8 +10,7 @@
 QString AskFileToWrite(const FileRequest& request) {
     const QString name = CurrentPrompter().saveFileName(request);
     if (name.isEmpty()) return {};
-    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.\r\nDeseja sobrecrevê-lo?")))
-        return {};
+    if (QFileInfo::exists(name) && !Ask(QStringLiteral("O arquivo indicado já existe.\r\nDeseja sobrecrevê-lo?"))) return {};
     return name;
 }
 

@@ -26,33 +26,40 @@ void CompileInterfaceAdapter::closeWindow() {
 void CompileInterfaceAdapter::showWindow() {
     const bool made = !m_form;
     TZkNetCommVexa* link = m_main.Link() ? m_main.Link()->netComm() : nullptr;
-    m_form = ShowCompileInterface(m_main.mdiArea, link, m_model);
-    if (!m_form || !made) return;
-    TCplProgramSession& session = m_form->Session();
+    TFormCompileInterface* form = ShowCompileInterface(m_main.mdiArea, link, m_model);
+    m_form = form;
+    if (!form || !made) return;
+    TCplProgramSession& session = form->Session();
     if (const TCommonConfig* config = m_main.Config()) {
         session.WarnBeforeSend = config->Params.WarnBeforeProgram == 1;
         session.ShowSendSuccess = config->Params.SuccessSendMessage == 1;
     }
-    m_form->SetLogWindow(m_main.Desktop().CompilerLog());
+    form->SetLogWindow(m_main.Desktop().CompilerLog());
     TFormMain* main = &m_main;
-    m_form->OnMessageClick = [main](const QString& text, const QVariant& reference) {
+    form->OnMessageClick = [main](const QString& text, const QVariant& reference) {
         if (!reference.canConvert<TCompileMessageRef>()) return;
         MainPageActions& pages = main->PageActions();
         pages.ShowBlockInPage(pages.FindMessageObject(reference.value<TCompileMessageRef>()), text);
     };
     // The menus are the context: the form may outlive them while the main window is destroyed.
-    QObject::connect(m_form, &TFormCompileInterface::CompilerStateChanged, &main->Menus(),
+    QObject::connect(form, &TFormCompileInterface::CompilerStateChanged, &main->Menus(),
                      [main] { main->ActionStateChanged(); });
-    QObject::connect(m_form, &TFormCompileInterface::Closed, &main->Menus(), [main] { main->ActionStateChanged(); });
+    QObject::connect(form, &TFormCompileInterface::Closed, &main->Menus(), [main] { main->ActionStateChanged(); });
 }
 
 void CompileInterfaceAdapter::openProgram(const QString& fileName) {
     if (m_form) m_form->OpenProgram(fileName);
 }
 
-int CompileInterfaceAdapter::programState() const { return m_form ? int(m_form->Session().ProgramState()) : 0; }
+int CompileInterfaceAdapter::programState() const {
+    TFormCompileInterface* form = m_form;
+    return form ? int(form->Session().ProgramState()) : 0;
+}
 
-bool CompileInterfaceAdapter::busy() const { return m_form && m_form->Session().Busy(); }
+bool CompileInterfaceAdapter::busy() const {
+    TFormCompileInterface* form = m_form;
+    return form && form->Session().Busy();
+}
 
 bool CompileInterfaceAdapter::isActive() const {
     if (!m_form) return false;

@@ -184,11 +184,13 @@ void DockProjectTree::showWindow() {
 bool DockProjectTree::openProject(const QString& fileName) { return m_form && m_form->OpenProject(fileName); }
 
 TZkModel DockProjectTree::projectModel() const {
-    return m_form && m_form->ProjectOpen() ? TZkModel(m_form->TargetModel()) : TZkModel(0);
+    const TFormDockPrjSources* form = m_form;
+    return form && form->ProjectOpen() ? TZkModel(form->TargetModel()) : TZkModel(0);
 }
 
 bool DockProjectTree::ownsPage(const QString& fileName) const {
-    return m_form && m_form->ProjectOpen() && m_form->ContainsPage(fileName);
+    const TFormDockPrjSources* form = m_form;
+    return form && form->ProjectOpen() && form->ContainsPage(fileName);
 }
 
 void DockProjectTree::selectPage(const QString& fileName) {

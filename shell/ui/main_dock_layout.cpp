@@ -34,8 +34,8 @@ void MainDockLayout::saveLayout(SettingsKey& key) { m_handler.SaveToKey(key); }
 
 QList<QObject*> MainDockLayout::restoredForms() const {
     QList<QObject*> forms;
-    for (const auto& form : m_handler.Forms())
-        if (form && form->isFloating() && !form->isHidden()) forms << form.data();
+    for (TDockableForm* form : m_handler.Forms())
+        if (form && form->isFloating() && !form->isHidden()) forms << form;
     return forms;
 }
 
