@@ -136,6 +136,15 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& condition, int ms = kWaitMs) { return QTest::qWaitFor(condition, ms); }
 
+    // Which windows are active, for a failure where a window's actions are off.
+    QString ActiveWindows() const {
+        const QWidget* top = QApplication::activeWindow();
+        const QMdiSubWindow* sub = m_main->mdiArea->activeSubWindow();
+        return QStringLiteral("active window: %1, active page window: %2")
+            .arg(top ? top->metaObject()->className() : "none",
+                 sub && sub->widget() ? sub->widget()->metaObject()->className() : "none");
+    }
+
     // Moves the pointer onto a widget and waits until the window system has told the program:
     // under X the move is a warp of the server's pointer, whose enter and leave events come
     // back later, not within a fixed number of turns of the event loop.
@@ -1166,7 +1175,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= changedAt + 20; }));
         Shot("graphic_monitor");
         // Recording off from the menu: samples still arrive, the file grows no more.
-        ASSERT_TRUE(Trigger("acMGrRecord"));
+        ASSERT_TRUE(Trigger("acMGrRecord")) << ActiveWindows().toStdString();
         EXPECT_FALSE(live->Recording());
         const QStringList recorded = Lines(csv);
         const std::int64_t stoppedAt = live->SampleNumber();
