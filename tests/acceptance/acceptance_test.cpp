@@ -1175,6 +1175,11 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= changedAt + 20; }));
         Shot("graphic_monitor");
         // Recording off from the menu: samples still arrive, the file grows no more.
+        // The graph's actions follow the active page window. Under X without a window manager the
+        // program can lose the focus while it waits (a window that closed gives it back to the
+        // screen, later): the user's click on the window takes it back.
+        m_main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get())) << ActiveWindows().toStdString();
         ASSERT_TRUE(Trigger("acMGrRecord")) << ActiveWindows().toStdString();
         EXPECT_FALSE(live->Recording());
         const QStringList recorded = Lines(csv);
