@@ -136,6 +136,23 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& condition, int ms = kWaitMs) { return QTest::qWaitFor(condition, ms); }
 
+    // Which windows are active, for a failure where a window's actions are off.
+    QString ActiveWindows() const {
+        const QWidget* top = QApplication::activeWindow();
+        const QMdiSubWindow* sub = m_main->mdiArea->activeSubWindow();
+        return QStringLiteral("active window: %1, active page window: %2")
+            .arg(top ? top->metaObject()->className() : "none",
+                 sub && sub->widget() ? sub->widget()->metaObject()->className() : "none");
+    }
+
+    // Moves the pointer onto a widget and waits until the window system has told the program:
+    // under X the move is a warp of the server's pointer, whose enter and leave events come
+    // back later, not within a fixed number of turns of the event loop.
+    static bool PointTo(QWidget* widget, QPoint at) {
+        QTest::mouseMove(widget, at);
+        return WaitFor([widget] { return widget->underMouse(); });
+    }
+
     // Runs Fill on the next modal dialog of type T once it is up (it shows inside the action
     // that opens it). Returns a flag that tells whether it ran.
     template <class T>
@@ -411,16 +428,14 @@ protected:
         TButtonSBox* chosen = buttons[0];
         TButtonSBox* passed = buttons[1];
         ASSERT_NE(chosen->Entry->Name, passed->Entry->Name);
-        QTest::mouseMove(chosen, QPoint(4, 4));
+        ASSERT_TRUE(PointTo(chosen, QPoint(4, 4)));
         SendMouse(chosen, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
         SendMouse(chosen, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
         Settle();
         EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name);
-        QTest::mouseMove(passed, QPoint(4, 4));
-        Settle();
+        ASSERT_TRUE(PointTo(passed, QPoint(4, 4)));
         EXPECT_EQ(comps->lbDescBlkName->text(), passed->Entry->Name) << "the block under the pointer";
-        QTest::mouseMove(m_main->mdiArea->viewport(), m_main->mdiArea->viewport()->rect().center());
-        Settle();
+        ASSERT_TRUE(PointTo(m_main->mdiArea->viewport(), m_main->mdiArea->viewport()->rect().center()));
         EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name) << "back to the block chosen";
         EXPECT_EQ(comps->mmDesc->toPlainText(), chosen->Entry->Note);
     }
@@ -1160,7 +1175,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return live->SampleNumber() >= changedAt + 20; }));
         Shot("graphic_monitor");
         // Recording off from the menu: samples still arrive, the file grows no more.
-        ASSERT_TRUE(Trigger("acMGrRecord"));
+        // The graph's actions follow the active page window. Under X without a window manager the
+        // program can lose the focus while it waits (a window that closed gives it back to the
+        // screen, later): the user's click on the window takes it back.
+        m_main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get())) << ActiveWindows().toStdString();
+        ASSERT_TRUE(Trigger("acMGrRecord")) << ActiveWindows().toStdString();
         EXPECT_FALSE(live->Recording());
         const QStringList recorded = Lines(csv);
         const std::int64_t stoppedAt = live->SampleNumber();

@@ -43,8 +43,14 @@ protected:
         m_store = std::make_unique<QSettingsStore>(m_iniFile);
         QDir(m_dir.path()).mkpath(QStringLiteral("inst/bin"));
         OverrideProgramFolder(m_dir.filePath(QStringLiteral("inst/bin")));
+        // The folder of the last project is the process's: a project test run before this one
+        // (shuffled order) leaves its folder there.
+        LastProjectFolder().clear();
     }
-    void TearDown() override { OverrideProgramFolder({}); }
+    void TearDown() override {
+        OverrideProgramFolder({});
+        LastProjectFolder().clear();
+    }
 
     // A configuration wired like the main window's.
     std::unique_ptr<TCommonConfig> NewConfig() {
