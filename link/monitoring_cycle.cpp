@@ -39,7 +39,8 @@ bool TZkNetComm::StartMonitoring() {
 }
 
 void TZkNetComm::Stop() {
-    m_discard = true;
+    // Whatever arrives before the next request answers nothing that is still awaited.
+    m_dropUntilSend = true;
     m_monitoring = false;
     AbandonInFlight();
     // Nothing is in flight any more, so nothing may be repeated either.

@@ -207,7 +207,6 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
         SetStatErrorComm(m_lostLink, m_lostLink != nsNoDriver && m_status != m_lostLink);
         return false;
     }
-    m_discard = false;
     if (m_status == nsRetrying) {
         m_current.Clear();
     } else if (m_status == nsExecuting) {
@@ -272,7 +271,6 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
         SetStatErrorComm(m_lostLink, false);
         return false;
     }
-    m_discard = false;
     AbandonInFlight();
     m_replyTimer->stop(); // nothing is in flight any more: no repetition may follow
     m_retryTimer->stop();
@@ -388,11 +386,6 @@ void TZkNetComm::EndReceive() {
 void TZkNetComm::DriveDataReceived(int count) {
     m_lastDataTick = SystemClockInUse().tickCount();
     if (!m_driver) return;
-    if (m_discard) {
-        m_discard = false;
-        ClearReceiveSide();
-        return;
-    }
     // What arrives during the pause before a repetition is the rest of a reply already counted
     // as failed, and what arrives after a reply before the next request answers nothing: it is
     // dropped, not checked (and counted) again.

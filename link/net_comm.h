@@ -239,7 +239,6 @@ private:
     // Receive side.
     std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
     int m_received = 0;
-    bool m_discard = false;
     bool m_dropUntilSend = false;
     // The sequence of a request given up while its reply may still come (stopped, timed out,
     // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
