@@ -12,7 +12,7 @@
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
 #include "shell/logging.h"
-#include "shell/ui/compile_window.h"
+#include "shell/ui/compile_interface_adapter.h"
 #include "shell/ui/config_editor.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_message_handler.h"

@@ -3,7 +3,7 @@
 #include "editor/ui/form_dock_comps.h"
 #include "platform/udisks2_disk_service.h"
 #include "shell/program_link.h"
-#include "shell/ui/compile_window.h"
+#include "shell/ui/compile_interface_adapter.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_desktop.h"
 #include "shell/ui/main_dock_layout.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/compile_window.h"
+#include "shell/ui/compile_interface_adapter.h"
 
 #include "compiler/ui/compile_messages.h"
 #include "link/net_comm_vexa.h"
