@@ -6,6 +6,7 @@
 
 #include "bench/bench_page.h"
 #include "bench/figures.h"
+#include "model/files/saver_device.h"
 #include "platform/file_saver.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,12 +53,27 @@ void BM_WritePage(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("grande.zkg"));
     TZkPageSource page;
     FillPage(page, int(state.range(0)));
-    Timings t;
-    for (auto _ : state)
-        t.Time([&] {
-            if (!page.SaveToFile(path)) state.SkipWithError("save failed");
+    // The steps of TZkSource::SaveToFile, timed apart: the new file opened and the page
+    // written into it (the figure), then the sync to disk and the rename over the old file.
+    Timings write;
+    Timings sync;
+    std::vector<double> saveCpu;
+    for (auto _ : state) {
+        FileSaver file(path);
+        SaverDevice device(file);
+        write.Time([&] {
+            if (!file.open() || !device.open(QIODevice::WriteOnly) || !page.SaveToStream(device))
+                state.SkipWithError("save failed");
         });
-    Report(state, kWrite, "write", t, 10);
+        sync.Time([&] {
+            if (!file.commit()) state.SkipWithError("commit failed");
+        });
+        saveCpu.push_back(write.Cpu.back() + sync.Cpu.back());
+    }
+    Report(state, kWrite, "write", write, 10);
+    state.counters["sync_cpu_ms"] = bench::Median(sync.Cpu);
+    state.counters["sync_wall_ms"] = bench::Median(sync.Wall);
+    state.counters["save_cpu_ms"] = bench::Median(saveCpu);
 }
 BENCHMARK(BM_WritePage)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
 

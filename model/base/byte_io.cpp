@@ -5,27 +5,6 @@
 
 #include <cstring>
 
-std::uint16_t GetU16LE(const void* p) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    return std::uint16_t(b[0] | (b[1] << 8));
-}
-
-std::uint32_t GetU32LE(const void* p) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
-}
-
-void PutU16LE(void* p, std::uint16_t v) {
-    auto* b = static_cast<unsigned char*>(p);
-    b[0] = v & 0xFF;
-    b[1] = v >> 8;
-}
-
-void PutU32LE(void* p, std::uint32_t v) {
-    auto* b = static_cast<unsigned char*>(p);
-    for (int i = 0; i < 4; ++i) b[i] = (v >> (8 * i)) & 0xFF;
-}
-
 void ByteWriter::u16(std::uint16_t v) {
     char b[2];
     PutU16LE(b, v);

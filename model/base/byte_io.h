@@ -73,8 +73,25 @@ private:
     qsizetype m_pos = 0;
 };
 
-// Little-endian access to a raw buffer whose size the caller has checked.
-std::uint16_t GetU16LE(const void* p);
-std::uint32_t GetU32LE(const void* p);
-void PutU16LE(void* p, std::uint16_t v);
-void PutU32LE(void* p, std::uint32_t v);
+// Little-endian access to a raw buffer whose size the caller has checked. Inline: the object
+// stream reads and writes every field through them.
+inline std::uint16_t GetU16LE(const void* p) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    return std::uint16_t(b[0] | (b[1] << 8));
+}
+
+inline std::uint32_t GetU32LE(const void* p) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+}
+
+inline void PutU16LE(void* p, std::uint16_t v) {
+    auto* b = static_cast<unsigned char*>(p);
+    b[0] = std::uint8_t(v & 0xFF);
+    b[1] = std::uint8_t(v >> 8);
+}
+
+inline void PutU32LE(void* p, std::uint32_t v) {
+    auto* b = static_cast<unsigned char*>(p);
+    for (int i = 0; i < 4; ++i) b[i] = std::uint8_t((v >> (8 * i)) & 0xFF);
+}

@@ -1,5 +1,6 @@
 #include "model/base/text_codec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -28,6 +29,12 @@ char ToAnsiChar(QChar c) {
 }
 
 QString FromAnsi(const char* data, qsizetype size) {
+    // Without a byte of 0x80..0x9F the code page is Latin-1, which Qt converts in bulk.
+    if (size > 0 && std::none_of(data, data + size, [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x80 && b <= 0x9F;
+        }))
+        return QString::fromLatin1(data, size);
     QString out;
     out.resize(size);
     for (qsizetype i = 0; i < size; ++i) out[i] = FromAnsiChar(data[i]);

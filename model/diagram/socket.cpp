@@ -198,9 +198,7 @@ void TZkConnectedToList::RemoveTarget(TZkSourceObject* control) {
     removeAll(control);
 }
 
-bool TZkConnectedToList::AcceptsTarget(const TZkSourceObject& target) const {
-    return dynamic_cast<const TZkSocketControl*>(&target) != nullptr;
-}
+bool TZkConnectedToList::AcceptsTarget(const TZkSourceObject& target) const { return target.IsSocketControl(); }
 
 // ---------------------------------------------------------------------------------------
 // TZkConnection
@@ -210,6 +208,7 @@ TZkConnection::TZkConnection(TZkSourceObject* owner) : TZkSocketControl(owner), 
 }
 
 void TZkConnection::SaveToStream(TZkSourceStream& stream) {
+    ConnectedTo.PrefetchTargets();
     TZkSocketControl::SaveToStream(stream);
     ConnectedTo.SaveToStream(stream);
 }

@@ -74,6 +74,7 @@ public:
     ZK_SOURCE_CLASS("TZkSocketControl")
     explicit TZkSocketControl(TZkSourceObject* owner = nullptr);
     ~TZkSocketControl() override;
+    bool IsSocketControl() const final { return true; }
 
     TZkSocket& Socket() const { return *m_socket; }
 

@@ -25,15 +25,14 @@ void TZkClassRegistry::Register(const QByteArray& name, TZkSourceFactory factory
 }
 
 std::unique_ptr<TZkSourceObject> TZkClassRegistry::Create(const QByteArray& name, TZkSourceObject* owner) {
-    TZkSourceFactory factory = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.mutex);
-        const auto it = r.factories.constFind(name);
-        if (it == r.factories.cend()) return nullptr;
-        factory = it.value();
-    }
-    return factory(owner);
+    const TZkSourceFactory factory = Find(name);
+    return factory ? factory(owner) : nullptr;
+}
+
+TZkSourceFactory TZkClassRegistry::Find(const QByteArray& name) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    return r.factories.value(name, nullptr);
 }
 
 bool TZkClassRegistry::IsRegistered(const QByteArray& name) {

@@ -34,6 +34,8 @@ public:
 
     // A new object of the named class with Owner; nullptr when the name is not registered.
     static std::unique_ptr<TZkSourceObject> Create(const QByteArray& name, TZkSourceObject* owner);
+    // The factory of the named class; nullptr when the name is not registered.
+    static TZkSourceFactory Find(const QByteArray& name);
     static bool IsRegistered(const QByteArray& name);
 };
 

@@ -130,6 +130,9 @@ public:
     // Whether the object is a diagram element (TZkControl answers true): the walks up an
     // owner chain, done for every element painted, tell elements apart without a dynamic_cast.
     virtual bool IsControl() const { return false; }
+    // Whether the object is a pin or a parameter (TZkSocketControl answers true): every link
+    // of a pin read from a stream is checked, without a dynamic_cast.
+    virtual bool IsSocketControl() const { return false; }
 
 private:
     TZkSourceObject* m_owner;

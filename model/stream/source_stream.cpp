@@ -245,42 +245,13 @@ qint64 TZkSourceStream::Remaining() const {
     return std::max<qint64>(0, m_device.size() - m_device.pos());
 }
 
-void TZkSourceStream::WriteByte(std::uint8_t value) { WriteBuffer(&value, 1); }
-
-std::uint8_t TZkSourceStream::ReadByte() {
-    std::uint8_t value = 0;
-    ReadBuffer(&value, 1);
-    return value;
-}
-
-void TZkSourceStream::WriteUInt16(std::uint16_t value) {
-    unsigned char b[2];
-    PutU16LE(b, value);
-    WriteBuffer(b, 2);
-}
-
-std::uint16_t TZkSourceStream::ReadUInt16() {
-    unsigned char b[2];
-    ReadBuffer(b, 2);
-    return GetU16LE(b);
-}
-
-void TZkSourceStream::WriteInt32(std::int32_t value) {
-    unsigned char b[4];
-    PutU32LE(b, std::uint32_t(value));
-    WriteBuffer(b, 4);
-}
-
-std::int32_t TZkSourceStream::ReadInt32() {
-    unsigned char b[4];
-    ReadBuffer(b, 4);
-    return std::int32_t(GetU32LE(b));
-}
-
 void TZkSourceStream::WriteDouble(double value) {
-    QByteArray bytes;
-    ByteWriter(bytes).f64(value);
-    WriteBuffer(bytes.constData(), bytes.size());
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    unsigned char b[8];
+    PutU32LE(b, std::uint32_t(bits));
+    PutU32LE(b + 4, std::uint32_t(bits >> 32));
+    WriteBuffer(b, 8);
 }
 
 double TZkSourceStream::ReadDouble() {
@@ -341,13 +312,25 @@ void TZkSourceStream::WriteString(const QString& text, int max) {
         qsizetype length = size;
         if (max > 0 && length > max) length = max;
         if (length > 0xFFFF) length = 0xFFFF;
-        m_scratch.resize(std::size_t(length) + 3);
-        char* out = m_scratch.data();
+        // Straight into the output array where the stream writes into one.
+        char* out = nullptr;
+        if (m_out) {
+            if (m_outPos + length + 3 > m_outEnd) GrowOut(m_outPos + length + 3);
+            out = m_outData + m_outPos;
+        } else {
+            m_scratch.resize(std::size_t(length) + 3);
+            out = m_scratch.data();
+        }
         out[0] = char(length & 0xFF);
         out[1] = char(length >> 8);
         for (qsizetype i = 0; i < length; ++i) out[2 + i] = char(chars[i]);
         out[2 + length] = 0;
-        WriteBuffer(out, length + 3);
+        if (m_out) {
+            m_outPos += length + 3;
+            if (m_outPos > m_outSize) m_outSize = m_outPos;
+        } else {
+            WriteBuffer(out, length + 3);
+        }
         return;
     }
     QByteArray bytes = ToAnsi(text);
@@ -387,14 +370,6 @@ QString TZkSourceStream::ReadString() {
     return size == 0 ? QString() : FromAnsi(text, size);
 }
 
-void TZkSourceStream::WriteGUID(const TGUID& guid) { WriteBuffer(guid.Bytes.data(), 16); }
-
-TGUID TZkSourceStream::ReadGUID() {
-    TGUID guid;
-    ReadBuffer(guid.Bytes.data(), 16);
-    return guid;
-}
-
 void TZkSourceStream::WriteData(const QByteArray& data) {
     WriteInt32(std::int32_t(data.size()));
     WriteBuffer(data.constData(), data.size());
@@ -409,12 +384,24 @@ QByteArray TZkSourceStream::ReadData() {
 
 void TZkSourceStream::WriteTag(const TZkSourceObject& object) {
     const char* name = object.ClassName();
-    const std::size_t length = std::strlen(name);
-    if (length <= std::size_t(kZkMaxClassName) &&
-        std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Class names are literals: each is measured once per thread, then known by its address.
+    struct KnownName {
+        const char* Name = nullptr;
+        std::size_t Length = 0;
+        bool Plain = false;
+    };
+    thread_local std::array<KnownName, 64> known;
+    KnownName& entry = known[(reinterpret_cast<std::uintptr_t>(name) >> 3) % known.size()];
+    if (entry.Name != name) {
+        const std::size_t length = std::strlen(name);
+        const bool plain = length <= std::size_t(kZkMaxClassName) &&
+                           std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        entry = KnownName{name, length, plain};
+    }
+    if (entry.Plain) {
         // Class names are ASCII: written as they are, without a text conversion.
-        WriteUInt16(std::uint16_t(length));
-        WriteBuffer(name, qint64(length) + 1); // with the NUL that ends it
+        WriteUInt16(std::uint16_t(entry.Length));
+        WriteBuffer(name, qint64(entry.Length) + 1); // with the NUL that ends it
     } else {
         WriteString(QString::fromLatin1(name), kZkMaxClassName);
     }
@@ -461,30 +448,35 @@ std::unique_ptr<TZkSourceObject> TZkSourceStream::ReadObject(TZkSourceObject* ow
     const qint64 start = GetPosition();
     QByteArray scratch;
     const auto [name, nameSize] = ReadStringView(scratch);
-    // Copied: reading the GUID may refill the window the name lies in.
-    std::array<char, kZkMaxClassName> shortName;
-    QByteArray className;
-    if (nameSize <= qsizetype(shortName.size())) {
-        std::memcpy(shortName.data(), name, std::size_t(nameSize));
-        className = QByteArray::fromRawData(shortName.data(), nameSize);
-    } else {
-        className = QByteArray(name, nameSize);
-    }
+    // Looked up before the GUID is read: that may refill the window the name lies in.
+    const TZkSourceFactory factory = FactoryOf(name, nameSize);
     const TGUID guid = ReadGUID();
     m_peekStart = start;
     m_peekEnd = GetPosition();
     m_peekGuid = guid;
     SetPosition(start);
 
+    if (!factory) throw EZkError(QStringLiteral("Classe desconhecida"));
     std::unique_ptr<TZkSourceObject> object;
     {
         const ZkConstructForLoadScope loading;
-        object = TZkClassRegistry::Create(className, owner);
+        object = factory(owner);
     }
-    if (!object) throw EZkError(QStringLiteral("Classe desconhecida"));
     if (accept && !accept(*object)) return nullptr;
     object->LoadFromStream(*this); // on failure the object is freed and leaves the stream
     return object;
+}
+
+TZkSourceFactory TZkSourceStream::FactoryOf(const char* name, qsizetype size) {
+    for (const KnownClass& known : m_classes)
+        if (known.Size == size && std::memcmp(known.Name.data(), name, std::size_t(size)) == 0) return known.Factory;
+    const TZkSourceFactory factory = TZkClassRegistry::Find(QByteArray(name, size));
+    if (factory && size <= kZkMaxClassName) {
+        KnownClass known{{}, size, factory};
+        std::memcpy(known.Name.data(), name, std::size_t(size));
+        m_classes.push_back(known);
+    }
+    return factory;
 }
 
 void TZkSourceStream::WriteVersionMarker() {
@@ -561,6 +553,23 @@ bool TZkSourceStream::ResolveReferences() {
             if (m_loaded[i].Object && m_loaded[i].Guid == guid) return m_loaded[i].Object;
         return nullptr;
     };
+    // Referrers, table slots, entries and targets lie all over memory. References further on
+    // are fetched ahead in stages, each stage using what the one before brought in: the slot
+    // of reference I + 3D with its referrer, the entry the slot names for I + 2D, the target
+    // for I + D.
+    constexpr std::size_t kAhead = 8;
+    const auto prefetchSlot = [&](const TGUIDReference& reference) {
+        __builtin_prefetch(reference.Referrer);
+        __builtin_prefetch(&first[std::size_t(hashOf(reference.GUID)) & mask]);
+    };
+    const auto prefetchEntry = [&](const TGUIDReference& reference) {
+        const std::int32_t at = first[std::size_t(hashOf(reference.GUID)) & mask];
+        if (at >= 0) __builtin_prefetch(&m_loaded[std::size_t(at)]);
+    };
+    const auto prefetchTarget = [&](const TGUIDReference& reference) {
+        const std::int32_t at = first[std::size_t(hashOf(reference.GUID)) & mask];
+        if (at >= 0) __builtin_prefetch(m_loaded[std::size_t(at)].Object);
+    };
 
     // Nothing is retried, and references queued by a ResolveReference override are not
     // resolved in this pass: only those queued so far are taken, each once.
@@ -581,6 +590,9 @@ bool TZkSourceStream::ResolveReferences() {
     } done{*this, count};
     m_resolving = true;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + 3 * kAhead < count) prefetchSlot(m_pending[i + 3 * kAhead]);
+        if (i + 2 * kAhead < count) prefetchEntry(m_pending[i + 2 * kAhead]);
+        if (i + kAhead < count) prefetchTarget(m_pending[i + kAhead]);
         const TGUIDReference& reference = m_pending[i];
         TZkSourceObject* referrer = reference.Referrer;
         if (!referrer) continue; // freed during the load, or taken before

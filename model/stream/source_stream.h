@@ -17,7 +17,9 @@
 // constructor-made part) drops out of both by itself, so resolution never touches a freed
 // object.
 
+#include "model/base/byte_io.h"
 #include "model/base/errors.h"
+#include "model/stream/class_registry.h"
 #include "model/stream/source_object.h"
 
 #include <QByteArray>
@@ -142,14 +144,35 @@ public:
     // Bytes left to read.
     qint64 Remaining() const;
 
-    void WriteByte(std::uint8_t value);
-    std::uint8_t ReadByte();
+    // The fixed-size fields are inline: a tree is written and read a field at a time.
+    void WriteByte(std::uint8_t value) { WriteBuffer(&value, 1); }
+    std::uint8_t ReadByte() {
+        std::uint8_t value = 0;
+        ReadBuffer(&value, 1);
+        return value;
+    }
     void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
     bool ReadBool() { return ReadByte() != 0; }
-    void WriteUInt16(std::uint16_t value);
-    std::uint16_t ReadUInt16();
-    void WriteInt32(std::int32_t value);
-    std::int32_t ReadInt32();
+    void WriteUInt16(std::uint16_t value) {
+        unsigned char b[2];
+        PutU16LE(b, value);
+        WriteBuffer(b, 2);
+    }
+    std::uint16_t ReadUInt16() {
+        unsigned char b[2];
+        ReadBuffer(b, 2);
+        return GetU16LE(b);
+    }
+    void WriteInt32(std::int32_t value) {
+        unsigned char b[4];
+        PutU32LE(b, std::uint32_t(value));
+        WriteBuffer(b, 4);
+    }
+    std::int32_t ReadInt32() {
+        unsigned char b[4];
+        ReadBuffer(b, 4);
+        return std::int32_t(GetU32LE(b));
+    }
     void WriteUInt32(std::uint32_t value) { WriteInt32(std::int32_t(value)); }
     std::uint32_t ReadUInt32() { return std::uint32_t(ReadInt32()); }
     void WriteDouble(double value);
@@ -192,8 +215,12 @@ public:
         r.Bottom = ReadInt32();
     }
 
-    void WriteGUID(const TGUID& guid);
-    TGUID ReadGUID();
+    void WriteGUID(const TGUID& guid) { WriteBuffer(guid.Bytes.data(), 16); }
+    TGUID ReadGUID() {
+        TGUID guid;
+        ReadBuffer(guid.Bytes.data(), 16);
+        return guid;
+    }
 
     // Embedded data: int32 size N, then N bytes; an empty array is written as size 0.
     void WriteData(const QByteArray& data);
@@ -294,6 +321,15 @@ private:
     void FinishOut();
     void FlushBlock();
     std::string m_scratch;
+    // The classes this stream constructed, by name: a tree holds a handful of classes, each
+    // named in thousands of tags, and the registry's table is looked up once for each.
+    struct KnownClass {
+        std::array<char, kZkMaxClassName> Name;
+        qsizetype Size;
+        TZkSourceFactory Factory;
+    };
+    std::vector<KnownClass> m_classes;
+    TZkSourceFactory FactoryOf(const char* name, qsizetype size);
     std::int32_t m_version = 0;
     bool m_damaged = false;
     // Records being read, one inside the other.

@@ -10,6 +10,8 @@ namespace {
 // Room made at once for the items a count announces: a damaged count (bounded only by the
 // bytes left) cannot claim more, and a longer list grows as it is read.
 constexpr std::int32_t kMaxReserved = 1 << 16;
+// Bytes from the start of a list item asked for ahead of writing it.
+constexpr int kPrefetchBytes = 1024;
 } // namespace
 
 TZkList::~TZkList() { Clear(); }
@@ -70,7 +72,18 @@ void TZkList::ClearItemGUIDs() {
 void TZkList::SaveToStream(TZkSourceStream& stream) {
     TZkSourceObject::SaveToStream(stream);
     stream.WriteInt32(Count());
-    for (auto& item : m_items) stream.WriteObject(item.get());
+    // The items are separate blocks of memory: the next one (and what was allocated right after
+    // it, its parts mostly) is asked for while this one is written.
+    const auto prefetch = [](const TZkSourceObject* item) {
+        const char* at = reinterpret_cast<const char*>(item);
+        for (int line = 0; line < kPrefetchBytes; line += 64) __builtin_prefetch(at + line);
+    };
+    const std::size_t count = m_items.size();
+    if (count > 0) prefetch(m_items[0].get());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count) prefetch(m_items[i + 1].get());
+        stream.WriteObject(m_items[i].get());
+    }
 }
 
 void TZkList::LoadFromStream(TZkSourceStream& stream) {

@@ -19,6 +19,7 @@
 #include "model/stream/source_object.h"
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class TZkList : public TZkSourceObject {
@@ -80,7 +81,16 @@ public:
     T* Get(int index) const { return static_cast<T*>(GetItem(index)); }
 
 protected:
-    bool Accepts(const TZkSourceObject& item) const override { return dynamic_cast<const T*>(&item) != nullptr; }
+    bool Accepts(const TZkSourceObject& item) const override {
+        // Every item a stream reads is checked: the last class found to be a T is taken
+        // without a dynamic_cast (lists hold one or two classes each).
+        thread_local const std::type_info* accepted = nullptr;
+        const std::type_info& type = typeid(item);
+        if (&type == accepted) return true;
+        if (dynamic_cast<const T*>(&item) == nullptr) return false;
+        accepted = &type;
+        return true;
+    }
 };
 
 // Makes a T owned by List with Owner as its owner, appends it and returns it.
@@ -136,6 +146,12 @@ public:
     void Delete(int index);
     // Empties the list; frees nothing.
     void Clear() { m_entries.clear(); }
+    // Asks the processor for the objects referred to ahead of SaveToStream, which reads their
+    // GUIDs: those objects lie elsewhere in memory, and writers call this before their own
+    // fields so that the fetch overlaps with writing them.
+    void PrefetchTargets() const {
+        for (const TZkReference& entry : m_entries) __builtin_prefetch(entry.Get());
+    }
 
     // The inline record: int32 count, then one 16-byte reference per entry. Each object
     // referred to is given an identity first (EnsureGUID), so that the GUID matches the tag

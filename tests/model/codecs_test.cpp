@@ -19,6 +19,8 @@ TEST(TextCodec, EveryByteRoundTrips) {
 
 TEST(TextCodec, MapsTheWindowsRange) {
     EXPECT_EQ(FromAnsi(QByteArray("\x80\x93\xE7\x81")), QString::fromUtf16(u"\u20AC\u201C\u00E7\u0081"));
+    // Text without a byte of 0x80..0x9F takes the bulk Latin-1 conversion.
+    EXPECT_EQ(FromAnsi(QByteArray("S\xE9rie \xA0\xFF")), QString::fromUtf16(u"S\u00E9rie \u00A0\u00FF"));
     EXPECT_EQ(ToAnsi(QStringLiteral("Série")), QByteArray("S\xE9rie"));
     EXPECT_EQ(ToAnsi(QString::fromUtf16(u"\u4E2D\U0001F600x")), QByteArray("??x"));
 }
