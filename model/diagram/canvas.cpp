@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <QHash>
 
@@ -172,13 +173,14 @@ void SourceOver(QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-// Text that lays out as one run of glyphs: no control characters (line breaks, tabs), no
-// "&" taken as a prefix, and no blank at either end (drawText aligns by the advance with
+// Text that lays out as one run of glyphs: no control characters (line breaks, tabs, the
+// separator drawText splits length variants at), no "&" taken as a prefix, and no blank at
+// either end (drawText aligns by the advance with
 // blanks, the laid-out text by its width without them).
 bool PlainLine(const QString& text, unsigned flags) {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
     for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x9c || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
     return true;
 }
 
@@ -305,6 +307,66 @@ public:
         return at;
     }
 
+    // A text laid out once as drawText(Area, qtFlags) lays it out, and where drawText draws
+    // its lines relative to Area. Drawing the kept lines there draws the same glyphs at the
+    // same places as drawText, which lays the text out anew on every call.
+    struct LaidText {
+        std::shared_ptr<QTextLayout> Layout;
+        std::vector<qreal> X; // of each line
+        qreal Y = 0;
+        bool Clip = false; // drawText clips the text to the area
+    };
+    const LaidText& LaidOut(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
+        const Font& f = Get(font);
+        const QPaintDevice* device = painter.device();
+        const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+        const Qt::LayoutDirection direction = painter.layoutDirection();
+        const Key key{f.Id, kLaid, area.width(), area.height(), unsigned(qtFlags) | (unsigned(direction) << 30), dpi, text};
+        if (const auto it = m_laid.constFind(key); it != m_laid.cend()) return it.value();
+        if (m_laid.size() >= kMaxLaid) m_laid.clear();
+        // As drawText lays a text out: the painter's font and direction, left aligned, lines as wide as the
+        // area when words wrap, each line on the whole pixel below the one before, and no
+        // more lines than reach the bottom of the area unless the text is not clipped.
+        auto layout = std::make_shared<QTextLayout>(text, painter.font());
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        const bool clips = !(qtFlags & Qt::TextDontClip);
+        const qreal lineWidth = (qtFlags & Qt::TextWordWrap) ? std::max<qreal>(0, area.width()) : qreal(0x01000000);
+        const qreal leading = QFontMetricsF(painter.font()).leading();
+        qreal height = -leading;
+        qreal width = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(lineWidth);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = std::max(width, line.naturalTextWidth());
+            if (clips && height >= area.height()) break;
+        }
+        layout->endLayout();
+        // Down by the whole text's height; across each line by its advance, the text's box
+        // by its widest line.
+        LaidText laid;
+        if (qtFlags & Qt::AlignBottom)
+            laid.Y = area.height() - height;
+        else if (qtFlags & Qt::AlignVCenter)
+            laid.Y = (area.height() - height) / 2;
+        auto across = [&](qreal w) {
+            if (qtFlags & Qt::AlignRight) return area.width() - w;
+            if (qtFlags & Qt::AlignHCenter) return (area.width() - w) / 2;
+            return qreal(0);
+        };
+        for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
+        const QRectF box(across(width), laid.Y, width, height);
+        laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
+        laid.Layout = std::move(layout);
+        return m_laid.insert(key, laid).value();
+    }
+
     // Sets Font on the painter unless it was the last font set on it since the binding.
     void SetFont(QPainter& painter, const TZkFont& font) {
         const Font& f = Get(font);
@@ -319,7 +381,8 @@ public:
 private:
     static constexpr std::size_t kMaxFonts = 64;
     static constexpr qsizetype kMaxTexts = 50000;
-    enum : int { kExtent, kBlock, kCell, kLine };
+    static constexpr qsizetype kMaxLaid = 10000;
+    enum : int { kExtent, kBlock, kCell, kLine, kLaid };
     struct Key {
         int FontId;
         int Kind;
@@ -352,6 +415,7 @@ private:
         m_texts.clear();
         m_static.clear();
         m_lines.clear();
+        m_laid.clear();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -363,6 +427,7 @@ private:
     static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
+    QHash<Key, LaidText> m_laid;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -576,11 +641,28 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     if (!color.isValid()) return size.height();
     m_painter->setPen(color);
     // A plain line of text is laid out once and drawn where drawText would put it.
-    if (PlainLine(text, flags))
+    if (PlainLine(text, flags)) {
         if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
             m_painter->drawStaticText(QPointF(area.topLeft()) + *at, texts.Static(Font, text).Text);
             return size.height();
         }
+    }
+    // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
+    // drawText treats apart are left to it: prefixes, line breaks, tabs, blanks at the ends,
+    // text laid out right to left, and underlines and strike-outs (drawn after the glyphs).
+    const Qt::LayoutDirection direction = m_painter->layoutDirection();
+    const bool leftToRight = direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+    if (leftToRight && PlainLine(text, flags) && !(Font.Style & (fsUnderline | fsStrikeOut))) {
+        const TextCache::LaidText& laid = texts.LaidOut(*m_painter, Font, area, qtFlags, text);
+        if (laid.Clip) {
+            m_painter->save();
+            m_painter->setClipRect(QRectF(area), Qt::IntersectClip);
+        }
+        for (int i = 0; i < laid.Layout->lineCount(); ++i)
+            laid.Layout->lineAt(i).draw(m_painter, QPointF(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y));
+        if (laid.Clip) m_painter->restore();
+        return size.height();
+    }
     m_painter->drawText(area, qtFlags, text);
     return size.height();
 }
