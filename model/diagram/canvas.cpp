@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -154,6 +155,107 @@ struct MadeTools {
 MadeTools& Tools() {
     thread_local MadeTools tools;
     return tools;
+}
+
+// Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
+// without anti-aliasing in opaque colours leaves every pixel it touches in exactly the pen's
+// or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
+// away: copying its picture with source-over puts the same pixels in place as drawing it,
+// for a fraction of the cost of stroking and filling it (a pin's arrow, a wide conduit).
+// A shape whose picture holds a pixel neither opaque nor empty is drawn as it is.
+class ShapePictures {
+public:
+    // A shape: its kind and points relative to its box (filled in by the caller), then the
+    // box's size and the pen and brush (filled in here).
+    struct Key {
+        static constexpr std::size_t kMaxPoints = 8;
+        std::array<std::int32_t, 2 * kMaxPoints + 10> V{};
+        bool operator==(const Key&) const = default;
+    };
+    friend std::size_t qHash(const Key& k, std::size_t seed) { return qHashBits(k.V.data(), sizeof k.V, seed); }
+
+    // The pixels of Draw (a shape drawn with the painter's pen and brush, relative to Box's
+    // top-left corner) copied to Box, when that gives what drawing it on Painter gives.
+    template <class Draw>
+    bool Paint(QPainter& painter, const QRect& box, Key key, Draw&& draw) {
+        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !Copyable(painter)) return false;
+        const QPen& pen = painter.pen();
+        const QBrush& brush = painter.brush();
+        auto* v = key.V.data() + 2 * Key::kMaxPoints + 1;
+        v[0] = box.width();
+        v[1] = box.height();
+        v[2] = std::int32_t(pen.color().rgba());
+        v[3] = pen.width();
+        v[4] = int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16;
+        v[5] = int(brush.style());
+        v[6] = std::int32_t(brush.color().rgba());
+        auto it = m_pictures.constFind(key);
+        if (it == m_pictures.cend()) {
+            if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
+            it = m_pictures.insert(key, Made(box.size(), pen, brush, draw));
+        }
+        if (it->isNull()) return false;
+        painter.drawImage(box.topLeft(), *it);
+        return true;
+    }
+
+private:
+    static constexpr qint64 kMaxArea = 4096;
+    static constexpr qsizetype kMaxPictures = 1024;
+
+    // Only where the picture's pixels land on whole pixels unchanged: no transform but a
+    // translation by whole pixels, source-over, full opacity, no anti-aliasing, solid opaque
+    // colours.
+    static bool Copyable(const QPainter& painter) {
+        const QTransform& t = painter.transform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+        if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0 ||
+            (painter.renderHints() & QPainter::Antialiasing))
+            return false;
+        const QPen& pen = painter.pen();
+        const QBrush& brush = painter.brush();
+        if (pen.style() != Qt::NoPen && (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255))
+            return false;
+        return brush.style() == Qt::NoBrush ||
+               (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity());
+    }
+
+    template <class Draw>
+    static QImage Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) return {};
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(pen);
+            p.setBrush(brush);
+            draw(p);
+        }
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255) return {};
+        }
+        return picture;
+    }
+
+    QHash<Key, QImage> m_pictures;
+};
+
+ShapePictures& Pictures() {
+    thread_local ShapePictures pictures;
+    return pictures;
+}
+
+// The box of Points grown by Margin pixels.
+QRect BoxOf(std::span<const TPoint> points, int margin) {
+    int l = points[0].X, t = points[0].Y, r = l, b = t;
+    for (const TPoint& p : points) {
+        l = std::min(l, p.X), r = std::max(r, p.X);
+        t = std::min(t, p.Y), b = std::max(b, p.Y);
+    }
+    return QRect(QPoint(l - margin, t - margin), QPoint(r + margin, b + margin));
 }
 
 // Prepares the painter for a shape: pen, brush and the pen's raster mode. The painter itself
@@ -520,6 +622,17 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
     m_penPos = {x, y};
     if (!m_painter || from == m_penPos) return;
     Prepare(*m_painter, *this, false);
+    // A wide line is stroked with round ends; its picture is copied instead (one-pixel lines
+    // have a fast path of their own).
+    if (Pen.Width > 1 && Pen.Style == TPenStyle::Solid) {
+        const TPoint ends[2] = {from, m_penPos};
+        const QRect box = BoxOf(ends, Pen.Width + 2);
+        const QPoint a(from.X - box.left(), from.Y - box.top());
+        const QPoint b(x - box.left(), y - box.top());
+        ShapePictures::Key key;
+        key.V = {1, a.x(), a.y(), b.x(), b.y()};
+        if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
+    }
     m_painter->drawLine(from.X, from.Y, x, y);
 }
 
@@ -537,6 +650,21 @@ void TZkCanvas::Polyline(std::span<const TPoint> points) {
 void TZkCanvas::Polygon(std::span<const TPoint> points) {
     if (!m_painter || points.size() < 2) return;
     Prepare(*m_painter, *this, true);
+    // Small polygons (the arrows of pins) are copied from their picture.
+    if (points.size() <= ShapePictures::Key::kMaxPoints) {
+        const QRect box = BoxOf(points, Pen.Width + 2);
+        ShapePictures::Key key;
+        key.V[0] = 2 + int(points.size());
+        QPoint shape[ShapePictures::Key::kMaxPoints];
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            shape[i] = QPoint(points[i].X - box.left(), points[i].Y - box.top());
+            key.V[1 + 2 * i] = shape[i].x();
+            key.V[2 + 2 * i] = shape[i].y();
+        }
+        if (Pictures().Paint(*m_painter, box, key,
+                             [&](QPainter& p) { p.drawPolygon(shape, int(points.size()), Qt::OddEvenFill); }))
+            return;
+    }
     m_painter->drawPolygon(PolygonOf(points), Qt::OddEvenFill);
 }
 
@@ -582,7 +710,14 @@ void TZkCanvas::Ellipse(const TRect& r) {
     const TRect n = Normalized(r);
     if (!m_painter || n.IsEmpty()) return;
     Prepare(*m_painter, *this, true);
-    m_painter->drawEllipse(OutlineOf(n));
+    // Small ellipses (hooks, round pins) are copied from their picture.
+    const QRect outline = OutlineOf(n);
+    const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
+    const QRect shape = outline.translated(-box.topLeft());
+    ShapePictures::Key key;
+    key.V = {3, shape.left(), shape.top(), shape.width(), shape.height()};
+    if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
+    m_painter->drawEllipse(outline);
 }
 
 void TZkCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
