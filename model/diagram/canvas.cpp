@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <QHash>
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -155,6 +157,107 @@ MadeTools& Tools() {
     return tools;
 }
 
+// Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
+// without anti-aliasing in opaque colours leaves every pixel it touches in exactly the pen's
+// or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
+// away: copying its picture with source-over puts the same pixels in place as drawing it,
+// for a fraction of the cost of stroking and filling it (a pin's arrow, a wide conduit).
+// A shape whose picture holds a pixel neither opaque nor empty is drawn as it is.
+class ShapePictures {
+public:
+    // A shape: its kind and points relative to its box (filled in by the caller), then the
+    // box's size and the pen and brush (filled in here).
+    struct Key {
+        static constexpr std::size_t kMaxPoints = 8;
+        std::array<std::int32_t, 2 * kMaxPoints + 10> V{};
+        bool operator==(const Key&) const = default;
+    };
+    friend std::size_t qHash(const Key& k, std::size_t seed) { return qHashBits(k.V.data(), sizeof k.V, seed); }
+
+    // The pixels of Draw (a shape drawn with the painter's pen and brush, relative to Box's
+    // top-left corner) copied to Box, when that gives what drawing it on Painter gives.
+    template <class Draw>
+    bool Paint(QPainter& painter, const QRect& box, Key key, Draw&& draw) {
+        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !Copyable(painter)) return false;
+        const QPen& pen = painter.pen();
+        const QBrush& brush = painter.brush();
+        auto* v = key.V.data() + 2 * Key::kMaxPoints + 1;
+        v[0] = box.width();
+        v[1] = box.height();
+        v[2] = std::int32_t(pen.color().rgba());
+        v[3] = pen.width();
+        v[4] = int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16;
+        v[5] = int(brush.style());
+        v[6] = std::int32_t(brush.color().rgba());
+        auto it = m_pictures.constFind(key);
+        if (it == m_pictures.cend()) {
+            if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
+            it = m_pictures.insert(key, Made(box.size(), pen, brush, draw));
+        }
+        if (it->isNull()) return false;
+        painter.drawImage(box.topLeft(), *it);
+        return true;
+    }
+
+private:
+    static constexpr qint64 kMaxArea = 4096;
+    static constexpr qsizetype kMaxPictures = 1024;
+
+    // Only where the picture's pixels land on whole pixels unchanged: no transform but a
+    // translation by whole pixels, source-over, full opacity, no anti-aliasing, solid opaque
+    // colours.
+    static bool Copyable(const QPainter& painter) {
+        const QTransform& t = painter.transform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+        if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0 ||
+            (painter.renderHints() & QPainter::Antialiasing))
+            return false;
+        const QPen& pen = painter.pen();
+        const QBrush& brush = painter.brush();
+        if (pen.style() != Qt::NoPen && (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255))
+            return false;
+        return brush.style() == Qt::NoBrush ||
+               (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity());
+    }
+
+    template <class Draw>
+    static QImage Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) return {};
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(pen);
+            p.setBrush(brush);
+            draw(p);
+        }
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255) return {};
+        }
+        return picture;
+    }
+
+    QHash<Key, QImage> m_pictures;
+};
+
+ShapePictures& Pictures() {
+    thread_local ShapePictures pictures;
+    return pictures;
+}
+
+// The box of Points grown by Margin pixels.
+QRect BoxOf(std::span<const TPoint> points, int margin) {
+    int l = points[0].X, t = points[0].Y, r = l, b = t;
+    for (const TPoint& p : points) {
+        l = std::min(l, p.X), r = std::max(r, p.X);
+        t = std::min(t, p.Y), b = std::max(b, p.Y);
+    }
+    return QRect(QPoint(l - margin, t - margin), QPoint(r + margin, b + margin));
+}
+
 // Prepares the painter for a shape: pen, brush and the pen's raster mode. The painter itself
 // skips what is unchanged.
 void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
@@ -172,13 +275,14 @@ void SourceOver(QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-// Text that lays out as one run of glyphs: no control characters (line breaks, tabs), no
-// "&" taken as a prefix, and no blank at either end (drawText aligns by the advance with
+// Text that lays out as one run of glyphs: no control characters (line breaks, tabs, the
+// separator drawText splits length variants at), no "&" taken as a prefix, and no blank at
+// either end (drawText aligns by the advance with
 // blanks, the laid-out text by its width without them).
 bool PlainLine(const QString& text, unsigned flags) {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
     for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x9c || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
     return true;
 }
 
@@ -305,6 +409,66 @@ public:
         return at;
     }
 
+    // A text laid out once as drawText(Area, qtFlags) lays it out, and where drawText draws
+    // its lines relative to Area. Drawing the kept lines there draws the same glyphs at the
+    // same places as drawText, which lays the text out anew on every call.
+    struct LaidText {
+        std::shared_ptr<QTextLayout> Layout;
+        std::vector<qreal> X; // of each line
+        qreal Y = 0;
+        bool Clip = false; // drawText clips the text to the area
+    };
+    const LaidText& LaidOut(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
+        const Font& f = Get(font);
+        const QPaintDevice* device = painter.device();
+        const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+        const Qt::LayoutDirection direction = painter.layoutDirection();
+        const Key key{f.Id, kLaid, area.width(), area.height(), unsigned(qtFlags) | (unsigned(direction) << 30), dpi, text};
+        if (const auto it = m_laid.constFind(key); it != m_laid.cend()) return it.value();
+        if (m_laid.size() >= kMaxLaid) m_laid.clear();
+        // As drawText lays a text out: the painter's font and direction, left aligned, lines as wide as the
+        // area when words wrap, each line on the whole pixel below the one before, and no
+        // more lines than reach the bottom of the area unless the text is not clipped.
+        auto layout = std::make_shared<QTextLayout>(text, painter.font());
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        const bool clips = !(qtFlags & Qt::TextDontClip);
+        const qreal lineWidth = (qtFlags & Qt::TextWordWrap) ? std::max<qreal>(0, area.width()) : qreal(0x01000000);
+        const qreal leading = QFontMetricsF(painter.font()).leading();
+        qreal height = -leading;
+        qreal width = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(lineWidth);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = std::max(width, line.naturalTextWidth());
+            if (clips && height >= area.height()) break;
+        }
+        layout->endLayout();
+        // Down by the whole text's height; across each line by its advance, the text's box
+        // by its widest line.
+        LaidText laid;
+        if (qtFlags & Qt::AlignBottom)
+            laid.Y = area.height() - height;
+        else if (qtFlags & Qt::AlignVCenter)
+            laid.Y = (area.height() - height) / 2;
+        auto across = [&](qreal w) {
+            if (qtFlags & Qt::AlignRight) return area.width() - w;
+            if (qtFlags & Qt::AlignHCenter) return (area.width() - w) / 2;
+            return qreal(0);
+        };
+        for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
+        const QRectF box(across(width), laid.Y, width, height);
+        laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
+        laid.Layout = std::move(layout);
+        return m_laid.insert(key, laid).value();
+    }
+
     // Sets Font on the painter unless it was the last font set on it since the binding.
     void SetFont(QPainter& painter, const TZkFont& font) {
         const Font& f = Get(font);
@@ -319,7 +483,8 @@ public:
 private:
     static constexpr std::size_t kMaxFonts = 64;
     static constexpr qsizetype kMaxTexts = 50000;
-    enum : int { kExtent, kBlock, kCell, kLine };
+    static constexpr qsizetype kMaxLaid = 10000;
+    enum : int { kExtent, kBlock, kCell, kLine, kLaid };
     struct Key {
         int FontId;
         int Kind;
@@ -352,6 +517,7 @@ private:
         m_texts.clear();
         m_static.clear();
         m_lines.clear();
+        m_laid.clear();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -363,6 +529,7 @@ private:
     static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
+    QHash<Key, LaidText> m_laid;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -455,6 +622,17 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
     m_penPos = {x, y};
     if (!m_painter || from == m_penPos) return;
     Prepare(*m_painter, *this, false);
+    // A wide line is stroked with round ends; its picture is copied instead (one-pixel lines
+    // have a fast path of their own).
+    if (Pen.Width > 1 && Pen.Style == TPenStyle::Solid) {
+        const TPoint ends[2] = {from, m_penPos};
+        const QRect box = BoxOf(ends, Pen.Width + 2);
+        const QPoint a(from.X - box.left(), from.Y - box.top());
+        const QPoint b(x - box.left(), y - box.top());
+        ShapePictures::Key key;
+        key.V = {1, a.x(), a.y(), b.x(), b.y()};
+        if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
+    }
     m_painter->drawLine(from.X, from.Y, x, y);
 }
 
@@ -472,6 +650,21 @@ void TZkCanvas::Polyline(std::span<const TPoint> points) {
 void TZkCanvas::Polygon(std::span<const TPoint> points) {
     if (!m_painter || points.size() < 2) return;
     Prepare(*m_painter, *this, true);
+    // Small polygons (the arrows of pins) are copied from their picture.
+    if (points.size() <= ShapePictures::Key::kMaxPoints) {
+        const QRect box = BoxOf(points, Pen.Width + 2);
+        ShapePictures::Key key;
+        key.V[0] = 2 + int(points.size());
+        QPoint shape[ShapePictures::Key::kMaxPoints];
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            shape[i] = QPoint(points[i].X - box.left(), points[i].Y - box.top());
+            key.V[1 + 2 * i] = shape[i].x();
+            key.V[2 + 2 * i] = shape[i].y();
+        }
+        if (Pictures().Paint(*m_painter, box, key,
+                             [&](QPainter& p) { p.drawPolygon(shape, int(points.size()), Qt::OddEvenFill); }))
+            return;
+    }
     m_painter->drawPolygon(PolygonOf(points), Qt::OddEvenFill);
 }
 
@@ -517,7 +710,14 @@ void TZkCanvas::Ellipse(const TRect& r) {
     const TRect n = Normalized(r);
     if (!m_painter || n.IsEmpty()) return;
     Prepare(*m_painter, *this, true);
-    m_painter->drawEllipse(OutlineOf(n));
+    // Small ellipses (hooks, round pins) are copied from their picture.
+    const QRect outline = OutlineOf(n);
+    const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
+    const QRect shape = outline.translated(-box.topLeft());
+    ShapePictures::Key key;
+    key.V = {3, shape.left(), shape.top(), shape.width(), shape.height()};
+    if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
+    m_painter->drawEllipse(outline);
 }
 
 void TZkCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
@@ -576,11 +776,28 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     if (!color.isValid()) return size.height();
     m_painter->setPen(color);
     // A plain line of text is laid out once and drawn where drawText would put it.
-    if (PlainLine(text, flags))
+    if (PlainLine(text, flags)) {
         if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
             m_painter->drawStaticText(QPointF(area.topLeft()) + *at, texts.Static(Font, text).Text);
             return size.height();
         }
+    }
+    // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
+    // drawText treats apart are left to it: prefixes, line breaks, tabs, blanks at the ends,
+    // text laid out right to left, and underlines and strike-outs (drawn after the glyphs).
+    const Qt::LayoutDirection direction = m_painter->layoutDirection();
+    const bool leftToRight = direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+    if (leftToRight && PlainLine(text, flags) && !(Font.Style & (fsUnderline | fsStrikeOut))) {
+        const TextCache::LaidText& laid = texts.LaidOut(*m_painter, Font, area, qtFlags, text);
+        if (laid.Clip) {
+            m_painter->save();
+            m_painter->setClipRect(QRectF(area), Qt::IntersectClip);
+        }
+        for (int i = 0; i < laid.Layout->lineCount(); ++i)
+            laid.Layout->lineAt(i).draw(m_painter, QPointF(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y));
+        if (laid.Clip) m_painter->restore();
+        return size.height();
+    }
     m_painter->drawText(area, qtFlags, text);
     return size.height();
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -86,6 +87,159 @@ TEST_F(PaintPixels, ScrolledPictureAndARepaintAfterAnEdit) {
     EXPECT_TRUE(Matches("paint_scrolled"));
     a->MoveTo({a->Bounds.Left + 40, a->Bounds.Top + 20});
     EXPECT_TRUE(Matches("paint_scrolled_moved"));
+}
+
+// The canvas keeps the layout of a text and draws its lines itself: every pixel as
+// QPainter::drawText draws it, for texts of one line and of several, between pixels and on
+// them, inside the area and clipped by it (areas narrower than the text, of no or negative
+// height), and drawn again from what the first drawing kept.
+TEST(CanvasText, DrawsThePixelsOfDrawText) {
+    const QString texts[] = {QStringLiteral("TMR"), QStringLiteral("199"),
+                             QStringLiteral("Comentário do grupo 7: liga a saída quando as entradas valem")};
+    const unsigned flagSets[] = {dtWordBreak | dtCenter, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix,
+                                 dtSingleLine | dtRight | dtBottom, dtWordBreak | dtLeft, dtSingleLine | dtLeft | dtNoClip};
+    const QSize areas[] = {{8, 3}, {1, -2}, {37, 7}, {80, 30}, {16, 7}, {0, 5}};
+    int differing = 0;
+    int cases = 0;
+    for (const int height : {1, 2, 3, 5, 11})
+        for (const QString& text : texts)
+            for (const unsigned flags : flagSets)
+                for (const QSize area : areas)
+                    for (const int left : {40, 41, 43}) {
+                        const TZkFont font{QStringLiteral("Arial"), height, 0, clBlack};
+                        QImage canvasImage(180, 90, QImage::Format_ARGB32_Premultiplied);
+                        QImage qtImage(canvasImage.size(), canvasImage.format());
+                        canvasImage.fill(Qt::white);
+                        qtImage.fill(Qt::white);
+                        {
+                            TZkCanvas canvas;
+                            QPainter painter(&canvasImage);
+                            painter.translate(3, 1);
+                            TZkCanvasBinding binding(canvas, &painter);
+                            canvas.Font = font;
+                            canvas.Brush.Style = TBrushStyle::Clear;
+                            for (const int top : {20, 50}) {
+                                TRect r{left, top, left + area.width(), top + area.height()};
+                                canvas.DrawText(text, r, flags);
+                            }
+                        }
+                        {
+                            QPainter painter(&qtImage);
+                            painter.translate(3, 1);
+                            QFont made(QStringLiteral("Arial"));
+                            made.setPixelSize(height);
+                            painter.setFont(made);
+                            painter.setPen(Qt::black);
+                            int qtFlags = Qt::AlignTop | Qt::AlignLeft;
+                            if (flags & dtCenter) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignHCenter;
+                            if (flags & dtRight) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignRight;
+                            if (flags & dtSingleLine) {
+                                qtFlags |= Qt::TextSingleLine;
+                                if (flags & dtVCenter) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignVCenter;
+                                if (flags & dtBottom) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignBottom;
+                            }
+                            if (flags & dtWordBreak) qtFlags |= Qt::TextWordWrap;
+                            if (!(flags & dtNoPrefix)) qtFlags |= Qt::TextShowMnemonic;
+                            if (flags & dtNoClip) qtFlags |= Qt::TextDontClip;
+                            for (const int top : {20, 50})
+                                painter.drawText(QRect(left, top, area.width(), area.height()), qtFlags, text);
+                        }
+                        ++cases;
+                        if (canvasImage != qtImage) {
+                            if (!differing)
+                                ADD_FAILURE()
+                                    << "first difference: \"" << text.toStdString() << "\" at " << height << " px, flags "
+                                    << flags << ", area " << area.width() << " x " << area.height() << " at " << left;
+                            ++differing;
+                        }
+                    }
+    EXPECT_EQ(differing, 0) << "of " << cases << " texts";
+}
+
+// The canvas copies small shapes from pictures it keeps: every pixel as QPainter draws the
+// shape, wherever it lies (also at the edge of the image and under a clip), with the pen and
+// brush the canvas draws with (wide pens with round ends).
+TEST(CanvasShapes, DrawThePixelsOfQPainter) {
+    struct Shape {
+        const char* Name;
+        int PenWidth;
+        std::vector<TPoint> Points; // a line's ends, a polygon's corners, an ellipse's box
+    };
+    const Shape shapes[] = {
+        {"line", 2, {{0, 0}, {37, 0}}},
+        {"line", 2, {{0, 0}, {0, 9}}},
+        {"line", 3, {{0, 0}, {11, 4}}},
+        {"line", 5, {{0, 0}, {-6, 13}}},
+        {"arrow", 1, {{0, -5}, {5, 0}, {0, 5}}},
+        {"arrow", 1, {{-1, -5}, {-6, 0}, {-1, 5}}},
+        {"arrow", 2, {{0, 0}, {7, 3}, {2, 9}, {-3, 4}}},
+        {"ellipse", 1, {{-3, -3}, {3, 3}}},
+        {"ellipse", 2, {{0, 0}, {9, 5}}},
+    };
+    const QPoint places[] = {{20, 20}, {57, 33}, {1, 2}, {118, 71}, {-2, 40}};
+    int differing = 0;
+    for (const Shape& shape : shapes)
+        for (const QPoint shift : {QPoint(0, 0), QPoint(3, 1)}) {
+            QImage canvasImage(120, 80, QImage::Format_ARGB32_Premultiplied);
+            QImage qtImage(canvasImage.size(), canvasImage.format());
+            canvasImage.fill(Qt::white);
+            qtImage.fill(Qt::white);
+            const QRect clip(10, 5, 100, 60);
+            {
+                TZkCanvas canvas;
+                QPainter painter(&canvasImage);
+                painter.translate(shift);
+                TZkCanvasBinding binding(canvas, &painter);
+                canvas.Pen = {clRed, shape.PenWidth, TPenStyle::Solid, TPenMode::Copy};
+                canvas.Brush = {RGBColor(0, 0, 255), TBrushStyle::Solid};
+                for (const QPoint at : places)
+                    for (const bool clipped : {false, true}) {
+                        std::vector<TPoint> points;
+                        for (const TPoint& p : shape.Points) points.push_back({p.X + at.x(), p.Y + at.y()});
+                        if (clipped)
+                            canvas.IntersectClipRect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+                        if (std::string(shape.Name) == "line")
+                            canvas.Line(points[0].X, points[0].Y, points[1].X, points[1].Y);
+                        else if (std::string(shape.Name) == "arrow")
+                            canvas.Polygon(points);
+                        else
+                            canvas.Ellipse({points[0].X, points[0].Y, points[1].X, points[1].Y});
+                        if (clipped) canvas.RestoreClip();
+                    }
+            }
+            {
+                QPainter painter(&qtImage);
+                painter.translate(shift);
+                QPen pen(Qt::red);
+                pen.setWidth(shape.PenWidth);
+                pen.setCapStyle(shape.PenWidth == 1 ? Qt::FlatCap : Qt::RoundCap);
+                pen.setJoinStyle(shape.PenWidth == 1 ? Qt::MiterJoin : Qt::RoundJoin);
+                painter.setPen(pen);
+                for (const QPoint at : places)
+                    for (const bool clipped : {false, true}) {
+                        if (clipped) painter.setClipRect(clip);
+                        QPolygon points;
+                        for (const TPoint& p : shape.Points) points.append(QPoint(p.X, p.Y) + at);
+                        if (std::string(shape.Name) == "line") {
+                            painter.setBrush(Qt::NoBrush);
+                            painter.drawLine(points[0], points[1]);
+                        } else if (std::string(shape.Name) == "arrow") {
+                            painter.setBrush(Qt::blue);
+                            painter.drawPolygon(points, Qt::OddEvenFill);
+                        } else {
+                            painter.setBrush(Qt::blue);
+                            painter.drawEllipse(QRect(points[0], points[1] - QPoint(2, 2))); // the canvas's outline
+                        }
+                        painter.setClipping(false);
+                    }
+            }
+            if (canvasImage != qtImage) {
+                ADD_FAILURE() << shape.Name << " of pen " << shape.PenWidth << " differs, painter moved by " << shift.x()
+                              << ", " << shift.y();
+                ++differing;
+            }
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace
