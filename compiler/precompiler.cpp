@@ -174,12 +174,15 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
 }
 
 std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
-    if (entry && (TypeKind(entry) & tkSocketControl)) {
-        const std::int32_t number = static_cast<const TZkSocketControl*>(entry)->Socket().NodeIndex;
-        if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == entry)
-            return std::uint32_t(number);
-    }
+    if (entry && (TypeKind(entry) & tkSocketControl)) return SocketEntryNumber(static_cast<const TZkSocketControl*>(entry));
     return m_entryNumbers.Find(entry);
+}
+
+std::uint32_t TPreCompiler::SocketEntryNumber(const TZkSocketControl* socket) const {
+    const std::int32_t number = socket->Socket().NodeIndex;
+    if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == socket)
+        return std::uint32_t(number);
+    return m_entryNumbers.Find(socket);
 }
 
 std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
@@ -189,8 +192,16 @@ std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     return m_entryCount - 1;
 }
 
-const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSourceObject* entry) const {
-    const std::uint32_t number = EntryNumber(entry);
+std::uint32_t TPreCompiler::MakeEntry(TZkSocketControl* socket) {
+    if (!socket) return MakeEntry(static_cast<TZkSourceObject*>(nullptr));
+    if (const std::uint32_t number = SocketEntryNumber(socket); number != TPointerNumbers::kNone) return number;
+    m_entryNumbers.Number(socket, m_entryCount);
+    NewEntry(socket);
+    return m_entryCount - 1;
+}
+
+const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* socket) const {
+    const std::uint32_t number = socket ? SocketEntryNumber(socket) : m_entryNumbers.Find(nullptr);
     return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
@@ -376,10 +387,10 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
         auto* block = static_cast<TZkBlock*>(item);
         const TZkConnectionList& pins = block->GetPins();
         const bool label = kind & okLabel;
-        for (int i = 0; i < pins.Count(); ++i) {
-            TZkSourceObject* pinItem = pins.GetItem(i);
-            if (!pinItem || !(TypeKind(pinItem) & tkConnection)) continue;
-            auto* pin = static_cast<TZkConnection*>(pinItem);
+        const int pinCount = pins.Count();
+        for (int i = 0; i < pinCount; ++i) {
+            TZkConnection* pin = Entry(pins.Get(i)).Pin;
+            if (!pin) continue;
             const TZkSocket& socket = pin->Socket();
             if (socket.Direction != 1 && socket.Direction != 2) continue;
             if (ReuseWalk(pin, kind, block)) continue;
@@ -431,26 +442,29 @@ bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const T
     return true;
 }
 
+struct TPreCompiler::GrowFrame {
+    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
+    TZkConnection* Pin;
+    const TZkSourceObject* PinOwner;
+    std::uint8_t PinOwnerKind;
+    int Index = -1; // the entry of Pin's connected-to list being worked on
+    Step At = NextEntry;
+    EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
+    TZkSourceObject* Owner = nullptr;
+    int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
+    int E = 0; // entry of that inner pin's list
+};
+
 bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
     // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
     // Each frame goes through the entries of its pin's connected-to list in order; a pin to
     // follow pushes a frame, and the entry's work resumes where it stopped once that frame is
     // done: the visiting order is that of a recursive walk.
-    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
-    struct Frame {
-        TZkConnection* Pin;
-        const TZkSourceObject* PinOwner;
-        std::uint8_t PinOwnerKind;
-        int Index = -1; // the entry of Pin's connected-to list being worked on
-        Step At = NextEntry;
-        EntryInfo* Info = nullptr; // that entry (the map keeps its elements in place)
-        TZkSourceObject* Owner = nullptr;
-        int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
-        int E = 0; // entry of that inner pin's list
-    };
-    std::vector<Frame> stack;
-    stack.reserve(32);
+    using Frame = GrowFrame;
+    using enum GrowFrame::Step;
+    std::vector<Frame>& stack = m_growStack;
+    stack.clear();
     ++m_walks;
     SharedWalk* shared = m_sharingThisRun ? &SharedWalkOf(&node) : nullptr;
     if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
@@ -496,7 +510,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
             const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
             EntryInfo* next = nullptr;
             while (!next && f.K < pins.Count()) {
-                EntryInfo& info = Entry(pins.GetItem(f.K++));
+                EntryInfo& info = Entry(pins.Get(f.K++));
                 if (info.Pin) next = &info;
             }
             if (next) {

@@ -189,15 +189,20 @@ private:
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
     EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
+    EntryInfo& Entry(TZkSocketControl* socket) { return EntryAt(MakeEntry(socket)); }
     // The number of the entry's record, made on first use.
     std::uint32_t MakeEntry(TZkSourceObject* entry);
+    // The same for what is known to be a socket (pins, parameters, members): its class need
+    // not be asked, which saves reading the object itself.
+    std::uint32_t MakeEntry(TZkSocketControl* socket);
     // The record of an entry met before; nullptr for one never met.
-    const EntryInfo* FoundEntry(const TZkSourceObject* entry) const;
+    const EntryInfo* FoundEntry(const TZkSocketControl* socket) const;
     // Records for every socket on the pages, made before the walks. Their numbers are kept in
     // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
     // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
     void NumberPageSockets(TZkSourceObject* item);
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
+    std::uint32_t SocketEntryNumber(const TZkSocketControl* socket) const;
     EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
     const EntryInfo& EntryAt(std::uint32_t number) const {
         return m_entryBlocks[number / kEntryBlock][number % kEntryBlock];
@@ -254,4 +259,7 @@ private:
     bool m_sharingFailed = false;
     TPointerNumbers m_walkNumbers;
     std::vector<SharedWalk> m_sharedWalks;
+    // The frames of the walk GrowNode makes, kept from walk to walk.
+    struct GrowFrame;
+    std::vector<GrowFrame> m_growStack;
 };
