@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <unordered_map>
 
@@ -168,9 +169,24 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
         const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
-        if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
+        if (info.Control) {
+            info.DataType = info.Control->Socket().DataType;
+            info.Owner = info.Control->Owner();
+            const std::uint16_t ownerKind = info.Owner ? TypeKind(info.Owner) : 0;
+            info.OwnerKind = ownerKind & (okBlock | okLabel | okWiring);
+            info.OwnerIsControl = ownerKind & tkControl;
+        }
     }
     return info;
+}
+
+void TPreCompiler::MakeLinks(EntryInfo& info) {
+    if (info.LinkStart != kNoLinks) return;
+    const TZkConnectedToList& list = info.Pin->ConnectedTo;
+    const int count = list.Count();
+    info.LinkStart = std::uint32_t(m_links.size());
+    info.LinkCount = std::uint32_t(count);
+    for (int i = 0; i < count; ++i) m_links.push_back(MakeEntry(list.GetItem(i)));
 }
 
 std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
@@ -212,10 +228,18 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
     });
 }
 
+void TPreCompiler::NumberMembers(TZkNode& node) {
+    if (node.MemberEntries.size() == node.Members.size()) return;
+    node.MemberEntries.clear();
+    for (TZkSocketControl* m : node.Members) node.MemberEntries.push_back(MakeEntry(m));
+}
+
 void TPreCompiler::ClearEntries() {
     // The blocks of records are kept for the next run: fresh memory costs a page fault a page.
     m_entryNumbers.Clear();
     m_entryCount = 0;
+    m_pageEntryCount = 0;
+    m_links.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
 }
@@ -232,13 +256,11 @@ bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket)
 }
 
 void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
+    const std::uint32_t number = MakeEntry(socket);
+    NumberMembers(node);
     node.Members.push_back(socket);
-    Entry(socket).GrowingIn = &node;
-}
-
-void TPreCompiler::ResetSourceNodes(std::int32_t index) {
-    for (const auto& source : m_sources)
-        if (source->Page) SetAllNodeIndexes(source->Page, index);
+    node.MemberEntries.push_back(number);
+    EntryAt(number).GrowingIn = &node;
 }
 
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
@@ -296,6 +318,7 @@ bool TPreCompiler::BuildAllNodes() {
     m_walks = 0;
     for (const auto& source : m_sources)
         if (source->Page && !source->LoadFailed) NumberPageSockets(source->Page);
+    m_pageEntryCount = m_entryCount;
     for (const auto& source : m_sources) {
         m_currentSource = source.get();
         if (!source->Page || source->LoadFailed) continue;
@@ -400,8 +423,17 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
             if (label) node->Number = ZkLabelNumber(block);
             if (!GrowNode(*node, pin)) return false;
             // Wiring only carries the node: drop conduit, hook and label pins.
-            std::erase_if(node->Members, [this](const TZkSocketControl* m) { return OwnerKind(m->Owner()) & okWiring; });
-            for (TZkSocketControl* m : node->Members) Entry(m).InSomeNode = true;
+            NumberMembers(*node);
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < node->Members.size(); ++k) {
+                EntryInfo& member = EntryAt(node->MemberEntries[k]);
+                if (member.OwnerKind & okWiring) continue;
+                member.InSomeNode = true;
+                node->Members[kept] = node->Members[k];
+                node->MemberEntries[kept++] = node->MemberEntries[k];
+            }
+            node->Members.resize(kept);
+            node->MemberEntries.resize(kept);
         }
         for (int i = 0; i < block->Parameters.Count(); ++i) {
             TZkParameter* parameter = block->Parameters.GetParameter(i);
@@ -447,7 +479,9 @@ struct TPreCompiler::GrowFrame {
     TZkConnection* Pin;
     const TZkSourceObject* PinOwner;
     std::uint8_t PinOwnerKind;
-    int Index = -1; // the entry of Pin's connected-to list being worked on
+    std::uint32_t LinkStart; // Pin's connected-to list as record numbers
+    std::uint32_t LinkCount;
+    std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
     Step At = NextEntry;
     EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
     TZkSourceObject* Owner = nullptr;
@@ -467,21 +501,29 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
     stack.clear();
     ++m_walks;
     SharedWalk* shared = m_sharingThisRun ? &SharedWalkOf(&node) : nullptr;
-    if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
-    stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
+    // Frames are made from the pin's record: what is known of the pin is not read again.
+    auto push = [&](EntryInfo& info) {
+        MakeLinks(info);
+        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount});
+    };
+    {
+        EntryInfo& info = Entry(start);
+        if (!info.WalkedIn) info.WalkedIn = &node;
+        push(info);
+    }
     while (!stack.empty()) {
         Frame& f = stack.back();
         TZkConnection* const pin = f.Pin;
         switch (f.At) {
         case NextEntry: {
-            if (++f.Index >= pin->ConnectedTo.Count()) {
+            if (++f.Index >= f.LinkCount) {
                 stack.pop_back();
                 break;
             }
-            EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(f.Index));
+            EntryInfo& entry = EntryAt(m_links[f.LinkStart + f.Index]);
             TZkSocketControl* connected = entry.Control;
             if (!connected) break;
-            TZkSourceObject* owner = connected->Owner();
+            TZkSourceObject* owner = entry.Owner;
             if (!(entry.OwnerKind & okBlock) || owner == f.PinOwner) break;
             if (entry.OwnerKind & okLabel) {
                 const std::int32_t number = ZkLabelNumber(owner);
@@ -493,8 +535,10 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
             }
             if (entry.GrowingIn == &node) break;
             if (shared && !entry.Pin) shared->Unsafe = true;
-            if (node.DataType == 0) node.DataType = connected->Socket().DataType;
+            if (node.DataType == 0) node.DataType = entry.DataType;
+            NumberMembers(node);
             node.Members.push_back(connected);
+            node.MemberEntries.push_back(m_links[f.LinkStart + f.Index]);
             entry.GrowingIn = &node;
             f.Info = &entry;
             f.Owner = owner;
@@ -515,7 +559,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
             }
             if (next) {
                 if (!next->WalkedIn) next->WalkedIn = &node;
-                stack.push_back({next->Pin, next->Pin->Owner(), next->OwnerKind}); // f is no longer valid
+                push(*next); // f is no longer valid
             } else {
                 f.At = ConnectedPin;
             }
@@ -523,11 +567,11 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
         }
         case ConnectedPin: {
             f.At = InnerPinsStart;
-            if (TZkConnection* next = f.Info->Pin) {
+            if (f.Info->Pin) {
                 // Just added as a member of this node.
                 if (!f.Info->WalkedIn) f.Info->WalkedIn = &node;
                 if (f.Info->WalkedIn == &node) f.Info->MemberOfWalk = true;
-                stack.push_back({next, next->Owner(), f.Info->OwnerKind}); // f is no longer valid
+                push(*f.Info); // f is no longer valid
             }
             break;
         }
@@ -565,8 +609,9 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 }
             }
             if (next) {
-                if (EntryInfo& info = Entry(next); !info.WalkedIn) info.WalkedIn = &node;
-                stack.push_back({next, next->Owner(), OwnerKind(next->Owner())}); // f is no longer valid
+                EntryInfo& info = Entry(next);
+                if (!info.WalkedIn) info.WalkedIn = &node;
+                push(info); // f is no longer valid
             } else {
                 f.At = NextEntry;
             }
@@ -607,7 +652,9 @@ bool TPreCompiler::MergeByMembersAndLabels() {
     std::unordered_map<std::int32_t, std::vector<int>> byNumber;
     for (int i = 0; i < count; ++i) {
         memberStart[std::size_t(i)] = std::uint32_t(members.size());
-        for (TZkSocketControl* m : m_nodes[std::size_t(i)]->Members) members.push_back(MakeEntry(m));
+        NumberMembers(*m_nodes[std::size_t(i)]);
+        const auto& entries = m_nodes[std::size_t(i)]->MemberEntries;
+        members.insert(members.end(), entries.begin(), entries.end());
         if (m_nodes[std::size_t(i)]->Number >= 0) byNumber[m_nodes[std::size_t(i)]->Number].push_back(i);
     }
     memberStart[std::size_t(count)] = std::uint32_t(members.size());
@@ -685,12 +732,15 @@ bool TPreCompiler::MergeByMembersAndLabels() {
                 meetMembersOf(j);
                 if (numberNew) meetNumber(a.Number);
                 for (std::size_t k = 0; k < b.Members.size(); ++k) {
-                    int& holder = inA[members[memberStart[std::size_t(j)] + k]];
+                    const std::uint32_t member = members[memberStart[std::size_t(j)] + k];
+                    int& holder = inA[member];
                     if (holder == i) continue;
                     holder = i;
                     a.Members.push_back(b.Members[k]);
+                    a.MemberEntries.push_back(member);
                 }
                 b.Members.clear();
+                b.MemberEntries.clear();
                 dead[std::size_t(j)] = 1;
             }
             if (!ok) break;
@@ -779,8 +829,9 @@ void TPreCompiler::CheckNodeTypes() {
     for (const auto& n : m_nodes) {
         const int type = n->DataType & 0x7F;
         if (type == 0) continue;
-        const bool mixed = std::any_of(n->Members.begin(), n->Members.end(), [type](const TZkSocketControl* m) {
-            const int t = m->Socket().DataType & 0x7F;
+        NumberMembers(*n);
+        const bool mixed = std::any_of(n->MemberEntries.begin(), n->MemberEntries.end(), [this, type](std::uint32_t m) {
+            const int t = EntryAt(m).DataType & 0x7F;
             return t != 0 && t != type;
         });
         if (!mixed) continue;
@@ -791,15 +842,39 @@ void TPreCompiler::CheckNodeTypes() {
     }
 }
 
+// Every socket on the pages gets the number of its node, -1 for none. A member pin on an
+// element also hands its number to every pin connected to it (what TZkConnection::SetNodeIndex
+// does), later members over earlier ones. The numbers are worked out on the records first and
+// then stored in one pass over the sockets, which are not read more than that.
 bool TPreCompiler::AssignNodeNumbers() {
     try {
-        ResetSourceNodes(-1);
-        for (const auto& n : m_nodes)
-            for (TZkSocketControl* m : n->Members) {
-                TZkSourceObject* owner = m->Owner();
-                m->SetNodeIndex(owner && (TypeKind(owner) & tkControl) ? static_cast<TZkControl*>(owner) : nullptr,
-                                n->Number);
+        for (const auto& source : m_sources)
+            if (source->Page && source->LoadFailed) SetAllNodeIndexes(source->Page, -1);
+        constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+        std::vector<std::int32_t> numbers(m_entryCount, kUnset);
+        auto set = [&](std::uint32_t entry, std::int32_t number) {
+            if (entry >= numbers.size()) numbers.resize(m_entryCount, kUnset);
+            numbers[entry] = number;
+        };
+        for (const auto& n : m_nodes) {
+            NumberMembers(*n);
+            for (const std::uint32_t m : n->MemberEntries) {
+                set(m, n->Number);
+                EntryInfo& member = EntryAt(m);
+                if (!member.Pin || !member.OwnerIsControl) continue;
+                MakeLinks(member);
+                for (std::uint32_t k = 0; k < member.LinkCount; ++k) {
+                    const std::uint32_t linked = m_links[member.LinkStart + k];
+                    if (EntryAt(linked).Pin) set(linked, n->Number);
+                }
             }
+        }
+        numbers.resize(m_entryCount, kUnset);
+        for (std::uint32_t e = 0; e < m_entryCount; ++e) {
+            const std::int32_t number = numbers[e];
+            if (number == kUnset && e >= m_pageEntryCount) continue;
+            EntryAt(e).Control->Socket().NodeIndex = number == kUnset ? -1 : number;
+        }
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();

@@ -62,7 +62,10 @@ enum : std::int32_t {
 struct TZkNode {
     TZkDataType DataType = 0;               // 0 until the first member sets it
     std::vector<TZkSocketControl*> Members; // pins and parameters, not owned
-    std::int32_t Number = -1;               // -1 until numbered
+    // The pre-compiler's record number of each member, while it keeps them beside Members
+    // (a node whose two lists differ in length has its members looked up).
+    std::vector<std::uint32_t> MemberEntries;
+    std::int32_t Number = -1; // -1 until numbered
     std::int32_t Kind = 0;
     QString Name; // the variable name, empty when none
 };
@@ -135,7 +138,6 @@ public:
 private:
     friend class TPreCompilerTestAccess;
 
-    void ResetSourceNodes(std::int32_t index);
     void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
     bool BuildPageNodes(TZkSrcContainer* page);
     bool BuildBlockNodes(TZkSourceObject* item);
@@ -166,16 +168,27 @@ private:
     std::uint16_t TypeKind(const TZkSourceObject* item) const { return m_kinds.Of(item); }
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
+    // (64 bytes: one cache line, so that a record is one memory read.)
+    static constexpr std::uint32_t kNoLinks = 0xFFFFFFFFu;
     struct EntryInfo {
         TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
         TZkConnection* Pin = nullptr;
-        std::uint8_t OwnerKind = 0;
+        TZkSourceObject* Owner = nullptr; // the control's owner
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
-        bool MemberOfWalk = false;         // ...and that node holds the pin as a member
-        bool InSomeNode = false;           // a member of a node built before
         const TZkSourceObject* Object = nullptr;
+        // A pin's connected-to list as record numbers (m_links from LinkStart on), made when
+        // a walk first follows the pin.
+        std::uint32_t LinkStart = kNoLinks;
+        std::uint32_t LinkCount = 0;
+        std::uint8_t OwnerKind = 0;
+        bool OwnerIsControl = false;
+        TZkDataType DataType = 0;  // the socket's
+        bool MemberOfWalk = false; // ...and that node holds the pin as a member
+        bool InSomeNode = false;   // a member of a node built before
     };
+    // The pin's connected-to list as record numbers; the pin's record must hold a pin.
+    void MakeLinks(EntryInfo& info);
     // A node whose walk followed pins that later reuse it instead of a walk of their own.
     struct SharedWalk {
         // The walk added a parameter met directly in a connected-to list (not through an inner
@@ -243,6 +256,11 @@ private:
     TPointerNumbers m_entryNumbers;
     std::vector<std::unique_ptr<EntryInfo[]>> m_entryBlocks;
     std::uint32_t m_entryCount = 0;
+    // How many records the sockets on the pages took (numbers 0 to this less one).
+    std::uint32_t m_pageEntryCount = 0;
+    std::vector<std::uint32_t> m_links;
+    // Makes the node's MemberEntries match its Members.
+    void NumberMembers(TZkNode& node);
     mutable TZkElementKinds m_kinds; // a cache
 
     TZkSimIdRegistry m_ids;
