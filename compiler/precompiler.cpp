@@ -170,7 +170,10 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) {
-            info.DataType = info.Control->Socket().DataType;
+            const TZkSocket& socket = info.Control->Socket();
+            info.DataType = socket.DataType;
+            info.Direction = socket.Direction;
+            info.HasValue = !socket.Value.isEmpty();
             info.Owner = info.Control->Owner();
             const std::uint16_t ownerKind = info.Owner ? TypeKind(info.Owner) : 0;
             info.OwnerKind = ownerKind & (okBlock | okLabel | okWiring);
@@ -222,10 +225,24 @@ const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* 
 }
 
 void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
-    ForEachSocket(item, [this](TZkSocketControl* socket) {
+    const std::uint16_t kind = TypeKind(item);
+    if (!(kind & okBlock)) return;
+    auto* block = static_cast<TZkBlock*>(item);
+    const std::size_t record = m_blocks.size();
+    m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
+                        kind, &block->GetPins() == &block->Pins});
+    auto number = [this](TZkSocketControl* socket) {
         socket->Socket().NodeIndex = std::int32_t(m_entryCount);
         NewEntry(socket);
-    });
+    };
+    for (int i = 0; i < block->Parameters.Count(); ++i) number(block->Parameters.Get(i));
+    for (int i = 0; i < block->Pins.Count(); ++i) number(block->Pins.Get(i));
+    for (int i = 0; i < block->InnerPins.Count(); ++i) number(block->InnerPins.Get(i));
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(block);
+        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i));
+    }
+    m_blocks[record].End = std::uint32_t(m_blocks.size());
 }
 
 void TPreCompiler::NumberMembers(TZkNode& node) {
@@ -239,6 +256,8 @@ void TPreCompiler::ClearEntries() {
     m_entryNumbers.Clear();
     m_entryCount = 0;
     m_pageEntryCount = 0;
+    m_blocks.clear();
+    m_pageRecords.clear();
     m_links.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
@@ -255,12 +274,14 @@ bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket)
     return found && found->GrowingIn == &node;
 }
 
-void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
-    const std::uint32_t number = MakeEntry(socket);
+void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) { AddMember(node, MakeEntry(socket)); }
+
+void TPreCompiler::AddMember(TZkNode& node, std::uint32_t entry) {
     NumberMembers(node);
-    node.Members.push_back(socket);
-    node.MemberEntries.push_back(number);
-    EntryAt(number).GrowingIn = &node;
+    EntryInfo& info = EntryAt(entry);
+    node.Members.push_back(info.Control);
+    node.MemberEntries.push_back(entry);
+    info.GrowingIn = &node;
 }
 
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
@@ -316,14 +337,17 @@ bool TPreCompiler::BuildAllNodes() {
     ClearEntries();
     m_sharingFailed = false;
     m_walks = 0;
-    for (const auto& source : m_sources)
-        if (source->Page && !source->LoadFailed) NumberPageSockets(source->Page);
-    m_pageEntryCount = m_entryCount;
     for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
+        const bool numbered = source->Page && !source->LoadFailed && (TypeKind(source->Page) & okBlock);
+        m_pageRecords.push_back(numbered ? std::uint32_t(m_blocks.size()) : kNoLinks);
+        if (numbered) NumberPageSockets(source->Page);
+    }
+    m_pageEntryCount = m_entryCount;
+    for (std::size_t s = 0; s < m_sources.size(); ++s) {
+        m_currentSource = m_sources[s].get();
+        if (m_pageRecords[s] == kNoLinks) continue;
         const int before = ErrorCount();
-        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
+        if (!BuildPageNodes(m_pageRecords[s]) && ErrorCount() == before)
             AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
     }
     m_currentSource = nullptr;
@@ -381,69 +405,47 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
     }
 }
 
-bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
+bool TPreCompiler::BuildPageNodes(std::size_t page) {
     // Labels last, each part in list order.
-    std::vector<TZkSourceObject*> labels;
-    const int count = page->Count();
-    for (int i = 0; i < count; ++i) {
-        TZkSourceObject* child = page->GetChild(i);
-        if (OwnerKind(child) & okLabel)
+    std::vector<std::size_t> labels;
+    for (std::size_t child = page + 1; child < m_blocks[page].End; child = m_blocks[child].End) {
+        if (m_blocks[child].Kind & okLabel)
             labels.push_back(child);
         else if (!BuildBlockNodes(child))
             return false;
     }
-    for (TZkSourceObject* label : labels)
+    for (const std::size_t label : labels)
         if (!BuildBlockNodes(label)) return false;
     return true;
 }
 
-bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
+bool TPreCompiler::BuildBlockNodes(std::size_t record) {
     try {
-        const std::uint16_t kind = TypeKind(item);
+        const BlockRecord& r = m_blocks[record];
+        const std::uint16_t kind = r.Kind;
         if (kind & tkContainer) {
-            const auto* container = static_cast<const TZkSrcContainer*>(item);
-            for (int i = 0; i < container->Count(); ++i)
-                if (!BuildBlockNodes(container->GetChild(i))) return false;
+            for (std::size_t child = record + 1; child < r.End; child = m_blocks[child].End)
+                if (!BuildBlockNodes(child)) return false;
             return true;
         }
-        if (!(kind & okBlock)) return true;
-        auto* block = static_cast<TZkBlock*>(item);
-        const TZkConnectionList& pins = block->GetPins();
-        const bool label = kind & okLabel;
-        const int pinCount = pins.Count();
-        for (int i = 0; i < pinCount; ++i) {
-            TZkConnection* pin = Entry(pins.Get(i)).Pin;
-            if (!pin) continue;
-            const TZkSocket& socket = pin->Socket();
-            if (socket.Direction != 1 && socket.Direction != 2) continue;
-            if (ReuseWalk(pin, kind, block)) continue;
-            TZkNode* node = NewNode();
-            node->Kind = nkOutput;
-            node->DataType = socket.DataType;
-            if (label) node->Number = ZkLabelNumber(block);
-            if (!GrowNode(*node, pin)) return false;
-            // Wiring only carries the node: drop conduit, hook and label pins.
-            NumberMembers(*node);
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < node->Members.size(); ++k) {
-                EntryInfo& member = EntryAt(node->MemberEntries[k]);
-                if (member.OwnerKind & okWiring) continue;
-                member.InSomeNode = true;
-                node->Members[kept] = node->Members[k];
-                node->MemberEntries[kept++] = node->MemberEntries[k];
-            }
-            node->Members.resize(kept);
-            node->MemberEntries.resize(kept);
+        TZkBlock* block = r.Block;
+        const std::uint32_t parameters = r.First, pins = r.First + r.Parameters;
+        if (r.OwnPins) {
+            for (std::uint32_t e = pins; e < pins + r.Pins; ++e)
+                if (!BuildPinNode(EntryAt(e), kind, block)) return false;
+        } else {
+            const TZkConnectionList& list = block->GetPins();
+            for (int i = 0; i < list.Count(); ++i)
+                if (!BuildPinNode(Entry(list.Get(i)), kind, block)) return false;
         }
-        for (int i = 0; i < block->Parameters.Count(); ++i) {
-            TZkParameter* parameter = block->Parameters.GetParameter(i);
-            EntryInfo& entry = Entry(parameter);
+        for (std::uint32_t e = parameters; e < pins; ++e) {
+            EntryInfo& entry = EntryAt(e);
             if (entry.InSomeNode) continue;
             TZkNode* node = NewNode();
-            node->DataType = parameter->Socket().DataType;
-            node->Kind = parameter->Socket().Value.isEmpty() ? nkNoValue : nkValue;
-            node->Name = FindParamName(parameter);
-            AddMember(*node, parameter);
+            node->DataType = entry.DataType;
+            node->Kind = entry.HasValue ? nkValue : nkNoValue;
+            node->Name = FindParamName(static_cast<const TZkParameter*>(entry.Control));
+            AddMember(*node, e);
             entry.InSomeNode = true;
         }
         return true;
@@ -454,20 +456,44 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     }
 }
 
+// The node of an output pin (or a pin of wiring) of Owner, unless an earlier walk stands for it.
+bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner) {
+    if (!pin.Pin) return true;
+    if (pin.Direction != 1 && pin.Direction != 2) return true;
+    if (ReuseWalk(pin, std::uint8_t(ownerKind), owner)) return true;
+    TZkNode* node = NewNode();
+    node->Kind = nkOutput;
+    node->DataType = pin.DataType;
+    if (ownerKind & okLabel) node->Number = ZkLabelNumber(owner);
+    if (!GrowNode(*node, pin)) return false;
+    // Wiring only carries the node: drop conduit, hook and label pins.
+    NumberMembers(*node);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < node->Members.size(); ++k) {
+        EntryInfo& member = EntryAt(node->MemberEntries[k]);
+        if (member.OwnerKind & okWiring) continue;
+        member.InSomeNode = true;
+        node->Members[kept] = node->Members[k];
+        node->MemberEntries[kept++] = node->MemberEntries[k];
+    }
+    node->Members.resize(kept);
+    node->MemberEntries.resize(kept);
+    return true;
+}
+
 // A pin that an earlier walk followed starts no walk of its own: its walk would meet only what
 // the earlier one met (the same members, label numbers and parameters), so its node would only
 // be merged into that one, adding nothing. The pin itself must be a member of that node unless
 // it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
 // alone (a parameter met directly, an unset type, another label number) the pin is walked as
 // ever; merging checks the order it relies on.
-bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, const TZkSourceObject* owner) {
     if (!m_sharingThisRun) return false;
-    const EntryInfo& entry = Entry(pin);
     const TZkNode* walked = entry.WalkedIn;
     if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
     SharedWalk& shared = SharedWalkOf(walked);
     if (shared.Unsafe) return false;
-    if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
+    if (walked->DataType == 0 && entry.DataType != 0) return false;
     if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
     shared.LastSkipped = m_nodes.size();
     shared.Skipped = true;
@@ -489,7 +515,7 @@ struct TPreCompiler::GrowFrame {
     int E = 0; // entry of that inner pin's list
 };
 
-bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
+bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
     // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
     // Each frame goes through the entries of its pin's connected-to list in order; a pin to
@@ -506,11 +532,8 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
         MakeLinks(info);
         stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount});
     };
-    {
-        EntryInfo& info = Entry(start);
-        if (!info.WalkedIn) info.WalkedIn = &node;
-        push(info);
-    }
+    if (!start.WalkedIn) start.WalkedIn = &node;
+    push(start);
     while (!stack.empty()) {
         Frame& f = stack.back();
         TZkConnection* const pin = f.Pin;

@@ -139,9 +139,9 @@ private:
     friend class TPreCompilerTestAccess;
 
     void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
-    bool BuildPageNodes(TZkSrcContainer* page);
-    bool BuildBlockNodes(TZkSourceObject* item);
-    bool GrowNode(TZkNode& node, TZkConnection* pin);
+    // Page and block by the number of their block record (see m_blocks).
+    bool BuildPageNodes(std::size_t page);
+    bool BuildBlockNodes(std::size_t block);
     bool MergeNodes();
     bool MergeByMembersAndLabels();
     bool JoinReferences();
@@ -183,8 +183,11 @@ private:
         std::uint32_t LinkCount = 0;
         std::uint8_t OwnerKind = 0;
         bool OwnerIsControl = false;
-        TZkDataType DataType = 0;  // the socket's
-        bool MemberOfWalk = false; // ...and that node holds the pin as a member
+        // The socket's type and direction, and whether it holds a value text.
+        TZkDataType DataType = 0;
+        std::uint8_t Direction = 0;
+        bool HasValue = false;
+        bool MemberOfWalk = false; // the node of WalkedIn holds the pin as a member
         bool InSomeNode = false;   // a member of a node built before
     };
     // The pin's connected-to list as record numbers; the pin's record must hold a pin.
@@ -198,7 +201,9 @@ private:
         std::size_t LastSkipped = 0;
         bool Skipped = false;
     };
-    bool ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner);
+    bool GrowNode(TZkNode& node, EntryInfo& start);
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
     EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
@@ -214,6 +219,21 @@ private:
     // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
     // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
     void NumberPageSockets(TZkSourceObject* item);
+    // The blocks on the pages in the order they were numbered (a container before what it
+    // holds): their sockets' records are in a row, parameters first, then pins, then inner
+    // pins, so that building the nodes reads the records in order instead of the sockets.
+    struct BlockRecord {
+        TZkBlock* Block = nullptr;
+        std::uint32_t First = 0; // the record of the first parameter
+        std::uint32_t Parameters = 0;
+        std::uint32_t Pins = 0;
+        std::uint32_t End = 0; // the block record after those of what the block holds
+        std::uint16_t Kind = 0;
+        bool OwnPins = true; // GetPins answers the block's own Pins list
+    };
+    std::vector<BlockRecord> m_blocks;
+    // The block record of each page (kNoLinks: none), by source.
+    std::vector<std::uint32_t> m_pageRecords;
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
     std::uint32_t SocketEntryNumber(const TZkSocketControl* socket) const;
     EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
@@ -228,6 +248,7 @@ private:
     TZkNode* NewNode();
     bool IsMember(const TZkNode& node, const TZkSocketControl* socket) const;
     void AddMember(TZkNode& node, TZkSocketControl* socket);
+    void AddMember(TZkNode& node, std::uint32_t entry);
     void Refresh();
 
     std::vector<std::unique_ptr<TCompileSourceItem>> m_sources;
