@@ -26,6 +26,22 @@ QString LabelConflictText(std::int32_t a, std::int32_t b) {
            QStringLiteral(" e ") + Quoted(b);
 }
 
+// Text folded for comparing without case, written into Buffer: ASCII text (nearly every name)
+// is folded in place, so that a buffer not shared keeps its room; other text through
+// toCaseFolded. The same as Text.toCaseFolded().
+void FoldInto(const QString& text, QString& buffer) {
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (chars[i] >= 0x80) {
+            buffer = text.toCaseFolded();
+            return;
+        }
+    buffer.resize(size);
+    QChar* out = buffer.data();
+    for (qsizetype i = 0; i < size; ++i) out[i] = QChar(chars[i] >= u'A' && chars[i] <= u'Z' ? chars[i] + 0x20 : chars[i]);
+}
+
 TZkBlock* OwnerBlock(const TZkSocketControl* socket) { return dynamic_cast<TZkBlock*>(socket->Owner()); }
 
 // A member as the type warning lists it: "Block:Pin", "Block" for a pin without name, "Pin"
@@ -91,9 +107,10 @@ const TCompileSourceItem* TPreCompiler::GetSource(int i) const {
     return i >= 0 && i < SourceCount() ? m_sources[std::size_t(i)].get() : nullptr;
 }
 
-QString TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+const QString& TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+    static const QString kNone;
     const std::uint32_t number = m_parameterNumbers.Find(parameter);
-    return number == TPointerNumbers::kNone ? QString() : m_parameterNames[number];
+    return number == TPointerNumbers::kNone ? kNone : m_parameterNames[number];
 }
 
 void TPreCompiler::ClearParamNames() {
@@ -377,7 +394,11 @@ void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlo
         const QString& value = socket.Value;
         QString name;
         if (!value.isEmpty()) {
-            const NameKey key{level, macro, value.toCaseFolded()};
+            // The key is built in place: only a key kept in the table is copied.
+            NameKey& key = m_lookupKey;
+            key.Level = level;
+            key.Macro = macro;
+            FoldInto(value, key.Value);
             const auto earlier = m_namesByValue.constFind(key);
             if (earlier != m_namesByValue.constEnd()) {
                 name = *earlier;
@@ -801,10 +822,11 @@ bool TPreCompiler::JoinReferences() {
     std::vector<int> group(std::size_t(count), -1), place(std::size_t(count), -1);
     std::vector<std::vector<int>> groups;
     QHash<QString, int> groupOf;
+    QString key;
     for (int i = 0; i < count; ++i) {
         const TZkNode& n = *m_nodes[std::size_t(i)];
         if (n.Name.isEmpty() || !ZkIsReference(n.Name, n.DataType, false)) continue;
-        const QString key = n.Name.toCaseFolded();
+        FoldInto(n.Name, key);
         auto found = groupOf.find(key);
         if (found == groupOf.end()) {
             found = groupOf.insert(key, int(groups.size()));

@@ -121,7 +121,7 @@ public:
     const std::vector<std::unique_ptr<TCplParameterItem>>& ParameterNames() const { return m_paramItems; }
 
     // The resolved name of the parameter; empty when none.
-    QString FindParamName(const TZkParameter* parameter) const;
+    const QString& FindParamName(const TZkParameter* parameter) const;
     std::int32_t NextInternalNumber() { return m_internalCounter++; }
     void ClearParamNames();
 
@@ -269,6 +269,7 @@ private:
     };
     friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
     QHash<NameKey, QString> m_namesByValue;
+    NameKey m_lookupKey{};
     // The first name given to each parameter, by its number.
     TPointerNumbers m_parameterNumbers;
     std::vector<QString> m_parameterNames;
