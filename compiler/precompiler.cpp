@@ -241,7 +241,7 @@ const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* 
     return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
-void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
+void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page) {
     const std::uint16_t kind = TypeKind(item);
     if (!(kind & okBlock)) return;
     auto* block = static_cast<TZkBlock*>(item);
@@ -252,12 +252,22 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
         socket->Socket().NodeIndex = std::int32_t(m_entryCount);
         NewEntry(socket);
     };
-    for (int i = 0; i < block->Parameters.Count(); ++i) number(block->Parameters.Get(i));
+    const bool name = m_nameWhileNumbering && !(kind & tkContainer);
+    for (int i = 0; i < block->Parameters.Count(); ++i) {
+        TZkParameter* parameter = block->Parameters.GetParameter(i);
+        number(parameter);
+        if (name) NameParameter(parameter, level, macro);
+    }
     for (int i = 0; i < block->Pins.Count(); ++i) number(block->Pins.Get(i));
     for (int i = 0; i < block->InnerPins.Count(); ++i) number(block->InnerPins.Get(i));
     if (kind & tkContainer) {
         const auto* container = static_cast<const TZkSrcContainer*>(block);
-        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i));
+        // What a macro holds is named a level deeper, after the macro.
+        if (!page && (kind & tkMacro)) {
+            ++level;
+            macro = container;
+        }
+        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i), level, macro, false);
     }
     m_blocks[record].End = std::uint32_t(m_blocks.size());
 }
@@ -319,12 +329,8 @@ void TPreCompiler::Execute() {
     }
 
     // A page that failed to load may hold half a tree: it is reported above and not walked.
-    for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
-        const TZkSrcContainer& page = *source->Page;
-        for (int i = 0; i < page.Count(); ++i) NameParameters(page.GetChild(i), 0, nullptr);
-    }
+    // The parameters are named as the first building numbers the sockets (one pass over them).
+    m_nameWhileNumbering = true;
     // Built with shared walks; in the rare case where merging could tell the difference, built
     // again the plain way, so that the result is always that of walking every pin.
     const auto errorsBefore = m_errors.size(), warningsBefore = m_warnings.size();
@@ -357,8 +363,9 @@ bool TPreCompiler::BuildAllNodes() {
     for (const auto& source : m_sources) {
         const bool numbered = source->Page && !source->LoadFailed && (TypeKind(source->Page) & okBlock);
         m_pageRecords.push_back(numbered ? std::uint32_t(m_blocks.size()) : kNoLinks);
-        if (numbered) NumberPageSockets(source->Page);
+        if (numbered) NumberPageSockets(source->Page, 0, nullptr, true);
     }
+    m_nameWhileNumbering = false;
     m_pageEntryCount = m_entryCount;
     for (std::size_t s = 0; s < m_sources.size(); ++s) {
         m_currentSource = m_sources[s].get();
@@ -375,55 +382,40 @@ bool TPreCompiler::BuildAllNodes() {
     return true;
 }
 
-void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    const std::uint16_t kind = TypeKind(item);
-    if (kind & tkContainer) {
-        const auto* container = static_cast<const TZkSrcContainer*>(item);
-        if (kind & tkMacro) {
-            ++level;
-            macro = container;
+void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
+    const TZkSocket& socket = parameter->Socket();
+    const QString& value = socket.Value;
+    QString name;
+    if (!value.isEmpty()) {
+        // The key is built in place: only a key kept in the table is copied.
+        NameKey& key = m_lookupKey;
+        key.Level = level;
+        key.Macro = macro;
+        FoldInto(value, key.Value);
+        const auto earlier = m_namesByValue.constFind(key);
+        if (earlier != m_namesByValue.constEnd()) {
+            name = *earlier;
+        } else {
+            const QChar first = value[0].toUpper();
+            const bool variableForm =
+                value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
+            if (level == 0 || first == u'_' || first == u'~' || variableForm ||
+                ZkCheckLiteral(value, socket.DataType, false))
+                name = value;
+            else
+                name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
+            m_namesByValue.insert(key, name);
         }
-        for (int i = 0; i < container->Count(); ++i) NameParameters(container->GetChild(i), level, macro);
-        return;
+    } else if (level > 0) {
+        name = u'~' + QString::number(NextInternalNumber()) + QStringLiteral("_(interna)");
     }
-    if (!(kind & okBlock)) return;
-    const auto* block = static_cast<const TZkBlock*>(item);
-    for (int i = 0; i < block->Parameters.Count(); ++i) {
-        const TZkParameter* parameter = block->Parameters.GetParameter(i);
-        const TZkSocket& socket = parameter->Socket();
-        const QString& value = socket.Value;
-        QString name;
-        if (!value.isEmpty()) {
-            // The key is built in place: only a key kept in the table is copied.
-            NameKey& key = m_lookupKey;
-            key.Level = level;
-            key.Macro = macro;
-            FoldInto(value, key.Value);
-            const auto earlier = m_namesByValue.constFind(key);
-            if (earlier != m_namesByValue.constEnd()) {
-                name = *earlier;
-            } else {
-                const QChar first = value[0].toUpper();
-                const bool variableForm =
-                    value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
-                if (level == 0 || first == u'_' || first == u'~' || variableForm ||
-                    ZkCheckLiteral(value, socket.DataType, false))
-                    name = value;
-                else
-                    name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
-                m_namesByValue.insert(key, name);
-            }
-        } else if (level > 0) {
-            name = u'~' + QString::number(NextInternalNumber()) + QStringLiteral("_(interna)");
-        }
-        auto entry = std::make_unique<TCplParameterItem>();
-        entry->Level = level;
-        entry->Parameter = parameter;
-        entry->Macro = macro;
-        entry->Name = name;
-        if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
-        m_paramItems.push_back(std::move(entry));
-    }
+    auto entry = std::make_unique<TCplParameterItem>();
+    entry->Level = level;
+    entry->Parameter = parameter;
+    entry->Macro = macro;
+    entry->Name = name;
+    if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
+    m_paramItems.push_back(std::move(entry));
 }
 
 bool TPreCompiler::BuildPageNodes(std::size_t page) {

@@ -138,7 +138,9 @@ public:
 private:
     friend class TPreCompilerTestAccess;
 
-    void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
+    // Names a parameter at a macro depth of Level (0: on the page), Macro the innermost
+    // around it.
+    void NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
     // Page and block by the number of their block record (see m_blocks).
     bool BuildPageNodes(std::size_t page);
     bool BuildBlockNodes(std::size_t block);
@@ -218,7 +220,10 @@ private:
     // Records for every socket on the pages, made before the walks. Their numbers are kept in
     // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
     // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
-    void NumberPageSockets(TZkSourceObject* item);
+    // Numbers the sockets under Item (Page: a page, whose own level is 0) and, while
+    // m_nameWhileNumbering, names the parameters of its blocks.
+    void NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page);
+    bool m_nameWhileNumbering = false;
     // The blocks on the pages in the order they were numbered (a container before what it
     // holds): their sockets' records are in a row, parameters first, then pins, then inner
     // pins, so that building the nodes reads the records in order instead of the sockets.
