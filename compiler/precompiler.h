@@ -170,9 +170,9 @@ private:
     std::uint16_t TypeKind(const TZkSourceObject* item) const { return m_kinds.Of(item); }
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
     // and which node being grown holds it.
-    // (64 bytes: one cache line, so that a record is one memory read.)
+    // (64 bytes on a line of their own: a record is one memory read.)
     static constexpr std::uint32_t kNoLinks = 0xFFFFFFFFu;
-    struct EntryInfo {
+    struct alignas(64) EntryInfo {
         TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
         TZkConnection* Pin = nullptr;
         TZkSourceObject* Owner = nullptr; // the control's owner
