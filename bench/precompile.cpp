@@ -41,9 +41,10 @@
 // and stored once, and the parameters are named in the pass that numbers the sockets. One
 // Execute under callgrind with a 4 MB last-level cache: the rest 118 M -> 107 M instructions,
 // its last-level misses 1.11 M -> 0.83 M reads (0.26 M writes before and after). Medians of
-// 5, CPU time, old and new alternating in one run on the shared host at a load of 12 to 14:
-// rest 53.9 / 63.1 / 75.5 ms before, 44.7 / 52.7 / 54.8 ms after (the 40 ms target is not
-// met at that load); the cipher at 1.001 / 0.995 / 1.007 before, 0.990 / 1.016 / 1.015 after.
+// 5, CPU time, old and new alternating, two sittings of three on the shared host at a load of
+// 12 to 14: rest 53.9 / 63.1 / 75.5 and 40.9 / 62.0 / 59.3 ms before, 44.7 / 52.7 / 54.8 and
+// 51.6 / 48.9 / 46.9 ms after (about 61 -> 50 ms; the 40 ms target is not met at that load);
+// the cipher at 0.995 to 1.015 of the bare loop before and after.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
