@@ -168,10 +168,10 @@ private:
     template <class Visit>
     void ForEachSocket(TZkSourceObject* item, const Visit& visit);
     std::uint16_t TypeKind(const TZkSourceObject* item) const { return m_kinds.Of(item); }
-    // What growing needs to know of an entry of a connected-to list, worked out once per run,
-    // and which node being grown holds it.
-    // (64 bytes on a line of their own: a record is one memory read.)
     static constexpr std::uint32_t kNoLinks = 0xFFFFFFFFu;
+    // What growing needs to know of an entry of a connected-to list, worked out once per run,
+    // and which node being grown holds it. 64 bytes on a cache line of their own: a record is
+    // one memory read.
     struct alignas(64) EntryInfo {
         TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
         TZkConnection* Pin = nullptr;
@@ -192,6 +192,7 @@ private:
         bool MemberOfWalk = false; // the node of WalkedIn holds the pin as a member
         bool InSomeNode = false;   // a member of a node built before
     };
+    static_assert(sizeof(EntryInfo) == 64);
     // The pin's connected-to list as record numbers; the pin's record must hold a pin.
     void MakeLinks(EntryInfo& info);
     // A node whose walk followed pins that later reuse it instead of a walk of their own.
