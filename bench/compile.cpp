@@ -15,6 +15,13 @@
 // the line before, identities read in place: 398 M -> 350 M instructions. Medians of 5, CPU
 // time, one run at a load of 34 to 42, old and new alternating: before 104 and 67 ms, after
 // 52 and 35 ms (vs_target 1.04 and 0.70).
+//
+// Then: the RAM-table pass passes over operation lines whose plain opcode opens no table
+// instead of tokenizing them (they are tokenized again when the blocks are read): 346 M ->
+// 331 M instructions, 141 M -> 126 M of them besides deciphering. Medians of 5, CPU time, old
+// and new alternating, two sittings of three at a load of 12 to 14: before 44.0 / 47.9 / 50.6
+// and 37.0 / 45.8 / 40.2 ms, after 43.6 / 37.4 / 46.0 and 36.7 / 48.6 / 31.2 ms (about 45 ->
+// 40 ms; at that load the host's noise is as large as the gain).
 
 #include "compiler/cpl_compiler.h"
 #include "compiler/zk_cipher.h"

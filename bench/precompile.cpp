@@ -33,6 +33,18 @@
 // before, 63 / 57 ms after (rest_vs_target 1.57 / 1.41: the target is not met on this host;
 // what is left is mostly first touches of the pages' 48,000 sockets, spread over the walk,
 // the numbering and the text); the cipher at 0.99 / 0.98 before and 1.006 / 0.999 after.
+//
+// Then: the records of the walk read through the pins' and members' own lists (a socket's record
+// without asking its class), keep each pin's connected-to list, owner, type and direction, the
+// blocks keep where their sockets' records start (building the nodes reads the records in
+// order, not each block's lists and sockets), the node numbers are worked out on the records
+// and stored once, and the parameters are named in the pass that numbers the sockets. One
+// Execute under callgrind with a 4 MB last-level cache: the rest 118 M -> 107 M instructions,
+// its last-level misses 1.11 M -> 0.83 M reads (0.26 M writes before and after). Medians of
+// 5, CPU time, old and new alternating, two sittings of three on the shared host at a load of
+// 12 to 14: rest 53.9 / 63.1 / 75.5 and 40.9 / 62.0 / 59.3 ms before, 44.7 / 52.7 / 54.8 and
+// 51.6 / 48.9 / 46.9 ms after (about 61 -> 50 ms; the 40 ms target is not met at that load);
+// the cipher at 0.995 to 1.015 of the bare loop before and after.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"

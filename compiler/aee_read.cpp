@@ -153,6 +153,24 @@ static qsizetype AfterBlocksMark(const std::vector<QString>& lines) {
     return -1;
 }
 
+// The opcode of an operation line ("OP", blanks, the opcode, a blank) written in plain decimal
+// digits; -1 for any other line, which is then read the long way.
+static int PlainOpcode(const QString& line) {
+    const QChar* c = line.constData();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n && c[i].unicode() <= 0x20) ++i;
+    if (n - i < 2 || c[i] != u'O' || c[i + 1] != u'P') return -1;
+    i += 2;
+    if (i == n || c[i].unicode() > 0x20) return -1;
+    while (i < n && c[i].unicode() <= 0x20) ++i;
+    const qsizetype start = i;
+    int value = 0;
+    while (i < n && i - start < 9 && c[i] >= u'0' && c[i] <= u'9') value = value * 10 + (c[i++].unicode() - u'0');
+    if (i == start || i == n || c[i].unicode() > 0x20) return -1;
+    return value;
+}
+
 bool TAeeIsolatedCompiler::ReadRamTables(const std::vector<QString>& lines) {
     const qsizetype first = AfterBlocksMark(lines);
     if (first < 0) {
@@ -174,11 +192,19 @@ bool TAeeIsolatedCompiler::ReadRamTables(const std::vector<QString>& lines) {
         if (opened) ReadTableRows(table, rows);
     };
     QStringList tokens;
+    // Outside a section an operation line only matters when it opens one (opcode 133); the
+    // others just leave their identities behind, and only the last one's stay. Those with a
+    // plain opcode are passed over unread, and the last of them is read at the end.
+    std::vector<std::size_t> passedOver;
     for (std::size_t at = std::size_t(first); at < lines.size(); ++at) {
         const QString& line = lines[at];
         const QStringView trimmed = QStringView(line).trimmed();
         // Only operation lines and the lines of a section matter here.
         if (!inSection && !trimmed.startsWith(QLatin1String("OP"))) continue;
+        if (const int opcode = PlainOpcode(line); !inSection && opcode >= 0 && (opcode & 0xFF) != 133) {
+            passedOver.push_back(at);
+            continue;
+        }
         const bool mayTokenize = trimmed.startsWith(QLatin1String("OP")) || trimmed.startsWith(QLatin1String("PAR"));
         const int last = mayTokenize ? AeeTokenize(line, tokens) : 0;
         const bool opLine = last >= 3 && tokens[0] == QLatin1String("OP");
@@ -195,6 +221,7 @@ bool TAeeIsolatedCompiler::ReadRamTables(const std::vector<QString>& lines) {
             ZlpReadOperation(tokens, last, op);
             m_pageId = op.PageId;
             m_blockId = op.BlockId;
+            passedOver.clear();
             if ((op.Opcode & 0xFF) == 133) {
                 if (int(m_blocks.size()) >= kAeeMaxBlocks) {
                     AeeError(QStringLiteral("Excedeu limite de blocos (4501)."));
@@ -259,6 +286,13 @@ bool TAeeIsolatedCompiler::ReadRamTables(const std::vector<QString>& lines) {
         }
         closeSection();
         if (opened) m_tables.push_back(table);
+    }
+    for (auto at = passedOver.rbegin(); at != passedOver.rend(); ++at) {
+        TZlpOperation op;
+        if (!ZlpReadOperation(tokens, AeeTokenize(lines[*at], tokens), op)) continue;
+        m_pageId = op.PageId;
+        m_blockId = op.BlockId;
+        break;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <unordered_map>
 
@@ -23,6 +24,22 @@ QString Quoted(std::int32_t number) { return Quoted(QString::number(number)); }
 QString LabelConflictText(std::int32_t a, std::int32_t b) {
     return QStringLiteral("Conflito de rótulos (números diferentes para o mesmo nodo): ") + Quoted(a) +
            QStringLiteral(" e ") + Quoted(b);
+}
+
+// Text folded for comparing without case, written into Buffer: ASCII text (nearly every name)
+// is folded in place, so that a buffer not shared keeps its room; other text through
+// toCaseFolded. The same as Text.toCaseFolded().
+void FoldInto(const QString& text, QString& buffer) {
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (chars[i] >= 0x80) {
+            buffer = text.toCaseFolded();
+            return;
+        }
+    buffer.resize(size);
+    QChar* out = buffer.data();
+    for (qsizetype i = 0; i < size; ++i) out[i] = QChar(chars[i] >= u'A' && chars[i] <= u'Z' ? chars[i] + 0x20 : chars[i]);
 }
 
 TZkBlock* OwnerBlock(const TZkSocketControl* socket) { return dynamic_cast<TZkBlock*>(socket->Owner()); }
@@ -90,9 +107,10 @@ const TCompileSourceItem* TPreCompiler::GetSource(int i) const {
     return i >= 0 && i < SourceCount() ? m_sources[std::size_t(i)].get() : nullptr;
 }
 
-QString TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+const QString& TPreCompiler::FindParamName(const TZkParameter* parameter) const {
+    static const QString kNone;
     const std::uint32_t number = m_parameterNumbers.Find(parameter);
-    return number == TPointerNumbers::kNone ? QString() : m_parameterNames[number];
+    return number == TPointerNumbers::kNone ? kNone : m_parameterNames[number];
 }
 
 void TPreCompiler::ClearParamNames() {
@@ -168,18 +186,39 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
         const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
-        if (info.Control) info.OwnerKind = OwnerKind(info.Control->Owner());
+        if (info.Control) {
+            const TZkSocket& socket = info.Control->Socket();
+            info.DataType = socket.DataType;
+            info.Direction = socket.Direction;
+            info.HasValue = !socket.Value.isEmpty();
+            info.Owner = info.Control->Owner();
+            const std::uint16_t ownerKind = info.Owner ? TypeKind(info.Owner) : 0;
+            info.OwnerKind = ownerKind & (okBlock | okLabel | okWiring);
+            info.OwnerIsControl = ownerKind & tkControl;
+        }
     }
     return info;
 }
 
+void TPreCompiler::MakeLinks(EntryInfo& info) {
+    if (info.LinkStart != kNoLinks) return;
+    const TZkConnectedToList& list = info.Pin->ConnectedTo;
+    const int count = list.Count();
+    info.LinkStart = std::uint32_t(m_links.size());
+    info.LinkCount = std::uint32_t(count);
+    for (int i = 0; i < count; ++i) m_links.push_back(MakeEntry(list.GetItem(i)));
+}
+
 std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
-    if (entry && (TypeKind(entry) & tkSocketControl)) {
-        const std::int32_t number = static_cast<const TZkSocketControl*>(entry)->Socket().NodeIndex;
-        if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == entry)
-            return std::uint32_t(number);
-    }
+    if (entry && (TypeKind(entry) & tkSocketControl)) return SocketEntryNumber(static_cast<const TZkSocketControl*>(entry));
     return m_entryNumbers.Find(entry);
+}
+
+std::uint32_t TPreCompiler::SocketEntryNumber(const TZkSocketControl* socket) const {
+    const std::int32_t number = socket->Socket().NodeIndex;
+    if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == socket)
+        return std::uint32_t(number);
+    return m_entryNumbers.Find(socket);
 }
 
 std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
@@ -189,22 +228,64 @@ std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     return m_entryCount - 1;
 }
 
-const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSourceObject* entry) const {
-    const std::uint32_t number = EntryNumber(entry);
+std::uint32_t TPreCompiler::MakeEntry(TZkSocketControl* socket) {
+    if (!socket) return MakeEntry(static_cast<TZkSourceObject*>(nullptr));
+    if (const std::uint32_t number = SocketEntryNumber(socket); number != TPointerNumbers::kNone) return number;
+    m_entryNumbers.Number(socket, m_entryCount);
+    NewEntry(socket);
+    return m_entryCount - 1;
+}
+
+const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* socket) const {
+    const std::uint32_t number = socket ? SocketEntryNumber(socket) : m_entryNumbers.Find(nullptr);
     return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
-void TPreCompiler::NumberPageSockets(TZkSourceObject* item) {
-    ForEachSocket(item, [this](TZkSocketControl* socket) {
+void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page) {
+    const std::uint16_t kind = TypeKind(item);
+    if (!(kind & okBlock)) return;
+    auto* block = static_cast<TZkBlock*>(item);
+    const std::size_t record = m_blocks.size();
+    m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
+                        kind, &block->GetPins() == &block->Pins});
+    auto number = [this](TZkSocketControl* socket) {
         socket->Socket().NodeIndex = std::int32_t(m_entryCount);
         NewEntry(socket);
-    });
+    };
+    const bool name = m_nameWhileNumbering && !(kind & tkContainer);
+    for (int i = 0; i < block->Parameters.Count(); ++i) {
+        TZkParameter* parameter = block->Parameters.GetParameter(i);
+        number(parameter);
+        if (name) NameParameter(parameter, level, macro);
+    }
+    for (int i = 0; i < block->Pins.Count(); ++i) number(block->Pins.Get(i));
+    for (int i = 0; i < block->InnerPins.Count(); ++i) number(block->InnerPins.Get(i));
+    if (kind & tkContainer) {
+        const auto* container = static_cast<const TZkSrcContainer*>(block);
+        // What a macro holds is named a level deeper, after the macro.
+        if (!page && (kind & tkMacro)) {
+            ++level;
+            macro = container;
+        }
+        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i), level, macro, false);
+    }
+    m_blocks[record].End = std::uint32_t(m_blocks.size());
+}
+
+void TPreCompiler::NumberMembers(TZkNode& node) {
+    if (node.MemberEntries.size() == node.Members.size()) return;
+    node.MemberEntries.clear();
+    for (TZkSocketControl* m : node.Members) node.MemberEntries.push_back(MakeEntry(m));
 }
 
 void TPreCompiler::ClearEntries() {
     // The blocks of records are kept for the next run: fresh memory costs a page fault a page.
     m_entryNumbers.Clear();
     m_entryCount = 0;
+    m_pageEntryCount = 0;
+    m_blocks.clear();
+    m_pageRecords.clear();
+    m_links.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
 }
@@ -220,14 +301,14 @@ bool TPreCompiler::IsMember(const TZkNode& node, const TZkSocketControl* socket)
     return found && found->GrowingIn == &node;
 }
 
-void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) {
-    node.Members.push_back(socket);
-    Entry(socket).GrowingIn = &node;
-}
+void TPreCompiler::AddMember(TZkNode& node, TZkSocketControl* socket) { AddMember(node, MakeEntry(socket)); }
 
-void TPreCompiler::ResetSourceNodes(std::int32_t index) {
-    for (const auto& source : m_sources)
-        if (source->Page) SetAllNodeIndexes(source->Page, index);
+void TPreCompiler::AddMember(TZkNode& node, std::uint32_t entry) {
+    NumberMembers(node);
+    EntryInfo& info = EntryAt(entry);
+    node.Members.push_back(info.Control);
+    node.MemberEntries.push_back(entry);
+    info.GrowingIn = &node;
 }
 
 // Every socket (parameters, pins, inner pins) of every block under Item gets Index.
@@ -248,12 +329,8 @@ void TPreCompiler::Execute() {
     }
 
     // A page that failed to load may hold half a tree: it is reported above and not walked.
-    for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
-        const TZkSrcContainer& page = *source->Page;
-        for (int i = 0; i < page.Count(); ++i) NameParameters(page.GetChild(i), 0, nullptr);
-    }
+    // The parameters are named as the first building numbers the sockets (one pass over them).
+    m_nameWhileNumbering = true;
     // Built with shared walks; in the rare case where merging could tell the difference, built
     // again the plain way, so that the result is always that of walking every pin.
     const auto errorsBefore = m_errors.size(), warningsBefore = m_warnings.size();
@@ -283,13 +360,18 @@ bool TPreCompiler::BuildAllNodes() {
     ClearEntries();
     m_sharingFailed = false;
     m_walks = 0;
-    for (const auto& source : m_sources)
-        if (source->Page && !source->LoadFailed) NumberPageSockets(source->Page);
     for (const auto& source : m_sources) {
-        m_currentSource = source.get();
-        if (!source->Page || source->LoadFailed) continue;
+        const bool numbered = source->Page && !source->LoadFailed && (TypeKind(source->Page) & okBlock);
+        m_pageRecords.push_back(numbered ? std::uint32_t(m_blocks.size()) : kNoLinks);
+        if (numbered) NumberPageSockets(source->Page, 0, nullptr, true);
+    }
+    m_nameWhileNumbering = false;
+    m_pageEntryCount = m_entryCount;
+    for (std::size_t s = 0; s < m_sources.size(); ++s) {
+        m_currentSource = m_sources[s].get();
+        if (m_pageRecords[s] == kNoLinks) continue;
         const int before = ErrorCount();
-        if (!BuildPageNodes(source->Page) && ErrorCount() == before)
+        if (!BuildPageNodes(m_pageRecords[s]) && ErrorCount() == before)
             AddError(0, QStringLiteral("Erro interno 0002"), nullptr);
     }
     m_currentSource = nullptr;
@@ -300,107 +382,83 @@ bool TPreCompiler::BuildAllNodes() {
     return true;
 }
 
-void TPreCompiler::NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro) {
-    const std::uint16_t kind = TypeKind(item);
-    if (kind & tkContainer) {
-        const auto* container = static_cast<const TZkSrcContainer*>(item);
-        if (kind & tkMacro) {
-            ++level;
-            macro = container;
+void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
+    const TZkSocket& socket = parameter->Socket();
+    const QString& value = socket.Value;
+    QString name;
+    if (!value.isEmpty()) {
+        // The key is built in place: only a key kept in the table is copied.
+        NameKey& key = m_lookupKey;
+        key.Level = level;
+        key.Macro = macro;
+        FoldInto(value, key.Value);
+        const auto earlier = m_namesByValue.constFind(key);
+        if (earlier != m_namesByValue.constEnd()) {
+            name = *earlier;
+        } else {
+            const QChar first = value[0].toUpper();
+            const bool variableForm =
+                value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
+            if (level == 0 || first == u'_' || first == u'~' || variableForm ||
+                ZkCheckLiteral(value, socket.DataType, false))
+                name = value;
+            else
+                name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
+            m_namesByValue.insert(key, name);
         }
-        for (int i = 0; i < container->Count(); ++i) NameParameters(container->GetChild(i), level, macro);
-        return;
+    } else if (level > 0) {
+        name = u'~' + QString::number(NextInternalNumber()) + QStringLiteral("_(interna)");
     }
-    if (!(kind & okBlock)) return;
-    const auto* block = static_cast<const TZkBlock*>(item);
-    for (int i = 0; i < block->Parameters.Count(); ++i) {
-        const TZkParameter* parameter = block->Parameters.GetParameter(i);
-        const TZkSocket& socket = parameter->Socket();
-        const QString& value = socket.Value;
-        QString name;
-        if (!value.isEmpty()) {
-            const NameKey key{level, macro, value.toCaseFolded()};
-            const auto earlier = m_namesByValue.constFind(key);
-            if (earlier != m_namesByValue.constEnd()) {
-                name = *earlier;
-            } else {
-                const QChar first = value[0].toUpper();
-                const bool variableForm =
-                    value.size() >= 2 && (first == u'M' || first == u'N' || first == u'V') && value[1].isDigit();
-                if (level == 0 || first == u'_' || first == u'~' || variableForm ||
-                    ZkCheckLiteral(value, socket.DataType, false))
-                    name = value;
-                else
-                    name = u'~' + QString::number(NextInternalNumber()) + u'_' + value;
-                m_namesByValue.insert(key, name);
-            }
-        } else if (level > 0) {
-            name = u'~' + QString::number(NextInternalNumber()) + QStringLiteral("_(interna)");
-        }
-        auto entry = std::make_unique<TCplParameterItem>();
-        entry->Level = level;
-        entry->Parameter = parameter;
-        entry->Macro = macro;
-        entry->Name = name;
-        if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
-        m_paramItems.push_back(std::move(entry));
-    }
+    auto entry = std::make_unique<TCplParameterItem>();
+    entry->Level = level;
+    entry->Parameter = parameter;
+    entry->Macro = macro;
+    entry->Name = name;
+    if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
+    m_paramItems.push_back(std::move(entry));
 }
 
-bool TPreCompiler::BuildPageNodes(TZkSrcContainer* page) {
+bool TPreCompiler::BuildPageNodes(std::size_t page) {
     // Labels last, each part in list order.
-    std::vector<TZkSourceObject*> labels;
-    const int count = page->Count();
-    for (int i = 0; i < count; ++i) {
-        TZkSourceObject* child = page->GetChild(i);
-        if (OwnerKind(child) & okLabel)
+    std::vector<std::size_t> labels;
+    for (std::size_t child = page + 1; child < m_blocks[page].End; child = m_blocks[child].End) {
+        if (m_blocks[child].Kind & okLabel)
             labels.push_back(child);
         else if (!BuildBlockNodes(child))
             return false;
     }
-    for (TZkSourceObject* label : labels)
+    for (const std::size_t label : labels)
         if (!BuildBlockNodes(label)) return false;
     return true;
 }
 
-bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
+bool TPreCompiler::BuildBlockNodes(std::size_t record) {
     try {
-        const std::uint16_t kind = TypeKind(item);
+        const BlockRecord& r = m_blocks[record];
+        const std::uint16_t kind = r.Kind;
         if (kind & tkContainer) {
-            const auto* container = static_cast<const TZkSrcContainer*>(item);
-            for (int i = 0; i < container->Count(); ++i)
-                if (!BuildBlockNodes(container->GetChild(i))) return false;
+            for (std::size_t child = record + 1; child < r.End; child = m_blocks[child].End)
+                if (!BuildBlockNodes(child)) return false;
             return true;
         }
-        if (!(kind & okBlock)) return true;
-        auto* block = static_cast<TZkBlock*>(item);
-        const TZkConnectionList& pins = block->GetPins();
-        const bool label = kind & okLabel;
-        for (int i = 0; i < pins.Count(); ++i) {
-            TZkSourceObject* pinItem = pins.GetItem(i);
-            if (!pinItem || !(TypeKind(pinItem) & tkConnection)) continue;
-            auto* pin = static_cast<TZkConnection*>(pinItem);
-            const TZkSocket& socket = pin->Socket();
-            if (socket.Direction != 1 && socket.Direction != 2) continue;
-            if (ReuseWalk(pin, kind, block)) continue;
-            TZkNode* node = NewNode();
-            node->Kind = nkOutput;
-            node->DataType = socket.DataType;
-            if (label) node->Number = ZkLabelNumber(block);
-            if (!GrowNode(*node, pin)) return false;
-            // Wiring only carries the node: drop conduit, hook and label pins.
-            std::erase_if(node->Members, [this](const TZkSocketControl* m) { return OwnerKind(m->Owner()) & okWiring; });
-            for (TZkSocketControl* m : node->Members) Entry(m).InSomeNode = true;
+        TZkBlock* block = r.Block;
+        const std::uint32_t parameters = r.First, pins = r.First + r.Parameters;
+        if (r.OwnPins) {
+            for (std::uint32_t e = pins; e < pins + r.Pins; ++e)
+                if (!BuildPinNode(EntryAt(e), kind, block)) return false;
+        } else {
+            const TZkConnectionList& list = block->GetPins();
+            for (int i = 0; i < list.Count(); ++i)
+                if (!BuildPinNode(Entry(list.Get(i)), kind, block)) return false;
         }
-        for (int i = 0; i < block->Parameters.Count(); ++i) {
-            TZkParameter* parameter = block->Parameters.GetParameter(i);
-            EntryInfo& entry = Entry(parameter);
+        for (std::uint32_t e = parameters; e < pins; ++e) {
+            EntryInfo& entry = EntryAt(e);
             if (entry.InSomeNode) continue;
             TZkNode* node = NewNode();
-            node->DataType = parameter->Socket().DataType;
-            node->Kind = parameter->Socket().Value.isEmpty() ? nkNoValue : nkValue;
-            node->Name = FindParamName(parameter);
-            AddMember(*node, parameter);
+            node->DataType = entry.DataType;
+            node->Kind = entry.HasValue ? nkValue : nkNoValue;
+            node->Name = FindParamName(static_cast<const TZkParameter*>(entry.Control));
+            AddMember(*node, e);
             entry.InSomeNode = true;
         }
         return true;
@@ -411,63 +469,97 @@ bool TPreCompiler::BuildBlockNodes(TZkSourceObject* item) {
     }
 }
 
+// The node of an output pin (or a pin of wiring) of Owner, unless an earlier walk stands for it.
+bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner) {
+    if (!pin.Pin) return true;
+    if (pin.Direction != 1 && pin.Direction != 2) return true;
+    if (ReuseWalk(pin, std::uint8_t(ownerKind), owner)) return true;
+    TZkNode* node = NewNode();
+    node->Kind = nkOutput;
+    node->DataType = pin.DataType;
+    if (ownerKind & okLabel) node->Number = ZkLabelNumber(owner);
+    if (!GrowNode(*node, pin)) return false;
+    // Wiring only carries the node: drop conduit, hook and label pins.
+    NumberMembers(*node);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < node->Members.size(); ++k) {
+        EntryInfo& member = EntryAt(node->MemberEntries[k]);
+        if (member.OwnerKind & okWiring) continue;
+        member.InSomeNode = true;
+        node->Members[kept] = node->Members[k];
+        node->MemberEntries[kept++] = node->MemberEntries[k];
+    }
+    node->Members.resize(kept);
+    node->MemberEntries.resize(kept);
+    return true;
+}
+
 // A pin that an earlier walk followed starts no walk of its own: its walk would meet only what
 // the earlier one met (the same members, label numbers and parameters), so its node would only
 // be merged into that one, adding nothing. The pin itself must be a member of that node unless
 // it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
 // alone (a parameter met directly, an unset type, another label number) the pin is walked as
 // ever; merging checks the order it relies on.
-bool TPreCompiler::ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, const TZkSourceObject* owner) {
     if (!m_sharingThisRun) return false;
-    const EntryInfo& entry = Entry(pin);
     const TZkNode* walked = entry.WalkedIn;
     if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
     SharedWalk& shared = SharedWalkOf(walked);
     if (shared.Unsafe) return false;
-    if (walked->DataType == 0 && pin->Socket().DataType != 0) return false;
+    if (walked->DataType == 0 && entry.DataType != 0) return false;
     if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
     shared.LastSkipped = m_nodes.size();
     shared.Skipped = true;
     return true;
 }
 
-bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
+struct TPreCompiler::GrowFrame {
+    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
+    TZkConnection* Pin;
+    const TZkSourceObject* PinOwner;
+    std::uint8_t PinOwnerKind;
+    std::uint32_t LinkStart; // Pin's connected-to list as record numbers
+    std::uint32_t LinkCount;
+    std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
+    Step At = NextEntry;
+    EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
+    TZkSourceObject* Owner = nullptr;
+    int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
+    int E = 0; // entry of that inner pin's list
+};
+
+bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
     // wire of any length (conduits end to end, chains of hooks) cannot exhaust the call stack.
     // Each frame goes through the entries of its pin's connected-to list in order; a pin to
     // follow pushes a frame, and the entry's work resumes where it stopped once that frame is
     // done: the visiting order is that of a recursive walk.
-    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
-    struct Frame {
-        TZkConnection* Pin;
-        const TZkSourceObject* PinOwner;
-        std::uint8_t PinOwnerKind;
-        int Index = -1; // the entry of Pin's connected-to list being worked on
-        Step At = NextEntry;
-        EntryInfo* Info = nullptr; // that entry (the map keeps its elements in place)
-        TZkSourceObject* Owner = nullptr;
-        int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
-        int E = 0; // entry of that inner pin's list
-    };
-    std::vector<Frame> stack;
-    stack.reserve(32);
+    using Frame = GrowFrame;
+    using enum GrowFrame::Step;
+    std::vector<Frame>& stack = m_growStack;
+    stack.clear();
     ++m_walks;
     SharedWalk* shared = m_sharingThisRun ? &SharedWalkOf(&node) : nullptr;
-    if (EntryInfo& info = Entry(start); !info.WalkedIn) info.WalkedIn = &node;
-    stack.push_back({start, start->Owner(), OwnerKind(start->Owner())});
+    // Frames are made from the pin's record: what is known of the pin is not read again.
+    auto push = [&](EntryInfo& info) {
+        MakeLinks(info);
+        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount});
+    };
+    if (!start.WalkedIn) start.WalkedIn = &node;
+    push(start);
     while (!stack.empty()) {
         Frame& f = stack.back();
         TZkConnection* const pin = f.Pin;
         switch (f.At) {
         case NextEntry: {
-            if (++f.Index >= pin->ConnectedTo.Count()) {
+            if (++f.Index >= f.LinkCount) {
                 stack.pop_back();
                 break;
             }
-            EntryInfo& entry = Entry(pin->ConnectedTo.GetItem(f.Index));
+            EntryInfo& entry = EntryAt(m_links[f.LinkStart + f.Index]);
             TZkSocketControl* connected = entry.Control;
             if (!connected) break;
-            TZkSourceObject* owner = connected->Owner();
+            TZkSourceObject* owner = entry.Owner;
             if (!(entry.OwnerKind & okBlock) || owner == f.PinOwner) break;
             if (entry.OwnerKind & okLabel) {
                 const std::int32_t number = ZkLabelNumber(owner);
@@ -479,8 +571,10 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
             }
             if (entry.GrowingIn == &node) break;
             if (shared && !entry.Pin) shared->Unsafe = true;
-            if (node.DataType == 0) node.DataType = connected->Socket().DataType;
+            if (node.DataType == 0) node.DataType = entry.DataType;
+            NumberMembers(node);
             node.Members.push_back(connected);
+            node.MemberEntries.push_back(m_links[f.LinkStart + f.Index]);
             entry.GrowingIn = &node;
             f.Info = &entry;
             f.Owner = owner;
@@ -496,12 +590,12 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
             const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
             EntryInfo* next = nullptr;
             while (!next && f.K < pins.Count()) {
-                EntryInfo& info = Entry(pins.GetItem(f.K++));
+                EntryInfo& info = Entry(pins.Get(f.K++));
                 if (info.Pin) next = &info;
             }
             if (next) {
                 if (!next->WalkedIn) next->WalkedIn = &node;
-                stack.push_back({next->Pin, next->Pin->Owner(), next->OwnerKind}); // f is no longer valid
+                push(*next); // f is no longer valid
             } else {
                 f.At = ConnectedPin;
             }
@@ -509,11 +603,11 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
         }
         case ConnectedPin: {
             f.At = InnerPinsStart;
-            if (TZkConnection* next = f.Info->Pin) {
+            if (f.Info->Pin) {
                 // Just added as a member of this node.
                 if (!f.Info->WalkedIn) f.Info->WalkedIn = &node;
                 if (f.Info->WalkedIn == &node) f.Info->MemberOfWalk = true;
-                stack.push_back({next, next->Owner(), f.Info->OwnerKind}); // f is no longer valid
+                push(*f.Info); // f is no longer valid
             }
             break;
         }
@@ -551,8 +645,9 @@ bool TPreCompiler::GrowNode(TZkNode& node, TZkConnection* start) {
                 }
             }
             if (next) {
-                if (EntryInfo& info = Entry(next); !info.WalkedIn) info.WalkedIn = &node;
-                stack.push_back({next, next->Owner(), OwnerKind(next->Owner())}); // f is no longer valid
+                EntryInfo& info = Entry(next);
+                if (!info.WalkedIn) info.WalkedIn = &node;
+                push(info); // f is no longer valid
             } else {
                 f.At = NextEntry;
             }
@@ -593,7 +688,9 @@ bool TPreCompiler::MergeByMembersAndLabels() {
     std::unordered_map<std::int32_t, std::vector<int>> byNumber;
     for (int i = 0; i < count; ++i) {
         memberStart[std::size_t(i)] = std::uint32_t(members.size());
-        for (TZkSocketControl* m : m_nodes[std::size_t(i)]->Members) members.push_back(MakeEntry(m));
+        NumberMembers(*m_nodes[std::size_t(i)]);
+        const auto& entries = m_nodes[std::size_t(i)]->MemberEntries;
+        members.insert(members.end(), entries.begin(), entries.end());
         if (m_nodes[std::size_t(i)]->Number >= 0) byNumber[m_nodes[std::size_t(i)]->Number].push_back(i);
     }
     memberStart[std::size_t(count)] = std::uint32_t(members.size());
@@ -671,12 +768,15 @@ bool TPreCompiler::MergeByMembersAndLabels() {
                 meetMembersOf(j);
                 if (numberNew) meetNumber(a.Number);
                 for (std::size_t k = 0; k < b.Members.size(); ++k) {
-                    int& holder = inA[members[memberStart[std::size_t(j)] + k]];
+                    const std::uint32_t member = members[memberStart[std::size_t(j)] + k];
+                    int& holder = inA[member];
                     if (holder == i) continue;
                     holder = i;
                     a.Members.push_back(b.Members[k]);
+                    a.MemberEntries.push_back(member);
                 }
                 b.Members.clear();
+                b.MemberEntries.clear();
                 dead[std::size_t(j)] = 1;
             }
             if (!ok) break;
@@ -714,10 +814,11 @@ bool TPreCompiler::JoinReferences() {
     std::vector<int> group(std::size_t(count), -1), place(std::size_t(count), -1);
     std::vector<std::vector<int>> groups;
     QHash<QString, int> groupOf;
+    QString key;
     for (int i = 0; i < count; ++i) {
         const TZkNode& n = *m_nodes[std::size_t(i)];
         if (n.Name.isEmpty() || !ZkIsReference(n.Name, n.DataType, false)) continue;
-        const QString key = n.Name.toCaseFolded();
+        FoldInto(n.Name, key);
         auto found = groupOf.find(key);
         if (found == groupOf.end()) {
             found = groupOf.insert(key, int(groups.size()));
@@ -765,8 +866,9 @@ void TPreCompiler::CheckNodeTypes() {
     for (const auto& n : m_nodes) {
         const int type = n->DataType & 0x7F;
         if (type == 0) continue;
-        const bool mixed = std::any_of(n->Members.begin(), n->Members.end(), [type](const TZkSocketControl* m) {
-            const int t = m->Socket().DataType & 0x7F;
+        NumberMembers(*n);
+        const bool mixed = std::any_of(n->MemberEntries.begin(), n->MemberEntries.end(), [this, type](std::uint32_t m) {
+            const int t = EntryAt(m).DataType & 0x7F;
             return t != 0 && t != type;
         });
         if (!mixed) continue;
@@ -777,15 +879,39 @@ void TPreCompiler::CheckNodeTypes() {
     }
 }
 
+// Every socket on the pages gets the number of its node, -1 for none. A member pin on an
+// element also hands its number to every pin connected to it (what TZkConnection::SetNodeIndex
+// does), later members over earlier ones. The numbers are worked out on the records first and
+// then stored in one pass over the sockets, which are not read more than that.
 bool TPreCompiler::AssignNodeNumbers() {
     try {
-        ResetSourceNodes(-1);
-        for (const auto& n : m_nodes)
-            for (TZkSocketControl* m : n->Members) {
-                TZkSourceObject* owner = m->Owner();
-                m->SetNodeIndex(owner && (TypeKind(owner) & tkControl) ? static_cast<TZkControl*>(owner) : nullptr,
-                                n->Number);
+        for (const auto& source : m_sources)
+            if (source->Page && source->LoadFailed) SetAllNodeIndexes(source->Page, -1);
+        constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+        std::vector<std::int32_t> numbers(m_entryCount, kUnset);
+        auto set = [&](std::uint32_t entry, std::int32_t number) {
+            if (entry >= numbers.size()) numbers.resize(m_entryCount, kUnset);
+            numbers[entry] = number;
+        };
+        for (const auto& n : m_nodes) {
+            NumberMembers(*n);
+            for (const std::uint32_t m : n->MemberEntries) {
+                set(m, n->Number);
+                EntryInfo& member = EntryAt(m);
+                if (!member.Pin || !member.OwnerIsControl) continue;
+                MakeLinks(member);
+                for (std::uint32_t k = 0; k < member.LinkCount; ++k) {
+                    const std::uint32_t linked = m_links[member.LinkStart + k];
+                    if (EntryAt(linked).Pin) set(linked, n->Number);
+                }
             }
+        }
+        numbers.resize(m_entryCount, kUnset);
+        for (std::uint32_t e = 0; e < m_entryCount; ++e) {
+            const std::int32_t number = numbers[e];
+            if (number == kUnset && e >= m_pageEntryCount) continue;
+            EntryAt(e).Control->Socket().NodeIndex = number == kUnset ? -1 : number;
+        }
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcCompiler) << "Numbering the sockets failed:" << e.what();

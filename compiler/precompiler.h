@@ -62,7 +62,10 @@ enum : std::int32_t {
 struct TZkNode {
     TZkDataType DataType = 0;               // 0 until the first member sets it
     std::vector<TZkSocketControl*> Members; // pins and parameters, not owned
-    std::int32_t Number = -1;               // -1 until numbered
+    // The pre-compiler's record number of each member, while it keeps them beside Members
+    // (a node whose two lists differ in length has its members looked up).
+    std::vector<std::uint32_t> MemberEntries;
+    std::int32_t Number = -1; // -1 until numbered
     std::int32_t Kind = 0;
     QString Name; // the variable name, empty when none
 };
@@ -118,7 +121,7 @@ public:
     const std::vector<std::unique_ptr<TCplParameterItem>>& ParameterNames() const { return m_paramItems; }
 
     // The resolved name of the parameter; empty when none.
-    QString FindParamName(const TZkParameter* parameter) const;
+    const QString& FindParamName(const TZkParameter* parameter) const;
     std::int32_t NextInternalNumber() { return m_internalCounter++; }
     void ClearParamNames();
 
@@ -135,11 +138,12 @@ public:
 private:
     friend class TPreCompilerTestAccess;
 
-    void ResetSourceNodes(std::int32_t index);
-    void NameParameters(TZkSourceObject* item, int level, const TZkBlock* macro);
-    bool BuildPageNodes(TZkSrcContainer* page);
-    bool BuildBlockNodes(TZkSourceObject* item);
-    bool GrowNode(TZkNode& node, TZkConnection* pin);
+    // Names a parameter at a macro depth of Level (0: on the page), Macro the innermost
+    // around it.
+    void NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
+    // Page and block by the number of their block record (see m_blocks).
+    bool BuildPageNodes(std::size_t page);
+    bool BuildBlockNodes(std::size_t block);
     bool MergeNodes();
     bool MergeByMembersAndLabels();
     bool JoinReferences();
@@ -164,18 +168,33 @@ private:
     template <class Visit>
     void ForEachSocket(TZkSourceObject* item, const Visit& visit);
     std::uint16_t TypeKind(const TZkSourceObject* item) const { return m_kinds.Of(item); }
+    static constexpr std::uint32_t kNoLinks = 0xFFFFFFFFu;
     // What growing needs to know of an entry of a connected-to list, worked out once per run,
-    // and which node being grown holds it.
-    struct EntryInfo {
+    // and which node being grown holds it. 64 bytes on a cache line of their own: a record is
+    // one memory read.
+    struct alignas(64) EntryInfo {
         TZkSocketControl* Control = nullptr; // nullptr: not a pin or parameter
         TZkConnection* Pin = nullptr;
-        std::uint8_t OwnerKind = 0;
+        TZkSourceObject* Owner = nullptr; // the control's owner
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
-        bool MemberOfWalk = false;         // ...and that node holds the pin as a member
-        bool InSomeNode = false;           // a member of a node built before
         const TZkSourceObject* Object = nullptr;
+        // A pin's connected-to list as record numbers (m_links from LinkStart on), made when
+        // a walk first follows the pin.
+        std::uint32_t LinkStart = kNoLinks;
+        std::uint32_t LinkCount = 0;
+        std::uint8_t OwnerKind = 0;
+        bool OwnerIsControl = false;
+        // The socket's type and direction, and whether it holds a value text.
+        TZkDataType DataType = 0;
+        std::uint8_t Direction = 0;
+        bool HasValue = false;
+        bool MemberOfWalk = false; // the node of WalkedIn holds the pin as a member
+        bool InSomeNode = false;   // a member of a node built before
     };
+    static_assert(sizeof(EntryInfo) == 64);
+    // The pin's connected-to list as record numbers; the pin's record must hold a pin.
+    void MakeLinks(EntryInfo& info);
     // A node whose walk followed pins that later reuse it instead of a walk of their own.
     struct SharedWalk {
         // The walk added a parameter met directly in a connected-to list (not through an inner
@@ -185,19 +204,44 @@ private:
         std::size_t LastSkipped = 0;
         bool Skipped = false;
     };
-    bool ReuseWalk(TZkConnection* pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
+    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner);
+    bool GrowNode(TZkNode& node, EntryInfo& start);
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
     EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
+    EntryInfo& Entry(TZkSocketControl* socket) { return EntryAt(MakeEntry(socket)); }
     // The number of the entry's record, made on first use.
     std::uint32_t MakeEntry(TZkSourceObject* entry);
+    // The same for what is known to be a socket (pins, parameters, members): its class need
+    // not be asked, which saves reading the object itself.
+    std::uint32_t MakeEntry(TZkSocketControl* socket);
     // The record of an entry met before; nullptr for one never met.
-    const EntryInfo* FoundEntry(const TZkSourceObject* entry) const;
+    const EntryInfo* FoundEntry(const TZkSocketControl* socket) const;
     // Records for every socket on the pages, made before the walks. Their numbers are kept in
     // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
     // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
-    void NumberPageSockets(TZkSourceObject* item);
+    // Numbers the sockets under Item (Page: a page, whose own level is 0) and, while
+    // m_nameWhileNumbering, names the parameters of its blocks.
+    void NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page);
+    bool m_nameWhileNumbering = false;
+    // The blocks on the pages in the order they were numbered (a container before what it
+    // holds): their sockets' records are in a row, parameters first, then pins, then inner
+    // pins, so that building the nodes reads the records in order instead of the sockets.
+    struct BlockRecord {
+        TZkBlock* Block = nullptr;
+        std::uint32_t First = 0; // the record of the first parameter
+        std::uint32_t Parameters = 0;
+        std::uint32_t Pins = 0;
+        std::uint32_t End = 0; // the block record after those of what the block holds
+        std::uint16_t Kind = 0;
+        bool OwnPins = true; // GetPins answers the block's own Pins list
+    };
+    std::vector<BlockRecord> m_blocks;
+    // The block record of each page (kNoLinks: none), by source.
+    std::vector<std::uint32_t> m_pageRecords;
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
+    std::uint32_t SocketEntryNumber(const TZkSocketControl* socket) const;
     EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
     const EntryInfo& EntryAt(std::uint32_t number) const {
         return m_entryBlocks[number / kEntryBlock][number % kEntryBlock];
@@ -210,6 +254,7 @@ private:
     TZkNode* NewNode();
     bool IsMember(const TZkNode& node, const TZkSocketControl* socket) const;
     void AddMember(TZkNode& node, TZkSocketControl* socket);
+    void AddMember(TZkNode& node, std::uint32_t entry);
     void Refresh();
 
     std::vector<std::unique_ptr<TCompileSourceItem>> m_sources;
@@ -230,6 +275,7 @@ private:
     };
     friend std::size_t qHash(const NameKey& key, std::size_t seed) noexcept;
     QHash<NameKey, QString> m_namesByValue;
+    NameKey m_lookupKey{};
     // The first name given to each parameter, by its number.
     TPointerNumbers m_parameterNumbers;
     std::vector<QString> m_parameterNames;
@@ -238,6 +284,11 @@ private:
     TPointerNumbers m_entryNumbers;
     std::vector<std::unique_ptr<EntryInfo[]>> m_entryBlocks;
     std::uint32_t m_entryCount = 0;
+    // How many records the sockets on the pages took (numbers 0 to this less one).
+    std::uint32_t m_pageEntryCount = 0;
+    std::vector<std::uint32_t> m_links;
+    // Makes the node's MemberEntries match its Members.
+    void NumberMembers(TZkNode& node);
     mutable TZkElementKinds m_kinds; // a cache
 
     TZkSimIdRegistry m_ids;
@@ -254,4 +305,7 @@ private:
     bool m_sharingFailed = false;
     TPointerNumbers m_walkNumbers;
     std::vector<SharedWalk> m_sharedWalks;
+    // The frames of the walk GrowNode makes, kept from walk to walk.
+    struct GrowFrame;
+    std::vector<GrowFrame> m_growStack;
 };
