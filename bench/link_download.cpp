@@ -138,6 +138,16 @@ std::vector<TZkNetRequest> Chunks(int count) {
     return chunks;
 }
 
+// The link with the download's own chunk step: the events between chunks, then the chunk as a
+// step of the long operation (repeated up to 3 times while the controller says busy).
+class ChunkLink final : public TZkNetCommVexa {
+public:
+    bool SendChunk(const TZkNetRequest& chunk) {
+        PumpBetweenSteps();
+        return RunStep(chunk, 1000, 3, false) == TStepResult::Done;
+    }
+};
+
 // The link on the controller's pty at a speed (TCommSpeed index), two stop bits.
 void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
     const QString path = sim.openPty();
@@ -155,19 +165,18 @@ void OpenLink(TZkNetCommVexa& comm, simctl::SimController& sim, int speed) {
     comm.SetActive(true);
 }
 
-// One chunk through the link, then the events waiting, as the download handles them between
-// chunks; false (and the run marked failed) when it fails.
-bool SendChunk(benchmark::State& state, TZkNetCommVexa& comm, const TZkNetRequest& chunk) {
-    if (!comm.ExecuteRequest(chunk, 1000) || comm.CurrentRequest().Reply[0] != 6) {
+// One chunk through the link as the download sends it; false (and the run marked failed) when
+// it fails.
+bool SendChunk(benchmark::State& state, ChunkLink& comm, const TZkNetRequest& chunk) {
+    if (!comm.SendChunk(chunk)) {
         state.SkipWithError("chunk failed");
         return false;
     }
-    QCoreApplication::processEvents();
     return true;
 }
 
 // The chunks one after the other through the link, timed; -1 when one fails.
-double TimeChunks(benchmark::State& state, TZkNetCommVexa& comm, const std::vector<TZkNetRequest>& chunks) {
+double TimeChunks(benchmark::State& state, ChunkLink& comm, const std::vector<TZkNetRequest>& chunks) {
     QElapsedTimer timer;
     timer.start();
     for (const TZkNetRequest& r : chunks)
@@ -241,7 +250,7 @@ private:
 void BM_LinkChunksOverPty(benchmark::State& state) {
     simctl::SimController sim(2);
     simctl::SimController bareSim(2);
-    TZkNetCommVexa comm;
+    ChunkLink comm;
     OpenLink(comm, sim, 9);
     const std::vector<TZkNetRequest> chunks = Chunks(kWords / 8 + 2);
     BareExchange bare(bareSim, chunks);
@@ -285,7 +294,7 @@ void BM_LinkChunksPaced(benchmark::State& state) {
     const int speed = baud == 115200 ? 12 : 9;
     simctl::SimController sim(2);
     sim.setPacing(unsigned(baud));
-    TZkNetCommVexa comm;
+    ChunkLink comm;
     OpenLink(comm, sim, speed);
     const std::vector<TZkNetRequest> chunks = Chunks(256);
     double wireSeconds = 0;

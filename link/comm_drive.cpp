@@ -210,7 +210,12 @@ void TCustomCommDrive::ReceiveLoop() {
             // takes nothing for a while (busy elsewhere), so the two do not race for each reply.
             const std::uint64_t taken = m_ownerTakes;
             if (WaitStop(m_stopFd, kOwnerGraceMs)) return;
-            if (m_ownerTakes != taken) continue;
+            if (m_ownerTakes != taken) {
+                // The owner takes them: this thread rests a while before it looks again, rather
+                // than waking with every reply.
+                if (WaitStop(m_stopFd, kOwnerRestMs)) return;
+                continue;
+            }
         }
         const int n = TakeFromDevice();
         if (n > 0) NotifyRead();

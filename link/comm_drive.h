@@ -41,6 +41,11 @@ public:
     // How long the receive thread leaves readable bytes to the owner's thread when that one
     // watches the device.
     static constexpr int kOwnerGraceMs = 2;
+    // How long the receive thread rests after the owner's thread took the bytes it woke for: while
+    // the owner keeps taking, the receive thread wakes once in this span, not once per reply. The
+    // longest bytes then wait in the system when the owner turns busy (the rest and the grace)
+    // is far below what its queue holds at the fastest speed.
+    static constexpr int kOwnerRestMs = 20;
 
     explicit TCustomCommDrive(QObject* parent = nullptr);
     ~TCustomCommDrive() override;

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 TZkNetRequest TZkNetComm::FillerRequest(int subCommand) {
     TZkNetRequest r;
@@ -20,6 +21,11 @@ TZkNetRequest TZkNetComm::FillerRequest(int subCommand) {
 }
 
 void TZkNetComm::PumpMessages() { QCoreApplication::processEvents(); }
+
+void TZkNetComm::PumpBetweenSteps() {
+    if (std::exchange(m_eventsHandled, false)) return;
+    PumpMessages();
+}
 
 bool TZkNetComm::RequireOpen() {
     if (IsOpen()) return true;

@@ -41,6 +41,7 @@ bool TZkNetComm::StartMonitoring() {
 void TZkNetComm::Stop() {
     // Whatever arrives before the next request answers nothing that is still awaited.
     m_dropUntilSend = true;
+    m_queueDrained = false; // a reply to what was in flight may still be on its way
     m_monitoring = false;
     AbandonInFlight();
     // Nothing is in flight any more, so nothing may be repeated either.

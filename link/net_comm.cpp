@@ -182,7 +182,15 @@ bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) 
     m_outsideSend = true;
     // A request that was never written has not succeeded, whatever the status held before.
     if (!DoSendRequest(request, minReplyTime, SendMode::Execute, false)) return false;
-    ClockWaitUntil([this] { return m_status != nsExecuting && m_status != nsRetrying; }, -1);
+    int looks = 0;
+    ClockWaitUntil(
+        [this, &looks] {
+            ++looks;
+            return m_status != nsExecuting && m_status != nsRetrying;
+        },
+        -1);
+    // More than one look: the wait handled the events that were waiting.
+    m_eventsHandled = looks > 1;
     return m_status == nsOk;
 }
 
@@ -220,8 +228,17 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     // The flags belong to this request: set them only once the one in flight is done with.
     m_quiet = mode != SendMode::Normal;
     m_keepReply = mode == SendMode::Execute;
-    ClearReceiveSide();
+    // After a good reply the system's queue is not asked again: what came after it was dropped
+    // (and the queue flushed) as it arrived, while events were handled.
+    if (m_queueDrained) {
+        if (m_driver) m_driver->DropReceived();
+        m_received = 0;
+    } else {
+        ClearReceiveSide();
+    }
+    m_queueDrained = false;
     m_dropUntilSend = false;
+    m_eventsHandled = false;
 
     request.Sequence = m_nextSequence;
     m_nextSequence = m_nextSequence == 255 ? 1 : std::uint8_t(m_nextSequence + 1);
@@ -280,6 +297,7 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
     m_keepReply = false;
     SetStatErrorComm(nsExecuting, false);
     ClearReceiveSide();
+    m_queueDrained = false;
     m_dropUntilSend = false;
     m_driver->ClearTransmit();
     QByteArray bytes(1, char(codeByte));
@@ -375,12 +393,14 @@ void TZkNetComm::ClearReceiveSide() {
     m_received = 0;
 }
 
-void TZkNetComm::EndReceive() {
+void TZkNetComm::EndReceive(bool good) {
     // The system's queue is not asked here (a call to the device on every reply): what comes
-    // before the next request is dropped as it arrives, and the next request clears the queue.
+    // before the next request is dropped as it arrives. After a bad reply the next request also
+    // clears the queue, since the rest of that reply may still be in it.
     if (m_driver) m_driver->DropReceived();
     m_received = 0;
     m_dropUntilSend = true;
+    m_queueDrained = good;
 }
 
 void TZkNetComm::DriveDataReceived(int count) {
@@ -451,7 +471,7 @@ void TZkNetComm::CheckReceived() {
         // A handler may have sent the next request already; that one stays.
         if (generation == m_sendGeneration) {
             if (!m_keepReply) m_current.Clear();
-            EndReceive();
+            EndReceive(result == nsOk);
         }
         PostMonitorStep();
         return;
@@ -467,7 +487,7 @@ void TZkNetComm::CheckReceived() {
     if (!m_keepReply && OnReply) OnReply(this, m_current);
     if (generation == m_sendGeneration) {
         if (!m_keepReply) m_current.Clear();
-        EndReceive();
+        EndReceive(true);
     }
 }
 

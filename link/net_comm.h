@@ -177,6 +177,9 @@ protected:
     // Command 16 with a sub-command and seven bytes 0xAA.
     static TZkNetRequest FillerRequest(int subCommand);
     static void PumpMessages();
+    // The events between two steps of a long operation: none when the wait for the last step's
+    // reply has just handled them (a pump right after it would find nothing waiting).
+    void PumpBetweenSteps();
     // False unless a driver is open; the status then says why: 1 (no driver open), or the
     // failure of a link that closed without being asked to (the driver's error, else 12).
     bool RequireOpen();
@@ -204,8 +207,9 @@ private:
     bool DropAbandonedReply();
     void Dispatch(TZkNetStatus& result);
     void ClearReceiveSide();
-    // The receive side after a reply: emptied, and closed until the next request.
-    void EndReceive();
+    // The receive side after a reply (`good`: checked sound): emptied, and closed until the next
+    // request.
+    void EndReceive(bool good);
     void PostMonitorStep();
     void PrepareDisplayStep(TZkNetRequest& record) const;
     void TraceBytes(const char* direction, const std::uint8_t* data, int count, int maskFrom = -1, int maskTo = -1);
@@ -240,6 +244,11 @@ private:
     std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
     int m_received = 0;
     bool m_dropUntilSend = false;
+    // A good reply was taken whole and nothing was sent since: the system's queue holds nothing
+    // the next request must flush (what arrives meanwhile is flushed as it comes).
+    bool m_queueDrained = false;
+    // The wait of the last executed request handled the events waiting when its reply came.
+    bool m_eventsHandled = false;
     // The sequence of a request given up while its reply may still come (stopped, timed out,
     // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
     // the next request's reply is dropped, so it is neither taken for that reply nor counted.

@@ -132,7 +132,7 @@ bool TZkNetCommVexa::EraseProgramFlash(int lastSector) {
 
 bool TZkNetCommVexa::WriteProgramImage(IProgramImage& image, std::uint16_t start, int lastChunk) {
     for (int k = 0; k <= lastChunk; ++k) {
-        PumpMessages();
+        PumpBetweenSteps();
         if (m_cancel) return false;
         TZkNetRequest chunk;
         chunk.Command = 20;

@@ -176,6 +176,13 @@ protected:
         return action && action->isEnabled();
     }
 
+    // Whether the link has a request in flight (none without a link).
+    bool LinkBusy() {
+        LinkObject* link = m_main->Link();
+        const TZkNetCommVexa* comm = link ? link->netComm() : nullptr;
+        return comm && comm->IsBusy();
+    }
+
     void Shot(const char* step) {
         const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
         if (dir.isEmpty()) return;
@@ -827,7 +834,7 @@ protected:
         // and starts it again from the menu.
         ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring(); }));
         ASSERT_TRUE(Trigger("acZLKMonitStop"));
-        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !LinkBusy(); }));
         EXPECT_FALSE(ActionOn("acZLKMonitStop"));
         ASSERT_TRUE(Trigger("acZLKMonitStart"));
         EXPECT_TRUE(online.IsMonitoring());
@@ -1320,7 +1327,7 @@ protected:
         ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
         ASSERT_TRUE(Trigger("acZLKMonitStop"));
-        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !m_main->Link()->netComm()->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !LinkBusy(); }));
         ASSERT_TRUE(WaitFor([&] { return ActionOn("acZLKStop"); }));
         ASSERT_TRUE(Trigger("acZLKStop"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));

@@ -5,6 +5,7 @@
 #include "tests/support/scripted_prompter.h"
 
 #include <QFile>
+#include <QMetaObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,23 @@ TEST_F(DownloadFaults, CancelEndsTheDownloadAndWarns) {
     const std::vector<int> steps = Steps(sim);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), 1603), 0) << "no reset after a cancel";
     EXPECT_EQ(steps.front(), 1605);
+}
+
+// Events keep being handled between the chunks of the data phase: a cancel that reaches the link
+// as an event (a click) stops the download at the next chunk.
+TEST_F(DownloadFaults, ACancelArrivingAsAnEventStopsTheChunks) {
+    SyntheticImage image(600, std::uint16_t(ModelStart(2) + 100));
+    int chunksAtPost = -1;
+    comm.OnProgress = [this, &chunksAtPost](TZkNetComm*, int, int) {
+        if (chunksAtPost >= 0 || sim.frameCount(20) < 5) return;
+        chunksAtPost = sim.frameCount(20);
+        QMetaObject::invokeMethod(
+            &comm, [this] { comm.CancelOperation(); }, Qt::QueuedConnection);
+    };
+    EXPECT_FALSE(comm.SendProgram(image));
+    EXPECT_TRUE(comm.Cancelled());
+    ASSERT_GE(chunksAtPost, 5);
+    EXPECT_LE(sim.frameCount(20), chunksAtPost + 1) << "chunks sent after the cancel arrived";
 }
 
 class LongOperations : public SimLinkFixture {

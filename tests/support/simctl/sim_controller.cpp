@@ -53,6 +53,9 @@ void AppendWord(QByteArray& out, std::uint16_t w) {
 // pseudo-terminal, the modem in front of the controller.
 struct SimConn {
     QByteArray buffer;
+    // When the first byte of the frame at the front of the buffer came in (the controller's clock,
+    // nanoseconds): a paced line is busy from then on.
+    qint64 frameStartNs = 0;
     std::function<qint64(const QByteArray&)> send;
     bool pty = false;
     // Modem front end.
@@ -180,6 +183,7 @@ private:
         } count{m_owner, bytes.size()};
         if (conn.pty && modemFront(conn, bytes)) return;
         QByteArray& buffer = conn.buffer;
+        if (buffer.isEmpty()) conn.frameStartNs = m_clock.nsecsElapsed();
         buffer.append(bytes);
         while (!buffer.isEmpty()) {
             const auto first = std::uint8_t(buffer[0]);
@@ -193,6 +197,7 @@ private:
                 if (buffer.size() < total) return;
                 frame(conn, buffer.left(total));
                 buffer.remove(0, total);
+                conn.frameStartNs = m_clock.nsecsElapsed(); // the next frame waited for this one
             } else {
                 buffer.remove(0, 1); // noise between frames
             }
@@ -316,8 +321,13 @@ private:
                 wireUs = std::int64_t(bytes.size() + reply->size()) * s.pacingBits * 1000000 / s.pacingBaud;
         }
         if (!reply) return;
-        // The line is busy for as long as both frames take on it: nothing else happens meanwhile.
-        if (wireUs > 0) QThread::usleep(std::uint64_t(wireUs));
+        // The line is busy for as long as both frames take on it from the request's first byte:
+        // nothing else happens meanwhile. The simulator's own work on the frame is taken out of
+        // that time, so the pace is the wire's.
+        if (wireUs > 0) {
+            const qint64 leftUs = (conn.frameStartNs - m_clock.nsecsElapsed()) / 1000 + wireUs;
+            if (leftUs > 0) QThread::usleep(std::uint64_t(leftUs));
+        }
         if (delayMs > 0) {
             {
                 QMutexLocker lock(&m_owner->m_mutex);
