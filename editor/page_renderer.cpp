@@ -20,8 +20,6 @@
 
 namespace {
 
-int Round(double v) { return int(RoundHalfEven(v)); }
-
 // Hands the page and its children to a canvas for a scope, and back to what they had.
 class PageCanvasSwap {
 public:
@@ -51,8 +49,8 @@ void DrawFrame(TZkCanvas& c, const TPrintGeometry& g) {
     c.Brush = {clWhite, TBrushStyle::Clear};
     c.Rectangle(O);
     c.Rectangle(P);
-    const int dx = Round((P.Right - P.Left) / 3.0);
-    const int dy = Round((P.Bottom - P.Top) / 3.0);
+    const int dx = RoundToInt((P.Right - P.Left) / 3.0);
+    const int dy = RoundToInt((P.Bottom - P.Top) / 3.0);
     for (int x : {P.Left + dx, P.Left + 2 * dx}) {
         c.Line(x, O.Top, x, P.Top);
         c.Line(x, P.Bottom, x, O.Bottom);
@@ -76,7 +74,7 @@ void DrawMacroBand(TZkCanvas& c, const TPrintGeometry& g) {
 } // namespace
 
 TZkCanvasSizes ScaledCanvasSizes(const TZkCanvasSizes& sizes, int z) {
-    auto scale = [z](int v) { return std::int32_t(Round(z * v / 10.0)); };
+    auto scale = [z](int v) { return std::int32_t(RoundToInt(z * v / 10.0)); };
     return {scale(sizes.ConduitMargin), scale(sizes.HookRadius), scale(sizes.ConduitPenWidth), scale(sizes.PinSize)};
 }
 

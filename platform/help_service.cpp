@@ -20,7 +20,7 @@ public:
     }
 };
 
-std::unique_ptr<HelpService>& slot() {
+std::unique_ptr<HelpService>& HelpSlot() {
     static std::unique_ptr<HelpService> service = std::make_unique<DesktopHelpService>();
     return service;
 }
@@ -30,10 +30,10 @@ std::unique_ptr<HelpService>& slot() {
 void SetHelpFile(const QString& path) { g_helpFile = path; }
 QString HelpFile() { return g_helpFile; }
 
-HelpService& Help() { return *slot(); }
+HelpService& Help() { return *HelpSlot(); }
 
 std::unique_ptr<HelpService> InstallHelpService(std::unique_ptr<HelpService> service) {
     if (!service) service = std::make_unique<DesktopHelpService>();
-    std::swap(slot(), service);
+    std::swap(HelpSlot(), service);
     return service;
 }

@@ -104,7 +104,7 @@ SecretStore::Result Complete(Operation* op, GAsyncResult* result, Finish finish)
     return r;
 }
 
-std::unique_ptr<SecretStore>& slot() {
+std::unique_ptr<SecretStore>& SecretSlot() {
     static std::unique_ptr<SecretStore> store = std::make_unique<LibSecretStore>();
     return store;
 }
@@ -157,10 +157,10 @@ SecretStore::Result LibSecretStore::clear(const QString& key) {
     });
 }
 
-SecretStore& CurrentSecretStore() { return *slot(); }
+SecretStore& CurrentSecretStore() { return *SecretSlot(); }
 
 std::unique_ptr<SecretStore> InstallSecretStore(std::unique_ptr<SecretStore> store) {
     if (!store) store = std::make_unique<LibSecretStore>();
-    std::swap(slot(), store);
+    std::swap(SecretSlot(), store);
     return store;
 }

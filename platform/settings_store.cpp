@@ -74,7 +74,7 @@ bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>
     return true;
 }
 
-std::unique_ptr<SettingsStore>& slot() {
+std::unique_ptr<SettingsStore>& SettingsSlot() {
     static std::unique_ptr<SettingsStore> store = std::make_unique<QSettingsStore>();
     return store;
 }
@@ -136,11 +136,11 @@ bool QSettingsStore::deleteKey(const QString& key) {
     return EditSettingsFile(m_file, [&](QSettings& s) { s.remove(key); });
 }
 
-SettingsStore& CurrentSettingsStore() { return *slot(); }
+SettingsStore& CurrentSettingsStore() { return *SettingsSlot(); }
 
 std::unique_ptr<SettingsStore> InstallSettingsStore(std::unique_ptr<SettingsStore> store) {
     if (!store) store = std::make_unique<QSettingsStore>();
-    std::swap(slot(), store);
+    std::swap(SettingsSlot(), store);
     return store;
 }
 

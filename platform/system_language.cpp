@@ -49,7 +49,7 @@ public:
     int languageId() const override { return LanguageIdOfLocale(QLocale::system()); }
 };
 
-std::unique_ptr<SystemLanguage>& slot() {
+std::unique_ptr<SystemLanguage>& LanguageSlot() {
     static std::unique_ptr<SystemLanguage> language = std::make_unique<QtSystemLanguage>();
     return language;
 }
@@ -64,11 +64,11 @@ int LanguageIdOfLocale(const QLocale& locale) {
     return 1033;
 }
 
-int SystemLanguageId() { return slot()->languageId(); }
+int SystemLanguageId() { return LanguageSlot()->languageId(); }
 
 std::unique_ptr<SystemLanguage> InstallSystemLanguage(std::unique_ptr<SystemLanguage> language) {
     if (!language) language = std::make_unique<QtSystemLanguage>();
-    std::swap(slot(), language);
+    std::swap(LanguageSlot(), language);
     return language;
 }
 

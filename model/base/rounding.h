@@ -13,3 +13,6 @@ inline std::int64_t RoundHalfEven(double v) {
     if (saved != FE_TONEAREST) std::fesetround(saved);
     return static_cast<std::int64_t>(r);
 }
+
+// The same, as an int (coordinates and sizes in pixels).
+inline int RoundToInt(double v) { return static_cast<int>(RoundHalfEven(v)); }

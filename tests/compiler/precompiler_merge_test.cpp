@@ -2,14 +2,9 @@
 
 #include "compiler/precompiler.h"
 #include "model/diagram/block.h"
+#include "tests/compiler/precompiler_test_access.h"
 
 #include <gtest/gtest.h>
-
-class TPreCompilerTestAccess {
-public:
-    static std::vector<std::unique_ptr<TZkNode>>& Nodes(TPreCompiler& p) { return p.m_nodes; }
-    static bool Merge(TPreCompiler& p) { return p.MergeNodes(); }
-};
 
 namespace {
 

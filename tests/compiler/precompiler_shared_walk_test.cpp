@@ -4,15 +4,9 @@
 
 #include "model/base/text_codec.h"
 #include "tests/compiler/precompile_fixture.h"
+#include "tests/compiler/precompiler_test_access.h"
 
 #include <QRandomGenerator>
-
-class TPreCompilerTestAccess {
-public:
-    static void ShareWalks(TPreCompiler& p, bool share) { p.m_shareWalks = share; }
-    static int Walks(const TPreCompiler& p) { return p.m_walks; }
-    static bool BuiltTwice(const TPreCompiler& p) { return p.m_shareWalks && !p.m_sharingThisRun; }
-};
 
 namespace {
 

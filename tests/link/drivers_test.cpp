@@ -11,7 +11,7 @@
 
 namespace {
 
-class Owner final : public TZkNetDriveOwner {
+class DriveOwner final : public TZkNetDriveOwner {
 public:
     TZkLinkSettings GetSettings() const override { return settings; }
     bool ShowDriveMessages() const override { return show; }
@@ -36,7 +36,7 @@ TEST(ReplyTime, RS232Table) {
                           Case{spd1200, 0, 20, 220},    // 220.004
                           Case{spd110, 0, 20, 2400},    // 2400.05
                           Case{spd128000, 0, 400, 60}}) {
-        Owner owner;
+        DriveOwner owner;
         owner.settings.RSSpeed = std::int16_t(c.speed);
         owner.settings.RSMinReplyTime = c.minimum;
         TZkNetDriveRS232 drive(&owner);
@@ -55,7 +55,7 @@ TEST(ReplyTime, TCPTable) {
                           Case{spd1200, 20, 367},  // 366.68
                           Case{spd110, 20, 4000},  // 4000.18
                           Case{spd300, 1, 200}}) { // 73.4
-        Owner owner;
+        DriveOwner owner;
         owner.settings.TCPRemoteSpeed = std::int16_t(c.speed);
         TZkNetDriveTCP drive(&owner);
         EXPECT_EQ(drive.GetReplyTime(c.n), c.expected) << c.speed << " " << c.n;
@@ -76,7 +76,7 @@ TEST(RS232Driver, PulseAndClearRTS) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     qputenv("VEXA_COM4", pty.slavePath().toLocal8Bit());
-    Owner owner;
+    DriveOwner owner;
     owner.settings.RSPort = 4;
     TZkNetDriveRS232 drive(&owner);
     FakeLines lines;
@@ -100,7 +100,7 @@ TEST(RS232Driver, PulseAndClearRTS) {
 
 TEST(RS232Driver, OpeningFailureShowsTheMessageAndSetsStatus11) {
     qputenv("VEXA_COM5", "/dev/vexa-no-such-port");
-    Owner owner;
+    DriveOwner owner;
     owner.settings.RSPort = 5;
     std::vector<TZkNetStatus> errors;
     for (bool show : {true, false}) {
@@ -129,7 +129,7 @@ TEST(RS232Driver, ReceivedBytesReachTheOwner) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     qputenv("VEXA_COM6", pty.slavePath().toLocal8Bit());
-    Owner owner;
+    DriveOwner owner;
     owner.settings.RSPort = 6;
     TZkNetDriveRS232 drive(&owner);
     drive.Open();

@@ -46,7 +46,7 @@ private:
     quint16 m_port = 0;
 };
 
-QByteArray Bytes(std::span<const std::uint8_t> s) {
+QByteArray QBytes(std::span<const std::uint8_t> s) {
     return QByteArray(reinterpret_cast<const char*>(s.data()), int(s.size()));
 }
 
@@ -212,7 +212,7 @@ TEST_P(SimLinkTest, StatusRequestRaisesControllerInfo) {
     ASSERT_TRUE(ClockWaitUntil([&] { return infos == 1; }, 5000));
     QByteArray expected = sim.statusBlock();
     expected[34] = 0x03;
-    EXPECT_EQ(Bytes(comm.ControllerStatus()), expected);
+    EXPECT_EQ(QBytes(comm.ControllerStatus()), expected);
     EXPECT_TRUE(comm.DisplayExpansion());
     EXPECT_FALSE(comm.DisplayLowered());
     EXPECT_EQ(comm.GetControllerStateText().text, "Executando");
@@ -444,13 +444,13 @@ TEST_P(SimLinkTest, MonitoringFillsTheAreasFromControllerMemory) {
     EXPECT_GE(blocks, 1);
 
     EXPECT_EQ(comm.DisplayBase(), 0x2500 - 576);
-    EXPECT_EQ(Bytes(comm.DisplayImage()), display);
-    EXPECT_EQ(Bytes(comm.ReadDataArea(5)), Words({nodes[0], nodes[1]}));
-    EXPECT_EQ(Bytes(comm.ReadDataArea(6)), Words({forced[0], forced[1]}));
-    EXPECT_EQ(Bytes(comm.ReadDataArea(7)).left(224),
+    EXPECT_EQ(QBytes(comm.DisplayImage()), display);
+    EXPECT_EQ(QBytes(comm.ReadDataArea(5)), Words({nodes[0], nodes[1]}));
+    EXPECT_EQ(QBytes(comm.ReadDataArea(6)), Words({forced[0], forced[1]}));
+    EXPECT_EQ(QBytes(comm.ReadDataArea(7)).left(224),
               Words(std::vector<std::uint16_t>(nodes.begin() + 2, nodes.begin() + 114)));
-    EXPECT_EQ(Bytes(comm.ReadDataArea(1)), Words(io));
-    EXPECT_EQ(Bytes(comm.BlockArea()).left(128), Words(data));
+    EXPECT_EQ(QBytes(comm.ReadDataArea(1)), Words(io));
+    EXPECT_EQ(QBytes(comm.BlockArea()).left(128), Words(data));
     EXPECT_EQ(comm.Status(), nsOk);
 }
 

@@ -29,7 +29,7 @@ public:
     }
 };
 
-const bool g_registered = (RegisterTestClasses(), TZkClassRegistry::Register<TVersionProbe>(), true);
+const bool g_blockClassesRegistered = (RegisterTestClasses(), TZkClassRegistry::Register<TVersionProbe>(), true);
 
 template <class Fn>
 QByteArray Written(Fn write) {
@@ -41,7 +41,6 @@ QByteArray Written(Fn write) {
     return data;
 }
 
-QByteArray rect(int l, int t, int r, int b) { return i32(l) + i32(t) + i32(r) + i32(b); }
 QByteArray ext(const char* tenBytes) { return QByteArray(tenBytes, 10); }
 QByteArray f64(double v) {
     QByteArray b(8, '\0');

@@ -17,7 +17,7 @@
 
 namespace {
 
-const bool g_registered = (RegisterTestClasses(), true);
+const bool g_conduitClassesRegistered = (RegisterTestClasses(), true);
 
 using Route = std::vector<TRect>; // each segment as start (Left, Top) and end (Right, Bottom)
 
@@ -48,7 +48,7 @@ TZkConnection* PinAt(PageBuilder& b, TPoint p, const QString& name = QStringLite
     return b.Pin(block, name, 0, 0, TZkDirection(0));
 }
 
-class THostProbe : public TZkEditorHost {
+class TConduitHostProbe : public TZkEditorHost {
 public:
     std::vector<TZkConnection*> started;
     struct Menu {
@@ -589,7 +589,7 @@ TEST(ConduitMouse, ARightReleaseAsksTheEditorForTheConduitMenu) {
     PageBuilder b(s.sheet);
     TZkConduit* c = b.Add<TZkConduit>();
     SetRoute(*c, {{10, 10, 20, 10}});
-    THostProbe host;
+    TConduitHostProbe host;
     bool handled = false;
     c->MouseUp(&host, TMouseButton::mbLeft, handled, 100, 150, 0);
     EXPECT_FALSE(handled);

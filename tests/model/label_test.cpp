@@ -18,7 +18,7 @@ namespace {
 
 using namespace bytes;
 
-const bool g_registered = (RegisterTestClasses(), true);
+const bool g_labelClassesRegistered = (RegisterTestClasses(), true);
 
 QByteArray WriteUnder(TZkSourceObject& object, std::int32_t version) {
     QByteArray data;
@@ -42,7 +42,6 @@ std::unique_ptr<T> ReadUnder(QByteArray data, std::int32_t version, qint64* cons
 }
 
 QByteArray padded(const QByteArray& text, int width) { return text + zeros(width - int(text.size())); }
-QByteArray rect(int l, int t, int r, int b) { return i32(l) + i32(t) + i32(r) + i32(b); }
 
 // ---------------------------------------------------------------------------------------
 // Labels

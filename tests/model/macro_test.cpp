@@ -20,9 +20,6 @@ namespace {
 
 using namespace pagefix;
 
-const QString kNotOriginal = QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido.");
-const QString kIncompatible = QStringLiteral("Arquivo fonte de versão incompatível com este editor.");
-
 TEST(MacroLayout, PinLayoutTable) {
     struct Case {
         int pins, start, pitch, height;

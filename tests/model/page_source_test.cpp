@@ -22,8 +22,6 @@ namespace {
 
 using namespace pagefix;
 
-const QString kNotOriginal = QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido.");
-const QString kIncompatible = QStringLiteral("Arquivo fonte de versão incompatível com este editor.");
 const QString kOldQuestion = QStringLiteral(
     "Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso adaptá-lo ao "
     "novo formato.\r\nDeseja fazer isso agora?");

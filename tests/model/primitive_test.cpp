@@ -13,7 +13,7 @@ namespace {
 
 using namespace bytes;
 
-const bool g_registered = (RegisterTestClasses(), true);
+const bool g_primitiveClassesRegistered = (RegisterTestClasses(), true);
 
 TEST(PrimitiveRecord, NewPrimitive) {
     TZkPrimitive primitive;

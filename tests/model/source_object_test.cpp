@@ -15,7 +15,7 @@
 
 namespace {
 
-const bool g_registered = (RegisterTestClasses(), true);
+const bool g_sourceObjectClassesRegistered = (RegisterTestClasses(), true);
 
 TEST(Guid, WindowsLayoutFromQUuid) {
     const QUuid uuid(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));

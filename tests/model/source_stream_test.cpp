@@ -11,7 +11,7 @@ namespace {
 
 using namespace bytes;
 
-const bool g_registered = (RegisterTestClasses(), true);
+const bool g_sourceStreamClassesRegistered = (RegisterTestClasses(), true);
 
 const QString kLoadError = QStringLiteral("Ocorreu um erro inespecífico ao carregar e/ou interpretar o fonte Zlk");
 const QString kBroken = QStringLiteral("Fonte corrompido. Referências quebradas.");

@@ -218,6 +218,10 @@ inline bool Load(TZkSourceObject& root, QByteArray data, std::int32_t version = 
     return LoadSourceTree(root, buffer, version);
 }
 
+// The messages of a source file that is not this editor's or of another version.
+inline const QString kNotOriginal = QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido.");
+inline const QString kIncompatible = QStringLiteral("Arquivo fonte de versão incompatível com este editor.");
+
 // Byte builders, written from the format description.
 namespace bytes {
 
@@ -228,6 +232,9 @@ inline QByteArray i32(std::int32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = char((std::uint32_t(v) >> (8 * i)) & 0xFF);
     return b;
 }
+
+// A rectangle as stored: left, top, right, bottom.
+inline QByteArray rect(int l, int t, int r, int b) { return i32(l) + i32(t) + i32(r) + i32(b); }
 
 inline QByteArray u16(std::uint16_t v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
 

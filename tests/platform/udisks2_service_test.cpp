@@ -168,8 +168,6 @@ struct Reports {
     }
 };
 
-} // namespace
-
 TEST_F(UDisks2Service, OffersOnlyRemovableDrivesWithoutSystemMounts) {
     fake.AddBlock(QStringLiteral("sda1"), QStringLiteral("disk"), false, QStringLiteral("/"));
     fake.AddBlock(QStringLiteral("sdb1"), QStringLiteral("card"), true, QStringLiteral("/media/u/CARD"));
@@ -289,3 +287,5 @@ TEST_F(UDisks2Service, NoDaemonMeansNoList) {
     std::vector<RemovableDrive> drives;
     EXPECT_FALSE(service.ListDrives(drives));
 }
+
+} // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::span<const std::uint8_t> Bytes(const QByteArray& b) {
+std::span<const std::uint8_t> AsSpan(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
 }
 
@@ -114,12 +114,12 @@ TEST(RamTables, ItemTexts) {
         {dtString, "\x0D", "$0D "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RamTableItemText(c.type, Bytes(c.bytes)), QString::fromLatin1(c.text)) << int(c.type);
+        EXPECT_EQ(RamTableItemText(c.type, AsSpan(c.bytes)), QString::fromLatin1(c.text)) << int(c.type);
     // A real: the controller float, high word first, shown with 8 significant digits.
     const std::uint32_t v = ZkRealToFloat(1.5);
     QByteArray real;
     for (std::uint32_t part : {v >> 16, v >> 24, v, v >> 8}) real.append(char(part & 0xFF));
-    EXPECT_EQ(RamTableItemText(dtReal, Bytes(real)), QStringLiteral("1.5"));
+    EXPECT_EQ(RamTableItemText(dtReal, AsSpan(real)), QStringLiteral("1.5"));
 }
 
 TEST(ManualConsole, BuildTable) {

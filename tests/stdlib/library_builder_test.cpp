@@ -19,7 +19,7 @@ using namespace zkstd_test;
 
 namespace {
 
-QString Describe(const StdBlock& b) {
+QString DescribeBlock(const StdBlock& b) {
     return QStringLiteral("%1 (%2, opcode %3)")
         .arg(QString::fromStdString(b.name), QString::fromStdString(b.library))
         .arg(b.code);
@@ -48,7 +48,7 @@ std::unique_ptr<TZkPrimitive> RoundTrip(TZkPrimitive& block) {
 TEST(LibraryBuilder, EveryBlockBecomesThePrimitiveTheTableDescribes) {
     const std::vector<Rule> rules = GeneratorRules();
     for (const StdBlock& b : StandardBlocks()) {
-        SCOPED_TRACE(Describe(b).toStdString());
+        SCOPED_TRACE(DescribeBlock(b).toStdString());
         std::unique_ptr<TZkPrimitive> built = BuildPrimitive(b);
         std::unique_ptr<TZkPrimitive> back = RoundTrip(*built);
         ASSERT_NE(back, nullptr);

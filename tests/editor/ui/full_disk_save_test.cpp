@@ -59,12 +59,10 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
     page->SkipCloseQuery = true;
 }
 
-namespace {
 class ExportFullDisk : public EditorFixture {
 protected:
     ScopedPrompter prompter;
 };
-} // namespace
 
 TEST_F(ExportFullDisk, AnImageThatDoesNotFitKeepsTheOldFileAndSaysWhy) {
     FullDisk disk;

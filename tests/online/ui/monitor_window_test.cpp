@@ -10,7 +10,7 @@
 
 namespace {
 
-void Screenshot(QWidget& w, const char* name) {
+void MonitorScreenshot(QWidget& w, const char* name) {
     const QByteArray dir = qgetenv("VEXA_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
     QApplication::processEvents();
@@ -58,7 +58,7 @@ TEST_F(MonitorWindow, MonitoringARunningProgramFollowsTheControllersValues) {
     setValues(1);
     ASSERT_TRUE(ClockWaitUntil([&] { return online.VariableAt(16)->Value.Long == 1001; }, 20000));
     EXPECT_EQ(online.VariableAt(2)->Value.Word, 114);
-    Screenshot(*window, "monitoring_1.png");
+    MonitorScreenshot(*window, "monitoring_1.png");
 
     setValues(2);
     ClockWaitFor(1000);
@@ -66,7 +66,7 @@ TEST_F(MonitorWindow, MonitoringARunningProgramFollowsTheControllersValues) {
     EXPECT_EQ(online.VariableAt(2)->Value.Word, 214);
     EXPECT_EQ(online.NodeAt(1)->LampState, 2); // E10
     EXPECT_EQ(online.NodeAt(0)->LampState, 1); // E9
-    Screenshot(*window, "monitoring_2.png");
+    MonitorScreenshot(*window, "monitoring_2.png");
 
     // Stop: the controller and the window's status both say so.
     online.StopMonitoring();

@@ -20,7 +20,7 @@
 namespace {
 
 // The program's windows without the palette: the test's library list names no libraries.
-class ProgramFactory final : public ShellFactory {
+class DockTestFactory final : public ShellFactory {
 public:
     QStringList commandLine() const override { return {QStringLiteral("vexa")}; }
     std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return nullptr; }
@@ -58,7 +58,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_ini;
     std::unique_ptr<SettingsStore> m_previousStore;
-    ProgramFactory m_factory;
+    DockTestFactory m_factory;
     ScopedPrompter m_prompter;
     ScopedSystemLanguage m_language{1046};
 };
