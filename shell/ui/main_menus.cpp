@@ -212,10 +212,11 @@ ShellState MainMenus::CurrentState() const {
         s.Graph = true;
         s.GraphMode = graph->Mode();
     }
-    if (LinkObject* link = m_main.Link(); link && link->netComm()) {
-        s.Open = link->netComm()->IsOpen();
-        s.LinkState = link->netComm()->LinkState();
-        s.StatusKnown = s.Open && link->netComm()->StatusTime().isValid();
+    LinkObject* link = m_main.Link();
+    if (TZkNetCommVexa* comm = link ? link->netComm() : nullptr) {
+        s.Open = comm->IsOpen();
+        s.LinkState = comm->LinkState();
+        s.StatusKnown = s.Open && comm->StatusTime().isValid();
     }
     return s;
 }
