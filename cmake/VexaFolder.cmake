@@ -14,10 +14,11 @@
 option(VEXA_WERROR "Treat warnings as errors (CI, sanitizer preset)" OFF)
 set(VEXA_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override -Wpedantic
     -Wnull-dereference -Wimplicit-fallthrough -Wno-deprecated-declarations)
-# g++ finds possible null dereferences only in optimised code, where it also reports some inside
-# inlined Qt and library code: with g++ they stay warnings.
+# g++ finds possible null dereferences only in optimised code (the release preset): a guarded
+# pointer read twice, or a path that returns null inlined into a dereference. Read the pointer
+# once, or take a reference where it cannot be null.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND VEXA_WARNINGS -Wlogical-op -Wduplicated-cond -Wno-restrict -Wno-error=null-dereference)
+  list(APPEND VEXA_WARNINGS -Wlogical-op -Wduplicated-cond -Wno-restrict)
 endif()
 if(VEXA_WERROR)
   list(APPEND VEXA_WARNINGS -Werror)

@@ -369,12 +369,13 @@ public:
     }
 
     // The text laid out once for Font, for drawing with its top-left corner placed so that its
-    // base line falls on the integer ascent below the point, as drawText at a point puts it.
+    // base line falls on the integer ascent below the point, as drawText at a point puts it. A
+    // copy (shared, cheap): a later call may clear the cache.
     struct Laid {
         QStaticText Text;
         qreal Shift; // integer ascent less the exact one
     };
-    const Laid& Static(const TZkFont& font, const QString& text) {
+    Laid Static(const TZkFont& font, const QString& text) {
         const Font& f = Get(font);
         const std::pair<int, QString> key{f.Id, text};
         if (const auto it = m_static.constFind(key); it != m_static.cend()) return it.value();

@@ -51,9 +51,9 @@ void MainDesktop::SetDockPanelsVisible(bool visible) {
         m_hiddenDocks.clear();
         return;
     }
-    for (const QPointer<TDockableForm>& form : m_dockHandler->Forms()) {
+    for (TDockableForm* form : m_dockHandler->Forms()) {
         if (!form || !form->isVisible() || form->isFloating() || !m_dockHandler->PanelOf(form)) continue;
-        m_hiddenDocks << form.data();
+        m_hiddenDocks << form;
         form->hide();
     }
 }

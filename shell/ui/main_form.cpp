@@ -278,22 +278,24 @@ void TFormMain::ConnectPalette() {
     if (!m_palette) return;
     m_palette->setInsertCallback([this](const QString& fileName) { m_pageActions->InsertPaletteComponent(fileName); });
     auto* own = dynamic_cast<TPaletteWindow*>(m_palette.get());
-    if (!own || !own->Form()) return;
+    TFormDockComps* form = own ? own->Form() : nullptr;
+    if (!form) return;
     if (!m_paletteHost) m_paletteHost = std::make_unique<PaletteHost>(*this);
-    own->Form()->SetHost(m_paletteHost.get());
-    own->Form()->OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
+    form->SetHost(m_paletteHost.get());
+    form->OnShowMemoWarning = [this](const QString& caption, const QString& label, const QString& text) {
         ShowMemoWarning(caption, label, text.split(u'\n'), this);
     };
 }
 
 void TFormMain::ConnectProjectTree() {
     auto* own = dynamic_cast<DockProjectTree*>(m_projectTree.get());
-    if (!own || !own->Form()) return;
+    TFormDockPrjSources* form = own ? own->Form() : nullptr;
+    if (!form) return;
     if (Action("acNewPage"))
-        own->Form()->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
-                                      Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
+        form->SetPopupActions({Action("acNewPage"), Action("acPrjAddPage"), Action("acPrjRemovePage"),
+                               Action("acPrjEditInfo"), Action("acProjSave"), Action("acProjClose")});
     // Loading a project brings the palette up with it.
-    own->Form()->Project().OnLoading = [this] { m_desktop->ShowPalette(); };
+    form->Project().OnLoading = [this] { m_desktop->ShowPalette(); };
     ActionStateChanged();
 }
 

@@ -48,10 +48,10 @@ MonitoringPause PauseHooks(TFormMain& main) {
     const TCommonConfig* config = main.Config();
     const bool sendPassword = config && config->Params.AutoSendPassword == 1;
     return {[form] {
-                if (form) form->Online().Monitor().PauseMonitoring();
+                if (TFormCompileInterface* f = form) f->Online().Monitor().PauseMonitoring();
             },
             [form, sendPassword] {
-                if (form) form->Online().Monitor().ResumeMonitoring(sendPassword);
+                if (TFormCompileInterface* f = form) f->Online().Monitor().ResumeMonitoring(sendPassword);
             }};
 }
 
@@ -61,7 +61,7 @@ TServiceCommands ServiceCommands(TFormMain& main) {
     if (!form) return {};
     const auto online = [form](auto op) {
         return [form, op] {
-            if (form) op(form->Online());
+            if (TFormCompileInterface* f = form) op(f->Online());
         };
     };
     TServiceCommands c;
@@ -259,7 +259,7 @@ void MainOnlineActions::HardReset() {
         return;
     QPointer<TFormCompileInterface> guard = form;
     form->Online().SetMonitoring(false);
-    if (guard) guard->Online().SendCmdHardReset();
+    if (TFormCompileInterface* f = guard) f->Online().SendCmdHardReset();
 }
 
 void MainOnlineActions::RequestStatus() {
@@ -338,7 +338,7 @@ void MainOnlineActions::ShowMMCWindow() {
     const MonitoringPause pause = PauseHooks(m_main);
     QPointer<TFormCompileInterface> guard = form;
     TFormCplMMC::MonitoringHooks hooks{pause.Pause, pause.Resume, [guard] {
-                                           if (guard) guard->Online().RefreshSystemNodes();
+                                           if (TFormCompileInterface* f = guard) f->Online().RefreshSystemNodes();
                                        }};
     TFormCplMMC window(NetComm(), std::move(hooks), &m_main);
     window.CommandBar->SetCommands(ServiceCommands(m_main));
@@ -387,10 +387,10 @@ void MainOnlineActions::ShowSerialSearch() {
     TFormZlkRSSearch::Hooks hooks;
     if (form)
         hooks.SetCompileWindowAddress = [form](std::uint16_t address) {
-            if (form) form->Online().ChangeNetAddress(address);
+            if (TFormCompileInterface* f = form) f->Online().ChangeNetAddress(address);
         };
     hooks.ResumeMonitoring = [form, sendPassword] {
-        if (form) form->Online().Monitor().ResumeMonitoring(sendPassword);
+        if (TFormCompileInterface* f = form) f->Online().Monitor().ResumeMonitoring(sendPassword);
     };
     {
         TFormZlkRSSearch window(link, &settings, &options, std::move(hooks), &m_main);

@@ -35,6 +35,7 @@
 #include "shell/ui/form_proj_info_edit.h"
 #include "shell/ui/main_form.h"
 #include "tests/acceptance/modal_dialog.h"
+#include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
 #include "tests/support/simctl/sim_controller.h"
 
@@ -75,6 +76,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -176,13 +179,6 @@ protected:
         return action && action->isEnabled();
     }
 
-    // Whether the link has a request in flight (none without a link).
-    bool LinkBusy() {
-        LinkObject* link = m_main->Link();
-        const TZkNetCommVexa* comm = link ? link->netComm() : nullptr;
-        return comm && comm->IsBusy();
-    }
-
     void Shot(const char* step) {
         const QByteArray dir = qgetenv("VEXA_ACCEPTANCE_SHOTS");
         if (dir.isEmpty()) return;
@@ -235,14 +231,19 @@ protected:
         TFormSourcePage* page = m_main->ActiveSourcePage();
         return page ? page->Editor() : nullptr;
     }
-
-    // The pixel of grid point (X, Y) of the active page.
-    QPoint Px(TEditPage* e, int x, int y) const {
-        return {x * e->Zoom - e->HorzPosition(), y * e->Zoom - e->VertPosition()};
+    // The active page's editor, for a step that needs one.
+    TEditPage& Page() const { return Required(Editor(), "the active page"); }
+    // The program's link to the controller.
+    TZkNetCommVexa& Comm() const {
+        LinkObject* link = m_main->Link();
+        return Required(link ? link->netComm() : nullptr, "the link");
     }
 
+    // The pixel of grid point (X, Y) of the active page.
+    QPoint Px(TEditPage& e, int x, int y) const { return {x * e.Zoom - e.HorzPosition(), y * e.Zoom - e.VertPosition()}; }
+
     // A pixel just inside the owner of Pin, on the pin's row or column.
-    QPoint OnPin(TEditPage* e, TZkConnection* pin) const {
+    QPoint OnPin(TEditPage& e, TZkConnection* pin) const {
         const TZkControl* block = pin->Block();
         const int x = block->Bounds.Left + pin->Bounds.Left;
         const int y = block->Bounds.Top + pin->Bounds.Top;
@@ -257,9 +258,10 @@ protected:
 
     // Moves the floating object over the active page to (X, Y) and clicks it down there.
     void DropAt(int x, int y) {
-        TEditPage* e = Editor();
-        ASSERT_NE(e, nullptr);
-        QWidget* port = e->viewport();
+        TEditPage* page = Editor();
+        ASSERT_NE(page, nullptr);
+        TEditPage& e = *page;
+        QWidget* port = e.viewport();
         SendMouse(port, QEvent::MouseMove, Px(e, x, y) + QPoint(0, 20), Qt::NoButton, Qt::NoButton);
         SendMouse(port, QEvent::MouseMove, Px(e, x, y), Qt::NoButton, Qt::NoButton);
         SendMouse(port, QEvent::MouseButtonPress, Px(e, x, y), Qt::LeftButton, Qt::LeftButton);
@@ -282,22 +284,22 @@ protected:
             ADD_FAILURE() << "no palette button " << name.toStdString();
             return nullptr;
         }
-        TEditPage* e = Editor();
-        const int before = e->PageSource->Count();
+        TEditPage& e = Page();
+        const int before = e.PageSource->Count();
         SendMouse(button, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
         SendMouse(button, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
         Settle();
         DropAt(x, y);
-        if (e->PageSource->Count() != before + 1) {
+        if (e.PageSource->Count() != before + 1) {
             ADD_FAILURE() << name.toStdString() << " did not land";
             return nullptr;
         }
-        return dynamic_cast<TZkBlock*>(e->PageSource->GetChild(e->PageSource->Count() - 1));
+        return dynamic_cast<TZkBlock*>(e.PageSource->GetChild(e.PageSource->Count() - 1));
     }
 
     // The element the last insertion left on the active page.
     TZkBlock* LastOnPage() const {
-        TZkPageSource& page = *Editor()->PageSource;
+        TZkPageSource& page = *Page().PageSource;
         return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
     }
 
@@ -305,8 +307,7 @@ protected:
     static TZkConnection* PinOnSide(TZkBlock* block, std::uint8_t side) {
         for (int i = 0; i < block->GetPins().Count(); ++i)
             if (block->GetPins().GetConnection(i)->Socket().Side == side) return block->GetPins().GetConnection(i);
-        ADD_FAILURE() << "no pin on side " << int(side) << " of " << block->Name.toStdString();
-        return nullptr;
+        throw std::runtime_error("no pin on side " + std::to_string(side) + " of " + block->Name.toStdString());
     }
 
     // Maximises the active page window and shows it at zoom 5 through the zoom menu.
@@ -324,23 +325,22 @@ protected:
     static TZkConnection* PinNamed(TZkBlock* block, const QString& name) {
         for (int i = 0; i < block->GetPins().Count(); ++i)
             if (block->GetPins().GetConnection(i)->Socket().Name == name) return block->GetPins().GetConnection(i);
-        ADD_FAILURE() << "no pin " << name.toStdString() << " on " << block->Name.toStdString();
-        return nullptr;
+        throw std::runtime_error("no pin " + name.toStdString() + " on " + block->Name.toStdString());
     }
 
     // Draws a conduit with the mouse from From to the left-hand pin To, turning at column X: a
     // click on the first pin starts it, a click fixes each corner, a release over the second
     // pin ends it.
     void DrawConduit(TZkConnection* from, int turnX, TZkConnection* to) {
-        TEditPage* e = Editor();
-        QWidget* port = e->viewport();
+        TEditPage& e = Page();
+        QWidget* port = e.viewport();
         auto click = [&](QPoint p) {
             SendMouse(port, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
             SendMouse(port, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
             SendMouse(port, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
         };
         click(OnPin(e, from));
-        ASSERT_TRUE(e->State & Connecting) << "drawing did not start";
+        ASSERT_TRUE(e.State & Connecting) << "drawing did not start";
         const int fromY = OnGrid(from).y(), toY = OnGrid(to).y();
         if (fromY != toY) {
             click(Px(e, turnX, fromY));
@@ -353,17 +353,17 @@ protected:
         SendMouse(port, QEvent::MouseMove, end, Qt::NoButton, Qt::NoButton);
         SendMouse(port, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         Settle();
-        EXPECT_EQ(e->State & Connecting, 0) << "drawing did not end";
+        EXPECT_EQ(e.State & Connecting, 0) << "drawing did not end";
     }
 
     // Draws a conduit from Pin to a point of an existing conduit: a hook joins them.
     void DrawToConduit(TZkConnection* from, QPoint onConduit) {
-        TEditPage* e = Editor();
-        QWidget* port = e->viewport();
+        TEditPage& e = Page();
+        QWidget* port = e.viewport();
         const QPoint start = OnPin(e, from);
         SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         SendMouse(port, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
-        ASSERT_TRUE(e->State & Connecting);
+        ASSERT_TRUE(e.State & Connecting);
         const QPoint at = Px(e, onConduit.x(), onConduit.y());
         // Routed as the user moves: along the pin's row, then up the column to the conduit.
         SendMouse(port, QEvent::MouseMove, Px(e, onConduit.x(), (OnGrid(from).y() + onConduit.y()) / 2), Qt::NoButton,
@@ -393,7 +393,7 @@ protected:
     template <class T>
     int CountOnPage() const {
         int n = 0;
-        for (const auto& child : Editor()->PageSource->Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
+        for (const auto& child : Page().PageSource->Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
         return n;
     }
 
@@ -490,7 +490,7 @@ protected:
 
         ASSERT_TRUE(Trigger("acNewMacroSrc"));
         ASSERT_NE(Editor(), nullptr);
-        EXPECT_EQ(Editor()->PageKind(), TZkPageSource::KindMacroPage);
+        EXPECT_EQ(Page().PageKind(), TZkPageSource::KindMacroPage);
         ShowWholePage();
         ASSERT_TRUE(Trigger("acInsMacConIN"));
         DropAt(4, 10);
@@ -587,8 +587,9 @@ protected:
         DropAt(64, 10);
         ASSERT_EQ(CountOnPage<TZkLabel>(), 1);
         TZkLabel* label = nullptr;
-        for (const auto& child : Editor()->PageSource->Children.Items())
+        for (const auto& child : Page().PageSource->Children.Items())
             if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
+        ASSERT_NE(label, nullptr);
 
         TZkConnection* e1 = PinNamed(gate, QStringLiteral("E1"));
         DrawConduit(PinNamed(in1, QStringLiteral("S")), 28, e1);
@@ -608,7 +609,7 @@ protected:
         EXPECT_TRUE(Wired(notIn, e1)) << "the hook joins the inverter to the first input";
         EXPECT_EQ(CountOnPage<TZkHook>(), 1);
         EXPECT_GE(CountOnPage<TZkConduit>(), 5);
-        EXPECT_TRUE(Editor()->Modified);
+        EXPECT_TRUE(Page().Modified);
         EXPECT_TRUE(ActionOn("acSavePage"));
         Shot("first_page");
     }
@@ -619,7 +620,7 @@ protected:
         ASSERT_TRUE(Trigger("acInsLabel"));
         DropAt(6, 10);
         TZkLabel* label = nullptr;
-        for (const auto& child : Editor()->PageSource->Children.Items())
+        for (const auto& child : Page().PageSource->Children.Items())
             if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
         ASSERT_NE(label, nullptr);
         TButtonMacroBox* button = MacroButton();
@@ -736,7 +737,7 @@ protected:
         // The compile window is the active one: the controller actions stand on it.
         ActivateCompileWindow();
         ASSERT_TRUE(Trigger("acCommOpen"));
-        ASSERT_TRUE(WaitFor([&] { return m_main->Link()->netComm()->IsOpen(); }));
+        ASSERT_TRUE(WaitFor([&] { return Comm().IsOpen(); }));
         ASSERT_TRUE(WaitFor([&] { return ActionOn("acProgSendToZLK"); })) << "the send action stays off";
         m_sim->clearJournal();
         m_prompter->answers.push_back(IDYES);
@@ -834,7 +835,7 @@ protected:
         // and starts it again from the menu.
         ASSERT_TRUE(WaitFor([&] { return online.IsMonitoring(); }));
         ASSERT_TRUE(Trigger("acZLKMonitStop"));
-        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !LinkBusy(); }));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !Comm().IsBusy(); }));
         EXPECT_FALSE(ActionOn("acZLKMonitStop"));
         ASSERT_TRUE(Trigger("acZLKMonitStart"));
         EXPECT_TRUE(online.IsMonitoring());
@@ -1083,7 +1084,7 @@ protected:
 
         m_prompter->boxes.clear();
         m_sim->closeConnections();
-        TZkNetCommVexa* link = m_main->Link()->netComm();
+        TZkNetCommVexa* link = &Comm();
         ASSERT_TRUE(WaitFor([&] { return !link->IsOpen(); }));
         // No input event from here on: only what the program does by itself.
         ASSERT_TRUE(WaitFor([&] { return m_prompter->texts().contains(TFormCompileInterface::kLinkLostMessage); }))
@@ -1285,7 +1286,7 @@ protected:
         TCplOnline& online = w->Online();
         // The controller's next status, asked from the menu, tells the program a card is in.
         ASSERT_TRUE(Trigger("acZLKStatus"));
-        TZkNetCommVexa* link = m_main->Link()->netComm();
+        TZkNetCommVexa* link = &Comm();
         ASSERT_TRUE(WaitFor([&] { return MMCCardPresent(link->ControllerStatus()); }));
         // The card window is modal: it is driven from inside the action that shows it.
         const int before = m_sim->frameCount(8);
@@ -1327,7 +1328,7 @@ protected:
         ForceFromTheMenu(*w, QStringLiteral("Não forçar "));
         ASSERT_TRUE(WaitFor([&] { return (m_sim->nodeWord(0, true) & (1u << 6)) == 0; }));
         ASSERT_TRUE(Trigger("acZLKMonitStop"));
-        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !LinkBusy(); }));
+        ASSERT_TRUE(WaitFor([&] { return !online.IsMonitoring() && !Comm().IsBusy(); }));
         ASSERT_TRUE(WaitFor([&] { return ActionOn("acZLKStop"); }));
         ASSERT_TRUE(Trigger("acZLKStop"));
         ASSERT_TRUE(WaitFor([&] { return (std::uint8_t(m_sim->statusBlock()[0]) & 1) == 0; }));

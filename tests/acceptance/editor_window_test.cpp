@@ -25,6 +25,7 @@
 #include "shell/ui/form_proj_info_edit.h"
 #include "shell/ui/main_form.h"
 #include "tests/acceptance/modal_dialog.h"
+#include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QAction>
@@ -47,6 +48,8 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -118,14 +121,16 @@ protected:
         TFormSourcePage* page = m_main->ActiveSourcePage();
         return page ? page->Editor() : nullptr;
     }
+    // The active page's editor, for a step that needs one.
+    TEditPage& Page() const { return Required(Editor(), "the active page"); }
 
     QPoint Px(int x, int y) const {
-        TEditPage* e = Editor();
-        return {x * e->Zoom - e->HorzPosition(), y * e->Zoom - e->VertPosition()};
+        const TEditPage& e = Page();
+        return {x * e.Zoom - e.HorzPosition(), y * e.Zoom - e.VertPosition()};
     }
 
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton, Qt::MouseButtons held = Qt::NoButton) {
-        QWidget* port = Editor()->viewport();
+        QWidget* port = Page().viewport();
         QMouseEvent event(type, QPointF(at), QPointF(port->mapToGlobal(at)), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(port, &event);
     }
@@ -175,7 +180,7 @@ protected:
             ADD_FAILURE() << "no palette button " << name.toStdString();
             return nullptr;
         }
-        const int before = Editor()->PageSource->Count();
+        const int before = Page().PageSource->Count();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(button->mapToGlobal(QPoint(4, 4))),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(button, &press);
@@ -184,7 +189,7 @@ protected:
         QCoreApplication::sendEvent(button, &release);
         Settle();
         DropAt(x, y);
-        if (Editor()->PageSource->Count() != before + 1) {
+        if (Page().PageSource->Count() != before + 1) {
             ADD_FAILURE() << name.toStdString() << " did not land";
             return nullptr;
         }
@@ -192,15 +197,14 @@ protected:
     }
 
     TZkBlock* LastOnPage() const {
-        TZkPageSource& page = *Editor()->PageSource;
+        TZkPageSource& page = *Page().PageSource;
         return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
     }
 
     static TZkConnection* PinNamed(TZkBlock* block, const QString& name) {
         for (int i = 0; i < block->GetPins().Count(); ++i)
             if (block->GetPins().GetConnection(i)->Socket().Name == name) return block->GetPins().GetConnection(i);
-        ADD_FAILURE() << "no pin " << name.toStdString();
-        return nullptr;
+        throw std::runtime_error("no pin " + name.toStdString());
     }
     static QPoint OnGrid(const TZkConnection* pin) {
         const TZkControl* block = pin->Block();
@@ -215,7 +219,7 @@ protected:
     // From a right-hand pin to a left-hand pin, turning at column TurnX.
     void DrawConduit(TZkConnection* from, int turnX, TZkConnection* to) {
         ClickAt(OnPin(from));
-        ASSERT_TRUE(Editor()->State & Connecting) << "drawing did not start";
+        ASSERT_TRUE(Page().State & Connecting) << "drawing did not start";
         const int fromY = OnGrid(from).y(), toY = OnGrid(to).y();
         ClickAt(Px(turnX, fromY));
         ClickAt(Px(turnX, toY));
@@ -223,7 +227,7 @@ protected:
         MoveTo(OnPin(to));
         Mouse(QEvent::MouseButtonRelease, OnPin(to), Qt::LeftButton, Qt::NoButton);
         Settle();
-        ASSERT_EQ(Editor()->State & Connecting, 0) << "drawing did not end";
+        ASSERT_EQ(Page().State & Connecting, 0) << "drawing did not end";
     }
 
     static QPushButton* OkButton(QWidget& dialog) {
@@ -238,7 +242,7 @@ protected:
     template <class T>
     int CountOnPage() const {
         int n = 0;
-        for (const auto& child : Editor()->PageSource->Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
+        for (const auto& child : Page().PageSource->Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
         return n;
     }
 
@@ -286,18 +290,19 @@ TEST_F(EditorWindow, PropertyEditsAreUndoStepsAndRedoGivesEveryEditBack) {
     TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 10, 10);
     ASSERT_NE(out, nullptr);
     ClickAt(Px(12, 12));
-    ASSERT_EQ(Editor()->SelectedObject(), out);
+    ASSERT_EQ(Page().SelectedObject(), out);
     ASSERT_TRUE(*SetParameter(QStringLiteral("Saída"), QStringLiteral("2")));
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2"));
     EXPECT_TRUE(Shown("acEditUndo"));
 
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    out = dynamic_cast<TZkBlock*>(Editor()->PageSource->GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().PageSource->GetChild(0));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("1"));
     EXPECT_TRUE(Shown("acEditRedo"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    out = dynamic_cast<TZkBlock*>(Editor()->PageSource->GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().PageSource->GetChild(0));
+    ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2")) << "the redo lost the edit";
     EXPECT_FALSE(Shown("acEditRedo"));
 
@@ -309,14 +314,15 @@ TEST_F(EditorWindow, PropertyEditsAreUndoStepsAndRedoGivesEveryEditBack) {
     ASSERT_TRUE(*SetParameter(QStringLiteral("Módulo"), QStringLiteral("3")));
     ASSERT_TRUE(Trigger("acInsLabel"));
     DropAt(30, 30);
-    const QByteArray last = Editor()->TakeSnapshot();
+    const QByteArray last = Page().TakeSnapshot();
     for (int i = 0; i < 4; ++i) Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(CountOnPage<TZkTextBox>(), 0);
     for (int i = 0; i < 4; ++i) Keys(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    EXPECT_EQ(Editor()->TakeSnapshot(), last);
+    EXPECT_EQ(Page().TakeSnapshot(), last);
     EXPECT_EQ(CountOnPage<TZkTextBox>(), 1);
     EXPECT_EQ(CountOnPage<TZkLabel>(), 1);
-    out = dynamic_cast<TZkBlock*>(Editor()->PageSource->GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().PageSource->GetChild(0));
+    ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2"));
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Módulo")), QStringLiteral("3"));
 }
@@ -333,7 +339,7 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
 
     ASSERT_TRUE(Trigger("acInsMacConOUT"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_TRUE(Editor()->State & Adding) << "the float must survive a refused undo";
+    EXPECT_TRUE(Page().State & Adding) << "the float must survive a refused undo";
     EXPECT_EQ(CountOnPage<TZkMacConnIN>(), 1);
     DropAt(30, 10);
     EXPECT_EQ(CountOnPage<TZkMacConnOUT>(), 1);
@@ -341,7 +347,7 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
 
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(Editor()->PageSource->Count(), 0);
+    EXPECT_EQ(Page().PageSource->Count(), 0);
     EXPECT_FALSE(Shown("acEditUndo"));
 
     // The macro properties' Ok is an undo step too.
@@ -351,9 +357,9 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
     });
     ASSERT_TRUE(Trigger("acMacroProps"));
     ASSERT_TRUE(*ran);
-    EXPECT_EQ(Editor()->PageSource->MacroInfo.MacroName, QStringLiteral("Relé"));
+    EXPECT_EQ(Page().PageSource->MacroInfo.MacroName, QStringLiteral("Relé"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(Editor()->PageSource->MacroInfo.MacroName, QString());
+    EXPECT_EQ(Page().PageSource->MacroInfo.MacroName, QString());
 }
 
 // Duplicate and Ctrl+C on one and on many objects, on one page and onto a second page: the copy
@@ -371,11 +377,11 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     for (QAction* zoom : m_main->Menus().mnZoom->actions())
         if (zoom->data().toInt() == 2) zoom->trigger();
     Settle();
-    ASSERT_EQ(Editor()->Zoom, 2);
+    ASSERT_EQ(Page().Zoom, 2);
 
     auto afterDrop = [&](const char* step) {
         SCOPED_TRACE(step);
-        EXPECT_EQ(Editor()->State & (Adding | Moving | Copying), 0);
+        EXPECT_EQ(Page().State & (Adding | Moving | Copying), 0);
         EXPECT_TRUE(Shown("acEditUndo"));
         EXPECT_TRUE(Shown("acEditDuplicate"));
         EXPECT_TRUE(Shown("acInsTextBox"));
@@ -385,37 +391,37 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         // One object, by the toolbar's Duplicar: it follows the pointer and lands under it.
-        const int before = Editor()->PageSource->Count();
+        const int before = Page().PageSource->Count();
         ClickAt(Px(8, 8));
-        ASSERT_EQ(Editor()->SelCount(), 1);
+        ASSERT_EQ(Page().SelCount(), 1);
         ASSERT_TRUE(Trigger("acEditDuplicate"));
-        ASSERT_TRUE(Editor()->State & Adding) << "Duplicar floated nothing";
+        ASSERT_TRUE(Page().State & Adding) << "Duplicar floated nothing";
         const int y = 30 + 12 * cycle;
         MoveTo(Px(20, y - 4));
         MoveTo(Px(20, y));
         if (cycle == 0) Shot("editor_duplicate_follows_the_pointer");
-        TZkControl* floating = Editor()->SelectedObject();
+        TZkControl* floating = Page().SelectedObject();
         ASSERT_NE(floating, nullptr);
         EXPECT_LE(std::abs(floating->Bounds.Left + floating->Bounds.Width() / 2 - 20), 2) << "not under the pointer";
         ClickAt(Px(20, y));
-        EXPECT_EQ(Editor()->PageSource->Count(), before + 1);
+        EXPECT_EQ(Page().PageSource->Count(), before + 1);
         afterDrop("one by Duplicar");
 
         // Everything on the page, by Ctrl+C: the copy keeps inside the page while it follows.
-        const int all = Editor()->PageSource->Count();
-        DragFromTo(QPoint(2, 2), QPoint(Editor()->ClientWidth() - 3, Editor()->ClientHeight() - 3));
-        ASSERT_EQ(Editor()->SelCount(), all);
+        const int all = Page().PageSource->Count();
+        DragFromTo(QPoint(2, 2), QPoint(Page().ClientWidth() - 3, Page().ClientHeight() - 3));
+        ASSERT_EQ(Page().SelCount(), all);
         Keys(QKeySequence(QStringLiteral("Ctrl+C")));
-        ASSERT_TRUE(Editor()->State & Copying) << "Ctrl+C floated nothing";
+        ASSERT_TRUE(Page().State & Copying) << "Ctrl+C floated nothing";
         // Towards the page's far corner: the copy cannot go all the way, it stops at the edge.
-        const TRect limits = Editor()->GridBounds;
+        const TRect limits = Page().GridBounds;
         MoveTo(Px(limits.Right - 10, limits.Bottom - 10));
         MoveTo(Px(limits.Right - 1, limits.Bottom - 1));
         if (cycle == 0) Shot("editor_whole_page_copy_stops_at_the_edge");
         ClickAt(Px(limits.Right - 1, limits.Bottom - 1));
-        EXPECT_EQ(Editor()->PageSource->Count(), 2 * all);
+        EXPECT_EQ(Page().PageSource->Count(), 2 * all);
         int right = 0, bottom = 0;
-        for (const auto& child : Editor()->PageSource->Children.Items()) {
+        for (const auto& child : Page().PageSource->Children.Items()) {
             auto* c = dynamic_cast<TZkControl*>(child.get());
             if (!c || dynamic_cast<TZkConduit*>(c)) continue;
             EXPECT_TRUE(limits.Encloses(c->Bounds)) << "a copy left the page";
@@ -430,7 +436,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
         // Back to the two blocks and their conduit for the next cycle.
         Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
         Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-        ASSERT_EQ(Editor()->PageSource->Count(), 3);
+        ASSERT_EQ(Page().PageSource->Count(), 3);
     }
 
     // From the first page onto a second: the float follows the user to the page activated.
@@ -443,7 +449,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     m_main->mdiArea->setActiveSubWindow(second);
     Settle();
     ASSERT_EQ(Editor(), second->Editor());
-    ASSERT_TRUE(Editor()->State & Adding);
+    ASSERT_TRUE(Page().State & Adding);
     DropAt(20, 20);
     EXPECT_EQ(second->Editor()->PageSource->Count(), 1);
     EXPECT_EQ(first->Editor()->PageSource->Count(), 3);
@@ -463,10 +469,10 @@ TEST_F(EditorWindow, AMovedBlocksConduitNeverRunsOverAnotherPin) {
 
     // The gate goes left onto the conduit's turning column and a little down.
     const QPoint grab = Px(gate->Bounds.Left + 2, gate->Bounds.Top + 1);
-    DragFromTo(grab, grab + QPoint(-6 * Editor()->Zoom, 2 * Editor()->Zoom));
+    DragFromTo(grab, grab + QPoint(-6 * Page().Zoom, 2 * Page().Zoom));
     ASSERT_EQ(gate->Bounds.Left, 28);
     TZkConduit* conduit = nullptr;
-    for (const auto& child : Editor()->PageSource->Children.Items())
+    for (const auto& child : Page().PageSource->Children.Items())
         if (auto* c = dynamic_cast<TZkConduit*>(child.get())) conduit = c;
     ASSERT_NE(conduit, nullptr);
     const QPoint p = OnGrid(e2);
@@ -499,14 +505,14 @@ TEST_F(EditorWindow, TheStatusBarExplainsConduitDrawing) {
     TZkConnection* s = PinNamed(in, QStringLiteral("S"));
     TZkConnection* e = PinNamed(out, QStringLiteral("E"));
     ClickAt(OnPin(s));
-    ASSERT_TRUE(Editor()->State & Connecting);
+    ASSERT_TRUE(Page().State & Connecting);
     ClickAt(Px(30, OnGrid(s).y()));
     ClickAt(Px(30, OnGrid(e).y() + 1));
-    const QPoint below = OnPin(e) + QPoint(0, Editor()->Zoom - 1);
+    const QPoint below = OnPin(e) + QPoint(0, Page().Zoom - 1);
     MoveTo(below);
     Mouse(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
     Settle();
-    EXPECT_EQ(Editor()->State & Connecting, 0);
+    EXPECT_EQ(Page().State & Connecting, 0);
     EXPECT_EQ(CountOnPage<TZkConduit>(), 0);
     EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Condutor cancelado"))) << StatusText().toStdString();
     Shot("editor_status_conduit_cancelled");
@@ -520,6 +526,7 @@ TEST_F(EditorWindow, PagePropertiesShowStatisticsAndANewPaperAppliesAtOnce) {
     ASSERT_TRUE(Trigger("acInsLabel"));
     DropAt(30, 6);
     TEditPage* e = Editor();
+    ASSERT_NE(e, nullptr);
     const int width = e->HorzRange();
     const int height = e->VertRange();
     const int orientation = e->PageSource->Header.PageFormat.Orientation;

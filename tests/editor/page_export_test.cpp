@@ -114,7 +114,8 @@ protected:
         PageBuilder b(page);
         TZkBlock* block = b.Block(QStringLiteral("B1"), {10, 10, 16, 14});
         b.Pin(block, QStringLiteral("S"), 6, 2, TZkDirection(1));
-        for (int i = 0; i < page.Count(); ++i) dynamic_cast<TZkControl*>(page.GetChild(i))->Canvas = &editorCanvas;
+        for (int i = 0; i < page.Count(); ++i)
+            if (auto* control = dynamic_cast<TZkControl*>(page.GetChild(i))) control->Canvas = &editorCanvas;
         g = ExportGeometry(page.Header.PageFormat, ExportPixelsPerMm(0));
     }
 

@@ -3,6 +3,7 @@
 #include "model/diagram/element_colors.h"
 #include "model/files/page_source.h"
 #include "tests/support/recording_canvas.h"
+#include "tests/support/required.h"
 
 #include <QDate>
 #include <QLocale>
@@ -55,24 +56,20 @@ TEST(TitleBlock, GeometryAtZoomTen) {
     EXPECT_EQ(lines[1].Points, (std::vector<TPoint>{{left + 249, top}, {left + 249, top + 31}}));
     EXPECT_EQ(lines[4].Points, (std::vector<TPoint>{{left, top + 103}, {1584, top + 103}}));
 
-    const DrawCall* versao = TextCall(c, QStringLiteral("Versão"));
-    ASSERT_TRUE(versao);
-    EXPECT_EQ(versao->Points[0], (TPoint{left + 116, top + 4}));
-    EXPECT_EQ(versao->Font.Height, 9);
-    EXPECT_EQ(versao->Font.Name, QStringLiteral("Arial"));
-    const DrawCall* description = TextCall(c, QStringLiteral("Bomba d'água"));
-    ASSERT_TRUE(description);
-    EXPECT_EQ(description->Rect, (TRect{left + 3, top + 45, left + 312, top + 73}));
-    EXPECT_TRUE(description->Flags & dtWordBreak);
-    EXPECT_EQ(description->Font.Height, 11);
-    const DrawCall* maker = TextCall(c, QStringLiteral("QUORIN"));
-    ASSERT_TRUE(maker);
-    EXPECT_EQ(maker->Font.Name, QStringLiteral("Arial Black"));
-    EXPECT_EQ(maker->Font.Height, 18);
-    EXPECT_EQ(maker->Rect, (TRect{left + 2, top + 2, left + 110, top + 18}));
-    const DrawCall* brand = TextCall(c, QStringLiteral("Zlk"));
-    ASSERT_TRUE(brand);
-    EXPECT_EQ(brand->Font.Height, 12);
+    const DrawCall& versao = Required(TextCall(c, QStringLiteral("Versão")), "Versão");
+    EXPECT_EQ(versao.Points[0], (TPoint{left + 116, top + 4}));
+    EXPECT_EQ(versao.Font.Height, 9);
+    EXPECT_EQ(versao.Font.Name, QStringLiteral("Arial"));
+    const DrawCall& description = Required(TextCall(c, QStringLiteral("Bomba d'água")), "the description");
+    EXPECT_EQ(description.Rect, (TRect{left + 3, top + 45, left + 312, top + 73}));
+    EXPECT_TRUE(description.Flags & dtWordBreak);
+    EXPECT_EQ(description.Font.Height, 11);
+    const DrawCall& maker = Required(TextCall(c, QStringLiteral("QUORIN")), "QUORIN");
+    EXPECT_EQ(maker.Font.Name, QStringLiteral("Arial Black"));
+    EXPECT_EQ(maker.Font.Height, 18);
+    EXPECT_EQ(maker.Rect, (TRect{left + 2, top + 2, left + 110, top + 18}));
+    const DrawCall& brand = Required(TextCall(c, QStringLiteral("Zlk")), "Zlk");
+    EXPECT_EQ(brand.Font.Height, 12);
     const QString date = QLocale().toString(QDate(2023, 3, 15), QLocale::ShortFormat);
     EXPECT_TRUE(TextCall(c, date));
     EXPECT_EQ(c.Font.Name, QStringLiteral("Arial")); // set back
@@ -83,8 +80,8 @@ TEST(TitleBlock, ScaledUnitsRoundHalfToEven) {
     RecordingCanvas c;
     DrawTitleBlock(c, {792, 1140}, 0.5, FilledHeader());
     EXPECT_EQ(c.CallsOf(DrawOp::Rectangle)[0].Rect, (TRect{792 - 158, 1140 - 74, 792, 1140}));
-    EXPECT_EQ(TextCall(c, QStringLiteral("Versão"))->Font.Height, 4);
-    EXPECT_EQ(TextCall(c, QStringLiteral("QUORIN"))->Font.Height, 9);
+    EXPECT_EQ(Required(TextCall(c, QStringLiteral("Versão")), "Versão").Font.Height, 4);
+    EXPECT_EQ(Required(TextCall(c, QStringLiteral("QUORIN")), "QUORIN").Font.Height, 9);
 }
 
 TEST(TitleBlock, EmptyValuesAndNoDateAreNotDrawn) {

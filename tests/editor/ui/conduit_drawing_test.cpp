@@ -1,6 +1,7 @@
 // Drawing conduits with the mouse: pin to pin, pin to conduit (a hook), branches, cancelling.
 
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST_P(ConduitDrawing, PinToConduitMakesAHookAndOneNode) {
     TZkHook* hook = nullptr;
     for (const auto& child : editor.PageSource->Children.Items())
         if (auto* h = dynamic_cast<TZkHook*>(child.get())) hook = h;
+    ASSERT_NE(hook, nullptr);
     EXPECT_EQ(hook->Bounds.TopLeft(), (TPoint{15, 7})); // on the conduit
     EXPECT_EQ(hook->LinkCount(), 3);
     const std::set<TZkConnection*> node = NodeOf(aOut);
@@ -125,7 +127,8 @@ TEST_P(ConduitDrawing, EscapeHalfwayLeavesNothingBehind) {
     EXPECT_EQ(Conduits(), 1);
     EXPECT_EQ(PageBytes(), before);
     // The page was put back from its bytes: its elements are new objects.
-    EXPECT_TRUE(NodeOf(Named("E1")->GetPins().GetConnection(0)).count(Named("S1")->GetPins().GetConnection(0)));
+    EXPECT_TRUE(NodeOf(Required(Named("E1"), "E1").GetPins().GetConnection(0))
+                    .count(Required(Named("S1"), "S1").GetPins().GetConnection(0)));
     EXPECT_TRUE(NoDanglingPin());
     EXPECT_EQ(editor.UndoList.Count(), snapshots);
 }

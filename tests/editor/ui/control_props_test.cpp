@@ -31,6 +31,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -69,14 +71,14 @@ template <class T = TZkBlock>
 T* Named(TZkPageSource& page, const QString& name) {
     for (int i = 0; i < page.Count(); ++i)
         if (auto* block = dynamic_cast<T*>(page.GetChild(i)); block && block->Name == name) return block;
-    return nullptr;
+    throw std::runtime_error("no " + name.toStdString() + " on the page");
 }
 
 template <class T>
 T* First(TZkPageSource& page) {
     for (int i = 0; i < page.Count(); ++i)
         if (auto* found = dynamic_cast<T*>(page.GetChild(i))) return found;
-    return nullptr;
+    throw std::runtime_error("no such object on the page");
 }
 
 TZkSkill* AddSkill(TZkPrimitive* primitive, std::uint8_t type, const QString& text) {
@@ -204,10 +206,14 @@ TEST(ControlProps, EveryFrameRoundTripsThroughASavedPageWithoutRewiring) {
              vars->Grid->item(1, 2)->setText("25");
              auto* tables = d.FindFrame<TFrameCmpPropTables>();
              tables->Grid->item(2, 1)->setText("7");
-             d.FindFrame<TFrameCmpPropInputEdge>()->edInputLevel->setChecked(true);
+             auto* edge = d.FindFrame<TFrameCmpPropInputEdge>();
+             ASSERT_NE(edge, nullptr);
+             edge->edInputLevel->setChecked(true);
              SetRadio(d.FindFrame<TFrameCmpPropOperArLg>(), "Divisão (÷)");
              SetRadio(d.FindFrame<TFrameCmpPropTimeScale>(), "x 100 ms");
-             d.FindFrame<TFrameCmpPropSelectModule>()->cboModulo->setCurrentIndex(31);
+             auto* module = d.FindFrame<TFrameCmpPropSelectModule>();
+             ASSERT_NE(module, nullptr);
+             module->cboModulo->setCurrentIndex(31);
              SetRadio(d.FindFrame<TFrameCmpPropSelectInOut>(), "Entrada &8");
              SetRadio(d.FindFrame<TFrameCmpPropIHMWriteOper>(), "XOR");
          },
@@ -222,6 +228,7 @@ TEST(ControlProps, EveryFrameRoundTripsThroughASavedPageWithoutRewiring) {
         {"date and time", [](Page& p) { return p.clock; },
          [](TFormControlProps& d) {
              auto* f = d.FindFrame<TFrameCmpPropDateTime>();
+             ASSERT_NE(f, nullptr);
              f->SetYear(2031);
              f->SetMonth(2);
              f->SelectDay(28);
@@ -252,6 +259,7 @@ TEST(ControlProps, EveryFrameRoundTripsThroughASavedPageWithoutRewiring) {
         {"weekday and time", [](Page& p) { return p.week; },
          [](TFormControlProps& d) {
              auto* f = d.FindFrame<TFrameCmpPropWeekTime>();
+             ASSERT_NE(f, nullptr);
              f->CboSemana->setCurrentIndex(5);
              f->edHora->setValue(7);
          },
@@ -596,7 +604,9 @@ TEST(ControlProps, ConnectionsListTheShownPinsAndFocusGoesToTheFirstEditableCont
     };
     ShowComponentProps(p.prim);
     // The first tab after "Componente" is the table frame: its item-type box takes the focus.
-    EXPECT_EQ(focused, FormControlProps().FindFrame<TFrameCmpPropTables>()->cboKind);
+    auto* tables = FormControlProps().FindFrame<TFrameCmpPropTables>();
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(focused, tables->cboKind);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
 #include "tests/support/page_builder.h"
+#include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QBuffer>
@@ -74,6 +75,10 @@ protected:
     static void Flush() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The editor of a page the test keeps open.
+    static TEditPage* EditorOf(const QPointer<TFormSourcePage>& page) {
+        return Required(page.data(), "an open page").Editor();
     }
     void Activate(TFormSourcePage* page) {
         mdi.setActiveSubWindow(page);
@@ -150,8 +155,8 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     std::unique_ptr<TDLXSource> library = StandardLibrary();
     auto* libraryBlock = dynamic_cast<TZkControl*>(library->GetChild(0));
     ASSERT_NE(libraryBlock, nullptr);
-    TEditPage* e1 = page1->Editor();
-    TEditPage* e2 = page2->Editor();
+    TEditPage* e1 = EditorOf(page1);
+    TEditPage* e2 = EditorOf(page2);
 
     Activate(page1);
     ASSERT_EQ(PickUp(libraryBlock), 0);
@@ -235,7 +240,7 @@ TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
 }
 
 TEST_F(FloatPages, SeveralHeldObjectsMoveAsAPasteOneAsAnInsert) {
-    TEditPage* e1 = page1->Editor();
+    TEditPage* e1 = EditorOf(page1);
     PageBuilder b(*e1->PageSource);
     std::vector<TZkBlock*> blocks{b.Block("B1", {2, 2, 6, 6}), b.Block("B2", {10, 2, 14, 6}), b.Block("B3", {2, 10, 6, 14})};
     e1->PageSource->SetCanvas(&e1->Canvas());
@@ -244,24 +249,24 @@ TEST_F(FloatPages, SeveralHeldObjectsMoveAsAPasteOneAsAnInsert) {
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     EXPECT_EQ(clipboard.Count(), 3);
     Activate(page2);
-    EXPECT_EQ(page2->Editor()->State & (Adding | Copying), Adding | Copying);
-    EXPECT_EQ(page2->Editor()->SelCount(), 3);
+    EXPECT_EQ(EditorOf(page2)->State & (Adding | Copying), Adding | Copying);
+    EXPECT_EQ(EditorOf(page2)->SelCount(), 3);
     EXPECT_EQ(floats.Release(), 0);
     EXPECT_EQ(clipboard.Count(), 0);
-    EXPECT_EQ(page2->Editor()->State, 0);
+    EXPECT_EQ(EditorOf(page2)->State, 0);
 
     e1->SelectOnly(blocks[0]);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     Activate(page2);
-    EXPECT_EQ(page2->Editor()->State & (Adding | Copying), Adding); // one object: an insert
+    EXPECT_EQ(EditorOf(page2)->State & (Adding | Copying), Adding); // one object: an insert
 }
 
 TEST_F(FloatPages, AnUnmovedDropCancelsWithoutASnapshot) {
     TZkPageSource source;
     TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
     Activate(page1);
-    TEditPage* e1 = page1->Editor();
+    TEditPage* e1 = EditorOf(page1);
     e1->Modified = false;
     const int snapshots = e1->UndoList.Count();
     ASSERT_EQ(PickUp(block), 0);
@@ -279,7 +284,7 @@ TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
     TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
     Activate(page1);
     ASSERT_EQ(PickUp(block), 0);
-    MoveTo(page1->Editor(), 10, 10);
+    MoveTo(EditorOf(page1), 10, 10);
     page1->close();
     Flush();
     EXPECT_TRUE(page1.isNull());
@@ -290,7 +295,7 @@ TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
     // A release still queued when its page goes finds nothing and frees nothing twice.
     Activate(page2);
     ASSERT_EQ(PickUp(block), 0);
-    TEditPage* e2 = page2->Editor();
+    TEditPage* e2 = EditorOf(page2);
     MoveTo(e2, 10, 10);
     Mouse(e2, QEvent::MouseButtonPress, Px(e2, 10, 10), Qt::LeftButton); // the drop posts its release
     delete page2.data();
@@ -300,7 +305,7 @@ TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
 }
 
 TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
-    TEditPage* e1 = page1->Editor();
+    TEditPage* e1 = EditorOf(page1);
     PageBuilder b(*e1->PageSource);
     TZkBlock* a = b.Block("A", {2, 2, 8, 6});
     TZkConnection* aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
@@ -337,9 +342,9 @@ TEST_F(FloatPages, MacroPinPastedOnAPageIsRemovedAndReported) {
     Activate(page2);
     ASSERT_EQ(floats.PickUpSelection(source), 0);
     EXPECT_EQ(clipboard.Count(), 2);
-    Drop(page2->Editor(), 20, 20);
-    EXPECT_EQ(page2->Editor()->PageSource->Count(), 1);
-    EXPECT_EQ(page2->Editor()->PageSource->GetChild(0)->ClassName(), std::string("TZkBlock"));
+    Drop(EditorOf(page2), 20, 20);
+    EXPECT_EQ(EditorOf(page2)->PageSource->Count(), 1);
+    EXPECT_EQ(EditorOf(page2)->PageSource->GetChild(0)->ClassName(), std::string("TZkBlock"));
     std::vector<std::intptr_t> reported;
     for (const auto& [message, count] : host.others)
         if (message == WM_SRC_INCOMPATREMOVED) reported.push_back(count);

@@ -170,9 +170,9 @@ TEST_F(SourcePage, CloseQueryByAnswer) {
         if (k.named) {
             EXPECT_EQ(Bytes(file) != before, k.saved);
         }
-        if (alive) {
-            alive->SkipCloseQuery = true;
-            alive->close();
+        if (TFormSourcePage* open = alive) {
+            open->SkipCloseQuery = true;
+            open->close();
             Flush();
         }
         QFile::remove(file);

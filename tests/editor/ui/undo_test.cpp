@@ -8,6 +8,7 @@
 #include "model/diagram/text_box.h"
 #include "model/stream/class_registry.h"
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/required.h"
 #include "tests/support/test_environment.h"
 
 #include <QDir>
@@ -99,10 +100,10 @@ TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
 
     // Undo, a new edit, undo twice: back at the undone state. A's left edge marks the state.
     auto mark = [&](int left) {
-        Named("E1")->Bounds = {left, 5, left + 6, 9};
+        Required(Named("E1"), "E1").Bounds = {left, 5, left + 6, 9};
         editor.SaveUndoState();
     };
-    auto marker = [&] { return Named("E1")->Bounds.Left; };
+    auto marker = [&] { return Required(Named("E1"), "E1").Bounds.Left; };
     mark(2);
     mark(3);
     mark(4);

@@ -65,14 +65,24 @@ TEST_F(Online, MonitoringFillsTheListsWithTheControllersValues) {
     sim.setNodeWord(0, 1u << 8, true); // RI forced
     ASSERT_TRUE(online->Monitor().StartMonitoring(true));
     ASSERT_TRUE(ClockWaitUntil(
-        [&] { return std::int16_t(Var("V0")->Value.Word) == -5 && Var("V16")->Value.Long == 0x00010002; }, 20000));
+        [&] {
+            const TCplVar* v0 = Var("V0");
+            const TCplVar* v16 = Var("V16");
+            return v0 && v16 && std::int16_t(v0->Value.Word) == -5 && v16->Value.Long == 0x00010002;
+        },
+        20000));
     ASSERT_TRUE(ClockWaitUntil([&] { return online->NodeAt(0)->LampState == 2 && online->NodeAt(7)->Forced; }, 20000));
     EXPECT_EQ(online->NodeAt(1)->LampState, 1);
     EXPECT_FALSE(online->NodeAt(0)->Forced);
 
     // The values change while it runs.
     sim.setDataWord(0, 77);
-    ASSERT_TRUE(ClockWaitUntil([&] { return Var("V0")->Value.Word == 77; }, 20000));
+    ASSERT_TRUE(ClockWaitUntil(
+        [&] {
+            const TCplVar* v0 = Var("V0");
+            return v0 && v0->Value.Word == 77;
+        },
+        20000));
 
     QStringList lines;
     online->ListVariables(lines);

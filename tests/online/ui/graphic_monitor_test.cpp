@@ -442,6 +442,7 @@ TEST_F(GraphicMonitor, ASourceThatGoesStopsItsWindows) {
     other->Add(QStringLiteral("Nivel"), dtInteger);
     windows.emplace_back(OpenMonitor(*prompter, other.get(), MonitorSetup::Live(QString(), {QStringLiteral("Nivel")})));
     TFormMonitorVarGr* w = windows.back();
+    ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Mode(), TFormMonitorVarGr::gmLive);
     other.reset();
     QCoreApplication::sendPostedEvents();

@@ -135,6 +135,7 @@ TEST_F(RackOnline, MonitoringLightsTheExpansionLampsAndClicksForceThePoints) {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, m1->mapToGlobal(at));
     QApplication::sendEvent(m1, &menu);
     QMenu* popup = window->Online().PopCplForcar();
+    ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->property("Tag").toInt(), 1);
     popup->actions().at(0)->trigger();

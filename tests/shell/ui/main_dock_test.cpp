@@ -73,8 +73,9 @@ TEST_F(MainDockTest, MessageWindowsDockAndTheLayoutComesBackAfterARestart) {
         ASSERT_NE(messages, nullptr);
         EXPECT_EQ(form->Desktop().DockHandler()->PanelOf(messages), form->Desktop().Panels.Bottom);
         EXPECT_TRUE(messages->isVisible());
-        ASSERT_NE(form->Desktop().CompilerLog(), nullptr);
-        EXPECT_TRUE(form->Desktop().CompilerLog()->isHidden());
+        TFormAeeCplMessages* hiddenLog = form->Desktop().CompilerLog();
+        ASSERT_NE(hiddenLog, nullptr);
+        EXPECT_TRUE(hiddenLog->isHidden());
 
         TFormAeeCplMessages* log = form->Desktop().ShowCompilerLog();
         EXPECT_EQ(form->Desktop().DockHandler()->HostOf(log), form->Desktop().DockHandler()->HostOf(messages));

@@ -17,9 +17,10 @@ TEST(PaletteWindow, ForwardsLoadsToTheDockWindowNamedForTheDefaultDesktop) {
     TDLDPackage package;
     const TDLDPackage* inUse = nullptr;
     TPaletteWindow palette(main, [&] { return inUse; });
-    ASSERT_NE(palette.Form(), nullptr);
-    EXPECT_EQ(palette.Form()->objectName(), "FormDockComps");
-    EXPECT_EQ(palette.Form()->parent(), &main);
+    TFormDockComps* form = palette.Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->objectName(), "FormDockComps");
+    EXPECT_EQ(form->parent(), &main);
     EXPECT_EQ(palette.loadModelLibraries(mdl200), 4) << "no list: no libraries";
     QTemporaryDir dir;
     package.FileName = dir.filePath("zkstdpk.dld");
@@ -30,5 +31,5 @@ TEST(PaletteWindow, ForwardsLoadsToTheDockWindowNamedForTheDefaultDesktop) {
     EXPECT_EQ(prompter->texts(), QStringList({"Arquivo de biblioteca \"" + missing + "\" não encontrado."}));
 
     EXPECT_TRUE(palette.refreshMacroList(dir.path()));
-    EXPECT_EQ(palette.Form()->MacroPath, dir.path());
+    EXPECT_EQ(form->MacroPath, dir.path());
 }
