@@ -18,6 +18,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -172,7 +173,9 @@ public:
         std::array<std::int32_t, 2 * kMaxPoints + 10> V{};
         bool operator==(const Key&) const = default;
     };
-    friend std::size_t qHash(const Key& k, std::size_t seed) { return qHashBits(k.V.data(), sizeof k.V, seed); }
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return qHashBits(k.V.data(), sizeof k.V); }
+    };
 
     // The pixels of Draw (a shape drawn with the painter's pen and brush, relative to Box's
     // top-left corner) copied to Box, when that gives what drawing it on Painter gives.
@@ -189,19 +192,20 @@ public:
         v[4] = int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16;
         v[5] = int(brush.style());
         v[6] = std::int32_t(brush.color().rgba());
-        auto it = m_pictures.constFind(key);
-        if (it == m_pictures.cend()) {
+        auto it = m_pictures.find(key);
+        if (it == m_pictures.end()) {
             if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
-            it = m_pictures.insert(key, Made(box.size(), pen, brush, draw));
+            it = m_pictures.emplace(key, Made(box.size(), pen, brush, draw)).first;
         }
-        if (it->isNull()) return false;
-        painter.drawImage(box.topLeft(), *it);
+        const QImage& picture = it->second;
+        if (picture.isNull()) return false;
+        painter.drawImage(box.topLeft(), picture);
         return true;
     }
 
 private:
     static constexpr qint64 kMaxArea = 4096;
-    static constexpr qsizetype kMaxPictures = 1024;
+    static constexpr std::size_t kMaxPictures = 1024;
 
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
     // translation by whole pixels, source-over, full opacity, no anti-aliasing, solid opaque
@@ -240,7 +244,7 @@ private:
         return picture;
     }
 
-    QHash<Key, QImage> m_pictures;
+    std::unordered_map<Key, QImage, KeyHash> m_pictures;
 };
 
 ShapePictures& Pictures() {
