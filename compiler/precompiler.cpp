@@ -58,6 +58,23 @@ std::size_t qHash(const TPreCompiler::NameKey& key, std::size_t seed) noexcept {
     return qHashMulti(seed, key.Level, key.Macro, key.Value);
 }
 
+// One pin being followed by GrowNode's walk (defined before the constructor, which makes the
+// walk's stack).
+struct TPreCompiler::GrowFrame {
+    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
+    TZkConnection* Pin;
+    const TZkSourceObject* PinOwner;
+    std::uint8_t PinOwnerKind;
+    std::uint32_t LinkStart; // Pin's connected-to list as record numbers
+    std::uint32_t LinkCount;
+    std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
+    Step At = NextEntry;
+    EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
+    TZkSourceObject* Owner = nullptr;
+    int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
+    int E = 0; // entry of that inner pin's list
+};
+
 TPreCompiler::TPreCompiler() : m_locale(QLocale::system()) {}
 
 TPreCompiler::~TPreCompiler() { Clear(); }
@@ -512,21 +529,6 @@ bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, con
     shared.Skipped = true;
     return true;
 }
-
-struct TPreCompiler::GrowFrame {
-    enum Step { NextEntry, WiringPins, ConnectedPin, InnerPinsStart, InnerPins };
-    TZkConnection* Pin;
-    const TZkSourceObject* PinOwner;
-    std::uint8_t PinOwnerKind;
-    std::uint32_t LinkStart; // Pin's connected-to list as record numbers
-    std::uint32_t LinkCount;
-    std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
-    Step At = NextEntry;
-    EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
-    TZkSourceObject* Owner = nullptr;
-    int K = 0; // pin of the wiring owner, or inner pin of the pin's owner
-    int E = 0; // entry of that inner pin's list
-};
 
 bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
     // A depth-first walk that keeps its own stack, one frame per pin being followed, so that a
