@@ -367,7 +367,21 @@ QByteArray TZkSourceStream::ReadStringBytes() {
 QString TZkSourceStream::ReadString() {
     QByteArray scratch;
     const auto [text, size] = ReadStringView(scratch);
-    return size == 0 ? QString() : FromAnsi(text, size);
+    if (size == 0) return QString();
+    if (size <= kSharedTextMax) return SharedString(text, size);
+    return FromAnsi(text, size);
+}
+
+QString TZkSourceStream::SharedString(const char* text, qsizetype size) {
+    if (!m_sharedTexts) m_sharedTexts = std::make_unique<std::array<SharedText, 256>>();
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (qsizetype i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    SharedText& slot = (*m_sharedTexts)[(hash ^ (hash >> 8) ^ (hash >> 16)) & 0xFF];
+    if (slot.Size == size && std::memcmp(slot.Bytes.data(), text, std::size_t(size)) == 0) return slot.Text;
+    slot.Text = FromAnsi(text, size);
+    std::memcpy(slot.Bytes.data(), text, std::size_t(size));
+    slot.Size = std::uint8_t(size);
+    return slot.Text;
 }
 
 void TZkSourceStream::WriteData(const QByteArray& data) {

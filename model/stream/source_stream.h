@@ -286,6 +286,17 @@ private:
     // copying it where the stream reads from memory; Scratch holds it otherwise.
     std::pair<const char*, qsizetype> ReadStringView(QByteArray& scratch);
     void Forget(const TZkSourceObject* object) noexcept;
+    // Short texts read lately, by their bytes: a page repeats the same pin names, values and
+    // captions thousands of times, and a text read again shares the one already made (Qt's
+    // implicit sharing) instead of allocating its own. Made at the first short text read.
+    static constexpr qsizetype kSharedTextMax = 15;
+    struct SharedText {
+        QString Text;
+        std::array<char, kSharedTextMax> Bytes;
+        std::uint8_t Size = 0xFF; // none
+    };
+    std::unique_ptr<std::array<SharedText, 256>> m_sharedTexts;
+    QString SharedString(const char* text, qsizetype size);
 
     TZkSourceObject* m_root;
     QIODevice& m_device;

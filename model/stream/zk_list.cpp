@@ -116,6 +116,19 @@ int TZkControlList::Add(std::unique_ptr<TZkSourceObject> item) {
     return index;
 }
 
+void TZkControlList::AddAll(std::vector<std::unique_ptr<TZkSourceObject>> items) {
+    for (const auto& item : items)
+        if (!item || !Accepts(*item)) throw std::invalid_argument("item of a class the list does not take");
+    auto& all = MutableItems();
+    const auto before = std::ptrdiff_t(all.size());
+    all.reserve(all.size() + items.size());
+    for (auto& item : items) all.push_back(std::move(item));
+    // The new ones in order among themselves (stable: equal keys keep their arrival order),
+    // then merged after the old ones of the same key.
+    std::stable_sort(all.begin() + before, all.end(), KeyLess);
+    std::inplace_merge(all.begin(), all.begin() + before, all.end(), KeyLess);
+}
+
 bool TZkControlList::IsSorted() const { return std::is_sorted(Items().begin(), Items().end(), KeyLess); }
 
 void TZkControlList::LoadFromStream(TZkSourceStream& stream) {

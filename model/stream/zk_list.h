@@ -115,6 +115,10 @@ public:
 
     // Inserts in order and returns the item's index.
     int Add(std::unique_ptr<TZkSourceObject> item) override;
+    // Adds every item in order, as Add would one after another, at once: a paste or a page
+    // built in code adds thousands, and each Add moves every child of a higher key. Nothing is
+    // added when any item is null or of a class the list does not take (std::invalid_argument).
+    void AddAll(std::vector<std::unique_ptr<TZkSourceObject>> items);
     // Inserting at a chosen index could break the order: use Add.
     void Insert(int index, std::unique_ptr<TZkSourceObject> item) = delete;
     // Whether every child's key is at least that of the one before it.
