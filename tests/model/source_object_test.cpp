@@ -147,6 +147,42 @@ TEST(ZkRefList, RefersWithoutOwning) {
     a->Value = 1;
 }
 
+// Entries keep their order through inserts and deletes at every place, as the list grows
+// from one entry (held inline) to many and back: compared with a plain vector after each step.
+TEST(ZkRefList, InsertsAndDeletesKeepTheOrderAtEverySize) {
+    std::vector<std::unique_ptr<TTestNode>> nodes;
+    for (int i = 0; i < 9; ++i) nodes.push_back(std::make_unique<TTestNode>());
+    for (int first = 0; first < 3; ++first) {
+        TZkRefList refs;
+        std::vector<TZkSourceObject*> model;
+        const auto check = [&](const char* step) {
+            std::vector<TZkSourceObject*> got;
+            for (int i = 0; i < refs.Count(); ++i) got.push_back(refs.GetItem(i));
+            ASSERT_EQ(got, model) << step;
+            EXPECT_THROW((void)refs.Entry(refs.Count()), std::out_of_range) << step;
+        };
+        // Grows by appends and inserts at the front, the middle and the end.
+        for (int i = 0; i < 9; ++i) {
+            const int at = (i + first) % 3 == 0 ? 0 : (i + first) % 3 == 1 ? refs.Count() / 2 : refs.Count();
+            refs.Insert(at, nodes[std::size_t(i)].get());
+            model.insert(model.begin() + at, nodes[std::size_t(i)].get());
+            check("insert");
+        }
+        EXPECT_THROW(refs.Insert(refs.Count() + 1, nodes[0].get()), std::out_of_range);
+        // Shrinks from the middle, the front and the end, then grows again.
+        while (refs.Count() > 0) {
+            const int at = refs.Count() % 3 == 0 ? 0 : refs.Count() % 3 == 1 ? refs.Count() - 1 : refs.Count() / 2;
+            refs.Delete(at);
+            model.erase(model.begin() + at);
+            check("delete");
+        }
+        refs.Add(nodes[4].get());
+        refs.Add(nodes[5].get());
+        model = {nodes[4].get(), nodes[5].get()};
+        check("again");
+    }
+}
+
 struct OrderCase {
     const char* name;
     std::vector<int> adds; // keys added in this order (ids are the positions)
