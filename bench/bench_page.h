@@ -19,6 +19,7 @@
 #include "model/files/page_source.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -62,13 +63,27 @@ inline void AddFace(TZkBlock* block, const QString& text, int width, int height)
     caption->Text = text;
 }
 
+// The children of the page being built, in the order they are made: added at once at the end
+// (TZkControlList::AddAll), in the order one Add after another would give.
+struct Children {
+    TZkPageSource& Page;
+    std::vector<std::unique_ptr<TZkSourceObject>> Made;
+
+    template <class T>
+    T* Add() {
+        auto child = std::make_unique<T>(&Page);
+        T* raw = child.get();
+        Made.push_back(std::move(child));
+        return raw;
+    }
+};
+
 // A conduit from From to To through Corners (page grid points), wired both ways at its ends.
-inline TZkConduit* Wire(TZkSrcContainer& owner, TZkConnection* from, TZkConnection* to,
-                        std::initializer_list<TPoint> corners = {}) {
+inline TZkConduit* Wire(Children& page, TZkConnection* from, TZkConnection* to, std::initializer_list<TPoint> corners = {}) {
     std::vector<TPoint> points{from->Origin()};
     points.insert(points.end(), corners.begin(), corners.end());
     points.push_back(to->Origin());
-    auto* conduit = owner.AddNewChild<TZkConduit>();
+    auto* conduit = page.Add<TZkConduit>();
     for (std::size_t i = 1; i < points.size(); ++i) conduit->AddSegment(points[i - 1], points[i]);
     conduit->MoveTo(points.front());
     ZkLinkPins(from, conduit->StartPin());
@@ -76,11 +91,11 @@ inline TZkConduit* Wire(TZkSrcContainer& owner, TZkConnection* from, TZkConnecti
     return conduit;
 }
 
-inline void AddGroup(TZkPageSource& page, int g) {
+inline void AddGroup(Children& page, int g) {
     const int x = (g % kGroupsPerRow) * kGroupWidth;
     const int y = (g / kGroupsPerRow) * kGroupHeight;
 
-    auto* block = page.AddNewChild<TZkBlock>();
+    auto* block = page.Add<TZkBlock>();
     block->Name = QStringLiteral("TMR%1").arg(g);
     block->Note = QStringLiteral("Temporizador do grupo %1").arg(g);
     block->Bounds = {x, y, x + 8, y + 6};
@@ -91,10 +106,10 @@ inline void AddGroup(TZkPageSource& page, int g) {
     AddValue(block, "V", QStringLiteral("M%1").arg(g), true, 2, 8);
     AddFace(block, QStringLiteral("TMR"), 8, 6);
 
-    auto* hook = page.AddNewChild<TZkHook>();
+    auto* hook = page.Add<TZkHook>();
     hook->Bounds = {x + 12, y + 3, x + 12, y + 3};
 
-    auto* primitive = page.AddNewChild<TZkPrimitive>();
+    auto* primitive = page.Add<TZkPrimitive>();
     primitive->Name = QStringLiteral("AND%1").arg(g);
     primitive->PrimitiveCode = std::uint16_t(10 + g % 7);
     primitive->PrimitiveText = QStringLiteral("AND");
@@ -106,11 +121,11 @@ inline void AddGroup(TZkPageSource& page, int g) {
     skill->SkillType = 1;
     skill->Bounds = {1, 1, 6, 6};
 
-    auto* label = page.AddNewChild<TZkLabel>();
+    auto* label = page.Add<TZkLabel>();
     label->Number = g;
     label->MoveTo({x + 14, y + 12});
 
-    auto* macro = page.AddNewChild<TZkMacro>();
+    auto* macro = page.Add<TZkMacro>();
     macro->Name = QStringLiteral("MAC%1").arg(g);
     macro->Group = QStringLiteral("Grupo");
     macro->Colour = 0x00C0FFC0;
@@ -130,7 +145,7 @@ inline void AddGroup(TZkPageSource& page, int g) {
     ZkLinkPins(innerS, innerOut);
     AddFace(macro, QStringLiteral("MACRO"), 8, 6);
 
-    auto* box = page.AddNewChild<TZkTextBox>();
+    auto* box = page.Add<TZkTextBox>();
     box->Text = QStringLiteral("Comentário do grupo %1: liga a saída quando as entradas valem").arg(g);
     box->Bounds = {x + 46, y + 1, x + 62, y + 8};
 
@@ -140,11 +155,20 @@ inline void AddGroup(TZkPageSource& page, int g) {
     Wire(page, primitiveOut, macroIn);
 }
 
+// One group added to the page.
+inline void AddGroup(TZkPageSource& page, int g) {
+    Children children{page, {}};
+    AddGroup(children, g);
+    page.Children.AddAll(std::move(children.Made));
+}
+
 } // namespace detail
 
 // Adds Elements / 10 groups to the page.
 inline void FillPage(TZkPageSource& page, int elements = kMedium) {
-    for (int g = 0; g < elements / kElementsPerGroup; ++g) detail::AddGroup(page, g);
+    detail::Children children{page, {}};
+    for (int g = 0; g < elements / kElementsPerGroup; ++g) detail::AddGroup(children, g);
+    page.Children.AddAll(std::move(children.Made));
 }
 
 } // namespace bench

@@ -159,7 +159,9 @@ void BM_ReadPage(benchmark::State& state) {
 BENCHMARK(BM_ReadPage)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
 
 // Ten single reads of the 10k file, each into a fresh page freed before the next: the slowest
-// against the median (wall time, which is what a user waits).
+// against the median (wall time, which is what a user waits). The first is the first read of
+// the process; the slowest of the nine after it against their median is reported beside
+// (warm_slowest_over_median).
 void BM_SingleReads(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = WrittenPage(dir, bench::kMedium);
@@ -177,6 +179,11 @@ void BM_SingleReads(benchmark::State& state) {
     state.counters["median_wall_ms"] = median;
     state.counters["slowest_wall_ms"] = bench::Slowest(t.Wall);
     state.counters["slowest_cpu_ms"] = bench::Slowest(t.Cpu);
+    if (t.Wall.size() > 1) {
+        const std::vector<double> warm(t.Wall.begin() + 1, t.Wall.end());
+        state.counters["first_wall_ms"] = t.Wall.front();
+        state.counters["warm_slowest_over_median"] = bench::Slowest(warm) / bench::Median(warm);
+    }
 }
 BENCHMARK(BM_SingleReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

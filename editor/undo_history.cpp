@@ -1,5 +1,7 @@
 #include "editor/undo_history.h"
 
+#include "model/stream/source_stream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -130,7 +132,12 @@ QByteArray TUndoHistory::SpareBuffer() {
     if (!m_entries.empty()) {
         const qsizetype newest = m_entries.back().Middle.size();
         const qsizetype room = newest + newest / 8 + 4096;
-        if (buffer.capacity() < room) buffer.reserve(room);
+        if (buffer.capacity() < room) {
+            buffer.reserve(room);
+            // Fresh memory the next snapshot is written into: the pages it will likely fill
+            // (as many as the newest took; not the spare eighth) asked for at once.
+            ZkPrefaultForWrite(buffer.data(), std::size_t(newest));
+        }
     }
     return buffer;
 }

@@ -17,16 +17,39 @@ TZkBlock::~TZkBlock() {
     Pins.Clear();
 }
 
+namespace {
+const QByteArray& NoData() {
+    static const QByteArray none;
+    return none;
+}
+const QImage& NoImage() {
+    static const QImage none;
+    return none;
+}
+} // namespace
+
+const QByteArray& TZkBlock::IconData() const { return m_images ? m_images->IconData : NoData(); }
+
+const QByteArray& TZkBlock::BitmapData() const { return m_images ? m_images->BitmapData : NoData(); }
+
 void TZkBlock::SetIconData(const QByteArray& data) {
-    m_iconData = data;
-    m_icon = QImage();
-    m_iconDecoded = false;
+    if (!m_images) {
+        if (data.isEmpty()) return;
+        m_images = std::make_unique<Images>();
+    }
+    m_images->IconData = data;
+    m_images->Icon = QImage();
+    m_images->IconDecoded = false;
 }
 
 void TZkBlock::SetBitmapData(const QByteArray& data) {
-    m_bitmapData = data;
-    m_bitmap = QImage();
-    m_bitmapDecoded = false;
+    if (!m_images) {
+        if (data.isEmpty()) return;
+        m_images = std::make_unique<Images>();
+    }
+    m_images->BitmapData = data;
+    m_images->Bitmap = QImage();
+    m_images->BitmapDecoded = false;
 }
 
 namespace {
@@ -48,19 +71,21 @@ QImage Decode(const QByteArray& data, const char* format) {
 } // namespace
 
 const QImage& TZkBlock::Icon() const {
-    if (!m_iconDecoded) {
-        m_icon = Decode(m_iconData, "ico");
-        m_iconDecoded = true;
+    if (!m_images) return NoImage();
+    if (!m_images->IconDecoded) {
+        m_images->Icon = Decode(m_images->IconData, "ico");
+        m_images->IconDecoded = true;
     }
-    return m_icon;
+    return m_images->Icon;
 }
 
 const QImage& TZkBlock::Bitmap() const {
-    if (!m_bitmapDecoded) {
-        m_bitmap = Decode(m_bitmapData, "bmp");
-        m_bitmapDecoded = true;
+    if (!m_images) return NoImage();
+    if (!m_images->BitmapDecoded) {
+        m_images->Bitmap = Decode(m_images->BitmapData, "bmp");
+        m_images->BitmapDecoded = true;
     }
-    return m_bitmap;
+    return m_images->Bitmap;
 }
 
 void TZkBlock::SaveToStream(TZkSourceStream& stream) {
@@ -73,8 +98,8 @@ void TZkBlock::SaveToStream(TZkSourceStream& stream) {
     Pins.SaveToStream(stream);
     InnerPins.SaveToStream(stream);
     Skins.SaveToStream(stream);
-    stream.WriteData(m_iconData);
-    stream.WriteData(m_bitmapData);
+    stream.WriteData(IconData());
+    stream.WriteData(BitmapData());
 }
 
 void TZkBlock::LoadFromStream(TZkSourceStream& stream) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 constexpr int kZkMaxBlockNote = 400;
 
@@ -38,12 +39,12 @@ public:
 
     // The icon (icon file format) and bitmap (BMP file format) exactly as stored; empty for
     // none. Kept as bytes so that a file round-trips unchanged.
-    const QByteArray& IconData() const { return m_iconData; }
-    const QByteArray& BitmapData() const { return m_bitmapData; }
+    const QByteArray& IconData() const;
+    const QByteArray& BitmapData() const;
     void SetIconData(const QByteArray& data);
     void SetBitmapData(const QByteArray& data);
-    bool HasIcon() const { return !m_iconData.isEmpty(); }
-    bool HasBitmap() const { return !m_bitmapData.isEmpty(); }
+    bool HasIcon() const { return m_images && !m_images->IconData.isEmpty(); }
+    bool HasBitmap() const { return m_images && !m_images->BitmapData.isEmpty(); }
     // The decoded images (null when absent or not decodable).
     const QImage& Icon() const;
     const QImage& Bitmap() const;
@@ -98,10 +99,15 @@ public:
     int LinkCount() const;
 
 private:
-    QByteArray m_iconData;
-    QByteArray m_bitmapData;
-    mutable QImage m_icon;
-    mutable QImage m_bitmap;
-    mutable bool m_iconDecoded = false;
-    mutable bool m_bitmapDecoded = false;
+    // The icon and the bitmap, made only for a block that has either: most elements of a page
+    // (pins' blocks, conduits, hooks, labels) have neither, and a page holds tens of thousands.
+    struct Images {
+        QByteArray IconData;
+        QByteArray BitmapData;
+        QImage Icon;
+        QImage Bitmap;
+        bool IconDecoded = false;
+        bool BitmapDecoded = false;
+    };
+    std::unique_ptr<Images> m_images;
 };

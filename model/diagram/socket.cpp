@@ -86,33 +86,32 @@ std::uint16_t TZkSocket::GetWeekDayValue() const {
 // ---------------------------------------------------------------------------------------
 // TZkSocketControl
 
-TZkSocketControl::TZkSocketControl(TZkSourceObject* owner)
-    : TZkControl(owner), m_socket(std::make_unique<TZkSocket>(this)) {}
+TZkSocketControl::TZkSocketControl(TZkSourceObject* owner) : TZkControl(owner), m_socket(this) {}
 
 TZkSocketControl::~TZkSocketControl() = default;
 
 void TZkSocketControl::SaveToStream(TZkSourceStream& stream) {
     TZkControl::SaveToStream(stream);
-    m_socket->SaveToStream(stream);
+    m_socket.SaveToStream(stream);
     stream.WriteRect(Bounds);
 }
 
 void TZkSocketControl::LoadFromStream(TZkSourceStream& stream) {
     TZkControl::LoadFromStream(stream);
-    m_socket->LoadFromStream(stream);
+    m_socket.LoadFromStream(stream);
     stream.ReadRect(Bounds);
 }
 
 void TZkSocketControl::ClearGUID() {
     TZkControl::ClearGUID();
-    m_socket->ClearGUID();
+    m_socket.ClearGUID();
 }
 
 void TZkSocketControl::RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) {
-    m_socket->RemoveReferences(root, target, keepLinks);
+    m_socket.RemoveReferences(root, target, keepLinks);
 }
 
-void TZkSocketControl::SetNodeIndex(TZkControl*, std::int32_t index) { m_socket->NodeIndex = index; }
+void TZkSocketControl::SetNodeIndex(TZkControl*, std::int32_t index) { m_socket.NodeIndex = index; }
 
 // ---------------------------------------------------------------------------------------
 // TZkParameter

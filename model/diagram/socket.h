@@ -76,7 +76,7 @@ public:
     ~TZkSocketControl() override;
     bool IsSocketControl() const final { return true; }
 
-    TZkSocket& Socket() const { return *m_socket; }
+    TZkSocket& Socket() const { return m_socket; }
 
     // Record: the control record, the socket's whole record (its own tag first), then Bounds
     // again; reading keeps the second rectangle.
@@ -89,7 +89,10 @@ public:
     virtual void SetNodeIndex(TZkControl* pin, std::int32_t index);
 
 private:
-    std::unique_ptr<TZkSocket> m_socket;
+    // Held inline: every pin and parameter has exactly one socket for its whole life, and a
+    // page holds tens of thousands of them (a separate block each would double the
+    // allocations of a load).
+    mutable TZkSocket m_socket;
 };
 
 // A value field drawn inside its block.

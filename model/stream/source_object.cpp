@@ -60,14 +60,14 @@ bool TZkSourceObject::ResolveReference(const TGUIDReference&, TZkSourceObject&) 
 void TZkComponent::RemoveReferences(TZkSourceObject*, TZkSourceObject*, bool) {}
 
 void TZkReference::Set(TZkSourceObject* object) {
-    m_object = object;
-    m_pendingId = 0;
+    m_bits = reinterpret_cast<std::uintptr_t>(object);
     m_pendingGuid = TGUID{};
 }
 
 TGUID TZkReference::TargetGUID() const {
-    if (m_pendingId != 0) return m_pendingGuid;
-    return m_object ? m_object->GUID() : TGUID{};
+    if (IsPending()) return m_pendingGuid;
+    const TZkSourceObject* object = Get();
+    return object ? object->GUID() : TGUID{};
 }
 
 void TZkReference::Write(TZkSourceStream& stream) const { stream.WriteGUID(TargetGUID()); }
@@ -76,12 +76,12 @@ void TZkReference::Read(TZkSourceStream& stream, TZkSourceObject& referrer) {
     Set(nullptr);
     if (const TGUIDReference* ref = stream.ReadReference(referrer)) {
         m_pendingGuid = ref->GUID;
-        m_pendingId = ref->Id;
+        m_bits = std::uintptr_t((ref->Id << 1) | 1);
     }
 }
 
 bool TZkReference::Resolve(const TGUIDReference& reference, TZkSourceObject& target) {
-    if (m_pendingId == 0 || m_pendingId != reference.Id) return false;
+    if (!IsPending() || m_bits != std::uintptr_t((reference.Id << 1) | 1)) return false;
     Set(&target);
     return true;
 }

@@ -158,11 +158,11 @@ public:
 class TZkReference {
 public:
     TZkReference() = default;
-    explicit TZkReference(TZkSourceObject* object) : m_object(object) {}
+    explicit TZkReference(TZkSourceObject* object) : m_bits(reinterpret_cast<std::uintptr_t>(object)) {}
 
-    TZkSourceObject* Get() const { return m_object; }
+    TZkSourceObject* Get() const { return IsPending() ? nullptr : reinterpret_cast<TZkSourceObject*>(m_bits); }
     void Set(TZkSourceObject* object);
-    bool IsPending() const { return m_pendingId != 0; }
+    bool IsPending() const { return m_bits & 1; }
     // The object's GUID, or the GUID read while the reference is pending.
     TGUID TargetGUID() const;
 
@@ -175,7 +175,8 @@ public:
     bool Resolve(const TGUIDReference& reference, TZkSourceObject& target);
 
 private:
-    TZkSourceObject* m_object = nullptr;
+    // The object, or while pending the placeholder's id shifted left with the low bit set
+    // (an object's address has it clear): pins hold tens of thousands of references.
+    std::uintptr_t m_bits = 0;
     TGUID m_pendingGuid;
-    std::uint64_t m_pendingId = 0;
 };

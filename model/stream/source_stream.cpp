@@ -11,6 +11,8 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +54,20 @@ void KeepFreedMemoryForReuse() {
 }
 
 } // namespace
+
+void ZkPrefaultForWrite(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages inside the block only: the bytes around it may belong to others (and are
+    // left as they are in any case: populating changes no byte).
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
 
 TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
     KeepFreedMemoryForReuse();
@@ -367,7 +383,21 @@ QByteArray TZkSourceStream::ReadStringBytes() {
 QString TZkSourceStream::ReadString() {
     QByteArray scratch;
     const auto [text, size] = ReadStringView(scratch);
-    return size == 0 ? QString() : FromAnsi(text, size);
+    if (size == 0) return QString();
+    if (size <= kSharedTextMax) return SharedString(text, size);
+    return FromAnsi(text, size);
+}
+
+QString TZkSourceStream::SharedString(const char* text, qsizetype size) {
+    if (!m_sharedTexts) m_sharedTexts = std::make_unique<std::array<SharedText, 256>>();
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (qsizetype i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    SharedText& slot = (*m_sharedTexts)[(hash ^ (hash >> 8) ^ (hash >> 16)) & 0xFF];
+    if (slot.Size == size && std::memcmp(slot.Bytes.data(), text, std::size_t(size)) == 0) return slot.Text;
+    slot.Text = FromAnsi(text, size);
+    std::memcpy(slot.Bytes.data(), text, std::size_t(size));
+    slot.Size = std::uint8_t(size);
+    return slot.Text;
 }
 
 void TZkSourceStream::WriteData(const QByteArray& data) {
@@ -531,7 +561,10 @@ bool TZkSourceStream::ResolveReferences() {
     std::size_t capacity = 16;
     while (capacity < 2 * m_loaded.size()) capacity *= 2;
     const std::size_t mask = capacity - 1;
-    std::vector<std::int32_t> first(capacity, -1);
+    std::unique_ptr<std::int32_t[]> firstSlots(new std::int32_t[capacity]);
+    ZkPrefaultForWrite(firstSlots.get(), capacity * sizeof(std::int32_t));
+    std::fill_n(firstSlots.get(), capacity, -1);
+    std::int32_t* const first = firstSlots.get();
     // The slot of the GUID: its entry, or the free slot where it goes.
     const auto slotOf = [&](const TGUID& guid) -> std::int32_t& {
         std::size_t i = std::size_t(hashOf(guid)) & mask;

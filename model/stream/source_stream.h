@@ -61,6 +61,11 @@ constexpr int kZkMaxNote = 400;
 // file nesting deeper is refused with the read error instead of exhausting the stack.
 constexpr int kZkMaxObjectDepth = 128;
 
+// Asks the system for the memory pages of a block about to be written whole, in one call,
+// instead of one page fault per page as each is first written (a fault per 4 KB costs far more
+// than the bytes it brings, most of all in a virtual machine). Nothing when the system cannot.
+void ZkPrefaultForWrite(void* block, std::size_t bytes) noexcept;
+
 // A growing array of trivially destructible items kept in chunks of fixed size: appending
 // never moves an item (addresses stay) nor copies the ones before, and only the memory used is
 // touched. The stream's tables of a large tree would otherwise be copied at every doubling.
@@ -75,8 +80,10 @@ public:
     T& operator[](std::size_t i) { return m_chunks[i / kChunkItems].get()[i % kChunkItems]; }
     const T& operator[](std::size_t i) const { return m_chunks[i / kChunkItems].get()[i % kChunkItems]; }
     T& push_back(const T& item) {
-        if (m_size == m_chunks.size() * kChunkItems)
+        if (m_size == m_chunks.size() * kChunkItems) {
             m_chunks.emplace_back(static_cast<T*>(::operator new(kChunkItems * sizeof(T))));
+            ZkPrefaultForWrite(m_chunks.back().get(), kChunkItems * sizeof(T));
+        }
         T* at = m_chunks[m_size / kChunkItems].get() + m_size % kChunkItems;
         ++m_size;
         return *new (at) T(item);
@@ -286,6 +293,17 @@ private:
     // copying it where the stream reads from memory; Scratch holds it otherwise.
     std::pair<const char*, qsizetype> ReadStringView(QByteArray& scratch);
     void Forget(const TZkSourceObject* object) noexcept;
+    // Short texts read lately, by their bytes: a page repeats the same pin names, values and
+    // captions thousands of times, and a text read again shares the one already made (Qt's
+    // implicit sharing) instead of allocating its own. Made at the first short text read.
+    static constexpr qsizetype kSharedTextMax = 15;
+    struct SharedText {
+        QString Text;
+        std::array<char, kSharedTextMax> Bytes;
+        std::uint8_t Size = 0xFF; // none
+    };
+    std::unique_ptr<std::array<SharedText, 256>> m_sharedTexts;
+    QString SharedString(const char* text, qsizetype size);
 
     TZkSourceObject* m_root;
     QIODevice& m_device;

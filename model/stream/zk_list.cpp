@@ -116,6 +116,19 @@ int TZkControlList::Add(std::unique_ptr<TZkSourceObject> item) {
     return index;
 }
 
+void TZkControlList::AddAll(std::vector<std::unique_ptr<TZkSourceObject>> items) {
+    for (const auto& item : items)
+        if (!item || !Accepts(*item)) throw std::invalid_argument("item of a class the list does not take");
+    auto& all = MutableItems();
+    const auto before = std::ptrdiff_t(all.size());
+    all.reserve(all.size() + items.size());
+    for (auto& item : items) all.push_back(std::move(item));
+    // The new ones in order among themselves (stable: equal keys keep their arrival order),
+    // then merged after the old ones of the same key.
+    std::stable_sort(all.begin() + before, all.end(), KeyLess);
+    std::inplace_merge(all.begin(), all.begin() + before, all.end(), KeyLess);
+}
+
 bool TZkControlList::IsSorted() const { return std::is_sorted(Items().begin(), Items().end(), KeyLess); }
 
 void TZkControlList::LoadFromStream(TZkSourceStream& stream) {
@@ -128,6 +141,40 @@ void TZkControlList::LoadFromStream(TZkSourceStream& stream) {
         }
     } order{*this};
     TZkList::LoadFromStream(stream);
+}
+
+const TZkReference& TZkRefEntries::at(std::size_t i) const {
+    if (i >= m_size) throw std::out_of_range("list index out of range");
+    return data()[i];
+}
+
+void TZkRefEntries::reserve(std::size_t count) {
+    if (count <= m_capacity) return;
+    if (count > UINT32_MAX) throw std::length_error("too many references");
+    auto* many = new TZkReference[count];
+    std::copy(begin(), end(), many);
+    if (m_capacity > 1) delete[] m_storage.Many;
+    m_storage.Many = many;
+    m_capacity = std::uint32_t(count);
+}
+
+void TZkRefEntries::push_back(const TZkReference& entry) {
+    if (m_size == m_capacity) reserve(2 * std::size_t(m_capacity));
+    data()[m_size++] = entry;
+}
+
+void TZkRefEntries::insert(std::size_t index, const TZkReference& entry) {
+    if (m_size == m_capacity) reserve(2 * std::size_t(m_capacity));
+    TZkReference* items = data();
+    std::copy_backward(items + index, items + m_size, items + m_size + 1);
+    items[index] = entry;
+    ++m_size;
+}
+
+void TZkRefEntries::erase(std::size_t index) {
+    TZkReference* items = data();
+    std::copy(items + index + 1, items + m_size, items + index);
+    --m_size;
 }
 
 TZkSourceObject* TZkRefList::GetItem(int index) const {
@@ -143,20 +190,20 @@ int TZkRefList::IndexOf(const TZkSourceObject* object) const {
 }
 
 int TZkRefList::Add(TZkSourceObject* object) {
-    m_entries.emplace_back(object);
+    m_entries.push_back(TZkReference(object));
     return Count() - 1;
 }
 
 void TZkRefList::Insert(int index, TZkSourceObject* object) {
     if (index < 0 || index > Count()) throw std::out_of_range("list index out of range");
-    m_entries.insert(m_entries.begin() + index, TZkReference(object));
+    m_entries.insert(std::size_t(index), TZkReference(object));
 }
 
 void TZkRefList::Remove(const TZkSourceObject* object) { Delete(IndexOf(object)); }
 
 void TZkRefList::Delete(int index) {
     if (index < 0 || index >= Count()) return;
-    m_entries.erase(m_entries.begin() + index);
+    m_entries.erase(std::size_t(index));
 }
 
 void TZkRefList::SaveToStream(TZkSourceStream& stream) {

@@ -18,6 +18,7 @@
 
 #include "model/stream/source_object.h"
 
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -115,12 +116,60 @@ public:
 
     // Inserts in order and returns the item's index.
     int Add(std::unique_ptr<TZkSourceObject> item) override;
+    // Adds every item in order, as Add would one after another, at once: a paste or a page
+    // built in code adds thousands, and each Add moves every child of a higher key. Nothing is
+    // added when any item is null or of a class the list does not take (std::invalid_argument).
+    void AddAll(std::vector<std::unique_ptr<TZkSourceObject>> items);
     // Inserting at a chosen index could break the order: use Add.
     void Insert(int index, std::unique_ptr<TZkSourceObject> item) = delete;
     // Whether every child's key is at least that of the one before it.
     bool IsSorted() const;
 
     void LoadFromStream(TZkSourceStream& stream) override;
+};
+
+// The entries of a reference list, in order: the first held inline (most pins are wired to
+// one other pin, and a page has tens of thousands of them), more in an array of their own.
+class TZkRefEntries {
+public:
+    TZkRefEntries() = default;
+    ~TZkRefEntries() {
+        if (m_capacity > 1) delete[] m_storage.Many;
+    }
+    TZkRefEntries(const TZkRefEntries&) = delete;
+    TZkRefEntries& operator=(const TZkRefEntries&) = delete;
+
+    std::size_t size() const { return m_size; }
+    TZkReference* begin() { return data(); }
+    TZkReference* end() { return data() + m_size; }
+    const TZkReference* begin() const { return data(); }
+    const TZkReference* end() const { return data() + m_size; }
+    TZkReference& operator[](std::size_t i) { return data()[i]; }
+    const TZkReference& operator[](std::size_t i) const { return data()[i]; }
+    // std::out_of_range outside 0..size-1.
+    const TZkReference& at(std::size_t i) const;
+
+    // Room for Count entries in all (never less than held).
+    void reserve(std::size_t count);
+    void push_back(const TZkReference& entry);
+    // Index in 0..size.
+    void insert(std::size_t index, const TZkReference& entry);
+    // Index in 0..size-1.
+    void erase(std::size_t index);
+    // Empties; the room stays.
+    void clear() { m_size = 0; }
+
+private:
+    TZkReference* data() { return m_capacity > 1 ? m_storage.Many : &m_storage.One; }
+    const TZkReference* data() const { return m_capacity > 1 ? m_storage.Many : &m_storage.One; }
+    // One while the room is 1, Many once more was asked for (it never goes back).
+    union Storage {
+        Storage() : One() {}
+        TZkReference One;
+        TZkReference* Many;
+    } m_storage;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 1;
 };
 
 // A list that refers to objects it does not own. Entries may be empty (a null reference read)
@@ -168,5 +217,5 @@ protected:
     virtual bool AcceptsTarget(const TZkSourceObject& target) const;
 
 private:
-    std::vector<TZkReference> m_entries;
+    TZkRefEntries m_entries;
 };

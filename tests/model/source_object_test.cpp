@@ -147,6 +147,42 @@ TEST(ZkRefList, RefersWithoutOwning) {
     a->Value = 1;
 }
 
+// Entries keep their order through inserts and deletes at every place, as the list grows
+// from one entry (held inline) to many and back: compared with a plain vector after each step.
+TEST(ZkRefList, InsertsAndDeletesKeepTheOrderAtEverySize) {
+    std::vector<std::unique_ptr<TTestNode>> nodes;
+    for (int i = 0; i < 9; ++i) nodes.push_back(std::make_unique<TTestNode>());
+    for (int first = 0; first < 3; ++first) {
+        TZkRefList refs;
+        std::vector<TZkSourceObject*> model;
+        const auto check = [&](const char* step) {
+            std::vector<TZkSourceObject*> got;
+            for (int i = 0; i < refs.Count(); ++i) got.push_back(refs.GetItem(i));
+            ASSERT_EQ(got, model) << step;
+            EXPECT_THROW((void)refs.Entry(refs.Count()), std::out_of_range) << step;
+        };
+        // Grows by appends and inserts at the front, the middle and the end.
+        for (int i = 0; i < 9; ++i) {
+            const int at = (i + first) % 3 == 0 ? 0 : (i + first) % 3 == 1 ? refs.Count() / 2 : refs.Count();
+            refs.Insert(at, nodes[std::size_t(i)].get());
+            model.insert(model.begin() + at, nodes[std::size_t(i)].get());
+            check("insert");
+        }
+        EXPECT_THROW(refs.Insert(refs.Count() + 1, nodes[0].get()), std::out_of_range);
+        // Shrinks from the middle, the front and the end, then grows again.
+        while (refs.Count() > 0) {
+            const int at = refs.Count() % 3 == 0 ? 0 : refs.Count() % 3 == 1 ? refs.Count() - 1 : refs.Count() / 2;
+            refs.Delete(at);
+            model.erase(model.begin() + at);
+            check("delete");
+        }
+        refs.Add(nodes[4].get());
+        refs.Add(nodes[5].get());
+        model = {nodes[4].get(), nodes[5].get()};
+        check("again");
+    }
+}
+
 struct OrderCase {
     const char* name;
     std::vector<int> adds; // keys added in this order (ids are the positions)
@@ -249,6 +285,64 @@ TEST(ZkControlList, StaysSortedThroughAddsAndRemovesInEveryOrder) {
         }
     } while (std::next_permutation(addOrder.begin(), addOrder.end()));
     EXPECT_EQ(sequences, 720 * 3);
+}
+
+// Adding many children at once gives exactly the order that adding them one after another
+// gives, whatever was in the list before: every permutation of six keys, added in two
+// batches (the first batch with Add, the second with AddAll, at every split point).
+TEST(ZkControlList, AddAllGivesTheOrderOfAddsOneByOne) {
+    const std::vector<int> keys = {2, 1, -1, 0, 1, -1};
+    const auto make = [&](int id) -> std::unique_ptr<TZkSourceObject> {
+        switch (keys[std::size_t(id)]) {
+        case -1: return std::make_unique<TTestHook>();
+        case 0: return std::make_unique<TTestConduit>();
+        case 1: return std::make_unique<TTestNode>();
+        default: return std::make_unique<TTestText>();
+        }
+    };
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    int compared = 0;
+    do {
+        for (std::size_t split = 0; split <= order.size(); ++split) {
+            TZkControlList one;
+            TZkControlList batch;
+            std::vector<TZkSourceObject*> oneIds(keys.size());
+            std::vector<TZkSourceObject*> batchIds(keys.size());
+            std::vector<std::unique_ptr<TZkSourceObject>> rest;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const int id = order[i];
+                auto a = make(id);
+                oneIds[std::size_t(id)] = a.get();
+                one.Add(std::move(a));
+                auto b = make(id);
+                batchIds[std::size_t(id)] = b.get();
+                if (i < split)
+                    batch.Add(std::move(b));
+                else
+                    rest.push_back(std::move(b));
+            }
+            batch.AddAll(std::move(rest));
+            const auto idsOf = [](const TZkControlList& list, const std::vector<TZkSourceObject*>& byId) {
+                std::vector<int> ids;
+                for (int i = 0; i < list.Count(); ++i)
+                    ids.push_back(int(std::find(byId.begin(), byId.end(), list.GetItem(i)) - byId.begin()));
+                return ids;
+            };
+            ASSERT_EQ(idsOf(batch, batchIds), idsOf(one, oneIds)) << "split at " << split;
+            ++compared;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(compared, 720 * 7);
+
+    // A null item refuses the whole batch: nothing is added.
+    TZkControlList list;
+    list.Add(std::make_unique<TTestNode>());
+    std::vector<std::unique_ptr<TZkSourceObject>> withNull;
+    withNull.push_back(std::make_unique<TTestHook>());
+    withNull.push_back(nullptr);
+    EXPECT_THROW(list.AddAll(std::move(withNull)), std::invalid_argument);
+    EXPECT_EQ(list.Count(), 1);
 }
 
 // A stream whose children are out of order (not one this program wrote) is put in order as it

@@ -74,6 +74,25 @@ TEST(SourceStreamEncodings, CountedStrings) {
     EXPECT_EQ(Reader(hex("0200e7e300")).stream.ReadString(), QStringLiteral("çã"));
 }
 
+// Short texts read again share the text read before: every text still reads back as its own
+// bytes, with more distinct texts than the stream keeps (so that they collide), texts that
+// differ in one byte or only in length, and a change to one never shows in another.
+TEST(SourceStreamEncodings, RepeatedShortTextsReadBackExactly) {
+    QStringList texts;
+    for (int i = 0; i < 2000; ++i) texts << QStringLiteral("E%1").arg(i % 700);
+    texts << QStringLiteral("abcdefghijklmno") << QStringLiteral("abcdefghijklmnp") << QStringLiteral("abcdefghijklmn")
+          << QStringLiteral("abcdefghijklmnop") << QStringLiteral("Saída") << QStringLiteral("Saída") << QString();
+    const QByteArray data = Written([&](auto& s) {
+        for (const QString& text : texts) s.WriteString(text, 64);
+    });
+    Reader in(data);
+    QStringList read;
+    for (qsizetype i = 0; i < texts.size(); ++i) read << in.stream.ReadString();
+    EXPECT_EQ(read, texts);
+    read[0] += QLatin1Char('x');
+    EXPECT_EQ(read[700], QStringLiteral("E0"));
+}
+
 TEST(SourceStreamEncodings, FixedFields) {
     struct Rect {
         std::int32_t Left, Top, Right, Bottom;
