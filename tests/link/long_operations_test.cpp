@@ -6,12 +6,15 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +312,46 @@ TEST_F(DownloadFaults, ACancelArrivingAsAnEventStopsTheChunks) {
     EXPECT_FALSE(comm.SendProgram(image));
     EXPECT_TRUE(comm.Cancelled());
     ASSERT_GE(chunksAtPost, 5);
+    EXPECT_LE(sim.frameCount(20), chunksAtPost + 1) << "chunks sent after the cancel arrived";
+}
+
+// A controller on a fast port answers the chunks at once: the link takes each reply straight from
+// the port, without a pass of the event loop, and the events still get their turn between the
+// chunks: what was posted (a cancel) before the next chunk, everything else (here a descriptor
+// turning readable) once TZkNetComm::kEventPassMs have passed.
+TEST_P(DownloadOverSerial, EventsAreHandledBetweenChunksTakenStraightFromThePort) {
+    ASSERT_TRUE(WaitOpen());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    int chunksAtInput = -1, chunksAtInputHandled = -1, chunksAtPost = -1;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(fds[0], &c, 1);
+        if (chunksAtInputHandled < 0) chunksAtInputHandled = sim.frameCount(20);
+    });
+    comm.OnProgress = [&](TZkNetComm*, int, int) {
+        const int chunks = sim.frameCount(20);
+        if (chunksAtInput < 0 && chunks >= 5) {
+            chunksAtInput = chunks;
+            // The time first: advancing it handles the events that are waiting.
+            clock.advance(TZkNetComm::kEventPassMs);
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], "x", 1);
+        } else if (chunksAtPost < 0 && chunks >= 15) {
+            chunksAtPost = chunks;
+            QMetaObject::invokeMethod(
+                &comm, [this] { comm.CancelOperation(); }, Qt::QueuedConnection);
+        }
+    };
+    SyntheticImage image(600, std::uint16_t(ModelStart(2) + 100));
+    EXPECT_FALSE(comm.SendProgram(image));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_TRUE(comm.Cancelled());
+    ASSERT_GE(chunksAtInput, 5);
+    EXPECT_GE(chunksAtInputHandled, chunksAtInput);
+    EXPECT_LE(chunksAtInputHandled, chunksAtInput + 1) << "chunks sent before the input was handled";
+    ASSERT_GE(chunksAtPost, 15);
     EXPECT_LE(sim.frameCount(20), chunksAtPost + 1) << "chunks sent after the cancel arrived";
 }
 
