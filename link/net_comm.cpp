@@ -195,7 +195,14 @@ bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) 
         -1);
     // More than one look: the wait handled the events that were waiting.
     m_eventsHandled = looks > 1;
-    if (m_eventsHandled) m_lastEventPass = SystemClockInUse().tickCount();
+    const std::uint32_t now = SystemClockInUse().tickCount();
+    if (!m_eventsHandled && (!m_lastEventPass || now - *m_lastEventPass >= std::uint32_t(kEventPassMs))) {
+        // The reply came straight from the port: the events still get a full pass at least every
+        // kEventPassMs, whatever the caller does between its requests.
+        PumpMessages();
+        m_eventsHandled = true;
+    }
+    if (m_eventsHandled) m_lastEventPass = now;
     // The last bytes to arrive completed the reply.
     m_quickReplies = m_status == nsOk && m_lastDataTick && *m_lastDataTick - sent <= std::uint32_t(kQuickReplyMs);
     return m_status == nsOk;

@@ -55,8 +55,9 @@ public:
     // An executed request whose controller answered the last one within this many milliseconds
     // first waits that long for its reply on the driver itself, without an event-loop pass.
     static constexpr int kQuickReplyMs = 2;
-    // Between the steps of a long operation the events are handled in full at least this often
-    // (milliseconds); more often, only what was posted meanwhile.
+    // While replies come straight from the port, the events are still handled in full at least
+    // this often (milliseconds); between the steps of a long operation, what was posted meanwhile
+    // also before each step.
     static constexpr int kEventPassMs = 4;
 
     // A request that carries no address: the controller moves on with each one it takes (the
@@ -268,7 +269,7 @@ private:
     bool m_eventsHandled = false;
     // The last executed request was answered within kQuickReplyMs.
     bool m_quickReplies = false;
-    // The tick of the last full pass of the events between the steps of a long operation.
+    // The tick of the last full pass of the events by an executed request or between steps.
     std::optional<std::uint32_t> m_lastEventPass;
     // The sequence of a request given up while its reply may still come (stopped, timed out,
     // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
