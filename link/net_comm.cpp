@@ -181,6 +181,14 @@ bool TZkNetComm::SendRequestQuiet(const TZkNetRequest& request, int minReplyTime
 }
 
 bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) {
+    const Clock& clock = SystemClockInUse();
+    if (m_quickReplies && (!m_lastEventPass || clock.tickCount() - *m_lastEventPass >= std::uint32_t(kEventPassMs))) {
+        // Replies taken straight from the port handle no events: they get a full pass at least
+        // every kEventPassMs, whatever the caller does between its requests. It comes before the
+        // request, so nothing handled in it can touch the reply the caller reads.
+        PumpMessages();
+        m_lastEventPass = clock.tickCount();
+    }
     m_outsideSend = true;
     // A request that was never written has not succeeded, whatever the status held before.
     if (!DoSendRequest(request, minReplyTime, SendMode::Execute, false)) return false;
@@ -195,14 +203,7 @@ bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) 
         -1);
     // More than one look: the wait handled the events that were waiting.
     m_eventsHandled = looks > 1;
-    const std::uint32_t now = SystemClockInUse().tickCount();
-    if (!m_eventsHandled && (!m_lastEventPass || now - *m_lastEventPass >= std::uint32_t(kEventPassMs))) {
-        // The reply came straight from the port: the events still get a full pass at least every
-        // kEventPassMs, whatever the caller does between its requests.
-        PumpMessages();
-        m_eventsHandled = true;
-    }
-    if (m_eventsHandled) m_lastEventPass = now;
+    if (m_eventsHandled) m_lastEventPass = clock.tickCount();
     // The last bytes to arrive completed the reply.
     m_quickReplies = m_status == nsOk && m_lastDataTick && *m_lastDataTick - sent <= std::uint32_t(kQuickReplyMs);
     return m_status == nsOk;
