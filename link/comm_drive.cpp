@@ -265,6 +265,19 @@ void TCustomCommDrive::DeviceReadable() {
     DeliverRead();
 }
 
+bool TCustomCommDrive::AwaitRead(int ms) {
+    if (!m_readNotifier || !m_ownerWatches || QThread::currentThread() != thread()) return false;
+    // What the receive thread took just before goes first, as DeviceReadable would hand it on.
+    if (ReadBuffered() > 0) {
+        DeliverRead();
+        return true;
+    }
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, std::max(ms, 0)) <= 0) return false;
+    DeviceReadable();
+    return true;
+}
+
 void TCustomCommDrive::RoomMade() {
     Signal(m_rxRoomFd);
     if (m_readNotifier && QThread::currentThread() == thread()) WatchDevice(true);

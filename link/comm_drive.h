@@ -68,6 +68,10 @@ public:
 
     // Takes up to `count` bytes from the front of the receive buffer; returns how many.
     int Read(std::uint8_t* data, int count);
+    // On the owner's thread: waits up to `ms` for the device to be readable and hands what it
+    // holds to OnRead as the owner's event loop would, without a pass of that loop (no other
+    // event is handled meanwhile). For a reply due within moments. True when bytes were handed on.
+    bool AwaitRead(int ms);
     // Queues the bytes for sending, waiting for room as the transmit thread drains the buffer;
     // true when all were queued. A device that makes no room for the write time-out fails the
     // write (LastError says so): the caller is the GUI thread, which must not hang on a port.

@@ -24,7 +24,15 @@ void TZkNetComm::PumpMessages() { QCoreApplication::processEvents(); }
 
 void TZkNetComm::PumpBetweenSteps() {
     if (std::exchange(m_eventsHandled, false)) return;
+    const Clock& clock = SystemClockInUse();
+    if (m_lastEventPass && clock.tickCount() - *m_lastEventPass < std::uint32_t(kEventPassMs)) {
+        // A full pass ran moments ago (the last reply came without one): what was posted since,
+        // a cancel among it, is handled now, the rest at the next pass.
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
     PumpMessages();
+    m_lastEventPass = clock.tickCount();
 }
 
 bool TZkNetComm::RequireOpen() {

@@ -45,7 +45,7 @@ void TZkNetComm::Stop() {
     m_monitoring = false;
     AbandonInFlight();
     // Nothing is in flight any more, so nothing may be repeated either.
-    m_replyTimer->stop();
+    StopReplyTimer();
     m_retryTimer->stop();
     m_passwordTimer->stop();
     m_current.Clear();
@@ -73,7 +73,7 @@ void TZkNetComm::PostMonitorStep() {
 void TZkNetComm::MonitorStep(std::intptr_t generation) {
     if (generation != m_stepGeneration) return;
     if (!m_monitoring || m_monitorCount == 0) return;
-    if (m_status == nsExecuting && m_replyTimer->isActive()) {
+    if (m_status == nsExecuting && m_replyDue) {
         // A request is in flight; look again shortly (its end posts a step too).
         ClockSingleShot(1, m_window, [this] { PostMonitorStep(); });
         return;

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/win_message.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,7 +61,7 @@ bool CopyIntoArea(std::uint8_t* area, int areaSize, int offset, const std::uint8
 
 TZkNetComm::TZkNetComm(QObject* owner, const QString& rememberedPassword)
     : QObject(owner), m_window(new TZkNetCommWindow(this)),
-      m_replyTimer(std::make_unique<ClockTimer>(m_window, [this] { ReplyTimerExpired(); })),
+      m_replyTimer(std::make_unique<ClockTimer>(m_window, [this] { ReplyAlarm(); })),
       m_idleTimer(std::make_unique<ClockTimer>(m_window, [this] { IdleCheck(); })),
       m_retryTimer(std::make_unique<ClockTimer>(m_window, [this] { RepeatRequest(); })),
       m_passwordTimer(std::make_unique<ClockTimer>(m_window, [this] {
@@ -179,9 +181,19 @@ bool TZkNetComm::SendRequestQuiet(const TZkNetRequest& request, int minReplyTime
 }
 
 bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) {
+    const Clock& clock = SystemClockInUse();
+    if (m_quickReplies && (!m_lastEventPass || clock.tickCount() - *m_lastEventPass >= std::uint32_t(kEventPassMs))) {
+        // Replies taken straight from the port handle no events: they get a full pass at least
+        // every kEventPassMs, whatever the caller does between its requests. It comes before the
+        // request, so nothing handled in it can touch the reply the caller reads.
+        PumpMessages();
+        m_lastEventPass = clock.tickCount();
+    }
     m_outsideSend = true;
     // A request that was never written has not succeeded, whatever the status held before.
     if (!DoSendRequest(request, minReplyTime, SendMode::Execute, false)) return false;
+    const std::uint32_t sent = m_sentTick;
+    if (m_quickReplies) AwaitQuickReply();
     int looks = 0;
     ClockWaitUntil(
         [this, &looks] {
@@ -191,7 +203,22 @@ bool TZkNetComm::ExecuteRequest(const TZkNetRequest& request, int minReplyTime) 
         -1);
     // More than one look: the wait handled the events that were waiting.
     m_eventsHandled = looks > 1;
+    if (m_eventsHandled) m_lastEventPass = clock.tickCount();
+    // The last bytes to arrive completed the reply.
+    m_quickReplies = m_status == nsOk && m_lastDataTick && *m_lastDataTick - sent <= std::uint32_t(kQuickReplyMs);
     return m_status == nsOk;
+}
+
+void TZkNetComm::AwaitQuickReply() {
+    // A controller that answers within moments (a fast port) is awaited on the port itself: the
+    // reply is taken as soon as it comes, without a pass of the event loop for each request. The
+    // wait is short and then falls back to the event loop, which also handles the time-out and a
+    // repetition.
+    if (!m_driver || !m_driver->AwaitData(kQuickReplyMs) || m_status != nsExecuting) return;
+    // Only part of the reply was there: the rest within what is left of the moment.
+    const QDeadlineTimer deadline(kQuickReplyMs, Qt::PreciseTimer);
+    while (m_status == nsExecuting && m_driver && !deadline.hasExpired())
+        if (!m_driver->AwaitData(int(deadline.remainingTime()))) break;
 }
 
 bool TZkNetComm::PostRequest(const TZkNetRequest& request, int minReplyTime) {
@@ -257,7 +284,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     request.Status = std::uint16_t(m_status);
     m_current = request;
     ++m_sendGeneration;
-    m_replyTimer->start(time); // restarts a timer still running
+    StartReplyTimer(time);
 
     m_outsideSend = false;
     const std::uint8_t* bytes = frame.data();
@@ -289,7 +316,7 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
         return false;
     }
     AbandonInFlight();
-    m_replyTimer->stop(); // nothing is in flight any more: no repetition may follow
+    StopReplyTimer(); // nothing is in flight any more: no repetition may follow
     m_retryTimer->stop();
     m_passwordTimer->stop();
     m_current.Clear();
@@ -367,8 +394,41 @@ void TZkNetComm::RepeatRequest() {
     }
 }
 
+void TZkNetComm::StartReplyTimer(int ms) {
+    const Clock& clock = SystemClockInUse();
+    const std::uint32_t now = clock.tickCount();
+    m_sentTick = now;
+    const std::uint32_t due = now + std::uint32_t(std::max(ms, 0));
+    // The alarm set for an earlier request is kept when it comes no later: when it goes off it
+    // sets itself again for this one, so replies that come in time cost no timer each. Ticks count
+    // whole milliseconds and in real time the request went anywhere within its tick, so a time-out
+    // worked out from ticks waits one more, never less than asked (the alarm's own timer counts
+    // from the moment itself).
+    const std::uint32_t surelyDue = due + (clock.virtualTime() ? 0u : 1u);
+    if (m_replyTimer->isActive() && m_replyAlarm && std::int32_t(surelyDue - *m_replyAlarm) >= 0) {
+        m_replyDue = surelyDue;
+        return;
+    }
+    m_replyDue = due;
+    m_replyTimer->start(int(due - now));
+    m_replyAlarm = due;
+}
+
+void TZkNetComm::ReplyAlarm() {
+    m_replyAlarm.reset();
+    if (!m_replyDue) return; // nothing awaited any more
+    const std::int32_t left = std::int32_t(*m_replyDue - SystemClockInUse().tickCount());
+    if (left > 0) {
+        // Set for an earlier request: on for this one's time.
+        m_replyTimer->start(left);
+        m_replyAlarm = m_replyDue;
+        return;
+    }
+    ReplyTimerExpired();
+}
+
 void TZkNetComm::ReplyTimerExpired() {
-    m_replyTimer->stop();
+    StopReplyTimer();
     AbandonInFlight();
     if (!m_monitoring) {
         m_lastFailure = nsTimeout;
@@ -455,7 +515,7 @@ void TZkNetComm::CheckReceived() {
     if (m_checkGuard) return;
     if (m_received < m_current.ReplyLength) return;
     GuardFlag guard(m_checkGuard);
-    m_replyTimer->stop();
+    StopReplyTimer();
     if (m_current.ReplyLength == 0) return;
 
     TZkNetStatus result = CheckReply(m_current, m_replyBuffer.data(), std::size_t(m_received));

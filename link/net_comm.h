@@ -52,6 +52,13 @@ public:
     // Restarts of a transfer whose position was lost (a card read's block, a firmware image)
     // before it ends with its failure.
     static constexpr int kMaxRestarts = 3;
+    // An executed request whose controller answered the last one within this many milliseconds
+    // first waits that long for its reply on the driver itself, without an event-loop pass.
+    static constexpr int kQuickReplyMs = 2;
+    // While replies come straight from the port, the events are still handled in full at least
+    // this often (milliseconds); between the steps of a long operation, what was posted meanwhile
+    // also before each step.
+    static constexpr int kEventPassMs = 4;
 
     // A request that carries no address: the controller moves on with each one it takes (the
     // card's next block, a firmware data frame). Such a request is never written again after a
@@ -177,6 +184,8 @@ protected:
     // Command 16 with a sub-command and seven bytes 0xAA.
     static TZkNetRequest FillerRequest(int subCommand);
     static void PumpMessages();
+    // Waits up to kQuickReplyMs for the reply in flight on the driver itself.
+    void AwaitQuickReply();
     // The events between two steps of a long operation: none when the wait for the last step's
     // reply has just handled them (a pump right after it would find nothing waiting).
     void PumpBetweenSteps();
@@ -189,7 +198,13 @@ protected:
     void SetStatErrorComm(TZkNetStatus code, bool counted);
     void UpdateLinkState(TZkLinkState forced = 0, bool notify = false);
 
+    // The time-out of the request in flight: started when it is written, stopped when its reply
+    // is in or it is given up.
+    void StartReplyTimer(int ms);
+    void StopReplyTimer() { m_replyDue.reset(); }
+
     // Hidden-window handlers.
+    void ReplyAlarm();
     void ReplyTimerExpired();
     void IdleCheck();
     void MonitorStep(std::intptr_t generation);
@@ -232,8 +247,11 @@ private:
     int m_model = 1;
 
     // Hidden window, timers and posted-step bookkeeping.
-    QObject* m_window; // the hidden window (TZkNetCommWindow)
-    std::unique_ptr<ClockTimer> m_replyTimer;
+    QObject* m_window;                         // the hidden window (TZkNetCommWindow)
+    std::unique_ptr<ClockTimer> m_replyTimer;  // the alarm of the reply time-out
+    std::optional<std::uint32_t> m_replyDue;   // the tick the request in flight times out at
+    std::optional<std::uint32_t> m_replyAlarm; // the tick the alarm goes off at (running)
+    std::uint32_t m_sentTick = 0;              // the tick the last request was written at
     std::unique_ptr<ClockTimer> m_idleTimer;
     std::unique_ptr<ClockTimer> m_retryTimer;    // the pause before a repetition
     std::unique_ptr<ClockTimer> m_passwordTimer; // the pause after a password announcement
@@ -249,6 +267,10 @@ private:
     bool m_queueDrained = false;
     // The wait of the last executed request handled the events waiting when its reply came.
     bool m_eventsHandled = false;
+    // The last executed request was answered within kQuickReplyMs.
+    bool m_quickReplies = false;
+    // The tick of the last full pass of the events by an executed request or between steps.
+    std::optional<std::uint32_t> m_lastEventPass;
     // The sequence of a request given up while its reply may still come (stopped, timed out,
     // replaced by a password announcement). A late reply to it that reaches the buffer ahead of
     // the next request's reply is dropped, so it is neither taken for that reply nor counted.

@@ -51,6 +51,10 @@ public:
     // has to ask the device about). By default the same as ClearReceive.
     virtual void DropReceived() { ClearReceive(); }
     virtual void ClearTransmit() = 0;
+    // Waits up to `ms` on the transport itself, handling no events, and hands what arrives to the
+    // owner (DriveDataReceived) as the event loop would; false when nothing came or the driver
+    // has no such wait (by default).
+    virtual bool AwaitData(int /*ms*/) { return false; }
     virtual void Open() = 0;
     virtual void Close() = 0;
     // Line control for the RS-232 driver; the others have none and return false.

@@ -17,6 +17,7 @@ public:
     void ClearReceive() override;
     void DropReceived() override;
     void ClearTransmit() override;
+    bool AwaitData(int ms) override { return m_port.AwaitRead(ms); }
     void Open() override;
     void Close() override;
     bool PulseRTS(int milliseconds) override;

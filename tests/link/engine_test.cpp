@@ -94,6 +94,26 @@ TEST_F(EngineTest, SilentPeerGetsFourWritesThenTimeout) {
     EXPECT_THROW(comm.GetErrorStatistics(tooFew), EZkError);
 }
 
+// The time-out of a request comes at its own time, whether the one answered before it waited
+// longer or shorter.
+TEST_F(EngineTest, ATimeOutComesAtItsOwnTimeAfterAnsweredRequests) {
+    for (const int before : {1000, 300}) {
+        for (const int own : {300, 3000}) {
+            drive->responder = Ack;
+            ASSERT_TRUE(comm.ExecuteRequest(Req(16, {2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}), before));
+            drive->responder = nullptr;
+            drive->writeTimes.clear();
+            ASSERT_TRUE(comm.SendRequest(Req(17), own));
+            ASSERT_TRUE(ClockWaitUntil([&] { return comm.Status() == nsTimeout; }, 20000));
+            // The first write waits its own reply time, each repetition the drive's 60 ms, with the
+            // serial pause of 60 ms before each repetition.
+            ASSERT_EQ(drive->writeTimes.size(), 4u) << before << " " << own;
+            EXPECT_EQ(drive->writeTimes[1] - drive->writeTimes[0], own + 60) << before << " " << own;
+            EXPECT_EQ(drive->writeTimes[2] - drive->writeTimes[1], 120) << before << " " << own;
+        }
+    }
+}
+
 TEST_F(EngineTest, StopEndsTheRequestWithoutRepeats) {
     ASSERT_TRUE(comm.SendRequest(Req(17), 0));
     comm.Stop();

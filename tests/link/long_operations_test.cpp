@@ -6,12 +6,17 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -310,6 +315,93 @@ TEST_F(DownloadFaults, ACancelArrivingAsAnEventStopsTheChunks) {
     EXPECT_TRUE(comm.Cancelled());
     ASSERT_GE(chunksAtPost, 5);
     EXPECT_LE(sim.frameCount(20), chunksAtPost + 1) << "chunks sent after the cancel arrived";
+}
+
+// A descriptor that turns readable on request: input the event loop must handle, which a pass
+// for posted events alone does not.
+class InputProbe {
+public:
+    InputProbe() {
+        if (::pipe(m_fds) != 0) m_fds[0] = m_fds[1] = -1;
+        m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(m_fds[0], &c, 1);
+            if (OnInput) OnInput();
+        });
+    }
+    ~InputProbe() {
+        m_notifier.reset();
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    InputProbe(const InputProbe&) = delete;
+    InputProbe& operator=(const InputProbe&) = delete;
+
+    bool ok() const { return m_fds[0] >= 0; }
+    void Arrive() { [[maybe_unused]] const ssize_t n = ::write(m_fds[1], "x", 1); }
+    std::function<void()> OnInput;
+
+private:
+    int m_fds[2];
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// A controller on a fast port answers the chunks at once: the link takes each reply straight from
+// the port, without a pass of the event loop, and the events still get their turn between the
+// chunks: what was posted (a cancel) before the next chunk, everything else (here input) once
+// TZkNetComm::kEventPassMs have passed.
+TEST_P(DownloadOverSerial, EventsAreHandledBetweenChunksTakenStraightFromThePort) {
+    ASSERT_TRUE(WaitOpen());
+    InputProbe input;
+    ASSERT_TRUE(input.ok());
+    int chunksAtInput = -1, chunksAtInputHandled = -1, chunksAtPost = -1;
+    input.OnInput = [&] {
+        if (chunksAtInputHandled < 0) chunksAtInputHandled = sim.frameCount(20);
+    };
+    comm.OnProgress = [&](TZkNetComm*, int, int) {
+        const int chunks = sim.frameCount(20);
+        if (chunksAtInput < 0 && chunks >= 5) {
+            chunksAtInput = chunks;
+            // The time first: advancing it handles the events that are waiting.
+            clock.advance(TZkNetComm::kEventPassMs);
+            input.Arrive();
+        } else if (chunksAtPost < 0 && chunks >= 15) {
+            chunksAtPost = chunks;
+            QMetaObject::invokeMethod(
+                &comm, [this] { comm.CancelOperation(); }, Qt::QueuedConnection);
+        }
+    };
+    SyntheticImage image(600, std::uint16_t(ModelStart(2) + 100));
+    EXPECT_FALSE(comm.SendProgram(image));
+    EXPECT_TRUE(comm.Cancelled());
+    ASSERT_GE(chunksAtInput, 5);
+    EXPECT_GE(chunksAtInputHandled, chunksAtInput);
+    EXPECT_LE(chunksAtInputHandled, chunksAtInput + 1) << "chunks sent before the input was handled";
+    ASSERT_GE(chunksAtPost, 15);
+    EXPECT_LE(sim.frameCount(20), chunksAtPost + 1) << "chunks sent after the cancel arrived";
+}
+
+// A flash read, whose requests follow each other with nothing between them, keeps handling input
+// while its replies come straight from the port.
+TEST_P(DownloadOverSerial, InputIsHandledDuringAFlashReadTakenStraightFromThePort) {
+    ASSERT_TRUE(WaitOpen());
+    QTemporaryDir dir;
+    InputProbe input;
+    ASSERT_TRUE(input.ok());
+    int steps = 0, stepsAtInput = -1, stepsAtInputHandled = -1;
+    input.OnInput = [&] {
+        if (stepsAtInputHandled < 0) stepsAtInputHandled = steps;
+    };
+    comm.OnProgress = [&](TZkNetComm*, int, int) {
+        if (++steps != 20) return;
+        stepsAtInput = steps;
+        clock.advance(TZkNetComm::kEventPassMs);
+        input.Arrive();
+    };
+    ASSERT_TRUE(comm.ReadFlashToFile(dir.filePath("flash.bin"), std::uint16_t(ModelStart(2)), 4096));
+    ASSERT_EQ(stepsAtInput, 20);
+    EXPECT_EQ(stepsAtInputHandled, stepsAtInput) << "requests sent before the input was handled";
 }
 
 class LongOperations : public SimLinkFixture {

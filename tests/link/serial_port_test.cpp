@@ -97,6 +97,36 @@ TEST_F(SerialPortTest, FullReceiveBufferStopsAndResumesWithoutLoss) {
     EXPECT_TRUE(received == data);
 }
 
+// A wait on the port itself hands what arrives to OnRead at once, without an event-loop pass;
+// bytes the receive thread took meanwhile go first. Only the owner's thread waits so.
+TEST_F(SerialPortTest, AwaitReadHandsOnArrivingBytesWithoutTheEventLoop) {
+    ASSERT_TRUE(port.Open());
+    EXPECT_FALSE(port.AwaitRead(5)) << "nothing arrived";
+    EXPECT_TRUE(counts.empty());
+
+    const QByteArray reply = AllBytes(40, 2);
+    ASSERT_TRUE(pty.write(reply));
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < reply.size() && timer.elapsed() < 5000) port.AwaitRead(100);
+    EXPECT_TRUE(received == reply);
+
+    // Taken by the receive thread while the owner was busy: handed on by the next wait at once.
+    const QByteArray later = AllBytes(30, 4);
+    ASSERT_TRUE(pty.write(later));
+    timer.restart();
+    while (port.ReadBuffered() < later.size() && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(port.ReadBuffered(), later.size());
+    EXPECT_TRUE(port.AwaitRead(0));
+    EXPECT_TRUE(received == reply + later);
+
+    ASSERT_TRUE(pty.write(later));
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return port.AwaitRead(50); }).get())
+        << "another thread does not wait on the port";
+    ASSERT_TRUE(WaitReceived(int(reply.size() + 2 * later.size())));
+}
+
 // The owner's thread takes the bytes itself while it waits for events; while it is busy elsewhere
 // the receive thread takes them, and OnRead tells them once the owner is back in its event loop.
 TEST_F(SerialPortTest, BytesAreTakenWhileTheOwnerIsBusy) {
