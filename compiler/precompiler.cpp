@@ -198,7 +198,6 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
     if (number / kEntryBlock >= m_entryBlocks.size()) m_entryBlocks.push_back(std::make_unique<EntryInfo[]>(kEntryBlock));
     EntryInfo& info = EntryAt(number);
     info = {};
-    info.Object = entry;
     if (entry) {
         const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
@@ -226,17 +225,7 @@ void TPreCompiler::MakeLinks(EntryInfo& info) {
     for (int i = 0; i < count; ++i) m_links.push_back(MakeEntry(list.GetItem(i)));
 }
 
-std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
-    if (entry && (TypeKind(entry) & tkSocketControl)) return SocketEntryNumber(static_cast<const TZkSocketControl*>(entry));
-    return m_entryNumbers.Find(entry);
-}
-
-std::uint32_t TPreCompiler::SocketEntryNumber(const TZkSocketControl* socket) const {
-    const std::int32_t number = socket->Socket().NodeIndex;
-    if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == socket)
-        return std::uint32_t(number);
-    return m_entryNumbers.Find(socket);
-}
+std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const { return m_entryNumbers.Find(entry); }
 
 std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     if (const std::uint32_t number = EntryNumber(entry); number != TPointerNumbers::kNone) return number;
@@ -245,16 +234,8 @@ std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     return m_entryCount - 1;
 }
 
-std::uint32_t TPreCompiler::MakeEntry(TZkSocketControl* socket) {
-    if (!socket) return MakeEntry(static_cast<TZkSourceObject*>(nullptr));
-    if (const std::uint32_t number = SocketEntryNumber(socket); number != TPointerNumbers::kNone) return number;
-    m_entryNumbers.Number(socket, m_entryCount);
-    NewEntry(socket);
-    return m_entryCount - 1;
-}
-
 const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* socket) const {
-    const std::uint32_t number = socket ? SocketEntryNumber(socket) : m_entryNumbers.Find(nullptr);
+    const std::uint32_t number = EntryNumber(socket);
     return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
@@ -265,15 +246,30 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
     const std::size_t record = m_blocks.size();
     m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
                         kind, &block->GetPins() == &block->Pins});
-    auto number = [this](TZkSocketControl* socket) {
-        socket->Socket().NodeIndex = std::int32_t(m_entryCount);
-        NewEntry(socket);
+    auto number = [this, block, record](TZkSocketControl* socket) -> EntryInfo& {
+        m_entryNumbers.Number(static_cast<TZkSourceObject*>(socket), m_entryCount);
+        EntryInfo& info = NewEntry(socket);
+        if (info.Owner == block) info.OwnerRecord = std::uint32_t(record);
+        if (info.Pin) {
+            // The list as it stands; its entries become record numbers once every page is numbered.
+            const TZkConnectedToList& list = info.Pin->ConnectedTo;
+            const int count = list.Count();
+            info.LinkStart = std::uint32_t(m_pendingLinks.size());
+            info.LinkCount = std::uint32_t(count);
+            for (int i = 0; i < count; ++i) m_pendingLinks.push_back(list.GetItem(i));
+        }
+        return info;
     };
     const bool name = m_nameWhileNumbering && !(kind & tkContainer);
     for (int i = 0; i < block->Parameters.Count(); ++i) {
         TZkParameter* parameter = block->Parameters.GetParameter(i);
-        number(parameter);
-        if (name) NameParameter(parameter, level, macro);
+        EntryInfo& info = number(parameter);
+        if (name) {
+            info.NameIndex = NameParameter(parameter, level, macro);
+        } else if (!m_parameterNames.empty()) {
+            const std::uint32_t named = m_parameterNumbers.Find(parameter);
+            info.NameIndex = named == TPointerNumbers::kNone ? kNoLinks : named;
+        }
     }
     for (int i = 0; i < block->Pins.Count(); ++i) number(block->Pins.Get(i));
     for (int i = 0; i < block->InnerPins.Count(); ++i) number(block->InnerPins.Get(i));
@@ -287,6 +283,14 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
         for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i), level, macro, false);
     }
     m_blocks[record].End = std::uint32_t(m_blocks.size());
+}
+
+void TPreCompiler::ResolvePendingLinks() {
+    // The page sockets are all in m_entryNumbers by now: a target off the pages gets its record
+    // here (records stay in place, so the references taken below remain valid).
+    m_links.resize(m_pendingLinks.size());
+    for (std::size_t k = 0; k < m_pendingLinks.size(); ++k) m_links[k] = MakeEntry(m_pendingLinks[k]);
+    m_pendingLinks.clear();
 }
 
 void TPreCompiler::NumberMembers(TZkNode& node) {
@@ -303,6 +307,7 @@ void TPreCompiler::ClearEntries() {
     m_blocks.clear();
     m_pageRecords.clear();
     m_links.clear();
+    m_pendingLinks.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
 }
@@ -384,6 +389,7 @@ bool TPreCompiler::BuildAllNodes() {
     }
     m_nameWhileNumbering = false;
     m_pageEntryCount = m_entryCount;
+    ResolvePendingLinks();
     for (std::size_t s = 0; s < m_sources.size(); ++s) {
         m_currentSource = m_sources[s].get();
         if (m_pageRecords[s] == kNoLinks) continue;
@@ -399,7 +405,7 @@ bool TPreCompiler::BuildAllNodes() {
     return true;
 }
 
-void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
+std::uint32_t TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
     const TZkSocket& socket = parameter->Socket();
     const QString& value = socket.Value;
     QString name;
@@ -431,8 +437,10 @@ void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const
     entry->Parameter = parameter;
     entry->Macro = macro;
     entry->Name = name;
-    if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
+    const auto [number, fresh] = m_parameterNumbers.Number(parameter);
+    if (fresh) m_parameterNames.push_back(name);
     m_paramItems.push_back(std::move(entry));
+    return number;
 }
 
 bool TPreCompiler::BuildPageNodes(std::size_t page) {
@@ -474,7 +482,7 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
             TZkNode* node = NewNode();
             node->DataType = entry.DataType;
             node->Kind = entry.HasValue ? nkValue : nkNoValue;
-            node->Name = FindParamName(static_cast<const TZkParameter*>(entry.Control));
+            if (entry.NameIndex != kNoLinks) node->Name = m_parameterNames[entry.NameIndex];
             AddMember(*node, e);
             entry.InSomeNode = true;
         }
@@ -589,11 +597,20 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
                 f.At = ConnectedPin;
                 break;
             }
-            const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
             EntryInfo* next = nullptr;
-            while (!next && f.K < pins.Count()) {
-                EntryInfo& info = Entry(pins.Get(f.K++));
-                if (info.Pin) next = &info;
+            if (const std::uint32_t owner = f.Info->OwnerRecord; owner != kNoLinks && m_blocks[owner].OwnPins) {
+                // The pins' records follow the parameters' in the owner's row.
+                const BlockRecord& r = m_blocks[owner];
+                while (!next && std::uint32_t(f.K) < r.Pins) {
+                    EntryInfo& info = EntryAt(r.First + r.Parameters + std::uint32_t(f.K++));
+                    if (info.Pin) next = &info;
+                }
+            } else {
+                const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
+                while (!next && f.K < pins.Count()) {
+                    EntryInfo& info = Entry(pins.Get(f.K++));
+                    if (info.Pin) next = &info;
+                }
             }
             if (next) {
                 if (!next->WalkedIn) next->WalkedIn = &node;

@@ -140,7 +140,8 @@ private:
 
     // Names a parameter at a macro depth of Level (0: on the page), Macro the innermost
     // around it.
-    void NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
+    // Answers the number of the parameter's name in m_parameterNames.
+    std::uint32_t NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
     // Page and block by the number of their block record (see m_blocks).
     bool BuildPageNodes(std::size_t page);
     bool BuildBlockNodes(std::size_t block);
@@ -178,7 +179,11 @@ private:
         TZkSourceObject* Owner = nullptr; // the control's owner
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
-        const TZkSourceObject* Object = nullptr;
+        // For a socket on the pages: the block record of its owner when that block's own pin
+        // and parameter lists hold it (kNoLinks: none), and for a parameter the number of its
+        // name in m_parameterNames (kNoLinks: none).
+        std::uint32_t OwnerRecord = kNoLinks;
+        std::uint32_t NameIndex = kNoLinks;
         // A pin's connected-to list as record numbers (m_links from LinkStart on), made when
         // a walk first follows the pin.
         std::uint32_t LinkStart = kNoLinks;
@@ -210,20 +215,20 @@ private:
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
     EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
-    EntryInfo& Entry(TZkSocketControl* socket) { return EntryAt(MakeEntry(socket)); }
     // The number of the entry's record, made on first use.
     std::uint32_t MakeEntry(TZkSourceObject* entry);
-    // The same for what is known to be a socket (pins, parameters, members): its class need
-    // not be asked, which saves reading the object itself.
-    std::uint32_t MakeEntry(TZkSocketControl* socket);
     // The record of an entry met before; nullptr for one never met.
     const EntryInfo* FoundEntry(const TZkSocketControl* socket) const;
-    // Records for every socket on the pages, made before the walks. Their numbers are kept in
-    // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
-    // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
+    // Records for every socket on the pages, made before the walks, and for what the walks
+    // meet off the pages; a record is found by its object's pointer through m_entryNumbers, a
+    // compact table, so that finding one reads no element of the page.
     // Numbers the sockets under Item (Page: a page, whose own level is 0) and, while
-    // m_nameWhileNumbering, names the parameters of its blocks.
+    // m_nameWhileNumbering, names the parameters of its blocks. The pins' connected-to lists
+    // are read in the same pass (into m_pendingLinks) and turned into record numbers once
+    // every page is numbered: the walks then read the records alone.
     void NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page);
+    void ResolvePendingLinks();
+    std::vector<TZkSourceObject*> m_pendingLinks;
     bool m_nameWhileNumbering = false;
     // The blocks on the pages in the order they were numbered (a container before what it
     // holds): their sockets' records are in a row, parameters first, then pins, then inner
@@ -241,7 +246,6 @@ private:
     // The block record of each page (kNoLinks: none), by source.
     std::vector<std::uint32_t> m_pageRecords;
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
-    std::uint32_t SocketEntryNumber(const TZkSocketControl* socket) const;
     EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
     const EntryInfo& EntryAt(std::uint32_t number) const {
         return m_entryBlocks[number / kEntryBlock][number % kEntryBlock];
