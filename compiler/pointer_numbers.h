@@ -20,6 +20,15 @@ public:
     }
     // How many pointers were met.
     std::uint32_t Count() const { return m_count; }
+    // Room for Count pointers in all, so that numbering them does not grow the table.
+    void Reserve(std::uint32_t count) {
+        while (2 * std::size_t(count) > m_slots.size()) Grow();
+    }
+    // Asks the processor for the slot where the pointer's search starts: numbering or finding
+    // many pointers in a row can fetch a few slots ahead instead of waiting for each.
+    void Prefetch(const void* key) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[Hash(key) & (m_slots.size() - 1)]);
+    }
 
     // The pointer's number (the next one when it was not met before) and whether it is new.
     std::pair<std::uint32_t, bool> Number(const void* key) { return Number(key, m_count); }

@@ -239,6 +239,55 @@ const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* 
     return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
+namespace {
+
+// Numbering reads the elements of a page in the order they were made, each a few pointers
+// away from the one before: the processor is asked for them some children ahead, level by
+// level (the child, then its lists, then the sockets' controls, then the sockets and their
+// connected-to lists), instead of waiting for each in turn.
+template <class Visit>
+void ForEachListItem(const TZkBlock* block, const Visit& visit) {
+    for (const TZkList* list : {static_cast<const TZkList*>(&block->Parameters), static_cast<const TZkList*>(&block->Pins),
+                                static_cast<const TZkList*>(&block->InnerPins)})
+        for (const auto& item : list->Items())
+            if (item) visit(item.get());
+}
+
+void PrefetchLists(const TZkBlock* block) {
+    for (const TZkList* list : {static_cast<const TZkList*>(&block->Parameters), static_cast<const TZkList*>(&block->Pins),
+                                static_cast<const TZkList*>(&block->InnerPins)})
+        if (list->Count()) __builtin_prefetch(list->Items().data());
+}
+
+} // namespace
+
+void TPreCompiler::PrefetchChild(const TZkSrcContainer* container, int index, int stage) {
+    if (index >= container->Count()) return;
+    const TZkSourceObject* child = container->GetChild(index);
+    if (!child) return;
+    if (stage == 0) {
+        __builtin_prefetch(child);
+        return;
+    }
+    if (!(TypeKind(child) & okBlock)) return;
+    const auto* block = static_cast<const TZkBlock*>(child);
+    if (stage == 1) {
+        PrefetchLists(block);
+    } else if (stage == 2) {
+        ForEachListItem(block, [](const TZkSourceObject* control) { __builtin_prefetch(control); });
+    } else {
+        ForEachListItem(block, [this](const TZkSourceObject* control) {
+            const std::uint16_t kind = TypeKind(control);
+            if (!(kind & tkSocketControl)) return;
+            __builtin_prefetch(&static_cast<const TZkSocketControl*>(control)->Socket());
+            if (kind & tkConnection) {
+                const TZkConnectedToList& list = static_cast<const TZkConnection*>(control)->ConnectedTo;
+                if (list.Count()) __builtin_prefetch(&list.Entry(0));
+            }
+        });
+    }
+}
+
 void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page) {
     const std::uint16_t kind = TypeKind(item);
     if (!(kind & okBlock)) return;
@@ -247,7 +296,7 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
     m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
                         kind, &block->GetPins() == &block->Pins});
     auto number = [this, block, record](TZkSocketControl* socket) -> EntryInfo& {
-        m_entryNumbers.Number(static_cast<TZkSourceObject*>(socket), m_entryCount);
+        m_pageSockets.push_back(socket);
         EntryInfo& info = NewEntry(socket);
         if (info.Owner == block) info.OwnerRecord = std::uint32_t(record);
         if (info.Pin) {
@@ -280,16 +329,35 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
             ++level;
             macro = container;
         }
-        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i), level, macro, false);
+        for (int i = 0; i < container->Count(); ++i) {
+            PrefetchChild(container, i + 8, 0);
+            PrefetchChild(container, i + 5, 1);
+            PrefetchChild(container, i + 3, 2);
+            PrefetchChild(container, i + 1, 3);
+            NumberPageSockets(container->GetChild(i), level, macro, false);
+        }
     }
     m_blocks[record].End = std::uint32_t(m_blocks.size());
 }
 
 void TPreCompiler::ResolvePendingLinks() {
-    // The page sockets are all in m_entryNumbers by now: a target off the pages gets its record
-    // here (records stay in place, so the references taken below remain valid).
-    m_links.resize(m_pendingLinks.size());
-    for (std::size_t k = 0; k < m_pendingLinks.size(); ++k) m_links[k] = MakeEntry(m_pendingLinks[k]);
+    // The page sockets go into the table in one go, each slot asked for a few sockets ahead:
+    // the table is larger than the processor's nearer caches and the slots are spread over it.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t sockets = m_pageSockets.size();
+    m_entryNumbers.Reserve(std::uint32_t(sockets + m_pendingLinks.size() / 8 + 64));
+    for (std::size_t e = 0; e < sockets; ++e) {
+        if (e + kAhead < sockets) m_entryNumbers.Prefetch(m_pageSockets[e + kAhead]);
+        m_entryNumbers.Number(static_cast<TZkSourceObject*>(m_pageSockets[e]), std::uint32_t(e));
+    }
+    m_pageSockets.clear();
+    // A target off the pages gets its record here.
+    const std::size_t links = m_pendingLinks.size();
+    m_links.resize(links);
+    for (std::size_t k = 0; k < links; ++k) {
+        if (k + kAhead < links) m_entryNumbers.Prefetch(m_pendingLinks[k + kAhead]);
+        m_links[k] = MakeEntry(m_pendingLinks[k]);
+    }
     m_pendingLinks.clear();
 }
 
@@ -308,6 +376,7 @@ void TPreCompiler::ClearEntries() {
     m_pageRecords.clear();
     m_links.clear();
     m_pendingLinks.clear();
+    m_pageSockets.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
 }

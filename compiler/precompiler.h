@@ -228,7 +228,12 @@ private:
     // every page is numbered: the walks then read the records alone.
     void NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page);
     void ResolvePendingLinks();
+    // Asks the processor for what numbering will read of a container's child: stage 0 the
+    // child, 1 its lists, 2 its sockets' controls, 3 the sockets and pins' connected-to lists.
+    void PrefetchChild(const TZkSrcContainer* container, int index, int stage);
     std::vector<TZkSourceObject*> m_pendingLinks;
+    // The page sockets by record number, until they go into m_entryNumbers.
+    std::vector<TZkSocketControl*> m_pageSockets;
     bool m_nameWhileNumbering = false;
     // The blocks on the pages in the order they were numbered (a container before what it
     // holds): their sockets' records are in a row, parameters first, then pins, then inner
