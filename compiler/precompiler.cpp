@@ -198,12 +198,14 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
     if (number / kEntryBlock >= m_entryBlocks.size()) m_entryBlocks.push_back(std::make_unique<EntryInfo[]>(kEntryBlock));
     EntryInfo& info = EntryAt(number);
     info = {};
+    m_entrySockets.push_back(nullptr);
     if (entry) {
         const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) {
-            const TZkSocket& socket = info.Control->Socket();
+            TZkSocket& socket = info.Control->Socket();
+            m_entrySockets.back() = &socket;
             info.DataType = socket.DataType;
             info.Direction = socket.Direction;
             info.HasValue = !socket.Value.isEmpty();
@@ -373,6 +375,7 @@ void TPreCompiler::ClearEntries() {
     m_entryCount = 0;
     m_pageEntryCount = 0;
     m_blocks.clear();
+    m_entrySockets.clear();
     m_pageRecords.clear();
     m_links.clear();
     m_pendingLinks.clear();
@@ -995,10 +998,13 @@ bool TPreCompiler::AssignNodeNumbers() {
             }
         }
         numbers.resize(m_entryCount, kUnset);
+        // The sockets lie apart in memory: each is asked for some sockets ahead.
+        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t e = 0; e < m_entryCount; ++e) {
+            if (e + kAhead < m_entryCount && m_entrySockets[e + kAhead]) __builtin_prefetch(m_entrySockets[e + kAhead], 1);
             const std::int32_t number = numbers[e];
             if (number == kUnset && e >= m_pageEntryCount) continue;
-            EntryAt(e).Control->Socket().NodeIndex = number == kUnset ? -1 : number;
+            m_entrySockets[e]->NodeIndex = number == kUnset ? -1 : number;
         }
         return true;
     } catch (const std::exception& e) {

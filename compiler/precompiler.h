@@ -27,6 +27,7 @@
 class TZkBlock;
 class TZkConnection;
 class TZkParameter;
+class TZkSocket;
 class TZkSocketControl;
 class TZkSourceObject;
 class TZkSrcContainer;
@@ -137,6 +138,8 @@ public:
 
 private:
     friend class TPreCompilerTestAccess;
+    // The text is written from the block records and the sockets they keep.
+    friend class TZlpTextWriter;
 
     // Names a parameter at a macro depth of Level (0: on the page), Macro the innermost
     // around it.
@@ -248,6 +251,9 @@ private:
         bool OwnPins = true; // GetPins answers the block's own Pins list
     };
     std::vector<BlockRecord> m_blocks;
+    // Each record's socket (nullptr for what is not a socket control), by record number: what
+    // the text and the numbering at the end read of a socket without reading its control.
+    std::vector<TZkSocket*> m_entrySockets;
     // The block record of each page (kNoLinks: none), by source.
     std::vector<std::uint32_t> m_pageRecords;
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
