@@ -67,6 +67,8 @@ struct TPreCompiler::GrowFrame {
     std::uint8_t PinOwnerKind;
     std::uint32_t LinkStart; // Pin's connected-to list as record numbers
     std::uint32_t LinkCount;
+    // The pin's owner is known from its record to hold no inner pins (its block need not be read).
+    bool NoInnerPins;
     std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
     Step At = NextEntry;
     EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
@@ -296,7 +298,7 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
     auto* block = static_cast<TZkBlock*>(item);
     const std::size_t record = m_blocks.size();
     m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
-                        kind, &block->GetPins() == &block->Pins});
+                        kind, &block->GetPins() == &block->Pins, block->InnerPins.Count() > 0});
     auto number = [this, block, record](TZkSocketControl* socket) -> EntryInfo& {
         m_pageSockets.push_back(socket);
         EntryInfo& info = NewEntry(socket);
@@ -625,7 +627,10 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
     // Frames are made from the pin's record: what is known of the pin is not read again.
     auto push = [&](EntryInfo& info) {
         MakeLinks(info);
-        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount});
+        // The records of the list lie apart: each is asked for before the first is worked on.
+        for (std::uint32_t k = 0; k < info.LinkCount; ++k) __builtin_prefetch(&EntryAt(m_links[info.LinkStart + k]));
+        const bool noInnerPins = info.OwnerRecord != kNoLinks && !m_blocks[info.OwnerRecord].HasInnerPins;
+        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount, noInnerPins});
     };
     if (!start.WalkedIn) start.WalkedIn = &node;
     push(start);
@@ -704,7 +709,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
         }
         case InnerPinsStart:
             // Inner pins of the starting pin's block that tie it to pins and parameters inside.
-            f.At = (f.PinOwnerKind & okBlock) ? InnerPins : NextEntry;
+            f.At = (f.PinOwnerKind & okBlock) && !f.NoInnerPins ? InnerPins : NextEntry;
             f.K = 0;
             f.E = 0;
             break;

@@ -249,6 +249,7 @@ private:
         std::uint32_t End = 0; // the block record after those of what the block holds
         std::uint16_t Kind = 0;
         bool OwnPins = true; // GetPins answers the block's own Pins list
+        bool HasInnerPins = false;
     };
     std::vector<BlockRecord> m_blocks;
     // Each record's socket (nullptr for what is not a socket control), by record number: what
