@@ -298,7 +298,8 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
     auto* block = static_cast<TZkBlock*>(item);
     const std::size_t record = m_blocks.size();
     m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
-                        kind, &block->GetPins() == &block->Pins, block->InnerPins.Count() > 0});
+                        kind, &block->GetPins() == &block->Pins, block->InnerPins.Count() > 0,
+                        (kind & okLabel) ? ZkLabelNumber(block) : 0});
     auto number = [this, block, record](TZkSocketControl* socket) -> EntryInfo& {
         m_pageSockets.push_back(socket);
         EntryInfo& info = NewEntry(socket);
@@ -349,7 +350,7 @@ void TPreCompiler::ResolvePendingLinks() {
     // the table is larger than the processor's nearer caches and the slots are spread over it.
     constexpr std::size_t kAhead = 16;
     const std::size_t sockets = m_pageSockets.size();
-    m_entryNumbers.Reserve(std::uint32_t(sockets + m_pendingLinks.size() / 8 + 64));
+    m_entryNumbers.Reserve(std::uint32_t(sockets + 64));
     for (std::size_t e = 0; e < sockets; ++e) {
         if (e + kAhead < sockets) m_entryNumbers.Prefetch(m_pageSockets[e + kAhead]);
         m_entryNumbers.Number(static_cast<TZkSourceObject*>(m_pageSockets[e]), std::uint32_t(e));
@@ -649,7 +650,8 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
             TZkSourceObject* owner = entry.Owner;
             if (!(entry.OwnerKind & okBlock) || owner == f.PinOwner) break;
             if (entry.OwnerKind & okLabel) {
-                const std::int32_t number = ZkLabelNumber(owner);
+                const std::int32_t number =
+                    entry.OwnerRecord != kNoLinks ? m_blocks[entry.OwnerRecord].LabelNumber : ZkLabelNumber(owner);
                 if (node.Number >= 0 && node.Number != number) {
                     AddError(1, LabelConflictText(node.Number, number), &node);
                     return false;
@@ -1025,12 +1027,15 @@ void TPreCompiler::WriteZlpFile() {
         return;
     }
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
+    // About the size of the last text (or some bytes a socket): the text is not copied as it grows.
+    file->Reserve(m_lastTextSize > 0 ? m_lastTextSize + m_lastTextSize / 8 : qsizetype(m_entryCount) * 32);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
     writer.Write([&](QByteArrayView line) {
         if (ZkCipherWriteBytesLn(file.get(), line)) return true;
         AddError(5, QStringLiteral("Erro ao gravar arquivo de pré-compilação."), nullptr);
         return false;
     });
+    m_lastTextSize = file->buffer().size();
     // A text that cannot be saved is a failed run, never "ok" with an old file left behind.
     if (!file->Save()) {
         const QString reason = ZkCipherSaveFailure();

@@ -250,6 +250,7 @@ private:
         std::uint16_t Kind = 0;
         bool OwnPins = true; // GetPins answers the block's own Pins list
         bool HasInnerPins = false;
+        std::int32_t LabelNumber = 0; // a label's number, read once
     };
     std::vector<BlockRecord> m_blocks;
     // Each record's socket (nullptr for what is not a socket control), by record number: what
@@ -310,6 +311,7 @@ private:
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
     QLocale m_locale;
+    qsizetype m_lastTextSize = 0; // the size of the text the last run wrote
 
     // Pins of conduits, hooks and labels on a wire already followed reuse its node (off only to
     // compare with following every pin); how many walks the last run made.
