@@ -545,11 +545,11 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
         const std::uint32_t parameters = r.First, pins = r.First + r.Parameters;
         if (r.OwnPins) {
             for (std::uint32_t e = pins; e < pins + r.Pins; ++e)
-                if (!BuildPinNode(EntryAt(e), kind, block)) return false;
+                if (!BuildPinNode(EntryAt(e), kind, r.LabelNumber)) return false;
         } else {
             const TZkConnectionList& list = block->GetPins();
             for (int i = 0; i < list.Count(); ++i)
-                if (!BuildPinNode(Entry(list.Get(i)), kind, block)) return false;
+                if (!BuildPinNode(Entry(list.Get(i)), kind, r.LabelNumber)) return false;
         }
         for (std::uint32_t e = parameters; e < pins; ++e) {
             EntryInfo& entry = EntryAt(e);
@@ -570,14 +570,14 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
 }
 
 // The node of an output pin (or a pin of wiring) of Owner, unless an earlier walk stands for it.
-bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner) {
+bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, std::int32_t labelNumber) {
     if (!pin.Pin) return true;
     if (pin.Direction != 1 && pin.Direction != 2) return true;
-    if (ReuseWalk(pin, std::uint8_t(ownerKind), owner)) return true;
+    if (ReuseWalk(pin, std::uint8_t(ownerKind), labelNumber)) return true;
     TZkNode* node = NewNode();
     node->Kind = nkOutput;
     node->DataType = pin.DataType;
-    if (ownerKind & okLabel) node->Number = ZkLabelNumber(owner);
+    if (ownerKind & okLabel) node->Number = labelNumber;
     if (!GrowNode(*node, pin)) return false;
     // Wiring only carries the node: drop conduit, hook and label pins.
     NumberMembers(*node);
@@ -600,14 +600,14 @@ bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const T
 // it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
 // alone (a parameter met directly, an unset type, another label number) the pin is walked as
 // ever; merging checks the order it relies on.
-bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, std::int32_t labelNumber) {
     if (!m_sharingThisRun) return false;
     const TZkNode* walked = entry.WalkedIn;
     if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
     SharedWalk& shared = SharedWalkOf(walked);
     if (shared.Unsafe) return false;
     if (walked->DataType == 0 && entry.DataType != 0) return false;
-    if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
+    if ((ownerKind & okLabel) && walked->Number != labelNumber) return false;
     shared.LastSkipped = m_nodes.size();
     shared.Skipped = true;
     return true;

@@ -212,8 +212,9 @@ private:
         std::size_t LastSkipped = 0;
         bool Skipped = false;
     };
-    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
-    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner);
+    // The owner's kind and, for a label, its number (from the owner's block record).
+    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, std::int32_t labelNumber);
+    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, std::int32_t labelNumber);
     bool GrowNode(TZkNode& node, EntryInfo& start);
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
