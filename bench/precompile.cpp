@@ -45,6 +45,25 @@
 // 12 to 14: rest 53.9 / 63.1 / 75.5 and 40.9 / 62.0 / 59.3 ms before, 44.7 / 52.7 / 54.8 and
 // 51.6 / 48.9 / 46.9 ms after (about 61 -> 50 ms; the 40 ms target is not met at that load);
 // the cipher at 0.995 to 1.015 of the bare loop before and after.
+//
+// Then: the walks read the records alone. Every page socket goes into a pointer table (at most
+// three quarters full) instead of being found through its NodeIndex, the pins' connected-to
+// lists are read while numbering, a conduit's pins, a label's number and a parameter's name
+// come from the records; numbering asks for a page's children, their lists, controls, sockets
+// and connected-to lists a few children ahead; the text is written from the block records
+// through each record's socket pointer (sockets and names asked for a few blocks ahead), and
+// the enciphered file's buffer is sized once. One Execute under callgrind with a 4 MB last-level
+// cache: the rest 118 M -> 130 M instructions (the prefetching passes and the table), its
+// last-level read misses 0.82 M -> 0.60 M, of which 0.21 M are the prefetches themselves
+// (0.38 M demand misses); write misses 0.26 M before and after. Medians of 5, CPU time, old and
+// new alternating on core 5 of the shared host, two sittings (load about 4, then about 6.5):
+// rest 33.4 / 33.1 / 35.3 / 39.2 / 32.7 and 41.8 / 47.5 / 40.3 / 41.1 / 44.1 ms before,
+// 19.0 / 19.0 / 19.6 / 21.3 / 30.4 and 29.7 / 26.7 / 28.0 / 27.8 / 28.9 ms after (median
+// 41.8 -> 28.0 ms at the higher load, rest_vs_target 1.05 -> 0.70); the cipher at 1.006 / 1.015
+// of the bare loop before and 0.998 / 1.008 after. What is left: numbering (about a third:
+// the first read of each of the 46,000 sockets and their controls, which no record can spare),
+// writing the text (a quarter: each socket and its name read once, the lines built and copied),
+// the walks (a fifth), merging and naming (a tenth), and the file's write and sync.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
