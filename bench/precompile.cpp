@@ -55,15 +55,17 @@
 // the enciphered file's buffer is sized once. One Execute under callgrind with a 4 MB last-level
 // cache: the rest 118 M -> 130 M instructions (the prefetching passes and the table), its
 // last-level read misses 0.82 M -> 0.60 M, of which 0.21 M are the prefetches themselves
-// (0.38 M demand misses); write misses 0.26 M before and after. Medians of 5, CPU time, old and
-// new alternating on core 5 of the shared host, two sittings (load about 4, then about 6.5):
-// rest 33.4 / 33.1 / 35.3 / 39.2 / 32.7 and 41.8 / 47.5 / 40.3 / 41.1 / 44.1 ms before,
-// 19.0 / 19.0 / 19.6 / 21.3 / 30.4 and 29.7 / 26.7 / 28.0 / 27.8 / 28.9 ms after (median
-// 41.8 -> 28.0 ms at the higher load, rest_vs_target 1.05 -> 0.70); the cipher at 1.006 / 1.015
-// of the bare loop before and 0.998 / 1.008 after. What is left: numbering (about a third:
-// the first read of each of the 46,000 sockets and their controls, which no record can spare),
-// writing the text (a quarter: each socket and its name read once, the lines built and copied),
-// the walks (a fifth), merging and naming (a tenth), and the file's write and sync.
+// (0.38 M demand misses); write misses 0.26 M before and after. Medians of 5, CPU time, old
+// and new alternating on core 5 of the shared host, three sittings of five at loads of 4 to 8
+// (the host's noise is large): rest 41.8 / 47.5 / 40.3 / 41.1 / 44.1, 50.6 / 55.6 / 56.1 /
+// 59.1 / 47.4 and 42.2 / 62.2 / 57.3 / 40.6 / 35.7 ms before, 29.7 / 26.7 / 28.0 / 27.8 / 28.9,
+// 36.2 / 39.3 / 40.9 / 39.5 / 31.7 and 54.7 / 37.1 / 23.0 / 24.5 / 20.6 ms after (medians
+// 41.8 -> 28.0, 55.6 -> 39.3 and 42.2 -> 24.5 ms; the new at 0.60 to 0.71 of the old, pair by
+// pair); the cipher at 1.006 / 1.015 of the bare loop before and 0.998 / 1.008 after. What is
+// left (perf, the new build): numbering about a third (the first read of each of the 46,000
+// sockets and their controls, which no record can spare), writing the text a quarter (each
+// socket and its name read once, the lines built and copied), the walks a fifth, merging and
+// naming a tenth, and the file's write and sync.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
