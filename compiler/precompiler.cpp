@@ -270,7 +270,8 @@ void TPreCompiler::PrefetchChild(const TZkSrcContainer* container, int index, in
     const TZkSourceObject* child = container->GetChild(index);
     if (!child) return;
     if (stage == 0) {
-        __builtin_prefetch(child);
+        // Its class and, for a block, its three lists lie in its first lines.
+        ZkPrefetchLines(child, 4 * 64);
         return;
     }
     if (!(TypeKind(child) & okBlock)) return;
@@ -278,12 +279,12 @@ void TPreCompiler::PrefetchChild(const TZkSrcContainer* container, int index, in
     if (stage == 1) {
         PrefetchLists(block);
     } else if (stage == 2) {
-        ForEachListItem(block, [](const TZkSourceObject* control) { __builtin_prefetch(control); });
+        ForEachListItem(block, [](const TZkSourceObject* control) { ZkPrefetchLines(control, sizeof(TZkConnection)); });
     } else {
         ForEachListItem(block, [this](const TZkSourceObject* control) {
             const std::uint16_t kind = TypeKind(control);
             if (!(kind & tkSocketControl)) return;
-            __builtin_prefetch(&static_cast<const TZkSocketControl*>(control)->Socket());
+            ZkPrefetchLines(&static_cast<const TZkSocketControl*>(control)->Socket(), sizeof(TZkSocket));
             if (kind & tkConnection) {
                 const TZkConnectedToList& list = static_cast<const TZkConnection*>(control)->ConnectedTo;
                 if (list.Count()) __builtin_prefetch(&list.Entry(0));
@@ -1008,7 +1009,8 @@ bool TPreCompiler::AssignNodeNumbers() {
         // The sockets lie apart in memory: each is asked for some sockets ahead.
         constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t e = 0; e < m_entryCount; ++e) {
-            if (e + kAhead < m_entryCount && m_entrySockets[e + kAhead]) __builtin_prefetch(m_entrySockets[e + kAhead], 1);
+            if (e + kAhead < m_entryCount && m_entrySockets[e + kAhead])
+                __builtin_prefetch(&m_entrySockets[e + kAhead]->NodeIndex, 1);
             const std::int32_t number = numbers[e];
             if (number == kUnset && e >= m_pageEntryCount) continue;
             m_entrySockets[e]->NodeIndex = number == kUnset ? -1 : number;

@@ -221,12 +221,17 @@ void TZlpTextWriter::Prefetch(std::uint32_t record, int stage) const {
     if (record >= blocks.size() || !(blocks[record].Kind & ekPrimitive)) return;
     const auto& r = blocks[record];
     const std::uint32_t end = r.First + r.Parameters + r.Pins;
-    if (stage == 0) __builtin_prefetch(r.Block);
+    if (stage == 0) {
+        const auto* primitive = static_cast<const TZkPrimitive*>(r.Block);
+        __builtin_prefetch(&primitive->Name);
+        __builtin_prefetch(&primitive->PrimitiveCode);
+        __builtin_prefetch(&primitive->Skills);
+    }
     for (std::uint32_t e = r.First; e < end; ++e) {
         const TZkSocket* socket = m_source.m_entrySockets[e];
         if (!socket) continue;
         if (stage == 0)
-            __builtin_prefetch(socket);
+            ZkPrefetchLines(socket, sizeof(TZkSocket));
         else
             __builtin_prefetch(socket->Name.constData());
     }
