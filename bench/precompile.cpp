@@ -45,6 +45,27 @@
 // 12 to 14: rest 53.9 / 63.1 / 75.5 and 40.9 / 62.0 / 59.3 ms before, 44.7 / 52.7 / 54.8 and
 // 51.6 / 48.9 / 46.9 ms after (about 61 -> 50 ms; the 40 ms target is not met at that load);
 // the cipher at 0.995 to 1.015 of the bare loop before and after.
+//
+// Then: the walks read the records alone. Every page socket goes into a pointer table (at most
+// three quarters full) instead of being found through its NodeIndex, the pins' connected-to
+// lists are read while numbering, a conduit's pins, a label's number and a parameter's name
+// come from the records; numbering asks for a page's children, their lists, controls, sockets
+// and connected-to lists a few children ahead (every line their fields lie on); the text is
+// written from the block records through each record's socket pointer (sockets and names asked
+// for a few blocks ahead), and the enciphered file's buffer is sized once. One Execute under
+// callgrind with a 4 MB last-level cache: the rest 118 M -> 131 M instructions (the prefetching
+// passes and the table), its last-level read misses 0.82 M -> 0.60 M, of which 0.21 M fall in
+// the prefetching passes; write misses 0.26 M before and after. Medians of 5, CPU time, old and
+// new alternating on core 5 of the shared host at a load of 7 to 9 (the host's noise is large;
+// a third sitting, where both ran at 180 to 250 ms at times, is left out): rest 50.3 / 38.2 / 38.7 /
+// 39.4 / 49.8 and 43.2 / 54.9 / 49.9 / 57.1 / 42.1 ms before, 20.8 / 17.8 / 27.3 / 32.0 / 28.0
+// and 33.5 / 33.5 / 32.1 / 33.5 / 22.6 ms after (medians 39.4 -> 27.3 and 49.9 -> 33.5 ms; the
+// new at 0.56 and 0.61 of the old, the median of the pairs); the cipher at 1.006 / 0.997 of
+// the bare loop before and 1.003 / 1.002 after. What is left (perf, the new build): numbering
+// about a third (the first read of each of the 46,000 sockets and their controls, which no
+// record can spare), writing the text a quarter (each socket and its name read once, the lines
+// built and copied), the walks a fifth, merging and naming a tenth, and the file's write and
+// sync.
 
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"

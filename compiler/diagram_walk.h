@@ -6,6 +6,7 @@
 
 #include "model/stream/source_object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -29,6 +30,15 @@ bool ZkIsWiring(const TZkSourceObject* item);
 // A new page read from its file; false when the load failed (the load showed its own box and
 // the page holds whatever was read).
 bool ZkLoadPageFile(const QString& fileName, std::unique_ptr<TZkPageSource>& page);
+
+// Asks the processor for every memory line of the Bytes from Object on (a hint: nothing is read,
+// and an address past the object's end is harmless). The pre-compiler's passes read the page's
+// elements in a known order and ask for them a few elements ahead.
+inline void ZkPrefetchLines(const void* object, std::size_t bytes) {
+    const auto first = reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(63);
+    const auto end = reinterpret_cast<std::uintptr_t>(object) + bytes;
+    for (std::uintptr_t line = first; line < end; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
 
 // What an element is. It depends on its class alone, so it is worked out once per class (a
 // failed dynamic_cast walks the whole class hierarchy) and kept.

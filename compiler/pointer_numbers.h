@@ -20,12 +20,21 @@ public:
     }
     // How many pointers were met.
     std::uint32_t Count() const { return m_count; }
+    // Room for Count pointers in all, so that numbering them does not grow the table.
+    void Reserve(std::uint32_t count) {
+        while (Full(count)) Grow();
+    }
+    // Asks the processor for the slot where the pointer's search starts: numbering or finding
+    // many pointers in a row can fetch a few slots ahead instead of waiting for each.
+    void Prefetch(const void* key) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[Hash(key) & (m_slots.size() - 1)]);
+    }
 
     // The pointer's number (the next one when it was not met before) and whether it is new.
     std::pair<std::uint32_t, bool> Number(const void* key) { return Number(key, m_count); }
     // The same, with the number a new pointer gets chosen by the caller.
     std::pair<std::uint32_t, bool> Number(const void* key, std::uint32_t numberIfNew) {
-        if (2 * (m_count + 1) > m_slots.size()) Grow();
+        if (Full(m_count + 1)) Grow();
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
@@ -54,6 +63,10 @@ private:
         const void* Key = nullptr;
         std::uint32_t Value = kNone;
     };
+
+    // The table is kept at most three quarters full: linear probing stays short, and the table
+    // stays small enough for the processor's nearer caches longer.
+    bool Full(std::size_t count) const { return 4 * count > 3 * m_slots.size(); }
 
     static std::size_t Hash(const void* key) {
         // Fibonacci hashing: the high bits of the product mix every bit of the address.

@@ -67,6 +67,8 @@ struct TPreCompiler::GrowFrame {
     std::uint8_t PinOwnerKind;
     std::uint32_t LinkStart; // Pin's connected-to list as record numbers
     std::uint32_t LinkCount;
+    // The pin's owner is known from its record to hold no inner pins (its block need not be read).
+    bool NoInnerPins;
     std::uint32_t Index = std::uint32_t(-1); // the entry of that list being worked on
     Step At = NextEntry;
     EntryInfo* Info = nullptr; // that entry (records stay in place for the whole run)
@@ -198,13 +200,14 @@ TPreCompiler::EntryInfo& TPreCompiler::NewEntry(TZkSourceObject* entry) {
     if (number / kEntryBlock >= m_entryBlocks.size()) m_entryBlocks.push_back(std::make_unique<EntryInfo[]>(kEntryBlock));
     EntryInfo& info = EntryAt(number);
     info = {};
-    info.Object = entry;
+    m_entrySockets.push_back(nullptr);
     if (entry) {
         const std::uint16_t kind = TypeKind(entry);
         info.Pin = (kind & tkConnection) ? static_cast<TZkConnection*>(entry) : nullptr;
         info.Control = (kind & tkSocketControl) ? static_cast<TZkSocketControl*>(entry) : nullptr;
         if (info.Control) {
-            const TZkSocket& socket = info.Control->Socket();
+            TZkSocket& socket = info.Control->Socket();
+            m_entrySockets.back() = &socket;
             info.DataType = socket.DataType;
             info.Direction = socket.Direction;
             info.HasValue = !socket.Value.isEmpty();
@@ -226,17 +229,7 @@ void TPreCompiler::MakeLinks(EntryInfo& info) {
     for (int i = 0; i < count; ++i) m_links.push_back(MakeEntry(list.GetItem(i)));
 }
 
-std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const {
-    if (entry && (TypeKind(entry) & tkSocketControl)) return SocketEntryNumber(static_cast<const TZkSocketControl*>(entry));
-    return m_entryNumbers.Find(entry);
-}
-
-std::uint32_t TPreCompiler::SocketEntryNumber(const TZkSocketControl* socket) const {
-    const std::int32_t number = socket->Socket().NodeIndex;
-    if (number >= 0 && std::uint32_t(number) < m_entryCount && EntryAt(std::uint32_t(number)).Object == socket)
-        return std::uint32_t(number);
-    return m_entryNumbers.Find(socket);
-}
+std::uint32_t TPreCompiler::EntryNumber(const TZkSourceObject* entry) const { return m_entryNumbers.Find(entry); }
 
 std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     if (const std::uint32_t number = EntryNumber(entry); number != TPointerNumbers::kNone) return number;
@@ -245,17 +238,59 @@ std::uint32_t TPreCompiler::MakeEntry(TZkSourceObject* entry) {
     return m_entryCount - 1;
 }
 
-std::uint32_t TPreCompiler::MakeEntry(TZkSocketControl* socket) {
-    if (!socket) return MakeEntry(static_cast<TZkSourceObject*>(nullptr));
-    if (const std::uint32_t number = SocketEntryNumber(socket); number != TPointerNumbers::kNone) return number;
-    m_entryNumbers.Number(socket, m_entryCount);
-    NewEntry(socket);
-    return m_entryCount - 1;
+const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* socket) const {
+    const std::uint32_t number = EntryNumber(socket);
+    return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
 }
 
-const TPreCompiler::EntryInfo* TPreCompiler::FoundEntry(const TZkSocketControl* socket) const {
-    const std::uint32_t number = socket ? SocketEntryNumber(socket) : m_entryNumbers.Find(nullptr);
-    return number == TPointerNumbers::kNone ? nullptr : &EntryAt(number);
+namespace {
+
+// Numbering reads the elements of a page in the order they were made, each a few pointers
+// away from the one before: the processor is asked for them some children ahead, level by
+// level (the child, then its lists, then the sockets' controls, then the sockets and their
+// connected-to lists), instead of waiting for each in turn.
+template <class Visit>
+void ForEachListItem(const TZkBlock* block, const Visit& visit) {
+    for (const TZkList* list : {static_cast<const TZkList*>(&block->Parameters), static_cast<const TZkList*>(&block->Pins),
+                                static_cast<const TZkList*>(&block->InnerPins)})
+        for (const auto& item : list->Items())
+            if (item) visit(item.get());
+}
+
+void PrefetchLists(const TZkBlock* block) {
+    for (const TZkList* list : {static_cast<const TZkList*>(&block->Parameters), static_cast<const TZkList*>(&block->Pins),
+                                static_cast<const TZkList*>(&block->InnerPins)})
+        if (list->Count()) __builtin_prefetch(list->Items().data());
+}
+
+} // namespace
+
+void TPreCompiler::PrefetchChild(const TZkSrcContainer* container, int index, int stage) {
+    if (index >= container->Count()) return;
+    const TZkSourceObject* child = container->GetChild(index);
+    if (!child) return;
+    if (stage == 0) {
+        // Its class and, for a block, its three lists lie in its first lines.
+        ZkPrefetchLines(child, 4 * 64);
+        return;
+    }
+    if (!(TypeKind(child) & okBlock)) return;
+    const auto* block = static_cast<const TZkBlock*>(child);
+    if (stage == 1) {
+        PrefetchLists(block);
+    } else if (stage == 2) {
+        ForEachListItem(block, [](const TZkSourceObject* control) { ZkPrefetchLines(control, sizeof(TZkConnection)); });
+    } else {
+        ForEachListItem(block, [this](const TZkSourceObject* control) {
+            const std::uint16_t kind = TypeKind(control);
+            if (!(kind & tkSocketControl)) return;
+            ZkPrefetchLines(&static_cast<const TZkSocketControl*>(control)->Socket(), sizeof(TZkSocket));
+            if (kind & tkConnection) {
+                const TZkConnectedToList& list = static_cast<const TZkConnection*>(control)->ConnectedTo;
+                if (list.Count()) __builtin_prefetch(&list.Entry(0));
+            }
+        });
+    }
 }
 
 void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page) {
@@ -264,16 +299,32 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
     auto* block = static_cast<TZkBlock*>(item);
     const std::size_t record = m_blocks.size();
     m_blocks.push_back({block, m_entryCount, std::uint32_t(block->Parameters.Count()), std::uint32_t(block->Pins.Count()), 0,
-                        kind, &block->GetPins() == &block->Pins});
-    auto number = [this](TZkSocketControl* socket) {
-        socket->Socket().NodeIndex = std::int32_t(m_entryCount);
-        NewEntry(socket);
+                        kind, &block->GetPins() == &block->Pins, block->InnerPins.Count() > 0,
+                        (kind & okLabel) ? ZkLabelNumber(block) : 0});
+    auto number = [this, block, record](TZkSocketControl* socket) -> EntryInfo& {
+        m_pageSockets.push_back(socket);
+        EntryInfo& info = NewEntry(socket);
+        if (info.Owner == block) info.OwnerRecord = std::uint32_t(record);
+        if (info.Pin) {
+            // The list as it stands; its entries become record numbers once every page is numbered.
+            const TZkConnectedToList& list = info.Pin->ConnectedTo;
+            const int count = list.Count();
+            info.LinkStart = std::uint32_t(m_pendingLinks.size());
+            info.LinkCount = std::uint32_t(count);
+            for (int i = 0; i < count; ++i) m_pendingLinks.push_back(list.GetItem(i));
+        }
+        return info;
     };
     const bool name = m_nameWhileNumbering && !(kind & tkContainer);
     for (int i = 0; i < block->Parameters.Count(); ++i) {
         TZkParameter* parameter = block->Parameters.GetParameter(i);
-        number(parameter);
-        if (name) NameParameter(parameter, level, macro);
+        EntryInfo& info = number(parameter);
+        if (name) {
+            info.NameIndex = NameParameter(parameter, level, macro);
+        } else if (!m_parameterNames.empty()) {
+            const std::uint32_t named = m_parameterNumbers.Find(parameter);
+            info.NameIndex = named == TPointerNumbers::kNone ? kNoLinks : named;
+        }
     }
     for (int i = 0; i < block->Pins.Count(); ++i) number(block->Pins.Get(i));
     for (int i = 0; i < block->InnerPins.Count(); ++i) number(block->InnerPins.Get(i));
@@ -284,9 +335,36 @@ void TPreCompiler::NumberPageSockets(TZkSourceObject* item, int level, const TZk
             ++level;
             macro = container;
         }
-        for (int i = 0; i < container->Count(); ++i) NumberPageSockets(container->GetChild(i), level, macro, false);
+        for (int i = 0; i < container->Count(); ++i) {
+            PrefetchChild(container, i + 8, 0);
+            PrefetchChild(container, i + 5, 1);
+            PrefetchChild(container, i + 3, 2);
+            PrefetchChild(container, i + 1, 3);
+            NumberPageSockets(container->GetChild(i), level, macro, false);
+        }
     }
     m_blocks[record].End = std::uint32_t(m_blocks.size());
+}
+
+void TPreCompiler::ResolvePendingLinks() {
+    // The page sockets go into the table in one go, each slot asked for a few sockets ahead:
+    // the table is larger than the processor's nearer caches and the slots are spread over it.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t sockets = m_pageSockets.size();
+    m_entryNumbers.Reserve(std::uint32_t(sockets + 64));
+    for (std::size_t e = 0; e < sockets; ++e) {
+        if (e + kAhead < sockets) m_entryNumbers.Prefetch(m_pageSockets[e + kAhead]);
+        m_entryNumbers.Number(static_cast<TZkSourceObject*>(m_pageSockets[e]), std::uint32_t(e));
+    }
+    m_pageSockets.clear();
+    // A target off the pages gets its record here.
+    const std::size_t links = m_pendingLinks.size();
+    m_links.resize(links);
+    for (std::size_t k = 0; k < links; ++k) {
+        if (k + kAhead < links) m_entryNumbers.Prefetch(m_pendingLinks[k + kAhead]);
+        m_links[k] = MakeEntry(m_pendingLinks[k]);
+    }
+    m_pendingLinks.clear();
 }
 
 void TPreCompiler::NumberMembers(TZkNode& node) {
@@ -301,8 +379,11 @@ void TPreCompiler::ClearEntries() {
     m_entryCount = 0;
     m_pageEntryCount = 0;
     m_blocks.clear();
+    m_entrySockets.clear();
     m_pageRecords.clear();
     m_links.clear();
+    m_pendingLinks.clear();
+    m_pageSockets.clear();
     m_walkNumbers.Clear();
     m_sharedWalks.clear();
 }
@@ -384,6 +465,7 @@ bool TPreCompiler::BuildAllNodes() {
     }
     m_nameWhileNumbering = false;
     m_pageEntryCount = m_entryCount;
+    ResolvePendingLinks();
     for (std::size_t s = 0; s < m_sources.size(); ++s) {
         m_currentSource = m_sources[s].get();
         if (m_pageRecords[s] == kNoLinks) continue;
@@ -399,7 +481,7 @@ bool TPreCompiler::BuildAllNodes() {
     return true;
 }
 
-void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
+std::uint32_t TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro) {
     const TZkSocket& socket = parameter->Socket();
     const QString& value = socket.Value;
     QString name;
@@ -431,8 +513,10 @@ void TPreCompiler::NameParameter(const TZkParameter* parameter, int level, const
     entry->Parameter = parameter;
     entry->Macro = macro;
     entry->Name = name;
-    if (m_parameterNumbers.Number(parameter).second) m_parameterNames.push_back(name);
+    const auto [number, fresh] = m_parameterNumbers.Number(parameter);
+    if (fresh) m_parameterNames.push_back(name);
     m_paramItems.push_back(std::move(entry));
+    return number;
 }
 
 bool TPreCompiler::BuildPageNodes(std::size_t page) {
@@ -462,11 +546,11 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
         const std::uint32_t parameters = r.First, pins = r.First + r.Parameters;
         if (r.OwnPins) {
             for (std::uint32_t e = pins; e < pins + r.Pins; ++e)
-                if (!BuildPinNode(EntryAt(e), kind, block)) return false;
+                if (!BuildPinNode(EntryAt(e), kind, r.LabelNumber)) return false;
         } else {
             const TZkConnectionList& list = block->GetPins();
             for (int i = 0; i < list.Count(); ++i)
-                if (!BuildPinNode(Entry(list.Get(i)), kind, block)) return false;
+                if (!BuildPinNode(Entry(list.Get(i)), kind, r.LabelNumber)) return false;
         }
         for (std::uint32_t e = parameters; e < pins; ++e) {
             EntryInfo& entry = EntryAt(e);
@@ -474,7 +558,7 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
             TZkNode* node = NewNode();
             node->DataType = entry.DataType;
             node->Kind = entry.HasValue ? nkValue : nkNoValue;
-            node->Name = FindParamName(static_cast<const TZkParameter*>(entry.Control));
+            if (entry.NameIndex != kNoLinks) node->Name = m_parameterNames[entry.NameIndex];
             AddMember(*node, e);
             entry.InSomeNode = true;
         }
@@ -487,14 +571,14 @@ bool TPreCompiler::BuildBlockNodes(std::size_t record) {
 }
 
 // The node of an output pin (or a pin of wiring) of Owner, unless an earlier walk stands for it.
-bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner) {
+bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, std::int32_t labelNumber) {
     if (!pin.Pin) return true;
     if (pin.Direction != 1 && pin.Direction != 2) return true;
-    if (ReuseWalk(pin, std::uint8_t(ownerKind), owner)) return true;
+    if (ReuseWalk(pin, std::uint8_t(ownerKind), labelNumber)) return true;
     TZkNode* node = NewNode();
     node->Kind = nkOutput;
     node->DataType = pin.DataType;
-    if (ownerKind & okLabel) node->Number = ZkLabelNumber(owner);
+    if (ownerKind & okLabel) node->Number = labelNumber;
     if (!GrowNode(*node, pin)) return false;
     // Wiring only carries the node: drop conduit, hook and label pins.
     NumberMembers(*node);
@@ -517,14 +601,14 @@ bool TPreCompiler::BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const T
 // it is wiring (whose pins leave the node). Where that cannot be told from the earlier walk
 // alone (a parameter met directly, an unset type, another label number) the pin is walked as
 // ever; merging checks the order it relies on.
-bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, const TZkSourceObject* owner) {
+bool TPreCompiler::ReuseWalk(const EntryInfo& entry, std::uint8_t ownerKind, std::int32_t labelNumber) {
     if (!m_sharingThisRun) return false;
     const TZkNode* walked = entry.WalkedIn;
     if (!walked || (!(ownerKind & okWiring) && !entry.MemberOfWalk)) return false;
     SharedWalk& shared = SharedWalkOf(walked);
     if (shared.Unsafe) return false;
     if (walked->DataType == 0 && entry.DataType != 0) return false;
-    if ((ownerKind & okLabel) && walked->Number != ZkLabelNumber(owner)) return false;
+    if ((ownerKind & okLabel) && walked->Number != labelNumber) return false;
     shared.LastSkipped = m_nodes.size();
     shared.Skipped = true;
     return true;
@@ -545,7 +629,10 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
     // Frames are made from the pin's record: what is known of the pin is not read again.
     auto push = [&](EntryInfo& info) {
         MakeLinks(info);
-        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount});
+        // The records of the list lie apart: each is asked for before the first is worked on.
+        for (std::uint32_t k = 0; k < info.LinkCount; ++k) __builtin_prefetch(&EntryAt(m_links[info.LinkStart + k]));
+        const bool noInnerPins = info.OwnerRecord != kNoLinks && !m_blocks[info.OwnerRecord].HasInnerPins;
+        stack.push_back({info.Pin, info.Owner, info.OwnerKind, info.LinkStart, info.LinkCount, noInnerPins});
     };
     if (!start.WalkedIn) start.WalkedIn = &node;
     push(start);
@@ -564,7 +651,8 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
             TZkSourceObject* owner = entry.Owner;
             if (!(entry.OwnerKind & okBlock) || owner == f.PinOwner) break;
             if (entry.OwnerKind & okLabel) {
-                const std::int32_t number = ZkLabelNumber(owner);
+                const std::int32_t number =
+                    entry.OwnerRecord != kNoLinks ? m_blocks[entry.OwnerRecord].LabelNumber : ZkLabelNumber(owner);
                 if (node.Number >= 0 && node.Number != number) {
                     AddError(1, LabelConflictText(node.Number, number), &node);
                     return false;
@@ -589,11 +677,20 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
                 f.At = ConnectedPin;
                 break;
             }
-            const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
             EntryInfo* next = nullptr;
-            while (!next && f.K < pins.Count()) {
-                EntryInfo& info = Entry(pins.Get(f.K++));
-                if (info.Pin) next = &info;
+            if (const std::uint32_t owner = f.Info->OwnerRecord; owner != kNoLinks && m_blocks[owner].OwnPins) {
+                // The pins' records follow the parameters' in the owner's row.
+                const BlockRecord& r = m_blocks[owner];
+                while (!next && std::uint32_t(f.K) < r.Pins) {
+                    EntryInfo& info = EntryAt(r.First + r.Parameters + std::uint32_t(f.K++));
+                    if (info.Pin) next = &info;
+                }
+            } else {
+                const TZkConnectionList& pins = static_cast<TZkBlock*>(f.Owner)->GetPins();
+                while (!next && f.K < pins.Count()) {
+                    EntryInfo& info = Entry(pins.Get(f.K++));
+                    if (info.Pin) next = &info;
+                }
             }
             if (next) {
                 if (!next->WalkedIn) next->WalkedIn = &node;
@@ -615,7 +712,7 @@ bool TPreCompiler::GrowNode(TZkNode& node, EntryInfo& start) {
         }
         case InnerPinsStart:
             // Inner pins of the starting pin's block that tie it to pins and parameters inside.
-            f.At = (f.PinOwnerKind & okBlock) ? InnerPins : NextEntry;
+            f.At = (f.PinOwnerKind & okBlock) && !f.NoInnerPins ? InnerPins : NextEntry;
             f.K = 0;
             f.E = 0;
             break;
@@ -909,10 +1006,14 @@ bool TPreCompiler::AssignNodeNumbers() {
             }
         }
         numbers.resize(m_entryCount, kUnset);
+        // The sockets lie apart in memory: each is asked for some sockets ahead.
+        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t e = 0; e < m_entryCount; ++e) {
+            if (e + kAhead < m_entryCount && m_entrySockets[e + kAhead])
+                __builtin_prefetch(&m_entrySockets[e + kAhead]->NodeIndex, 1);
             const std::int32_t number = numbers[e];
             if (number == kUnset && e >= m_pageEntryCount) continue;
-            EntryAt(e).Control->Socket().NodeIndex = number == kUnset ? -1 : number;
+            m_entrySockets[e]->NodeIndex = number == kUnset ? -1 : number;
         }
         return true;
     } catch (const std::exception& e) {
@@ -928,12 +1029,15 @@ void TPreCompiler::WriteZlpFile() {
         return;
     }
     if (m_nodes.empty()) AddWarning(2, QStringLiteral("O código compilado não possui qualquer nodo"), nullptr);
+    // About the size of the last text (or some bytes a socket): the text is not copied as it grows.
+    file->Reserve(m_lastTextSize > 0 ? m_lastTextSize + m_lastTextSize / 8 : qsizetype(m_entryCount) * 32);
     TZlpTextWriter writer(*this, SystemClockInUse().now(), m_locale);
     writer.Write([&](QByteArrayView line) {
         if (ZkCipherWriteBytesLn(file.get(), line)) return true;
         AddError(5, QStringLiteral("Erro ao gravar arquivo de pré-compilação."), nullptr);
         return false;
     });
+    m_lastTextSize = file->buffer().size();
     // A text that cannot be saved is a failed run, never "ok" with an old file left behind.
     if (!file->Save()) {
         const QString reason = ZkCipherSaveFailure();

@@ -27,6 +27,7 @@
 class TZkBlock;
 class TZkConnection;
 class TZkParameter;
+class TZkSocket;
 class TZkSocketControl;
 class TZkSourceObject;
 class TZkSrcContainer;
@@ -137,10 +138,13 @@ public:
 
 private:
     friend class TPreCompilerTestAccess;
+    // The text is written from the block records and the sockets they keep.
+    friend class TZlpTextWriter;
 
     // Names a parameter at a macro depth of Level (0: on the page), Macro the innermost
     // around it.
-    void NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
+    // Answers the number of the parameter's name in m_parameterNames.
+    std::uint32_t NameParameter(const TZkParameter* parameter, int level, const TZkBlock* macro);
     // Page and block by the number of their block record (see m_blocks).
     bool BuildPageNodes(std::size_t page);
     bool BuildBlockNodes(std::size_t block);
@@ -178,7 +182,11 @@ private:
         TZkSourceObject* Owner = nullptr; // the control's owner
         const TZkNode* GrowingIn = nullptr;
         const TZkNode* WalkedIn = nullptr; // the node whose walk followed this pin first
-        const TZkSourceObject* Object = nullptr;
+        // For a socket on the pages: the block record of its owner when that block's own pin
+        // and parameter lists hold it (kNoLinks: none), and for a parameter the number of its
+        // name in m_parameterNames (kNoLinks: none).
+        std::uint32_t OwnerRecord = kNoLinks;
+        std::uint32_t NameIndex = kNoLinks;
         // A pin's connected-to list as record numbers (m_links from LinkStart on), made when
         // a walk first follows the pin.
         std::uint32_t LinkStart = kNoLinks;
@@ -204,26 +212,32 @@ private:
         std::size_t LastSkipped = 0;
         bool Skipped = false;
     };
-    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, const TZkSourceObject* owner);
-    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, const TZkBlock* owner);
+    // The owner's kind and, for a label, its number (from the owner's block record).
+    bool ReuseWalk(const EntryInfo& pin, std::uint8_t ownerKind, std::int32_t labelNumber);
+    bool BuildPinNode(EntryInfo& pin, std::uint16_t ownerKind, std::int32_t labelNumber);
     bool GrowNode(TZkNode& node, EntryInfo& start);
     bool BuildAllNodes();
     // The entry's record, made on first use; it stays in place for the whole run.
     EntryInfo& Entry(TZkSourceObject* entry) { return EntryAt(MakeEntry(entry)); }
-    EntryInfo& Entry(TZkSocketControl* socket) { return EntryAt(MakeEntry(socket)); }
     // The number of the entry's record, made on first use.
     std::uint32_t MakeEntry(TZkSourceObject* entry);
-    // The same for what is known to be a socket (pins, parameters, members): its class need
-    // not be asked, which saves reading the object itself.
-    std::uint32_t MakeEntry(TZkSocketControl* socket);
     // The record of an entry met before; nullptr for one never met.
     const EntryInfo* FoundEntry(const TZkSocketControl* socket) const;
-    // Records for every socket on the pages, made before the walks. Their numbers are kept in
-    // the sockets' NodeIndex (this run's field, which numbering sets last), so that finding a
-    // socket's record needs no table; what lies off the pages is found through m_entryNumbers.
+    // Records for every socket on the pages, made before the walks, and for what the walks
+    // meet off the pages; a record is found by its object's pointer through m_entryNumbers, a
+    // compact table, so that finding one reads no element of the page.
     // Numbers the sockets under Item (Page: a page, whose own level is 0) and, while
-    // m_nameWhileNumbering, names the parameters of its blocks.
+    // m_nameWhileNumbering, names the parameters of its blocks. The pins' connected-to lists
+    // are read in the same pass (into m_pendingLinks) and turned into record numbers once
+    // every page is numbered: the walks then read the records alone.
     void NumberPageSockets(TZkSourceObject* item, int level, const TZkBlock* macro, bool page);
+    void ResolvePendingLinks();
+    // Asks the processor for what numbering will read of a container's child: stage 0 the
+    // child, 1 its lists, 2 its sockets' controls, 3 the sockets and pins' connected-to lists.
+    void PrefetchChild(const TZkSrcContainer* container, int index, int stage);
+    std::vector<TZkSourceObject*> m_pendingLinks;
+    // The page sockets by record number, until they go into m_entryNumbers.
+    std::vector<TZkSocketControl*> m_pageSockets;
     bool m_nameWhileNumbering = false;
     // The blocks on the pages in the order they were numbered (a container before what it
     // holds): their sockets' records are in a row, parameters first, then pins, then inner
@@ -236,12 +250,16 @@ private:
         std::uint32_t End = 0; // the block record after those of what the block holds
         std::uint16_t Kind = 0;
         bool OwnPins = true; // GetPins answers the block's own Pins list
+        bool HasInnerPins = false;
+        std::int32_t LabelNumber = 0; // a label's number, read once
     };
     std::vector<BlockRecord> m_blocks;
+    // Each record's socket (nullptr for what is not a socket control), by record number: what
+    // the text and the numbering at the end read of a socket without reading its control.
+    std::vector<TZkSocket*> m_entrySockets;
     // The block record of each page (kNoLinks: none), by source.
     std::vector<std::uint32_t> m_pageRecords;
     std::uint32_t EntryNumber(const TZkSourceObject* entry) const;
-    std::uint32_t SocketEntryNumber(const TZkSocketControl* socket) const;
     EntryInfo& EntryAt(std::uint32_t number) { return m_entryBlocks[number / kEntryBlock][number % kEntryBlock]; }
     const EntryInfo& EntryAt(std::uint32_t number) const {
         return m_entryBlocks[number / kEntryBlock][number % kEntryBlock];
@@ -294,6 +312,7 @@ private:
     TZkSimIdRegistry m_ids;
     IPreCompileProgress* m_progress = nullptr;
     QLocale m_locale;
+    qsizetype m_lastTextSize = 0; // the size of the text the last run wrote
 
     // Pins of conduits, hooks and labels on a wire already followed reuse its node (off only to
     // compare with following every pin); how many walks the last run made.

@@ -28,6 +28,8 @@ public:
     const QString& fileName() const { return m_fileName; }
     bool modified() const { return m_modified; }
     const QByteArray& buffer() const { return m_buffer; }
+    // Room for a text of Bytes, so that writing it line by line does not copy it as it grows.
+    void Reserve(qsizetype bytes) { m_buffer.reserve(bytes); }
     qsizetype position() const { return m_position; }
 
 private:

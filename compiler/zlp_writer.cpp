@@ -185,48 +185,74 @@ bool TZlpTextWriter::Write(const LineSink& sink) {
     for (int i = 0; i < m_source.SourceCount(); ++i) {
         const TCompileSourceItem* source = m_source.GetSource(i);
         if (!source->Page) continue;
+        // A page is numbered unless it failed to load (and then nothing is written).
+        const std::uint32_t record = m_source.m_pageRecords[std::size_t(i)];
+        if (record == TPreCompiler::kNoLinks) continue;
         const std::uint32_t pageId = source->Flag == 1 ? m_source.Ids().IdOf(source->Page) : 0;
-        WriteChildren(source->Page, -1, pageId);
+        WriteChildren(record, -1, pageId);
     }
     m_sink = nullptr;
     return m_ok;
 }
 
 // Level -1: the page's own children; 0 and up: inside a macro of that level.
-void TZlpTextWriter::WriteChildren(const TZkSourceObject* container, int level, std::uint32_t pageId) {
-    if (!(m_kinds.Of(container) & ekContainer)) return;
-    const auto* children = static_cast<const TZkSrcContainer*>(container);
-    const int count = children->Count();
-    for (int i = 0; i < count; ++i) {
-        const TZkSourceObject* child = children->GetChild(i);
-        const std::uint16_t kind = m_kinds.Of(child);
+void TZlpTextWriter::WriteChildren(std::uint32_t container, int level, std::uint32_t pageId) {
+    const auto& blocks = m_source.m_blocks;
+    if (!(blocks[container].Kind & ekContainer)) return;
+    const std::uint32_t end = blocks[container].End;
+    for (std::uint32_t child = container + 1; child < end; child = blocks[child].End) {
+        const std::uint16_t kind = blocks[child].Kind;
         if (kind & ekMacro) {
-            WriteMacro(static_cast<const TZkBlock*>(child), level + 1);
+            WriteMacro(child, level + 1);
         } else if (kind & ekPrimitive) {
-            const auto* block = static_cast<const TZkPrimitive*>(child);
+            // A primitive holds no blocks: the records after it are those of the blocks that follow.
+            Prefetch(child + 4, 0);
+            Prefetch(child + 2, 1);
             if (level < 0)
-                WriteBlock(block, pageId, m_source.Ids().IdOf(block));
+                WriteBlock(child, pageId, m_source.Ids().IdOf(blocks[child].Block));
             else
-                WriteBlock(block, 0, 0);
+                WriteBlock(child, 0, 0);
         }
     }
 }
 
-void TZlpTextWriter::WriteMacro(const TZkBlock* macro, int level) {
-    const QString name = macro->Name;
+void TZlpTextWriter::Prefetch(std::uint32_t record, int stage) const {
+    const auto& blocks = m_source.m_blocks;
+    if (record >= blocks.size() || !(blocks[record].Kind & ekPrimitive)) return;
+    const auto& r = blocks[record];
+    const std::uint32_t end = r.First + r.Parameters + r.Pins;
+    if (stage == 0) {
+        const auto* primitive = static_cast<const TZkPrimitive*>(r.Block);
+        __builtin_prefetch(&primitive->Name);
+        __builtin_prefetch(&primitive->PrimitiveCode);
+        __builtin_prefetch(&primitive->Skills);
+    }
+    for (std::uint32_t e = r.First; e < end; ++e) {
+        const TZkSocket* socket = m_source.m_entrySockets[e];
+        if (!socket) continue;
+        if (stage == 0)
+            ZkPrefetchLines(socket, sizeof(TZkSocket));
+        else
+            __builtin_prefetch(socket->Name.constData());
+    }
+}
+
+void TZlpTextWriter::WriteMacro(std::uint32_t record, int level) {
+    const QString name = m_source.m_blocks[record].Block->Name;
     const QString suffix = level > 0 ? QStringLiteral(") - Nível: ") + QString::number(level) : QStringLiteral(")");
     Line(QString());
     Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Início (") : QStringLiteral("; -- Macro - Início (")) + name +
          suffix);
     Line(QString());
-    WriteChildren(macro, level, 0);
+    WriteChildren(record, level, 0);
     Line((level > 0 ? QStringLiteral("; -- Macro INTERNA - Fim (") : QStringLiteral("; -- Macro - Fim (")) + name + suffix);
     Line(QString());
     Line(QString());
 }
 
-void TZlpTextWriter::WriteBlock(const TZkBlock* block, std::uint32_t pageId, std::uint32_t blockId) {
-    const auto* primitive = static_cast<const TZkPrimitive*>(block);
+void TZlpTextWriter::WriteBlock(std::uint32_t record, std::uint32_t pageId, std::uint32_t blockId) {
+    const auto& r = m_source.m_blocks[record];
+    const auto* primitive = static_cast<const TZkPrimitive*>(r.Block);
     // Every line of the block is built in one buffer that keeps its room from line to line.
     std::string& line = m_line;
     line.clear();
@@ -254,15 +280,17 @@ void TZlpTextWriter::WriteBlock(const TZkBlock* block, std::uint32_t pageId, std
         AppendText(line, skill->SkillText);
         Line();
     }
-    for (int i = 0; i < primitive->Parameters.Count(); ++i) {
-        const TZkParameter* parameter = primitive->Parameters.GetParameter(i);
-        StartSocketLine(line, "PAR \t", parameter->Socket(), TypeField(parameter->Socket().DataType));
-        AppendText(line, m_source.FindParamName(parameter));
+    // The parameters' and then the pins' records, in list order (numbering made them so).
+    const std::uint32_t pins = r.First + r.Parameters;
+    for (std::uint32_t e = r.First; e < pins; ++e) {
+        const TZkSocket& s = *m_source.m_entrySockets[e];
+        StartSocketLine(line, "PAR \t", s, TypeField(s.DataType));
+        const std::uint32_t name = m_source.EntryAt(e).NameIndex;
+        if (name != TPreCompiler::kNoLinks) AppendText(line, m_source.m_parameterNames[name]);
         Line();
     }
-    const TZkConnectionList& pins = primitive->Pins;
-    for (int i = 0; i < pins.Count(); ++i) {
-        const TZkSocket& s = pins.Get(i)->Socket();
+    for (std::uint32_t e = pins; e < pins + r.Pins; ++e) {
+        const TZkSocket& s = *m_source.m_entrySockets[e];
         StartSocketLine(line, "CON \t", s, TypeField(s.DataType));
         Line();
     }

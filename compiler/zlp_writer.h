@@ -42,10 +42,15 @@ private:
     // Hands m_line to the sink.
     void Line();
     void Line(const QString& text);
-    // Page and block identities: 0 writes "--------".
-    void WriteChildren(const TZkSourceObject* container, int level, std::uint32_t pageId);
-    void WriteMacro(const TZkBlock* macro, int level);
-    void WriteBlock(const TZkBlock* block, std::uint32_t pageId, std::uint32_t blockId);
+    // Blocks by the number of their record in the pre-compiler's run (its blocks in page
+    // order, each container before what it holds). Page and block identities: 0 writes
+    // "--------".
+    void WriteChildren(std::uint32_t container, int level, std::uint32_t pageId);
+    void WriteMacro(std::uint32_t macro, int level);
+    void WriteBlock(std::uint32_t block, std::uint32_t pageId, std::uint32_t blockId);
+    // Asks the processor for what writing the block will read: stage 0 the block and its
+    // sockets, 1 the sockets' names.
+    void Prefetch(std::uint32_t block, int stage) const;
 
     TPreCompiler& m_source;
     QDateTime m_when;
@@ -56,6 +61,5 @@ private:
 
     std::string m_line; // the line being built (8-bit text), reused
     std::string m_typeFields[0x80];
-    TZkElementKinds m_kinds;
     bool m_ok = true;
 };

@@ -207,13 +207,20 @@ TEST_F(SharedWalks, AnOrderOnlyTheLeftOutWalkGivesIsBuiltAgain) {
     p->ConnectedTo.AddSocket(n);
     x->ConnectedTo.AddSocket(y);
     x->ConnectedTo.AddSocket(m);
+    // Parameters are named as the first building numbers the sockets: building again keeps
+    // their names (in the nodes and in the text).
+    b.Parameter(inputs, "Op", "V7", dtInteger);
+    b.Parameter(inputs, "Res", "Total", dtInteger);
 
     TPreCompiler plain;
     TPreCompilerTestAccess::ShareWalks(plain, false);
     Run(plain, {&page});
+    const QByteArray plainText = Plain();
     Run(pc, {&page});
     EXPECT_TRUE(TPreCompilerTestAccess::BuiltTwice(pc));
     EXPECT_EQ(NodeDump(pc).toStdString(), NodeDump(plain).toStdString());
+    EXPECT_EQ(Plain(), plainText);
+    EXPECT_TRUE(plainText.contains("V7") && plainText.contains("Total")) << plainText.toStdString();
     ASSERT_FALSE(pc.Nodes().empty());
     EXPECT_EQ(pc.Nodes()[0]->Members, (std::vector<TZkSocketControl*>{y, m, n, p}));
 }

@@ -44,27 +44,32 @@ TEST_F(PreCompiler, PagesJoinedOnlyByALabelShareANodeNumber) {
 // page to a block on no page of the run, holding a number that belongs to another socket, is
 // still found as itself, and a second run over the same pages gives the same numbers.
 TEST_F(PreCompiler, APinOffThePagesIsFoundAsItselfWhateverItsNodeIndex) {
-    TZkPageSource first, elsewhere;
-    PageBuilder a(first), b(elsewhere);
-    TZkPrimitive* input = a.Primitive("Entrada1", 128, {0, 0, 6, 4});
-    TZkConnection* s = a.Pin(input, "S", 6, 2, drSaida);
-    TZkPrimitive* other = a.Primitive("Saida1", 129, {20, 10, 26, 14});
-    TZkConnection* own = a.Pin(other, "S", 6, 2, drSaida);
-    TZkPrimitive* third = a.Primitive("Saida3", 129, {40, 10, 46, 14});
-    a.Wire(own, a.Pin(third, "E", 0, 2, drEntrada));
-    TZkPrimitive* stray = b.Primitive("Saida2", 129, {20, 0, 26, 4});
-    TZkConnection* e = b.Pin(stray, "E", 0, 2, drEntrada);
-    a.Wire(s, e);
-    for (std::int32_t stale : {0, 1, 2, 3}) {
-        e->Socket().NodeIndex = stale;
-        pc.Clear();
-        pc.AddSource(&first, "p1.zkg");
-        for (int run = 0; run < 2; ++run) {
-            pc.Execute();
-            EXPECT_EQ(Errors(), QStringList());
-            EXPECT_EQ(NodeOf(e), NodeOf(s)) << stale;
-            EXPECT_NE(NodeOf(own), NodeOf(s)) << stale;
-            EXPECT_GE(NodeOf(own), 0);
+    // The conduit to the pin off the pages lies on the page or off the pages too (then the
+    // walk reads its pins from the conduit itself: it has no record of the page).
+    for (const bool conduitOffThePages : {false, true}) {
+        SCOPED_TRACE(conduitOffThePages);
+        TZkPageSource first, elsewhere;
+        PageBuilder a(first), b(elsewhere);
+        TZkPrimitive* input = a.Primitive("Entrada1", 128, {0, 0, 6, 4});
+        TZkConnection* s = a.Pin(input, "S", 6, 2, drSaida);
+        TZkPrimitive* other = a.Primitive("Saida1", 129, {20, 10, 26, 14});
+        TZkConnection* own = a.Pin(other, "S", 6, 2, drSaida);
+        TZkPrimitive* third = a.Primitive("Saida3", 129, {40, 10, 46, 14});
+        a.Wire(own, a.Pin(third, "E", 0, 2, drEntrada));
+        TZkPrimitive* stray = b.Primitive("Saida2", 129, {20, 0, 26, 4});
+        TZkConnection* e = b.Pin(stray, "E", 0, 2, drEntrada);
+        (conduitOffThePages ? b : a).Wire(s, e);
+        for (std::int32_t stale : {0, 1, 2, 3}) {
+            e->Socket().NodeIndex = stale;
+            pc.Clear();
+            pc.AddSource(&first, "p1.zkg");
+            for (int run = 0; run < 2; ++run) {
+                pc.Execute();
+                EXPECT_EQ(Errors(), QStringList());
+                EXPECT_EQ(NodeOf(e), NodeOf(s)) << stale;
+                EXPECT_NE(NodeOf(own), NodeOf(s)) << stale;
+                EXPECT_GE(NodeOf(own), 0);
+            }
         }
     }
 }
