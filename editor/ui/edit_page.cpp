@@ -22,12 +22,20 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
 // The mouse must move further than this (pixels, either axis) from the press to drag.
 constexpr int kDragThreshold = 2;
+
+struct GuidHash {
+    std::size_t operator()(const TGUID& g) const {
+        const auto [a, b] = g.Words();
+        return std::hash<std::uint64_t>{}(a ^ (b * 0x9E3779B97F4A7C15ull));
+    }
+};
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
     if (button == Qt::RightButton) return TMouseButton::mbRight;
@@ -612,6 +620,54 @@ void TEditPage::RouteAroundMovedBlocks() {
 // ---------------------------------------------------------------------------------------
 // Floating insertion
 
+std::unordered_set<const TZkSourceObject*> TEditPage::PageChildren() const {
+    std::unordered_set<const TZkSourceObject*> children;
+    children.reserve(std::size_t(PageSource->Count()));
+    for (const auto& child : PageSource->Children.Items()) children.insert(child.get());
+    return children;
+}
+
+void TEditPage::MoveOntoPage(const std::unordered_set<const TZkSourceObject*>& onPage) {
+    // Taken from their containers (the clipboard page) in one pass each and added to the page
+    // at once, in selection order: the page ends in the order one add after another gives.
+    std::vector<TZkControl*> arriving;
+    std::vector<TZkSrcContainer*> from;
+    std::unordered_map<TZkSrcContainer*, std::vector<const TZkSourceObject*>> wanted;
+    for (TZkControl* c : Selection) {
+        TZkSourceObject* owner = c->Owner();
+        if (owner == PageSource.get() && onPage.contains(c)) continue;
+        auto* container = dynamic_cast<TZkSrcContainer*>(owner);
+        if (!container) throw EZkError(QStringLiteral("Erro de estrutura interna ao copiar/colar."));
+        auto& list = wanted[container];
+        if (list.empty()) from.push_back(container);
+        list.push_back(c);
+        arriving.push_back(c);
+    }
+    std::unordered_map<const TZkSourceObject*, std::unique_ptr<TZkSourceObject>> taken;
+    taken.reserve(arriving.size());
+    for (TZkSrcContainer* container : from) {
+        const auto& list = wanted[container];
+        std::vector<std::unique_ptr<TZkSourceObject>> out = container->TakeChildren(list);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (out[i]) taken.emplace(list[i], std::move(out[i]));
+    }
+    std::vector<std::unique_ptr<TZkSourceObject>> adds;
+    adds.reserve(arriving.size());
+    bool missing = false;
+    for (TZkControl* c : arriving) {
+        auto it = taken.find(c);
+        if (it == taken.end()) {
+            missing = true;
+            continue;
+        }
+        it->second->SetOwner(PageSource.get());
+        adds.push_back(std::move(it->second));
+    }
+    // What could be taken stays on the page even when something could not.
+    PageSource->Children.AddAll(std::move(adds));
+    if (missing) throw EZkError(QStringLiteral("Erro de estrutura interna ao copiar/colar."));
+}
+
 void TEditPage::EndFloatingMove(bool withUndo) {
     int count = 0;
     if (!Selection.empty()) {
@@ -629,16 +685,9 @@ void TEditPage::EndFloatingMove(bool withUndo) {
         // never collide with the objects they were copied from. This happens at the drop, not
         // when the float starts: a float let go leaves the page exactly as it was. The page
         // keeps its own identity, which an undo could not give back.
+        const std::unordered_set<const TZkSourceObject*> onPage = PageChildren();
         for (const auto& child : PageSource->Children.Items()) child->ClearGUID();
-        for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
-            TZkSourceObject* owner = c->Owner();
-            if (owner == PageSource.get() && PageSource->IndexOfChild(c) >= 0) continue;
-            auto* container = dynamic_cast<TZkSrcContainer*>(owner);
-            std::unique_ptr<TZkSourceObject> taken = container ? container->Remove(c, false) : nullptr;
-            if (!taken) throw EZkError(QStringLiteral("Erro de estrutura interna ao copiar/colar."));
-            taken->SetOwner(PageSource.get());
-            PageSource->Add(std::move(taken));
-        }
+        MoveOntoPage(onPage);
         for (TZkControl* c : std::vector<TZkControl*>(Selection)) {
             c->EndDrag();
             auto* block = dynamic_cast<TZkBlock*>(c);
@@ -762,53 +811,34 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
         }
     }
     clipboard.EnsureGUID();
-    auto isSelected = [&](const TZkSourceObject* o) {
-        return std::find(selected.begin(), selected.end(), o->GUID()) != selected.end();
+    // The copy is the whole page; what was not selected goes, each group in one pass (one by
+    // one, each removal searched the page and told every pin on it: seconds on a large page).
+    const std::unordered_set<TGUID, GuidHash> chosen(selected.begin(), selected.end());
+    auto isSelected = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
+    auto removeWhere = [&](auto&& leaves) {
+        std::vector<const TZkSourceObject*> going;
+        for (const auto& child : clipboard.Children.Items())
+            if (leaves(child.get())) going.push_back(child.get());
+        if (!going.empty()) (void)clipboard.RemoveChildren(going);
     };
-    // Conduits that were not selected go first, one at a time (a removal changes the list).
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (int i = 0; i < clipboard.Count(); ++i) {
-            TZkSourceObject* o = clipboard.GetChild(i);
-            if (dynamic_cast<TZkConduit*>(o) && !isSelected(o)) {
-                std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(o, true);
-                removed = true;
-                break;
-            }
-        }
-    }
+    // Conduits that were not selected go first.
+    removeWhere([&](const TZkSourceObject* o) { return dynamic_cast<const TZkConduit*>(o) && !isSelected(o); });
     // Selected conduits attached to an unselected element go with it.
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (int i = 0; i < clipboard.Count() && !removed; ++i) {
-            auto* block = dynamic_cast<TZkBlock*>(clipboard.GetChild(i));
-            if (!block || dynamic_cast<TZkConduit*>(block) || isSelected(block)) continue;
-            TZkConnectionList& pins = block->GetPins();
-            for (int p = 0; p < pins.Count() && !removed; ++p) {
-                TZkConnection* pin = pins.GetConnection(p);
-                for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
-                    TZkConnection* end = pin->ConnectedTo.GetConnection(j);
-                    auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
-                    if (conduit && clipboard.IndexOfChild(conduit) >= 0) {
-                        std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(conduit, true);
-                        removed = true;
-                        break;
-                    }
-                }
+    std::unordered_set<const TZkSourceObject*> attached;
+    for (const auto& child : clipboard.Children.Items()) {
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (!block || dynamic_cast<TZkConduit*>(block) || isSelected(block)) continue;
+        TZkConnectionList& pins = block->GetPins();
+        for (int p = 0; p < pins.Count(); ++p) {
+            TZkConnection* pin = pins.GetConnection(p);
+            for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
+                TZkConnection* end = pin->ConnectedTo.GetConnection(j);
+                if (auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr) attached.insert(conduit);
             }
         }
     }
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (int i = 0; i < clipboard.Count(); ++i) {
-            TZkSourceObject* o = clipboard.GetChild(i);
-            if (!dynamic_cast<TZkConduit*>(o) && !isSelected(o)) {
-                std::unique_ptr<TZkSourceObject> gone = clipboard.Remove(o, true);
-                removed = true;
-                break;
-            }
-        }
-    }
+    removeWhere([&](const TZkSourceObject* o) { return attached.contains(o); });
+    removeWhere([&](const TZkSourceObject* o) { return !dynamic_cast<const TZkConduit*>(o) && !isSelected(o); });
     clipboard.RemoveIdleHooks();
     return true;
 }
@@ -867,24 +897,31 @@ void TEditPage::EndRubberBand() {
 
 int TEditPage::DeleteSelection(bool pasteMode) {
     if (!(State & Selecting)) return 0;
-    auto ownedByPage = [this](const TZkControl* c) {
-        return c && c->Owner() == PageSource.get() && PageSource->IndexOfChild(c) >= 0;
+    // What goes is gathered first and taken off the page in one pass at the end: a search of the
+    // child list and a notice to every pin for each object made deleting or pasting many objects
+    // on a large page take seconds (each went through the whole page).
+    const std::unordered_set<const TZkSourceObject*> onPage = PageChildren();
+    std::vector<const TZkSourceObject*> going;
+    std::unordered_set<const TZkSourceObject*> goingSet;
+    std::unordered_map<const TZkControl*, std::size_t> selectedAt;
+    for (std::size_t i = 0; i < Selection.size(); ++i) selectedAt.emplace(Selection[i], i);
+    auto ownedByPage = [&](const TZkControl* c) {
+        return c && c->Owner() == PageSource.get() && onPage.contains(c) && !goingSet.contains(c);
     };
-    // Entries are emptied (nullptr) as their objects are freed.
-    auto freeEntry = [this](std::size_t i) {
-        TZkControl* c = Selection[i];
+    auto drop = [&](const TZkControl* c) {
+        if (goingSet.insert(c).second) going.push_back(c);
+    };
+    // Entries are emptied (nullptr) as their objects are marked to go.
+    auto freeEntry = [&](std::size_t i) {
+        drop(Selection[i]);
         Selection[i] = nullptr;
-        std::erase(Highlights, c);
-        std::unique_ptr<TZkSourceObject> gone = PageSource->Remove(c, true);
     };
     auto freeConduit = [&](TZkConduit* conduit) {
-        auto it = std::find(Selection.begin(), Selection.end(), conduit);
-        if (it != Selection.end()) {
-            freeEntry(std::size_t(it - Selection.begin()));
-        } else {
-            std::erase(Highlights, conduit);
-            std::unique_ptr<TZkSourceObject> gone = PageSource->Remove(conduit, true);
-        }
+        auto it = selectedAt.find(conduit);
+        if (it != selectedAt.end() && Selection[it->second] == conduit)
+            freeEntry(it->second);
+        else
+            drop(conduit);
     };
 
     if (!pasteMode)
@@ -898,19 +935,10 @@ int TEditPage::DeleteSelection(bool pasteMode) {
         TZkConnectionList& pins = block->GetPins();
         for (int p = 0; p < pins.Count(); ++p) {
             TZkConnection* pin = pins.GetConnection(p);
-            // The scan of a pin restarts after each removal; a conduit not on this page (none
-            // should be) ends it instead of looping.
-            for (bool removed = true; pin && removed;) {
-                removed = false;
-                for (int j = 0; j < pin->ConnectedTo.Count(); ++j) {
-                    TZkConnection* end = pin->ConnectedTo.GetConnection(j);
-                    auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
-                    if (conduit && ownedByPage(conduit)) {
-                        freeConduit(conduit);
-                        removed = true;
-                        break;
-                    }
-                }
+            for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
+                TZkConnection* end = pin->ConnectedTo.GetConnection(j);
+                auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
+                if (conduit && ownedByPage(conduit)) freeConduit(conduit);
             }
         }
     }
@@ -923,6 +951,8 @@ int TEditPage::DeleteSelection(bool pasteMode) {
         freeEntry(i);
         ++count;
     }
+    std::erase_if(Highlights, [&](const TZkControl* c) { return goingSet.contains(c); });
+    if (!going.empty()) (void)PageSource->RemoveChildren(going);
 
     if (pasteMode) {
         std::erase(Selection, nullptr);

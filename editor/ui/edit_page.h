@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TZkConduit;
@@ -199,6 +200,10 @@ private:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
     void EndFloatingMove(bool withUndo);
+    // The page's children as a set, for membership checks over many objects.
+    std::unordered_set<const TZkSourceObject*> PageChildren() const;
+    // The selected objects held by other containers move onto the page (the drop of a paste).
+    void MoveOntoPage(const std::unordered_set<const TZkSourceObject*>& onPage);
     void ConduitRelease(TMouseButton button, TShiftState shift, int x, int y);
     void KeyEscape();
     void KeyDelete();

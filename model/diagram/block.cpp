@@ -137,6 +137,13 @@ void TZkBlock::RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, 
     for (int i = 0; i < Parameters.Count(); ++i) Parameters.Get(i)->RemoveReferences(root, target, keepLinks);
 }
 
+void TZkBlock::RemoveReferencesToAll(const TLeaving& gone) {
+    for (const TZkConnectionList* list : {&Pins, &InnerPins}) {
+        for (int i = 0; i < list->Count(); ++i) list->Get(i)->RemoveReferencesToAll(gone);
+    }
+    for (int i = 0; i < Parameters.Count(); ++i) Parameters.Get(i)->RemoveReferencesToAll(gone);
+}
+
 void TZkBlock::SelectAt(TMouseButton button, TShiftState shift, int y, int x) {
     if (!TZkControl::PointInside(x, y)) return;
     TZkControl* hit = nullptr;

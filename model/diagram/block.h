@@ -72,6 +72,7 @@ public:
     // Own GUID, then every parameter, pin and inner pin.
     void ClearGUID() override;
     void RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) override;
+    void RemoveReferencesToAll(const TLeaving& gone) override;
 
     void SelectAt(TMouseButton button, TShiftState shift, int y, int x) override;
     void Paint() override;

@@ -111,6 +111,8 @@ void TZkSocketControl::RemoveReferences(TZkSourceObject* root, TZkSourceObject* 
     m_socket.RemoveReferences(root, target, keepLinks);
 }
 
+void TZkSocketControl::RemoveReferencesToAll(const TLeaving& gone) { m_socket.RemoveReferencesToAll(gone); }
+
 void TZkSocketControl::SetNodeIndex(TZkControl*, std::int32_t index) { m_socket.NodeIndex = index; }
 
 // ---------------------------------------------------------------------------------------
@@ -197,6 +199,11 @@ void TZkConnectedToList::RemoveTarget(TZkSourceObject* control) {
     removeAll(control);
 }
 
+void TZkConnectedToList::RemoveTargets(const TZkComponent::TLeaving& gone) {
+    for (int i = Count() - 1; i >= 0; --i)
+        if (const TZkSourceObject* entry = GetItem(i); entry && gone.contains(entry)) Delete(i);
+}
+
 bool TZkConnectedToList::AcceptsTarget(const TZkSourceObject& target) const { return target.IsSocketControl(); }
 
 // ---------------------------------------------------------------------------------------
@@ -221,6 +228,11 @@ void TZkConnection::LoadFromStream(TZkSourceStream& stream) {
 void TZkConnection::RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) {
     TZkSocketControl::RemoveReferences(root, target, keepLinks);
     if (!keepLinks && dynamic_cast<TZkControl*>(target)) ConnectedTo.RemoveTarget(target);
+}
+
+void TZkConnection::RemoveReferencesToAll(const TLeaving& gone) {
+    TZkSocketControl::RemoveReferencesToAll(gone);
+    ConnectedTo.RemoveTargets(gone);
 }
 
 void TZkConnection::SetNodeIndex(TZkControl* pin, std::int32_t index) {

@@ -85,6 +85,7 @@ public:
     // Own GUID cleared; the socket takes a new one.
     void ClearGUID() override;
     void RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) override;
+    void RemoveReferencesToAll(const TLeaving& gone) override;
     // The socket's NodeIndex := Index (Pin: who numbers; pins pass the number on).
     virtual void SetNodeIndex(TZkControl* pin, std::int32_t index);
 
@@ -142,6 +143,8 @@ public:
     void AddTarget(TZkSourceObject* control);
     // Nil: nothing. A block first loses every one of its pins from the list; then Control.
     void RemoveTarget(TZkSourceObject* control);
+    // Every entry that is in Gone.
+    void RemoveTargets(const TZkComponent::TLeaving& gone);
 
 protected:
     // Loaded placeholders are replaced only by socket controls.
@@ -160,6 +163,7 @@ public:
     void SaveToStream(TZkSourceStream& stream) override;
     void LoadFromStream(TZkSourceStream& stream) override;
     void RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) override;
+    void RemoveReferencesToAll(const TLeaving& gone) override;
     void SetNodeIndex(TZkControl* pin, std::int32_t index) override;
 
     // Some entry of ConnectedTo is a pin owned by Owner.

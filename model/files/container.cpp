@@ -44,6 +44,14 @@ std::unique_ptr<TZkSourceObject> TZkSrcContainer::Remove(TZkSourceObject* child,
     return removed;
 }
 
+std::vector<std::unique_ptr<TZkSourceObject>>
+TZkSrcContainer::TakeChildren(const std::vector<const TZkSourceObject*>& children) {
+    std::vector<std::unique_ptr<TZkSourceObject>> taken = Children.TakeAll(children);
+    if (m_borrowsChildren)
+        for (auto& child : taken) (void)child.release(); // owned elsewhere
+    return taken;
+}
+
 void TZkSrcContainer::Clear() {
     ReleaseBorrowed();
     SelectedChild = nullptr;
@@ -173,6 +181,29 @@ void TZkSrcContainer::RemoveReferences(TZkSourceObject* root, TZkSourceObject* t
     TZkBlock::RemoveReferences(root, target, keepLinks);
     for (const auto& child : Children.Items())
         if (auto* component = dynamic_cast<TZkComponent*>(child.get())) component->RemoveReferences(root, target, keepLinks);
+}
+
+void TZkSrcContainer::RemoveReferencesToAll(const TLeaving& gone) {
+    TZkBlock::RemoveReferencesToAll(gone);
+    for (const auto& child : Children.Items())
+        if (auto* component = dynamic_cast<TZkComponent*>(child.get())) component->RemoveReferencesToAll(gone);
+}
+
+std::vector<std::unique_ptr<TZkSourceObject>>
+TZkSrcContainer::RemoveChildren(const std::vector<const TZkSourceObject*>& children) {
+    // What a pin's RemoveReferences drops for one leaving element: the element and the pins of
+    // its pin list (elements only: other objects are no pin's target).
+    TLeaving gone;
+    for (const TZkSourceObject* child : children) {
+        if (!dynamic_cast<const TZkControl*>(child)) continue;
+        gone.insert(child);
+        if (auto* block = dynamic_cast<const TZkBlock*>(child)) {
+            const TZkConnectionList& pins = block->GetPins();
+            for (int i = 0; i < pins.Count(); ++i) gone.insert(pins.GetItem(i));
+        }
+    }
+    RemoveReferencesToAll(gone);
+    return TakeChildren(children);
 }
 
 namespace {

@@ -51,6 +51,14 @@ public:
     // the container only borrows its children). With Notify every element of the tree first
     // drops its references to the child (RemoveReferences, KeepLinks false).
     [[nodiscard]] std::unique_ptr<TZkSourceObject> Remove(TZkSourceObject* child, bool notify);
+    // Takes the children out without freeing them or notifying anyone and hands them back in
+    // the order given (null for one not here; all null when the container only borrows them).
+    // Remove with Notify for many children at once, in one pass over the tree; handed back in
+    // the order given (see TakeChildren).
+    [[nodiscard]] std::vector<std::unique_ptr<TZkSourceObject>>
+    RemoveChildren(const std::vector<const TZkSourceObject*>& children);
+    [[nodiscard]] std::vector<std::unique_ptr<TZkSourceObject>>
+    TakeChildren(const std::vector<const TZkSourceObject*>& children);
     // Frees every child (a borrowing container only lets them go).
     void Clear();
     // Empties the child list and hands the children back.
@@ -93,6 +101,7 @@ public:
     bool ResolveReference(const TGUIDReference& reference, TZkSourceObject& target) override;
     // The block's, then every child's.
     void RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks) override;
+    void RemoveReferencesToAll(const TLeaving& gone) override;
 
     // Children paint from the last to the first (text boxes at the bottom, hooks on top) and
     // are hit-tested from the first to the last, so the element on top is found first.

@@ -59,6 +59,8 @@ bool TZkSourceObject::ResolveReference(const TGUIDReference&, TZkSourceObject&) 
 
 void TZkComponent::RemoveReferences(TZkSourceObject*, TZkSourceObject*, bool) {}
 
+void TZkComponent::RemoveReferencesToAll(const TLeaving&) {}
+
 void TZkReference::Set(TZkSourceObject* object) {
     m_bits = reinterpret_cast<std::uintptr_t>(object);
     m_pendingGuid = TGUID{};

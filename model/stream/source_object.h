@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 class TZkSourceStream;
@@ -149,6 +150,11 @@ public:
     // Target is leaving the diagram rooted at Root: overrides pass it on to everything they
     // own, and pins drop Target from their connected-to lists unless KeepLinks. Base: nothing.
     virtual void RemoveReferences(TZkSourceObject* root, TZkSourceObject* target, bool keepLinks);
+    // Many elements leave at once: what RemoveReferences (KeepLinks false) does for each of
+    // them, in one pass over the tree. Gone holds the leaving elements and the pins of their
+    // pin lists. Base: nothing.
+    using TLeaving = std::unordered_set<const TZkSourceObject*>;
+    virtual void RemoveReferencesToAll(const TLeaving& gone);
 };
 
 // One reference held by an object (a skin's socket, an entry of a connected-to list): empty,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 // Room made at once for the items a count announces: a damaged count (bounded only by the
@@ -50,6 +51,20 @@ std::unique_ptr<TZkSourceObject> TZkList::Delete(int index) {
     std::unique_ptr<TZkSourceObject> item = std::move(m_items[std::size_t(index)]);
     m_items.erase(m_items.begin() + index);
     return item;
+}
+
+std::vector<std::unique_ptr<TZkSourceObject>> TZkList::TakeAll(const std::vector<const TZkSourceObject*>& wanted) {
+    std::unordered_map<const TZkSourceObject*, std::size_t> place;
+    place.reserve(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) place.emplace(wanted[i], i);
+    std::vector<std::unique_ptr<TZkSourceObject>> taken(wanted.size());
+    std::erase_if(m_items, [&](std::unique_ptr<TZkSourceObject>& item) {
+        const auto it = place.find(item.get());
+        if (it == place.end()) return false;
+        taken[it->second] = std::move(item);
+        return true;
+    });
+    return taken;
 }
 
 void TZkList::Clear() {

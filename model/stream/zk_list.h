@@ -44,6 +44,10 @@ public:
     [[nodiscard]] virtual std::unique_ptr<TZkSourceObject> Remove(const TZkSourceObject* item);
     // Takes the item at Index out and hands it back; nullptr outside 0..Count-1.
     [[nodiscard]] std::unique_ptr<TZkSourceObject> Delete(int index);
+    // Takes every wanted item out in one pass and hands them back in the order asked for (null
+    // for one not in the list); the rest keep their order. Many removals one by one would each
+    // search and close up the list.
+    [[nodiscard]] std::vector<std::unique_ptr<TZkSourceObject>> TakeAll(const std::vector<const TZkSourceObject*>& wanted);
     // Frees every item, first to last, and empties the list.
     virtual void Clear();
     // Empties the list and hands every item back, in order.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace pagefix;
@@ -33,6 +35,84 @@ TEST(Container, RemoveWithNotifyDropsEveryLinkToTheChild) {
     std::unique_ptr<TZkSourceObject> kept = page.Remove(c, false);
     EXPECT_EQ(PinOf(a, 1)->ConnectedTo.GetConnection(0), PinOf(c, 0));
     EXPECT_EQ(page.Remove(c, false), nullptr);
+}
+
+// Four blocks, two direct conduits and a hook joining three pins; the children by name.
+struct WiredPage {
+    TZkPageSource page;
+    PageBuilder b{page};
+    std::map<QString, TZkSourceObject*> named;
+    WiredPage() {
+        auto addBlock = [&](const QString& name, int x) {
+            TZkBlock* block = b.Block(name, {x, 0, x + 6, 4});
+            b.Pin(block, QStringLiteral("E"), 0, 2, TZkDirection(0));
+            b.Pin(block, QStringLiteral("S"), 6, 2, TZkDirection(1));
+            named[name] = block;
+            return block;
+        };
+        TZkBlock* a = addBlock(QStringLiteral("A"), 0);
+        TZkBlock* bb = addBlock(QStringLiteral("B"), 20);
+        TZkBlock* c = addBlock(QStringLiteral("C"), 40);
+        TZkBlock* d = addBlock(QStringLiteral("D"), 60);
+        named[QStringLiteral("AB")] = b.Wire(PinOf(a, 1), PinOf(bb, 0));
+        named[QStringLiteral("AC")] = b.Wire(PinOf(a, 1), PinOf(c, 0), {{30, 10}});
+        named[QStringLiteral("hook")] = b.WireThroughHook({PinOf(bb, 1), PinOf(c, 1), PinOf(d, 0)}, {50, 20});
+    }
+    // Every pin's connected-to list as (child index, pin index) pairs: two pages built alike
+    // compare equal when their wiring is the same.
+    std::vector<std::vector<std::pair<int, int>>> Wiring() const {
+        std::vector<std::vector<std::pair<int, int>>> all;
+        for (int i = 0; i < page.Count(); ++i) {
+            auto* block = dynamic_cast<TZkBlock*>(page.GetChild(i));
+            if (!block) continue;
+            const TZkConnectionList& pins = block->GetPins();
+            for (int p = 0; p < pins.Count(); ++p) {
+                std::vector<std::pair<int, int>> ends;
+                const TZkConnection* pin = pins.GetConnection(p);
+                for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
+                    const TZkConnection* end = pin->ConnectedTo.GetConnection(j);
+                    auto* owner = end ? dynamic_cast<TZkBlock*>(end->Owner()) : nullptr;
+                    ends.emplace_back(owner ? page.IndexOfChild(owner) : -2, owner ? owner->GetPins().IndexOf(end) : -2);
+                }
+                all.push_back(std::move(ends));
+            }
+        }
+        return all;
+    }
+};
+
+// Removing many children at once leaves the page wired exactly as removing them one by one
+// with Notify does, and hands them back in the order asked for.
+TEST(Container, RemoveChildrenLeavesThePageAsRemovingOneByOne) {
+    const std::vector<std::vector<QString>> cases = {
+        {QStringLiteral("B")},
+        {QStringLiteral("AC")},
+        {QStringLiteral("A"), QStringLiteral("hook")},
+        {QStringLiteral("AB"), QStringLiteral("AC")},
+        {QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("AC"), QStringLiteral("hook")},
+        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
+    };
+    for (const auto& names : cases) {
+        SCOPED_TRACE(names.front().toStdString() + " and " + std::to_string(names.size() - 1) + " more");
+        WiredPage batch, single;
+        std::vector<const TZkSourceObject*> wanted;
+        for (const QString& name : names) wanted.push_back(batch.named.at(name));
+        const std::vector<std::unique_ptr<TZkSourceObject>> taken = batch.page.RemoveChildren(wanted);
+        ASSERT_EQ(taken.size(), wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_EQ(taken[i].get(), wanted[i]);
+        for (const QString& name : names)
+            std::unique_ptr<TZkSourceObject> gone = single.page.Remove(single.named.at(name), true);
+        EXPECT_EQ(batch.page.Count(), single.page.Count());
+        EXPECT_EQ(batch.Wiring(), single.Wiring());
+    }
+    // What is not a child comes back null and changes nothing.
+    WiredPage page;
+    TZkBlock stranger;
+    const auto before = page.Wiring();
+    const auto taken = page.page.RemoveChildren({&stranger});
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0], nullptr);
+    EXPECT_EQ(page.Wiring(), before);
 }
 
 TEST(Container, LookupsAndTheHiddenInsideOfAMacro) {
