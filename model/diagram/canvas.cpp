@@ -200,7 +200,7 @@ public:
         }
         const QImage& picture = it->second;
         if (picture.isNull()) return false;
-        painter.drawImage(box.topLeft(), picture);
+        if (!CopyInto(painter, box.topLeft(), picture)) painter.drawImage(box.topLeft(), picture);
         return true;
     }
 
@@ -223,6 +223,35 @@ private:
             return false;
         return brush.style() == Qt::NoBrush ||
                (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity());
+    }
+
+    // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
+    // place and leaves the rest: on an unclipped raster picture of 32-bit pixels that no other
+    // QImage shares, they are copied straight in, without the engine's work for an image.
+    static bool CopyInto(QPainter& painter, QPoint at, const QImage& picture) {
+        QPaintDevice* device = painter.device();
+        const QPaintEngine* engine = painter.paintEngine();
+        if (!device || !engine || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image ||
+            painter.hasClipping())
+            return false;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+             format != QImage::Format_ARGB32_Premultiplied) ||
+            !image->isDetached() || picture.format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        const QPoint origin = at + QPoint(int(painter.transform().dx()), int(painter.transform().dy()));
+        const QRect target = QRect(origin, picture.size()).intersected(image->rect());
+        if (target.isEmpty()) return true;
+        uchar* bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        for (int y = target.top(); y <= target.bottom(); ++y) {
+            auto* to = reinterpret_cast<QRgb*>(bits + y * stride);
+            const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y - origin.y()));
+            for (int x = target.left(); x <= target.right(); ++x)
+                if (const QRgb pixel = from[x - origin.x()]; qAlpha(pixel) != 0) to[x] = pixel;
+        }
+        return true;
     }
 
     template <class Draw>
