@@ -14,6 +14,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -198,14 +199,24 @@ public:
             if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
             it = m_pictures.emplace(key, Made(box.size(), pen, brush, draw)).first;
         }
-        const QImage& picture = it->second;
-        if (picture.isNull()) return false;
-        if (!CopyInto(painter, box.topLeft(), picture)) painter.drawImage(box.topLeft(), picture);
+        const Picture& picture = it->second;
+        if (picture.Image.isNull()) return false;
+        if (!CopyInto(painter, box.topLeft(), picture)) painter.drawImage(box.topLeft(), picture.Image);
         return true;
     }
 
 private:
     static constexpr qint64 kMaxArea = 4096;
+    // A row of opaque pixels of a picture.
+    struct Run {
+        int Y;
+        int X;
+        int Length;
+    };
+    struct Picture {
+        QImage Image; // null where the shape cannot be copied
+        std::vector<Run> Runs;
+    };
     static constexpr std::size_t kMaxPictures = 1024;
 
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
@@ -227,8 +238,9 @@ private:
 
     // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
     // place and leaves the rest: on an unclipped raster picture of 32-bit pixels that no other
-    // QImage shares, they are copied straight in, without the engine's work for an image.
-    static bool CopyInto(QPainter& painter, QPoint at, const QImage& picture) {
+    // QImage shares, its runs of opaque pixels are copied straight in, without the engine's
+    // work for an image.
+    static bool CopyInto(QPainter& painter, QPoint at, const Picture& picture) {
         QPaintDevice* device = painter.device();
         const QPaintEngine* engine = painter.paintEngine();
         if (!device || !engine || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image ||
@@ -238,24 +250,26 @@ private:
         const QImage::Format format = image->format();
         if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
              format != QImage::Format_ARGB32_Premultiplied) ||
-            !image->isDetached() || picture.format() != QImage::Format_ARGB32_Premultiplied)
+            !image->isDetached())
             return false;
         const QPoint origin = at + QPoint(int(painter.transform().dx()), int(painter.transform().dy()));
-        const QRect target = QRect(origin, picture.size()).intersected(image->rect());
+        const QRect target = QRect(origin, picture.Image.size()).intersected(image->rect());
         if (target.isEmpty()) return true;
         uchar* bits = image->bits();
         const qsizetype stride = image->bytesPerLine();
-        for (int y = target.top(); y <= target.bottom(); ++y) {
-            auto* to = reinterpret_cast<QRgb*>(bits + y * stride);
-            const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y - origin.y()));
-            for (int x = target.left(); x <= target.right(); ++x)
-                if (const QRgb pixel = from[x - origin.x()]; qAlpha(pixel) != 0) to[x] = pixel;
+        for (const Run& run : picture.Runs) {
+            const int y = origin.y() + run.Y;
+            const int from = std::max(origin.x() + run.X, target.left());
+            const int to = std::min(origin.x() + run.X + run.Length - 1, target.right());
+            if (y < target.top() || y > target.bottom() || from > to) continue;
+            const auto* source = reinterpret_cast<const QRgb*>(picture.Image.constScanLine(run.Y)) + (from - origin.x());
+            std::memcpy(bits + y * stride + qsizetype(from) * 4, source, std::size_t(to - from + 1) * 4);
         }
         return true;
     }
 
     template <class Draw>
-    static QImage Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
+    static Picture Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
         QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull()) return {};
         picture.fill(Qt::transparent);
@@ -266,15 +280,22 @@ private:
             p.setBrush(brush);
             draw(p);
         }
+        std::vector<Run> runs;
         for (int y = 0; y < picture.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
+            for (int x = 0; x < picture.width(); ++x) {
                 if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255) return {};
+                if (qAlpha(line[x]) == 0) continue;
+                if (!runs.empty() && runs.back().Y == y && runs.back().X + runs.back().Length == x)
+                    ++runs.back().Length;
+                else
+                    runs.push_back({y, x, 1});
+            }
         }
-        return picture;
+        return {picture, std::move(runs)};
     }
 
-    std::unordered_map<Key, QImage, KeyHash> m_pictures;
+    std::unordered_map<Key, Picture, KeyHash> m_pictures;
 };
 
 ShapePictures& Pictures() {
