@@ -160,6 +160,21 @@ MadeTools& Tools() {
     return tools;
 }
 
+// The picture Painter draws on, where pixels may be written into it directly beside the
+// painter: an unclipped raster QImage of 32-bit pixels that no other QImage shares.
+QImage* WritablePicture(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!device || !engine || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image ||
+        painter.hasClipping())
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    return image->isDetached() ? image : nullptr;
+}
+
 // Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
 // without anti-aliasing in opaque colours leaves every pixel it touches in exactly the pen's
 // or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
@@ -241,17 +256,8 @@ private:
     // QImage shares, its runs of opaque pixels are copied straight in, without the engine's
     // work for an image.
     static bool CopyInto(QPainter& painter, QPoint at, const Picture& picture) {
-        QPaintDevice* device = painter.device();
-        const QPaintEngine* engine = painter.paintEngine();
-        if (!device || !engine || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image ||
-            painter.hasClipping())
-            return false;
-        auto* image = static_cast<QImage*>(device);
-        const QImage::Format format = image->format();
-        if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-             format != QImage::Format_ARGB32_Premultiplied) ||
-            !image->isDetached())
-            return false;
+        QImage* image = WritablePicture(painter);
+        if (!image) return false;
         const QPoint origin = at + QPoint(int(painter.transform().dx()), int(painter.transform().dy()));
         const QRect target = QRect(origin, picture.Image.size()).intersected(image->rect());
         if (target.isEmpty()) return true;
@@ -558,6 +564,8 @@ public:
         std::vector<std::uint8_t> Ink;
         QPainter::RenderHints Hints;
         int Margin = 0;
+        // The pixels the clip lets through, relative to the area (null when not a rectangle).
+        std::optional<QRect> ClipPixels;
     };
     const LaidText& LaidOut(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
         const Font& f = Get(font);
@@ -638,6 +646,68 @@ public:
         laid.Ink = std::move(ink);
         laid.Hints = painter.renderHints();
         laid.Margin = margin;
+        // The clip found as the pixels a fill of the whole probe leaves through it.
+        const QRectF room = clipArea.adjusted(-4, -4, 4, 4);
+        const QPoint origin(-int(std::floor(room.left())), -int(std::floor(room.top())));
+        const QSize size(int(std::ceil(room.width())) + 2, int(std::ceil(room.height())) + 2);
+        const QRectF clip(QRect(origin, area));
+        const QImage filled = Probe(size, painter.renderHints(), font, &clip,
+                                    [&](QPainter& p) { p.fillRect(QRect(QPoint(0, 0), size), Qt::black); });
+        QRect through;
+        for (int y = 0; y < filled.height(); ++y)
+            for (int x = 0; x < filled.width(); ++x)
+                if (filled.pixel(x, y) != 0) through |= QRect(x, y, 1, 1);
+        bool whole = true;
+        for (int y = through.top(); whole && y <= through.bottom(); ++y)
+            for (int x = through.left(); whole && x <= through.right(); ++x) whole = filled.pixel(x, y) != 0;
+        if (whole) laid.ClipPixels = through.translated(-origin);
+    }
+
+    // A picture in Format that a line reaching across its clip is drawn on, over a copy of
+    // what lies under the clip, so that only the pixels inside the clip are copied back: the
+    // same pixels as with the clip set, without the clip's cost. Kept between uses.
+    QImage& Scratch(QImage::Format format) {
+        if (m_scratch.format() != format) m_scratch = QImage(kScratchSize, format);
+        return m_scratch;
+    }
+    static constexpr QSize kScratchSize{256, 128};
+
+    // Draws a line of a clipped text that reaches across its clip through the scratch picture;
+    // false when that cannot be done on Painter.
+    bool DrawThroughScratch(QPainter& painter, const QTextLine& line, QPointF at, const QRect& area, const LaidText& laid) {
+        QImage* image = WritablePicture(painter);
+        if (!image) return false;
+        const QImage::Format format = image->format();
+        const QRect inside = laid.ClipPixels->translated(area.topLeft()).intersected(image->rect());
+        if (inside.isEmpty()) return true; // nothing gets through
+        // The scratch picture lies so that the line and the clip are at least the margin inside it.
+        const QPointF start = at + line.position();
+        const QPoint shift(std::min(inside.left(), int(std::floor(start.x()))) - laid.Margin,
+                           std::min(inside.top(), int(std::floor(start.y()))) - laid.Margin);
+        QImage& scratch = Scratch(format);
+        if (inside.right() - shift.x() >= scratch.width() || inside.bottom() - shift.y() >= scratch.height()) return false;
+        const qsizetype bytes = qsizetype(inside.width()) * 4;
+        const qsizetype stride = image->bytesPerLine();
+        const qsizetype scratchStride = scratch.bytesPerLine();
+        uchar* const scratchBits = scratch.bits();
+        const uchar* const bits = image->constBits();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(scratchBits + (y - shift.y()) * scratchStride + qsizetype(inside.left() - shift.x()) * 4,
+                        bits + y * stride + qsizetype(inside.left()) * 4, std::size_t(bytes));
+        {
+            QPainter p(&scratch);
+            p.setRenderHints(p.renderHints(), false);
+            p.setRenderHints(painter.renderHints(), true);
+            p.setFont(painter.font());
+            p.setPen(painter.pen());
+            line.draw(&p, at - QPointF(shift));
+        }
+        uchar* const target = image->bits();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(target + y * stride + qsizetype(inside.left()) * 4,
+                        scratchBits + (y - shift.y()) * scratchStride + qsizetype(inside.left() - shift.x()) * 4,
+                        std::size_t(bytes));
+        return true;
     }
 
     // Sets Font on the painter unless it was the last font set on it since the binding.
@@ -703,6 +773,7 @@ private:
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, LaidText> m_laid;
     QHash<Key, bool> m_blank;
+    QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -980,6 +1051,10 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
             const std::uint8_t ink = probed ? laid.Ink[std::size_t(i)] : std::uint8_t(TextCache::LaidText::kAcross);
             if (ink == TextCache::LaidText::kNothing) continue;
             const bool clip = laid.Clip && ink == TextCache::LaidText::kAcross;
+            const QPointF at(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y);
+            if (clip && probed && laid.ClipPixels &&
+                texts.DrawThroughScratch(*m_painter, laid.Layout->lineAt(i), at, area, laid))
+                continue;
             if (clip != clipped) {
                 if (clip) {
                     m_painter->save();
@@ -989,7 +1064,7 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
                 }
                 clipped = clip;
             }
-            laid.Layout->lineAt(i).draw(m_painter, QPointF(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y));
+            laid.Layout->lineAt(i).draw(m_painter, at);
         }
         if (clipped) m_painter->restore();
         return size.height();
