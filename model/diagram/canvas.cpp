@@ -146,6 +146,16 @@ struct MadeTools {
         }
         return Pen;
     }
+    // The pen text is drawn with: QPainter::setPen(colour) makes the same pen anew each time.
+    QRgb TextKey = 0;
+    QPen Text = QPen(QColor(Qt::black));
+    const QPen& TextPenOf(const QColor& color) {
+        if (color.rgba() != TextKey || Text.color() != color) {
+            TextKey = color.rgba();
+            Text = QPen(color);
+        }
+        return Text;
+    }
     const QBrush& BrushOf(const TZkBrush& brush) {
         if (!(brush == BrushKey)) {
             BrushKey = brush;
@@ -988,7 +998,7 @@ void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return;
     texts.SetFont(*m_painter, Font);
-    m_painter->setPen(color);
+    m_painter->setPen(Tools().TextPenOf(color));
     if (PlainLine(text, dtNoPrefix)) {
         const TextCache::Laid& laid = texts.Static(Font, text);
         const QPointF at(x, y + laid.Shift);
@@ -1019,7 +1029,7 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     }
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return size.height();
-    m_painter->setPen(color);
+    m_painter->setPen(Tools().TextPenOf(color));
     // A plain line of text is laid out once and drawn where drawText would put it.
     if (PlainLine(text, flags)) {
         if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
