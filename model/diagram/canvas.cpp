@@ -677,7 +677,10 @@ public:
     // what lies under the clip, so that only the pixels inside the clip are copied back: the
     // same pixels as with the clip set, without the clip's cost. Kept between uses.
     QImage& Scratch(QImage::Format format) {
-        if (m_scratch.format() != format) m_scratch = QImage(kScratchSize, format);
+        if (m_scratch.format() != format) {
+            m_scratch = QImage(kScratchSize, format);
+            m_scratch.fill(0);
+        }
         return m_scratch;
     }
     static constexpr QSize kScratchSize{256, 128};
