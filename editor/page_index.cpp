@@ -54,6 +54,8 @@ bool TPageIndex::ExtentOf(const Entry& entry, TPoint pageOrigin, TRect& extent) 
 
 void TPageIndex::Clear() {
     m_entries.clear();
+    m_objects.clear();
+    m_synced = false;
     m_cells.clear();
     m_unplaced.clear();
     m_marks.clear();
@@ -64,11 +66,12 @@ void TPageIndex::Rebuild(const TZkSrcContainer& page) {
     ++m_rebuilds;
     const auto& items = page.Children.Items();
     m_entries.resize(items.size());
+    m_objects.resize(items.size());
     m_marks.assign((items.size() + 63) / 64, 0);
     const TPoint origin = page.Origin();
     for (std::size_t i = 0; i < items.size(); ++i) {
         Entry& e = m_entries[i];
-        e.Object = items[i].get();
+        e.Object = m_objects[i] = items[i].get();
         e.Control = ZkAsControl(items[i].get());
         e.Conduit = dynamic_cast<const TZkConduit*>(e.Control) != nullptr;
         e.Placed = ExtentOf(e, origin, e.Extent);
@@ -110,17 +113,23 @@ void TPageIndex::Unfile(int position) {
 }
 
 void TPageIndex::Sync(const TZkSrcContainer& page) {
+    // Read before the page, so that a change made while this Sync runs is seen by the next.
+    const std::uint64_t generation = ZkGeometryGeneration();
+    const TPoint origin = page.Origin();
     const auto& items = page.Children.Items();
-    if (items.size() != m_entries.size()) {
+    bool same = m_synced && items.size() == m_objects.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i].get() == m_objects[i];
+    if (!same) {
         Rebuild(page);
+        m_synced = true;
+        m_generation = generation;
+        m_origin = origin;
         return;
     }
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].get() != m_entries[i].Object) {
-            Rebuild(page);
-            return;
-        }
-    const TPoint origin = page.Origin();
+    if (generation == m_generation && origin == m_origin) return;
+    m_generation = generation;
+    m_origin = origin;
+    ++m_rescans;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& e = m_entries[i];
         TRect extent;

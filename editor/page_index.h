@@ -10,10 +10,11 @@
 //
 // Sync brings the index up to the page as it is now, whatever changed it (the editor, an
 // element moving its conduits, an undo, a property dialog): a changed child list (an element
-// added, removed or put elsewhere in the order) is filed again whole; otherwise each child's
-// extent is compared with the one it was filed under, and a child that moved or changed size
-// is filed again where it now lies. The comparison reads a few numbers per child and draws
-// nothing, so it stays far below the cost of painting even a small part of a large page.
+// added, removed or put elsewhere in the order) is filed again whole; otherwise, unless no
+// control anywhere changed its geometry since the last Sync (ZkGeometryGeneration, model/diagram/
+// control.h), each child's extent is compared with the one it was filed under, and a child
+// that moved or changed size is filed again where it now lies. So a paint of a page nobody
+// changed reads the child list only, not every child.
 
 #include "model/base/geometry.h"
 
@@ -43,6 +44,8 @@ public:
     int Count() const { return int(m_entries.size()); }
     std::int64_t Refiled() const { return m_refiled; }
     std::int64_t Rebuilds() const { return m_rebuilds; }
+    // Syncs that compared every child's extent.
+    std::int64_t Rescans() const { return m_rescans; }
 
 private:
     struct Entry {
@@ -65,10 +68,17 @@ private:
     void Unfile(int position);
 
     std::vector<Entry> m_entries;
+    // The children as filed, apart from the entries so that comparing the list reads little.
+    std::vector<const TZkSourceObject*> m_objects;
+    // ZkGeometryGeneration and the page's origin at the last Sync.
+    std::uint64_t m_generation = 0;
+    TPoint m_origin;
+    bool m_synced = false;
     std::unordered_map<CellKey, std::vector<int>> m_cells;
     std::vector<int> m_unplaced;
     // Marks of Query, one bit per position (kept to save an allocation per query).
     mutable std::vector<std::uint64_t> m_marks;
     std::int64_t m_refiled = 0;
     std::int64_t m_rebuilds = 0;
+    std::int64_t m_rescans = 0;
 };

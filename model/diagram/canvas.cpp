@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -144,6 +146,16 @@ struct MadeTools {
         }
         return Pen;
     }
+    // The pen text is drawn with: QPainter::setPen(colour) makes the same pen anew each time.
+    QRgb TextKey = 0;
+    QPen Text = QPen(QColor(Qt::black));
+    const QPen& TextPenOf(const QColor& color) {
+        if (color.rgba() != TextKey || Text.color() != color) {
+            TextKey = color.rgba();
+            Text = QPen(color);
+        }
+        return Text;
+    }
     const QBrush& BrushOf(const TZkBrush& brush) {
         if (!(brush == BrushKey)) {
             BrushKey = brush;
@@ -156,6 +168,21 @@ struct MadeTools {
 MadeTools& Tools() {
     thread_local MadeTools tools;
     return tools;
+}
+
+// The picture Painter draws on, where pixels may be written into it directly beside the
+// painter: an unclipped raster QImage of 32-bit pixels that no other QImage shares.
+QImage* WritablePicture(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!device || !engine || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image ||
+        painter.hasClipping())
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    return image->isDetached() ? image : nullptr;
 }
 
 // Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
@@ -197,14 +224,24 @@ public:
             if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
             it = m_pictures.emplace(key, Made(box.size(), pen, brush, draw)).first;
         }
-        const QImage& picture = it->second;
-        if (picture.isNull()) return false;
-        painter.drawImage(box.topLeft(), picture);
+        const Picture& picture = it->second;
+        if (picture.Image.isNull()) return false;
+        if (!CopyInto(painter, box.topLeft(), picture)) painter.drawImage(box.topLeft(), picture.Image);
         return true;
     }
 
 private:
     static constexpr qint64 kMaxArea = 4096;
+    // A row of opaque pixels of a picture.
+    struct Run {
+        int Y;
+        int X;
+        int Length;
+    };
+    struct Picture {
+        QImage Image; // null where the shape cannot be copied
+        std::vector<Run> Runs;
+    };
     static constexpr std::size_t kMaxPictures = 1024;
 
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
@@ -224,8 +261,31 @@ private:
                (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity());
     }
 
+    // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
+    // place and leaves the rest: on an unclipped raster picture of 32-bit pixels that no other
+    // QImage shares, its runs of opaque pixels are copied straight in, without the engine's
+    // work for an image.
+    static bool CopyInto(QPainter& painter, QPoint at, const Picture& picture) {
+        QImage* image = WritablePicture(painter);
+        if (!image) return false;
+        const QPoint origin = at + QPoint(int(painter.transform().dx()), int(painter.transform().dy()));
+        const QRect target = QRect(origin, picture.Image.size()).intersected(image->rect());
+        if (target.isEmpty()) return true;
+        uchar* bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        for (const Run& run : picture.Runs) {
+            const int y = origin.y() + run.Y;
+            const int from = std::max(origin.x() + run.X, target.left());
+            const int to = std::min(origin.x() + run.X + run.Length - 1, target.right());
+            if (y < target.top() || y > target.bottom() || from > to) continue;
+            const auto* source = reinterpret_cast<const QRgb*>(picture.Image.constScanLine(run.Y)) + (from - origin.x());
+            std::memcpy(bits + y * stride + qsizetype(from) * 4, source, std::size_t(to - from + 1) * 4);
+        }
+        return true;
+    }
+
     template <class Draw>
-    static QImage Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
+    static Picture Made(QSize size, const QPen& pen, const QBrush& brush, Draw& draw) {
         QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull()) return {};
         picture.fill(Qt::transparent);
@@ -236,15 +296,22 @@ private:
             p.setBrush(brush);
             draw(p);
         }
+        std::vector<Run> runs;
         for (int y = 0; y < picture.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
+            for (int x = 0; x < picture.width(); ++x) {
                 if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255) return {};
+                if (qAlpha(line[x]) == 0) continue;
+                if (!runs.empty() && runs.back().Y == y && runs.back().X + runs.back().Length == x)
+                    ++runs.back().Length;
+                else
+                    runs.push_back({y, x, 1});
+            }
         }
-        return picture;
+        return {picture, std::move(runs)};
     }
 
-    std::unordered_map<Key, QImage, KeyHash> m_pictures;
+    std::unordered_map<Key, Picture, KeyHash> m_pictures;
 };
 
 ShapePictures& Pictures() {
@@ -295,6 +362,56 @@ QPolygon PolygonOf(std::span<const TPoint> points) {
     poly.reserve(qsizetype(points.size()));
     for (const TPoint& pt : points) poly.append(QPoint(pt.X, pt.Y));
     return poly;
+}
+
+// What a text leaves on a picture is worked out once on a small clear picture of its own (a
+// probe) and used wherever the text is drawn again: a text that leaves nothing is not drawn,
+// and a clipped line whose pixels all lie inside its clip is drawn without it (setting a clip
+// costs the raster engine work over the whole height of the picture). This holds only where
+// the glyphs fall on the same pixels as on the probe, the probe lying a whole number of pixels
+// away: a raster picture without a transform, at the probe's resolution, with the same render
+// hints, drawn in source-over at full opacity without an opaque background, and at a point
+// far enough right and down that no glyph position there is negative (the engine rounds
+// negative positions the other way).
+bool Probeable(const QPainter& painter) {
+    static const QImage kProbe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    return device && engine && engine->type() == QPaintEngine::Raster && device->devType() == QInternal::Image &&
+           painter.transform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.backgroundMode() == Qt::TransparentMode && device->logicalDpiX() == kProbe.logicalDpiX() &&
+           device->logicalDpiY() == kProbe.logicalDpiY();
+}
+
+// Room around a text on its probe, and how far from the picture's left and top edges a text
+// must be drawn for its probe to hold: more than any glyph reaches beyond its advance.
+int ProbeMargin(const QFont& font) { return 2 * std::max(1, font.pixelSize()) + 8; }
+
+// The pixels Draw leaves on a clear picture of Size, drawn with Hints and Font (and clipped
+// to Clip when one is given, as a painter without a clip sets it).
+template <class Draw>
+QImage Probe(QSize size, QPainter::RenderHints hints, const QFont& font, const QRectF* clip, Draw&& draw) {
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return picture;
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHints(p.renderHints(), false);
+    p.setRenderHints(hints, true);
+    p.setFont(font);
+    p.setPen(QColor(Qt::black));
+    if (clip) p.setClipRect(*clip, Qt::IntersectClip);
+    draw(p);
+    return picture;
+}
+
+bool Blank(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (line[x] != 0) return false;
+    }
+    return true;
 }
 
 // Angle of the ray from the centre of r through p, in the ellipse's parametric form.
@@ -391,6 +508,35 @@ public:
         return m_static.insert(key, Laid{laid, f.Metrics.ascent() - QFontMetricsF(f.Made).ascent()}).value();
     }
 
+    // Whether the text laid out by Static for Font leaves no pixel when drawn at At on Painter
+    // (false when that cannot be told).
+    bool StaticBlank(QPainter& painter, const TZkFont& font, const QString& text, QPointF at) {
+        const Font& f = Get(font);
+        const int margin = ProbeMargin(f.Made);
+        if (at.x() < margin || at.y() < margin || !Probeable(painter)) return false;
+        const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+        const QPainter::RenderHints hints = painter.renderHints();
+        const Key key{f.Id,
+                      kBlank,
+                      int(std::lround(fraction.x() * 4096)),
+                      int(std::lround(fraction.y() * 4096)),
+                      unsigned(hints.toInt()),
+                      0,
+                      text};
+        if (const auto it = m_blank.constFind(key); it != m_blank.cend()) return it.value();
+        const QStaticText laid = Static(font, text).Text;
+        const QSizeF size = laid.size();
+        bool blank = false;
+        if (size.width() < 4096 && size.height() < 4096) {
+            const QSize room(int(std::ceil(size.width())) + 2 * margin + 2, int(std::ceil(size.height())) + 2 * margin + 2);
+            blank = Blank(Probe(room, hints, f.Made, nullptr,
+                                [&](QPainter& p) { p.drawStaticText(QPointF(margin, margin) + fraction, laid); }));
+        }
+        if (m_blank.size() >= kMaxTexts) m_blank.clear();
+        m_blank.insert(key, blank);
+        return blank;
+    }
+
     // Where drawText(Area, qtFlags) puts the top-left corner of the text's single line,
     // relative to Area; nothing when the text takes more lines, starts between pixels, or the
     // area clips it.
@@ -422,6 +568,14 @@ public:
         std::vector<qreal> X; // of each line
         qreal Y = 0;
         bool Clip = false; // drawText clips the text to the area
+        // For a clipped text, what each line leaves within and beyond the clip (found on a
+        // probe drawn with Hints; empty when not probed).
+        enum : std::uint8_t { kNothing, kInside, kAcross };
+        std::vector<std::uint8_t> Ink;
+        QPainter::RenderHints Hints;
+        int Margin = 0;
+        // The pixels the clip lets through, relative to the area (null when not a rectangle).
+        std::optional<QRect> ClipPixels;
     };
     const LaidText& LaidOut(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
         const Font& f = Get(font);
@@ -470,8 +624,103 @@ public:
         for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
         const QRectF box(across(width), laid.Y, width, height);
         laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
+        if (laid.Clip && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
         laid.Layout = std::move(layout);
         return m_laid.insert(key, laid).value();
+    }
+
+    // Finds for each line of a clipped text whether it leaves nothing inside the clip, or
+    // leaves pixels inside it only, or across its edge: the line drawn on a probe without and
+    // with the clip.
+    static void ProbeLines(QPainter& painter, QTextLayout& layout, QSize area, LaidText& laid) {
+        const QFont font = painter.font();
+        const int margin = ProbeMargin(font);
+        const QRectF clipArea = QRectF(QRect(QPoint(0, 0), area)).normalized();
+        std::vector<std::uint8_t> ink;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const QPointF at(laid.X[std::size_t(i)], laid.Y);
+            const QRectF box = QRectF(at + line.position(), QSizeF(line.naturalTextWidth(), line.height()))
+                                   .united(clipArea)
+                                   .adjusted(-margin, -margin, margin, margin);
+            if (box.width() * box.height() > 1 << 20) return;
+            const QPoint origin(-int(std::floor(box.left())), -int(std::floor(box.top())));
+            const QSize size(int(std::ceil(box.width())) + 2, int(std::ceil(box.height())) + 2);
+            const QRectF clip(QRect(origin, area));
+            auto draw = [&](QPainter& p) { line.draw(&p, QPointF(origin) + at); };
+            const QImage free = Probe(size, painter.renderHints(), font, nullptr, draw);
+            const QImage clipped = Probe(size, painter.renderHints(), font, &clip, draw);
+            if (free.isNull() || clipped.isNull()) return;
+            ink.push_back(Blank(clipped) ? LaidText::kNothing : free == clipped ? LaidText::kInside : LaidText::kAcross);
+        }
+        laid.Ink = std::move(ink);
+        laid.Hints = painter.renderHints();
+        laid.Margin = margin;
+        // The clip found as the pixels a fill of the whole probe leaves through it.
+        const QRectF room = clipArea.adjusted(-4, -4, 4, 4);
+        const QPoint origin(-int(std::floor(room.left())), -int(std::floor(room.top())));
+        const QSize size(int(std::ceil(room.width())) + 2, int(std::ceil(room.height())) + 2);
+        const QRectF clip(QRect(origin, area));
+        const QImage filled = Probe(size, painter.renderHints(), font, &clip,
+                                    [&](QPainter& p) { p.fillRect(QRect(QPoint(0, 0), size), Qt::black); });
+        QRect through;
+        for (int y = 0; y < filled.height(); ++y)
+            for (int x = 0; x < filled.width(); ++x)
+                if (filled.pixel(x, y) != 0) through |= QRect(x, y, 1, 1);
+        bool whole = true;
+        for (int y = through.top(); whole && y <= through.bottom(); ++y)
+            for (int x = through.left(); whole && x <= through.right(); ++x) whole = filled.pixel(x, y) != 0;
+        if (whole) laid.ClipPixels = through.translated(-origin);
+    }
+
+    // A picture in Format that a line reaching across its clip is drawn on, over a copy of
+    // what lies under the clip, so that only the pixels inside the clip are copied back: the
+    // same pixels as with the clip set, without the clip's cost. Kept between uses.
+    QImage& Scratch(QImage::Format format) {
+        if (m_scratch.format() != format) {
+            m_scratch = QImage(kScratchSize, format);
+            m_scratch.fill(0);
+        }
+        return m_scratch;
+    }
+    static constexpr QSize kScratchSize{256, 128};
+
+    // Draws a line of a clipped text that reaches across its clip through the scratch picture;
+    // false when that cannot be done on Painter.
+    bool DrawThroughScratch(QPainter& painter, const QTextLine& line, QPointF at, const QRect& area, const LaidText& laid) {
+        QImage* image = WritablePicture(painter);
+        if (!image) return false;
+        const QImage::Format format = image->format();
+        const QRect inside = laid.ClipPixels->translated(area.topLeft()).intersected(image->rect());
+        if (inside.isEmpty()) return true; // nothing gets through
+        // The scratch picture lies so that the line and the clip are at least the margin inside it.
+        const QPointF start = at + line.position();
+        const QPoint shift(std::min(inside.left(), int(std::floor(start.x()))) - laid.Margin,
+                           std::min(inside.top(), int(std::floor(start.y()))) - laid.Margin);
+        QImage& scratch = Scratch(format);
+        if (inside.right() - shift.x() >= scratch.width() || inside.bottom() - shift.y() >= scratch.height()) return false;
+        const qsizetype bytes = qsizetype(inside.width()) * 4;
+        const qsizetype stride = image->bytesPerLine();
+        const qsizetype scratchStride = scratch.bytesPerLine();
+        uchar* const scratchBits = scratch.bits();
+        const uchar* const bits = image->constBits();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(scratchBits + (y - shift.y()) * scratchStride + qsizetype(inside.left() - shift.x()) * 4,
+                        bits + y * stride + qsizetype(inside.left()) * 4, std::size_t(bytes));
+        {
+            QPainter p(&scratch);
+            p.setRenderHints(p.renderHints(), false);
+            p.setRenderHints(painter.renderHints(), true);
+            p.setFont(painter.font());
+            p.setPen(painter.pen());
+            line.draw(&p, at - QPointF(shift));
+        }
+        uchar* const target = image->bits();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(target + y * stride + qsizetype(inside.left()) * 4,
+                        scratchBits + (y - shift.y()) * scratchStride + qsizetype(inside.left() - shift.x()) * 4,
+                        std::size_t(bytes));
+        return true;
     }
 
     // Sets Font on the painter unless it was the last font set on it since the binding.
@@ -489,7 +738,7 @@ private:
     static constexpr std::size_t kMaxFonts = 64;
     static constexpr qsizetype kMaxTexts = 50000;
     static constexpr qsizetype kMaxLaid = 10000;
-    enum : int { kExtent, kBlock, kCell, kLine, kLaid };
+    enum : int { kExtent, kBlock, kCell, kLine, kLaid, kBlank };
     struct Key {
         int FontId;
         int Kind;
@@ -523,6 +772,7 @@ private:
         m_static.clear();
         m_lines.clear();
         m_laid.clear();
+        m_blank.clear();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -535,6 +785,8 @@ private:
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, LaidText> m_laid;
+    QHash<Key, bool> m_blank;
+    QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
 };
@@ -749,10 +1001,11 @@ void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return;
     texts.SetFont(*m_painter, Font);
-    m_painter->setPen(color);
+    m_painter->setPen(Tools().TextPenOf(color));
     if (PlainLine(text, dtNoPrefix)) {
         const TextCache::Laid& laid = texts.Static(Font, text);
-        m_painter->drawStaticText(QPointF(x, y + laid.Shift), laid.Text);
+        const QPointF at(x, y + laid.Shift);
+        if (!texts.StaticBlank(*m_painter, Font, text, at)) m_painter->drawStaticText(at, laid.Text);
         return;
     }
     m_painter->drawText(QPoint(x, y + texts.Get(Font).Metrics.ascent()), text);
@@ -779,11 +1032,13 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     }
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return size.height();
-    m_painter->setPen(color);
+    m_painter->setPen(Tools().TextPenOf(color));
     // A plain line of text is laid out once and drawn where drawText would put it.
     if (PlainLine(text, flags)) {
         if (const std::optional<QPointF> at = texts.LineAt(*m_painter, Font, area, qtFlags, text)) {
-            m_painter->drawStaticText(QPointF(area.topLeft()) + *at, texts.Static(Font, text).Text);
+            const QPointF point = QPointF(area.topLeft()) + *at;
+            if (!texts.StaticBlank(*m_painter, Font, text, point))
+                m_painter->drawStaticText(point, texts.Static(Font, text).Text);
             return size.height();
         }
     }
@@ -794,13 +1049,37 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
     const bool leftToRight = direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
     if (leftToRight && PlainLine(text, flags) && !(Font.Style & (fsUnderline | fsStrikeOut))) {
         const TextCache::LaidText& laid = texts.LaidOut(*m_painter, Font, area, qtFlags, text);
-        if (laid.Clip) {
-            m_painter->save();
-            m_painter->setClipRect(QRectF(area), Qt::IntersectClip);
+        const int lines = laid.Layout->lineCount();
+        // What the probe found holds here when every line starts far enough right and down.
+        bool probed = laid.Clip && std::size_t(lines) == laid.Ink.size() && m_painter->renderHints() == laid.Hints &&
+                      Probeable(*m_painter);
+        for (int i = 0; probed && i < lines; ++i) {
+            const QPointF at =
+                QPointF(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y) + laid.Layout->lineAt(i).position();
+            probed = at.x() >= laid.Margin && at.y() >= laid.Margin;
         }
-        for (int i = 0; i < laid.Layout->lineCount(); ++i)
-            laid.Layout->lineAt(i).draw(m_painter, QPointF(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y));
-        if (laid.Clip) m_painter->restore();
+        // The clip is set only around the lines that reach across its edge, in line order.
+        bool clipped = false;
+        for (int i = 0; i < lines; ++i) {
+            const std::uint8_t ink = probed ? laid.Ink[std::size_t(i)] : std::uint8_t(TextCache::LaidText::kAcross);
+            if (ink == TextCache::LaidText::kNothing) continue;
+            const bool clip = laid.Clip && ink == TextCache::LaidText::kAcross;
+            const QPointF at(area.left() + laid.X[std::size_t(i)], area.top() + laid.Y);
+            if (clip && probed && laid.ClipPixels &&
+                texts.DrawThroughScratch(*m_painter, laid.Layout->lineAt(i), at, area, laid))
+                continue;
+            if (clip != clipped) {
+                if (clip) {
+                    m_painter->save();
+                    m_painter->setClipRect(QRectF(area), Qt::IntersectClip);
+                } else {
+                    m_painter->restore();
+                }
+                clipped = clip;
+            }
+            laid.Layout->lineAt(i).draw(m_painter, at);
+        }
+        if (clipped) m_painter->restore();
         return size.height();
     }
     m_painter->drawText(area, qtFlags, text);

@@ -106,6 +106,7 @@ void TZkConduit::UpdateBounds() {
     if (Segments.Count() == 0) return;
     const TPoint s = Segment(0)->Start();
     Bounds = {s.X, s.Y, s.X, s.Y};
+    ZkGeometryChanged();
 }
 
 TPoint TZkConduit::ToContainer(TPoint absolute) const {
@@ -195,9 +196,11 @@ void TZkConduit::MergeCollinear() {
         const TZkSegment* b = Segment(i + 1);
         if (a->Bounds.Top == b->Bounds.Top && a->Bounds.Bottom == b->Bounds.Bottom) {
             a->Bounds.Right = b->Bounds.Right;
+            ZkGeometryChanged();
             FreeSegment(i + 1);
         } else if (a->Bounds.Left == b->Bounds.Left && a->Bounds.Right == b->Bounds.Right) {
             a->Bounds.Bottom = b->Bounds.Bottom;
+            ZkGeometryChanged();
             FreeSegment(i + 1);
         } else {
             ++i;
@@ -219,6 +222,7 @@ void TZkConduit::Normalize() {
                 current->Bounds.Bottom = next->Bounds.Bottom;
             else
                 current->Bounds.Right = next->Bounds.Right;
+            ZkGeometryChanged();
             FreeSegment(i);
         } else {
             current = next;
@@ -653,6 +657,7 @@ void TZkConduit::DragTo(bool& handled, int y, int x) {
         int index = -1;
         if (TZkSegment* segment = DraggableSegment(index)) {
             segment->Bounds = SegmentDraggedTo(*segment, x, y);
+            ZkGeometryChanged();
             Segment(index - 1)->SetEnd(segment->Start());
             Segment(index + 1)->SetStart(segment->End());
         }

@@ -16,6 +16,7 @@ void TZkControl::SaveToStream(TZkSourceStream& stream) {
 void TZkControl::LoadFromStream(TZkSourceStream& stream) {
     TZkComponent::LoadFromStream(stream);
     stream.ReadRect(Bounds);
+    ZkGeometryChanged();
 }
 
 TZkControl* TZkControl::OwnerControl() const { return ZkAsControl(Owner()); }
@@ -130,7 +131,10 @@ void TZkControl::SetCanvas(TZkCanvas* canvas) {
     for (TZkControl* c = this; c; c = c->OwnerControl()) c->Canvas = canvas;
 }
 
-void TZkControl::MoveTo(TPoint point) { Bounds = Bounds.Offset(point.X - Bounds.Left, point.Y - Bounds.Top); }
+void TZkControl::MoveTo(TPoint point) {
+    Bounds = Bounds.Offset(point.X - Bounds.Left, point.Y - Bounds.Top);
+    ZkGeometryChanged();
+}
 
 TPoint TZkControl::PointToPixel(const TFloatPoint& point) const {
     const TPoint origin = Origin();
@@ -208,6 +212,7 @@ void TZkSizeBox::CommitResize() {
     if (!Resizing) return;
     NormalizeRect(ResizeRect);
     Bounds = ResizeRect;
+    ZkGeometryChanged();
     Resizing = false;
 }
 

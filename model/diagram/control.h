@@ -15,6 +15,7 @@
 #include "model/diagram/element_colors.h"
 #include "model/stream/source_object.h"
 
+#include <atomic>
 #include <cstdint>
 
 class TZkSourceStream;
@@ -41,10 +42,19 @@ public:
     virtual void ShowConduitMenu(TZkConduit* conduit, int x, int y);
 };
 
+// A count that grows whenever a control may have moved or changed size, or a control was made
+// or destroyed, anywhere: whoever keeps where controls lie (the editor's page index) reads them
+// again only after it changed. Code that changes the Bounds of a control that already exists
+// (or a segment's points) calls ZkGeometryChanged; making and destroying count by themselves.
+inline std::atomic<std::uint64_t> g_zkGeometryGeneration{0};
+inline void ZkGeometryChanged() { g_zkGeometryGeneration.fetch_add(1, std::memory_order_relaxed); }
+inline std::uint64_t ZkGeometryGeneration() { return g_zkGeometryGeneration.load(std::memory_order_relaxed); }
+
 class TZkControl : public TZkComponent {
 public:
     ZK_SOURCE_CLASS("TZkControl")
-    explicit TZkControl(TZkSourceObject* owner = nullptr) : TZkComponent(owner) {}
+    explicit TZkControl(TZkSourceObject* owner = nullptr) : TZkComponent(owner) { ZkGeometryChanged(); }
+    ~TZkControl() override { ZkGeometryChanged(); }
     bool IsControl() const final { return true; }
 
     // Grid units, relative to the owner control's origin.

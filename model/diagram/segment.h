@@ -27,12 +27,17 @@ public:
     void SetStart(TPoint p) {
         Bounds.Left = p.X;
         Bounds.Top = p.Y;
+        ZkGeometryChanged();
     }
     void SetEnd(TPoint p) {
         Bounds.Right = p.X;
         Bounds.Bottom = p.Y;
+        ZkGeometryChanged();
     }
-    void SetPoints(TPoint start, TPoint end) { Bounds = {start.X, start.Y, end.X, end.Y}; }
+    void SetPoints(TPoint start, TPoint end) {
+        Bounds = {start.X, start.Y, end.X, end.Y};
+        ZkGeometryChanged();
+    }
     bool IsZeroLength() const { return Start() == End(); }
     // The bounds with Left <= Right and Top <= Bottom.
     TRect Normalized() const;

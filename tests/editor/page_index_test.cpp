@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -72,18 +73,59 @@ TEST_F(PageIndexTest, FollowsMovesResizesAndReroutesWithoutRebuilding) {
     EXPECT_EQ(At({0, 0, 3, 3}), Found{});
     EXPECT_EQ(At({501, 501, 502, 502}), Found{left});
 
-    box->Bounds.Right = 600; // a text box dragged wide
+    // A text box dragged wide by its grip.
+    box->ResizeRect = {-70, -40, 600, -30};
+    box->Resizing = true;
+    box->CommitResize();
     EXPECT_EQ(At({590, -35, 591, -34}), Found{box});
 
-    conduit->Segment(2)->Bounds.Top = 300; // a segment moved down
-    conduit->Segment(2)->Bounds.Bottom = 300;
+    conduit->Segment(2)->SetPoints({100, 300}, {150, 300}); // a segment moved down
     EXPECT_EQ(At({120, 299, 121, 301}), Found{conduit});
 
     EXPECT_EQ(index.Rebuilds(), rebuilds);
     EXPECT_EQ(index.Refiled(), 3);
-    // Nothing changed: nothing is filed again.
+    // Nothing changed: nothing is filed again, and no child is even looked at.
+    const auto rescans = index.Rescans();
     At({0, 0, 1, 1});
+    At({501, 501, 502, 502});
     EXPECT_EQ(index.Refiled(), 3);
+    EXPECT_EQ(index.Rescans(), rescans);
+}
+
+// Every way the model changes a child's place tells the index to look again (resizes and
+// whole-route edits above; the editor's own paths in the random edit sequence).
+TEST_F(PageIndexTest, EveryGeometryChangeIsSeen) {
+    At({0, 0, 3, 3});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        TRect area;
+        Found expected;
+    };
+    const Case cases[] = {
+        {"a move",
+         [&] {
+             right->MoveTo({300, 300});
+         },
+         {300, 300, 301, 301},
+         {right}},
+        {"a segment's start",
+         [&] {
+             conduit->Segment(0)->SetStart({-20, 4});
+         },
+         {-20, 4, -19, 5},
+         {conduit}},
+        {"a segment's end",
+         [&] {
+             conduit->Segment(4)->SetEnd({150, 400});
+         },
+         {150, 399, 151, 400},
+         {conduit}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(At(c.area), c.expected) << c.what;
+    }
 }
 
 TEST_F(PageIndexTest, AddedAndRemovedElementsAreFoundAndForgotten) {
@@ -104,12 +146,14 @@ TEST_F(PageIndexTest, AnElementTooLargeToFileIsAlwaysAnswered) {
     // A damaged file's element a million units wide: filed with those every answer holds,
     // not in a million cells.
     right->Bounds = {-1000000, 0, 1000000, 200};
+    ZkGeometryChanged(); // as the reader that read it does
     EXPECT_EQ(At({30, 100, 40, 110}), Found{right});
     // A conduit without segments has nothing to file either.
     PageBuilder b(page);
     TZkConduit* bare = b.Add<TZkConduit>();
     EXPECT_EQ(At({30, 100, 40, 110}), (Found{bare, right}));
-    right->Bounds = {200, 2, 206, 6};
+    right->MoveTo({200, 2});
+    right->Bounds.Right = 206;
     EXPECT_EQ(At({30, 100, 40, 110}), Found{bare});
 }
 

@@ -7,6 +7,7 @@
 //   L label 7 near (30,15)
 // Mouse events are built and delivered to the editor's viewport, as the window system does.
 
+#include "editor/page_index.h"
 #include "editor/ui/edit_page.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
@@ -153,6 +154,25 @@ protected:
                 }
             }
         }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor's page index, brought up to date by a paint as painting does, answers every
+    // part of Page as an index filed afresh from the page answers it.
+    static ::testing::AssertionResult IndexMatchesPage(TEditPage& page) {
+        page.Repaint();
+        TPageIndex fresh;
+        fresh.Sync(*page.PageSource);
+        std::vector<int> kept, made;
+        for (int x = -64; x < 256; x += 16)
+            for (int y = -64; y < 192; y += 16) {
+                const TRect area{x, y, x + 15, y + 15};
+                page.PageIndex().Query(area, kept);
+                fresh.Query(area, made);
+                if (kept != made)
+                    return ::testing::AssertionFailure() << "the index answers " << kept.size() << " children at (" << x
+                                                         << ", " << y << "), the page holds " << made.size() << " there";
+            }
         return ::testing::AssertionSuccess();
     }
 

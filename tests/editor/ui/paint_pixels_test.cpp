@@ -92,7 +92,9 @@ TEST_F(PaintPixels, ScrolledPictureAndARepaintAfterAnEdit) {
 // The canvas keeps the layout of a text and draws its lines itself: every pixel as
 // QPainter::drawText draws it, for texts of one line and of several, between pixels and on
 // them, inside the area and clipped by it (areas narrower than the text, of no or negative
-// height), and drawn again from what the first drawing kept.
+// height), and drawn again from what the first drawing kept. Without a transform the canvas
+// also leaves out lines that draw nothing and the clip of lines whose pixels lie inside it:
+// texts are drawn near the picture's edges too, where it does neither.
 TEST(CanvasText, DrawsThePixelsOfDrawText) {
     const QString texts[] = {QStringLiteral("TMR"), QStringLiteral("199"),
                              QStringLiteral("Comentário do grupo 7: liga a saída quando as entradas valem")};
@@ -101,58 +103,59 @@ TEST(CanvasText, DrawsThePixelsOfDrawText) {
     const QSize areas[] = {{8, 3}, {1, -2}, {37, 7}, {80, 30}, {16, 7}, {0, 5}};
     int differing = 0;
     int cases = 0;
-    for (const int height : {1, 2, 3, 5, 11})
-        for (const QString& text : texts)
-            for (const unsigned flags : flagSets)
-                for (const QSize area : areas)
-                    for (const int left : {40, 41, 43}) {
-                        const TZkFont font{QStringLiteral("Arial"), height, 0, clBlack};
-                        QImage canvasImage(180, 90, QImage::Format_ARGB32_Premultiplied);
-                        QImage qtImage(canvasImage.size(), canvasImage.format());
-                        canvasImage.fill(Qt::white);
-                        qtImage.fill(Qt::white);
-                        {
-                            TZkCanvas canvas;
-                            QPainter painter(&canvasImage);
-                            painter.translate(3, 1);
-                            TZkCanvasBinding binding(canvas, &painter);
-                            canvas.Font = font;
-                            canvas.Brush.Style = TBrushStyle::Clear;
-                            for (const int top : {20, 50}) {
-                                TRect r{left, top, left + area.width(), top + area.height()};
-                                canvas.DrawText(text, r, flags);
+    for (const QPoint shift : {QPoint(3, 1), QPoint(0, 0)})
+        for (const int height : {1, 2, 3, 5, 11})
+            for (const QString& text : texts)
+                for (const unsigned flags : flagSets)
+                    for (const QSize area : areas)
+                        for (const int left : {2, 40, 41, 43}) {
+                            const TZkFont font{QStringLiteral("Arial"), height, 0, clBlack};
+                            QImage canvasImage(180, 90, QImage::Format_ARGB32_Premultiplied);
+                            QImage qtImage(canvasImage.size(), canvasImage.format());
+                            canvasImage.fill(Qt::white);
+                            qtImage.fill(Qt::white);
+                            {
+                                TZkCanvas canvas;
+                                QPainter painter(&canvasImage);
+                                painter.translate(shift);
+                                TZkCanvasBinding binding(canvas, &painter);
+                                canvas.Font = font;
+                                canvas.Brush.Style = TBrushStyle::Clear;
+                                for (const int top : {1, 20, 50}) {
+                                    TRect r{left, top, left + area.width(), top + area.height()};
+                                    canvas.DrawText(text, r, flags);
+                                }
+                            }
+                            {
+                                QPainter painter(&qtImage);
+                                painter.translate(shift);
+                                QFont made(QStringLiteral("Arial"));
+                                made.setPixelSize(height);
+                                painter.setFont(made);
+                                painter.setPen(Qt::black);
+                                int qtFlags = Qt::AlignTop | Qt::AlignLeft;
+                                if (flags & dtCenter) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignHCenter;
+                                if (flags & dtRight) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignRight;
+                                if (flags & dtSingleLine) {
+                                    qtFlags |= Qt::TextSingleLine;
+                                    if (flags & dtVCenter) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignVCenter;
+                                    if (flags & dtBottom) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignBottom;
+                                }
+                                if (flags & dtWordBreak) qtFlags |= Qt::TextWordWrap;
+                                if (!(flags & dtNoPrefix)) qtFlags |= Qt::TextShowMnemonic;
+                                if (flags & dtNoClip) qtFlags |= Qt::TextDontClip;
+                                for (const int top : {1, 20, 50})
+                                    painter.drawText(QRect(left, top, area.width(), area.height()), qtFlags, text);
+                            }
+                            ++cases;
+                            if (canvasImage != qtImage) {
+                                if (!differing)
+                                    ADD_FAILURE() << "first difference: \"" << text.toStdString() << "\" at " << height
+                                                  << " px, flags " << flags << ", area " << area.width() << " x "
+                                                  << area.height() << " at " << left << ", shifted by " << shift.x();
+                                ++differing;
                             }
                         }
-                        {
-                            QPainter painter(&qtImage);
-                            painter.translate(3, 1);
-                            QFont made(QStringLiteral("Arial"));
-                            made.setPixelSize(height);
-                            painter.setFont(made);
-                            painter.setPen(Qt::black);
-                            int qtFlags = Qt::AlignTop | Qt::AlignLeft;
-                            if (flags & dtCenter) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignHCenter;
-                            if (flags & dtRight) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignRight;
-                            if (flags & dtSingleLine) {
-                                qtFlags |= Qt::TextSingleLine;
-                                if (flags & dtVCenter) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignVCenter;
-                                if (flags & dtBottom) qtFlags = (qtFlags & ~Qt::AlignTop) | Qt::AlignBottom;
-                            }
-                            if (flags & dtWordBreak) qtFlags |= Qt::TextWordWrap;
-                            if (!(flags & dtNoPrefix)) qtFlags |= Qt::TextShowMnemonic;
-                            if (flags & dtNoClip) qtFlags |= Qt::TextDontClip;
-                            for (const int top : {20, 50})
-                                painter.drawText(QRect(left, top, area.width(), area.height()), qtFlags, text);
-                        }
-                        ++cases;
-                        if (canvasImage != qtImage) {
-                            if (!differing)
-                                ADD_FAILURE()
-                                    << "first difference: \"" << text.toStdString() << "\" at " << height << " px, flags "
-                                    << flags << ", area " << area.width() << " x " << area.height() << " at " << left;
-                            ++differing;
-                        }
-                    }
     EXPECT_EQ(differing, 0) << "of " << cases << " texts";
 }
 

@@ -179,7 +179,11 @@ TEST_F(Undo, LoadAndSaveFiles) {
     TEditPage other;
     other.resize(300, 200);
     other.Zoom = 20;
+    other.show(); // painted, so that its index follows the page
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(IndexMatchesPage(other)); // an empty page, indexed
     ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_TRUE(IndexMatchesPage(other));
     EXPECT_EQ(other.UndoList.Count(), 1);
     EXPECT_FALSE(other.Modified);
     EXPECT_EQ(other.PageSource->Header.Author, QStringLiteral("Ana"));
@@ -193,6 +197,7 @@ TEST_F(Undo, LoadAndSaveFiles) {
     other.Select(dynamic_cast<TZkControl*>(other.PageSource->GetChild(0)));
     other.SaveUndoState();
     ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_TRUE(IndexMatchesPage(other));
     EXPECT_EQ(other.UndoList.Count(), 1);
     EXPECT_FALSE(other.CanUndo());
     EXPECT_TRUE(other.Selection.empty());
@@ -439,6 +444,9 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         ASSERT_EQ(editor.State & (Connecting | Moving | SelectBox | Adding | Copying), 0);
         ASSERT_EQ(clipboard.Count(), 0) << "a float was left behind";
         ASSERT_TRUE(NoDanglingPin());
+        // Painting and hit-testing look the page up in the index: after every kind of edit,
+        // and after the undo and redo that rebuild the page, it knows where each child lies.
+        ASSERT_TRUE(IndexMatchesPage(editor));
         const QByteArray after = PageBytes();
         // A cancel or a refused move changes nothing; every change is in the history.
         if (after == before) continue;
@@ -447,9 +455,11 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         editor.Undo();
         ASSERT_EQ(PageBytes(), before);
         ASSERT_TRUE(NoDanglingPin());
+        ASSERT_TRUE(IndexMatchesPage(editor));
         editor.Redo();
         ASSERT_EQ(PageBytes(), after);
         ASSERT_TRUE(NoDanglingPin());
+        ASSERT_TRUE(IndexMatchesPage(editor));
     }
     SetPropsDialogRunner(nullptr);
     editor.SetHost(&host);
