@@ -5,7 +5,8 @@
 // dragged across the 100k page, frame by frame (the move and the paint it causes); target:
 // every frame under 16 ms. Undo: one step (a block moved, then the snapshot taken and stored)
 // on the 10k and the 100k page, targets 10 ms and 100 ms; the memory of a whole history of 21
-// such steps against the size of the page's file, target under 2x.
+// such steps against the size of the page's file, target under 2x. Copy and delete: 1,000
+// selected objects copied for the clipboard and deleted, on the 10k and 100k pages.
 
 #include "editor/ui/edit_page.h"
 #include "bench/bench_page.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -80,27 +82,34 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QApplication::sendEvent(target, &event);
 }
 
-// 1,000 objects of the 100k page (its first hundred groups) selected by a rubber band, then
-// dragged by the mouse: each frame is one mouse move and the paint it asks for.
-void BM_MoveSelection(benchmark::State& state) {
-    Editor e(bench::kLarge, 1, false);
-    TEditPage& page = e.page;
-    // The drops stay on the page: the benchmark page reaches past the largest paper format.
-    page.GridBounds = {-100000, -100000, 100000, 100000};
+// 1,000 objects of the page (its first hundred groups) selected by a rubber band, as the user
+// selects them; the count selected (the benchmark is skipped with an error when not 1,000).
+int SelectFirstThousand(benchmark::State& state, TEditPage& page) {
     QWidget* view = page.viewport();
     const int bandBottom = 4 * bench::kGroupHeight - 2;
     SendMouse(view, QEvent::MouseButtonPress, {0, bandBottom}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseMove, {1599, 0}, Qt::NoButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, {1599, 0}, Qt::LeftButton, Qt::NoButton);
     const int selected = page.SelCount();
-    if (selected != 1000) {
+    if (selected != 1000)
         state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000 (%2)")
                                 .arg(selected)
                                 .arg(QString::fromLatin1(page.SelectedObject() ? page.SelectedObject()->ClassName() : "-"))
                                 .toStdString()
                                 .c_str());
-        return;
-    }
+    return selected;
+}
+
+// 1,000 objects of the 100k page selected, then dragged by the mouse: each frame is one mouse
+// move and the paint it asks for.
+void BM_MoveSelection(benchmark::State& state) {
+    Editor e(bench::kLarge, 1, false);
+    TEditPage& page = e.page;
+    // The drops stay on the page: the benchmark page reaches past the largest paper format.
+    page.GridBounds = {-100000, -100000, 100000, 100000};
+    QWidget* view = page.viewport();
+    const int selected = SelectFirstThousand(state, page);
+    if (selected != 1000) return;
     // Grab the first block and drag it.
     const QPoint grab{3, 3};
     SendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
@@ -122,6 +131,30 @@ void BM_MoveSelection(benchmark::State& state) {
     state.counters["selected"] = selected;
 }
 BENCHMARK(BM_MoveSelection)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// 1,000 objects of the page copied for the clipboard, then deleted with the Delete key: both
+// once per page (no target; they must not grow with the square of the page).
+void BM_CopyAndDelete(benchmark::State& state) {
+    Editor e(int(state.range(0)), 1, false);
+    TEditPage& page = e.page;
+    if (SelectFirstThousand(state, page) != 1000) return;
+    TZkPageSource clipboard;
+    bench::Timings copy, erase;
+    for (auto _ : state) {
+        copy.Time([&] { page.CopySelectionInto(clipboard); });
+        erase.Time([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(&page, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(&page, &release);
+        });
+    }
+    state.counters["copy_ms"] = bench::Median(copy.Wall);
+    state.counters["delete_ms"] = bench::Median(erase.Wall);
+    state.counters["copied"] = clipboard.Count();
+    state.counters["left"] = page.PageSource->Count();
+}
+BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 long ResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
