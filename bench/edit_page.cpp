@@ -132,30 +132,6 @@ void BM_MoveSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveSelection)->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// 1,000 objects of the page copied for the clipboard, then deleted with the Delete key: both
-// once per page (no target; they must not grow with the square of the page).
-void BM_CopyAndDelete(benchmark::State& state) {
-    Editor e(int(state.range(0)), 1, false);
-    TEditPage& page = e.page;
-    if (SelectFirstThousand(state, page) != 1000) return;
-    TZkPageSource clipboard;
-    bench::Timings copy, erase;
-    for (auto _ : state) {
-        copy.Time([&] { page.CopySelectionInto(clipboard); });
-        erase.Time([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-            QApplication::sendEvent(&page, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-            QApplication::sendEvent(&page, &release);
-        });
-    }
-    state.counters["copy_ms"] = bench::Median(copy.Wall);
-    state.counters["delete_ms"] = bench::Median(erase.Wall);
-    state.counters["copied"] = clipboard.Count();
-    state.counters["left"] = page.PageSource->Count();
-}
-BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 long ResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -227,6 +203,32 @@ void BM_UndoHistory21(benchmark::State& state) {
     state.counters["oldest_bytes"] = double(e.page.UndoList.At(0).size());
 }
 BENCHMARK(BM_UndoHistory21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000 objects of the page copied for the clipboard, then deleted with the Delete key: both
+// once per page (no target; they must not grow with the square of the page). Last: the copy of
+// the 100k page leaves freed memory the process keeps for reuse, which the memory figure above
+// would count.
+void BM_CopyAndDelete(benchmark::State& state) {
+    Editor e(int(state.range(0)), 1, false);
+    TEditPage& page = e.page;
+    if (SelectFirstThousand(state, page) != 1000) return;
+    TZkPageSource clipboard;
+    bench::Timings copy, erase;
+    for (auto _ : state) {
+        copy.Time([&] { page.CopySelectionInto(clipboard); });
+        erase.Time([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(&page, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(&page, &release);
+        });
+    }
+    state.counters["copy_ms"] = bench::Median(copy.Wall);
+    state.counters["delete_ms"] = bench::Median(erase.Wall);
+    state.counters["copied"] = clipboard.Count();
+    state.counters["left"] = page.PageSource->Count();
+}
+BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
