@@ -26,33 +26,7 @@ const QImage& NoImage() {
     static const QImage none;
     return none;
 }
-} // namespace
 
-const QByteArray& TZkBlock::IconData() const { return m_images ? m_images->IconData : NoData(); }
-
-const QByteArray& TZkBlock::BitmapData() const { return m_images ? m_images->BitmapData : NoData(); }
-
-void TZkBlock::SetIconData(const QByteArray& data) {
-    if (!m_images) {
-        if (data.isEmpty()) return;
-        m_images = std::make_unique<Images>();
-    }
-    m_images->IconData = data;
-    m_images->Icon = QImage();
-    m_images->IconDecoded = false;
-}
-
-void TZkBlock::SetBitmapData(const QByteArray& data) {
-    if (!m_images) {
-        if (data.isEmpty()) return;
-        m_images = std::make_unique<Images>();
-    }
-    m_images->BitmapData = data;
-    m_images->Bitmap = QImage();
-    m_images->BitmapDecoded = false;
-}
-
-namespace {
 QImage Decode(const QByteArray& data, const char* format) {
     if (data.isEmpty()) return {};
     QByteArray copy = data;
@@ -70,23 +44,34 @@ QImage Decode(const QByteArray& data, const char* format) {
 }
 } // namespace
 
-const QImage& TZkBlock::Icon() const {
-    if (!m_images) return NoImage();
-    if (!m_images->IconDecoded) {
-        m_images->Icon = Decode(m_images->IconData, "ico");
-        m_images->IconDecoded = true;
-    }
-    return m_images->Icon;
+const QByteArray& TZkBlock::ImageData(StoredImage Images::*which) const {
+    return m_images ? ((*m_images).*which).Data : NoData();
 }
 
-const QImage& TZkBlock::Bitmap() const {
-    if (!m_images) return NoImage();
-    if (!m_images->BitmapDecoded) {
-        m_images->Bitmap = Decode(m_images->BitmapData, "bmp");
-        m_images->BitmapDecoded = true;
+void TZkBlock::SetImageData(StoredImage Images::*which, const QByteArray& data) {
+    if (!m_images) {
+        if (data.isEmpty()) return;
+        m_images = std::make_unique<Images>();
     }
-    return m_images->Bitmap;
+    (*m_images).*which = StoredImage{data, QImage(), false};
 }
+
+const QImage& TZkBlock::DecodedImage(StoredImage Images::*which, const char* format) const {
+    if (!m_images) return NoImage();
+    StoredImage& image = (*m_images).*which;
+    if (!image.Decoded) {
+        image.Image = Decode(image.Data, format);
+        image.Decoded = true;
+    }
+    return image.Image;
+}
+
+const QByteArray& TZkBlock::IconData() const { return ImageData(&Images::Icon); }
+const QByteArray& TZkBlock::BitmapData() const { return ImageData(&Images::Bitmap); }
+void TZkBlock::SetIconData(const QByteArray& data) { SetImageData(&Images::Icon, data); }
+void TZkBlock::SetBitmapData(const QByteArray& data) { SetImageData(&Images::Bitmap, data); }
+const QImage& TZkBlock::Icon() const { return DecodedImage(&Images::Icon, "ico"); }
+const QImage& TZkBlock::Bitmap() const { return DecodedImage(&Images::Bitmap, "bmp"); }
 
 void TZkBlock::SaveToStream(TZkSourceStream& stream) {
     TZkControl::SaveToStream(stream);

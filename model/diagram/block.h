@@ -43,8 +43,8 @@ public:
     const QByteArray& BitmapData() const;
     void SetIconData(const QByteArray& data);
     void SetBitmapData(const QByteArray& data);
-    bool HasIcon() const { return m_images && !m_images->IconData.isEmpty(); }
-    bool HasBitmap() const { return m_images && !m_images->BitmapData.isEmpty(); }
+    bool HasIcon() const { return !IconData().isEmpty(); }
+    bool HasBitmap() const { return !BitmapData().isEmpty(); }
     // The decoded images (null when absent or not decodable).
     const QImage& Icon() const;
     const QImage& Bitmap() const;
@@ -102,13 +102,18 @@ public:
 private:
     // The icon and the bitmap, made only for a block that has either: most elements of a page
     // (pins' blocks, conduits, hooks, labels) have neither, and a page holds tens of thousands.
-    struct Images {
-        QByteArray IconData;
-        QByteArray BitmapData;
-        QImage Icon;
-        QImage Bitmap;
-        bool IconDecoded = false;
-        bool BitmapDecoded = false;
+    struct StoredImage {
+        QByteArray Data;
+        QImage Image;
+        bool Decoded = false;
     };
+    struct Images {
+        StoredImage Icon;
+        StoredImage Bitmap;
+    };
+    // The image's bytes (empty without images), stored anew, and decoded on first use.
+    const QByteArray& ImageData(StoredImage Images::*which) const;
+    void SetImageData(StoredImage Images::*which, const QByteArray& data);
+    const QImage& DecodedImage(StoredImage Images::*which, const char* format) const;
     std::unique_ptr<Images> m_images;
 };
