@@ -12,7 +12,6 @@
 #include <QHash>
 
 #include <array>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,16 +29,20 @@ constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t Saturate(std::int64_t v) { return std::int32_t(std::clamp(v, kMinInt, kMaxInt)); }
 
-// Nearest integer, ties to even, held within the 32-bit range; NaN gives 0.
+// Nearest integer, ties to even, held within the 32-bit range; NaN gives 0. Worked out from
+// the integer part and the fraction (both exact in this range), so the caller's rounding mode
+// plays no part and no library call is made: every point of a paint passes here.
 std::int64_t RoundExtended(TExtended v) {
     if (std::isnan(v)) return 0;
     if (v <= TExtended(kMinInt)) return kMinInt;
     if (v >= TExtended(kMaxInt)) return kMaxInt;
-    const int saved = std::fegetround();
-    if (saved != FE_TONEAREST) std::fesetround(FE_TONEAREST);
-    const TExtended r = std::nearbyint(v);
-    if (saved != FE_TONEAREST) std::fesetround(saved);
-    return std::int64_t(r);
+    std::int64_t whole = std::int64_t(v); // towards zero
+    const TExtended fraction = v - TExtended(whole);
+    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1)))
+        ++whole;
+    else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1)))
+        --whole;
+    return whole;
 }
 
 TRect Normalized(TRect r) {
@@ -157,6 +160,7 @@ struct MadeTools {
         return Text;
     }
     const QBrush& BrushOf(const TZkBrush& brush) {
+        if (brush.Style == TBrushStyle::Clear) return None;
         if (!(brush == BrushKey)) {
             BrushKey = brush;
             Brush = MakeBrush(brush);
@@ -185,6 +189,28 @@ QImage* WritablePicture(QPainter& painter) {
     return image->isDetached() ? image : nullptr;
 }
 
+// Fills Area with an opaque solid brush by setting the pixels straight, where that is what
+// fillRect in source-over does: an unclipped raster picture of 32-bit pixels, a translation by
+// whole pixels at most, full opacity, no anti-aliasing. False where the painter is to fill it.
+bool FillOpaque(QPainter& painter, const QRect& area, const QBrush& brush) {
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 || !brush.transform().isIdentity()) return false;
+    const QTransform& t = painter.transform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        painter.opacity() != 1.0 || (painter.renderHints() & QPainter::Antialiasing) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QImage* image = WritablePicture(painter);
+    if (!image) return false;
+    const QRect target = area.translated(int(t.dx()), int(t.dy())).intersected(image->rect());
+    if (target.isEmpty()) return true;
+    const QRgb pixel = brush.color().rgba();
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = target.top(); y <= target.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + target.left(), target.width(), pixel);
+    return true;
+}
+
 // Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
 // without anti-aliasing in opaque colours leaves every pixel it touches in exactly the pen's
 // or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
@@ -195,22 +221,35 @@ class ShapePictures {
 public:
     // A shape: its kind and points relative to its box (filled in by the caller), then the
     // box's size and the pen and brush (filled in here).
+    // V[0] tells the shape: 1 a line, 2 + n a polygon of n points, 3 an ellipse, 20 a rectangle.
     struct Key {
         static constexpr std::size_t kMaxPoints = 8;
         std::array<std::int32_t, 2 * kMaxPoints + 10> V{};
         bool operator==(const Key&) const = default;
     };
+    // A multiply-and-mix over the key's numbers: keys are small and looked up for every shape.
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return qHashBits(k.V.data(), sizeof k.V); }
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = 0xcbf29ce484222325ull;
+            for (const std::int32_t v : k.V) h = (h ^ std::uint32_t(v)) * 0x100000001b3ull;
+            return std::size_t(h ^ (h >> 32));
+        }
     };
 
-    // The pixels of Draw (a shape drawn with the painter's pen and brush, relative to Box's
-    // top-left corner) copied to Box, when that gives what drawing it on Painter gives.
+    // The pixels of Draw (a shape drawn with Pen and Brush in Mode without anti-aliasing,
+    // relative to Box's top-left corner) copied to Box, when that gives what drawing it so on
+    // Painter gives. The painter itself is left as it is. Only where the box lies wholly on the
+    // painter's device: a shape crossing the device's edge is drawn by the engine another way
+    // (a rectangle's corner pixel differs).
     template <class Draw>
-    bool Paint(QPainter& painter, const QRect& box, Key key, Draw&& draw) {
-        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !Copyable(painter)) return false;
-        const QPen& pen = painter.pen();
-        const QBrush& brush = painter.brush();
+    bool Paint(QPainter& painter, const QPen& pen, const QBrush& brush, QPainter::CompositionMode mode, const QRect& box,
+               Key key, Draw&& draw) {
+        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !Copyable(painter, pen, brush, mode))
+            return false;
+        QImage* image = WritablePicture(painter);
+        const QPaintDevice* device = painter.device();
+        const QRect placed = box.translated(int(painter.transform().dx()), int(painter.transform().dy()));
+        if (!(image ? image->rect() : QRect(0, 0, device->width(), device->height())).contains(placed)) return false;
         auto* v = key.V.data() + 2 * Key::kMaxPoints + 1;
         v[0] = box.width();
         v[1] = box.height();
@@ -226,7 +265,13 @@ public:
         }
         const Picture& picture = it->second;
         if (picture.Image.isNull()) return false;
-        if (!CopyInto(painter, box.topLeft(), picture)) painter.drawImage(box.topLeft(), picture.Image);
+        if (image) {
+            CopyInto(*image, placed.topLeft(), picture);
+        } else {
+            if (painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(box.topLeft(), picture.Image);
+        }
         return true;
     }
 
@@ -245,16 +290,11 @@ private:
     static constexpr std::size_t kMaxPictures = 1024;
 
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
-    // translation by whole pixels, source-over, full opacity, no anti-aliasing, solid opaque
-    // colours.
-    static bool Copyable(const QPainter& painter) {
+    // translation by whole pixels, source-over, full opacity, solid opaque colours.
+    static bool Copyable(const QPainter& painter, const QPen& pen, const QBrush& brush, QPainter::CompositionMode mode) {
         const QTransform& t = painter.transform();
         if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-        if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0 ||
-            (painter.renderHints() & QPainter::Antialiasing))
-            return false;
-        const QPen& pen = painter.pen();
-        const QBrush& brush = painter.brush();
+        if (mode != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return false;
         if (pen.style() != Qt::NoPen && (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255))
             return false;
         return brush.style() == Qt::NoBrush ||
@@ -263,25 +303,16 @@ private:
 
     // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
     // place and leaves the rest: on an unclipped raster picture of 32-bit pixels that no other
-    // QImage shares, its runs of opaque pixels are copied straight in, without the engine's
-    // work for an image.
-    static bool CopyInto(QPainter& painter, QPoint at, const Picture& picture) {
-        QImage* image = WritablePicture(painter);
-        if (!image) return false;
-        const QPoint origin = at + QPoint(int(painter.transform().dx()), int(painter.transform().dy()));
-        const QRect target = QRect(origin, picture.Image.size()).intersected(image->rect());
-        if (target.isEmpty()) return true;
-        uchar* bits = image->bits();
-        const qsizetype stride = image->bytesPerLine();
-        for (const Run& run : picture.Runs) {
-            const int y = origin.y() + run.Y;
-            const int from = std::max(origin.x() + run.X, target.left());
-            const int to = std::min(origin.x() + run.X + run.Length - 1, target.right());
-            if (y < target.top() || y > target.bottom() || from > to) continue;
-            const auto* source = reinterpret_cast<const QRgb*>(picture.Image.constScanLine(run.Y)) + (from - origin.x());
-            std::memcpy(bits + y * stride + qsizetype(from) * 4, source, std::size_t(to - from + 1) * 4);
-        }
-        return true;
+    // QImage shares (WritablePicture), with the picture wholly on it at Origin, its runs of
+    // opaque pixels are copied straight in, without the engine's work for an image.
+    static void CopyInto(QImage& image, QPoint origin, const Picture& picture) {
+        uchar* const bits = image.bits() + origin.y() * image.bytesPerLine() + qsizetype(origin.x()) * 4;
+        const qsizetype stride = image.bytesPerLine();
+        const uchar* const source = picture.Image.constBits();
+        const qsizetype sourceStride = picture.Image.bytesPerLine();
+        for (const Run& run : picture.Runs)
+            std::memcpy(bits + run.Y * stride + qsizetype(run.X) * 4, source + run.Y * sourceStride + qsizetype(run.X) * 4,
+                        std::size_t(run.Length) * 4);
     }
 
     template <class Draw>
@@ -340,6 +371,17 @@ void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
     p.setBrush(withBrush ? tools.BrushOf(c.Brush) : tools.None);
 }
 
+// A small shape copied from its picture (ShapePictures) as Prepare would have it drawn; false
+// when it is to be drawn.
+template <class Draw>
+bool PaintCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& box, const ShapePictures::Key& key,
+                 Draw&& draw) {
+    MadeTools& tools = Tools();
+    const QPen& pen = tools.PenOf(c.Pen);
+    const QBrush& brush = withBrush ? tools.BrushOf(c.Brush) : tools.None;
+    return Pictures().Paint(p, pen, brush, ModeOf(c.Pen.Mode), box, key, std::forward<Draw>(draw));
+}
+
 // The source-over mode text, fills and images are drawn in.
 void SourceOver(QPainter& p) {
     if (p.compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -357,6 +399,11 @@ bool PlainLine(const QString& text, unsigned flags) {
     return true;
 }
 
+constexpr std::int32_t kRectangleShape = 20;
+
+// The flags a text drawn at a point is kept under (no rectangle's flags are all set).
+constexpr int kAtAPoint = -1;
+
 QPolygon PolygonOf(std::span<const TPoint> points) {
     QPolygon poly;
     poly.reserve(qsizetype(points.size()));
@@ -373,14 +420,17 @@ QPolygon PolygonOf(std::span<const TPoint> points) {
 // hints, drawn in source-over at full opacity without an opaque background, and at a point
 // far enough right and down that no glyph position there is negative (the engine rounds
 // negative positions the other way).
+bool ProbeableState(const QPainter& painter) {
+    return painter.transform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.backgroundMode() == Qt::TransparentMode;
+}
 bool Probeable(const QPainter& painter) {
     static const QImage kProbe(1, 1, QImage::Format_ARGB32_Premultiplied);
     const QPaintDevice* device = painter.device();
     const QPaintEngine* engine = painter.paintEngine();
     return device && engine && engine->type() == QPaintEngine::Raster && device->devType() == QInternal::Image &&
-           painter.transform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           painter.backgroundMode() == Qt::TransparentMode && device->logicalDpiX() == kProbe.logicalDpiX() &&
+           ProbeableState(painter) && device->logicalDpiX() == kProbe.logicalDpiX() &&
            device->logicalDpiY() == kProbe.logicalDpiY();
 }
 
@@ -723,6 +773,99 @@ public:
         return true;
     }
 
+    // What a text leaves on a picture depends only on the pixels under it: where the pixels it
+    // reaches hold what they held when it was drawn before, copying what it left then is what
+    // drawing it again gives, at a fraction of laying out and drawing its glyphs. Kept per text
+    // drawn relative to an anchor point (Key: what and how it is drawn): the pixels it reaches,
+    // found on a probe, and for the last few backgrounds and colours met, the pixels before
+    // and after it was drawn on them.
+    struct Painted {
+        bool Known = false; // false when the reach could not be found: the text is drawn
+        QRect Reach;        // relative to the anchor; empty when the text leaves nothing
+        QPoint Start;       // the estimate's top-left corner, relative to the anchor
+        QPoint Origin;      // where the anchor lies on the probe
+        QSize ProbeSize;
+        struct On {
+            QRgb Pen;
+            QImage::Format Format;
+            std::vector<QRgb> Pixels; // the reach's rows before the text was drawn, then after
+        };
+        std::vector<On> Pictures; // the last used first
+        int Value = 0;            // the caller's, found with the text
+        int Made = 0;             // pictures made, and found again
+        int Found = 0;
+    };
+
+    // Puts the pixels Draw(painter, anchor) leaves (the text drawn in Font and Color with the
+    // painter's hints and direction) on the painter's picture by copying them, without setting
+    // the font or the pen on the painter; false where that cannot be done and the text is to be
+    // drawn: a painter that probes do not hold for, a picture that cannot be written directly,
+    // a text too close to the picture's edges, or a text that meets ever new backgrounds.
+    // Estimate (called only for a new text, with Font set on the painter): roughly where the
+    // text's pixels lie relative to the anchor; the reach is looked for this much and a margin
+    // around it. Area and Flags: how a text in a rectangle is drawn. ValueOf: a number that
+    // depends on no more than the text, the font, the area's size and the flags, found once
+    // and handed back in Value when the text was copied.
+    template <class ValueOf, class Estimate, class Draw>
+    bool PaintCopied(QPainter& painter, const TZkFont& font, const QColor& color, QSize area, int flags, const QString& text,
+                     QPoint anchor, ValueOf&& valueOf, int& value, Estimate&& estimate, Draw&& draw) {
+        QImage* image = WritablePicture(painter);
+        if (!image || !ProbeableNow(painter)) return false;
+        const Font& f = Get(font);
+        const Key key{f.Id,
+                      kPainted,
+                      area.width(),
+                      area.height(),
+                      unsigned(flags),
+                      int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20,
+                      text};
+        if (m_painted.size() >= std::size_t(kMaxTexts) && !m_painted.contains(key)) ClearPainted();
+        const auto [it, made] = m_painted.try_emplace(key);
+        Painted& painted = it->second;
+        if (made) {
+            SetFont(painter, font);
+            painted = Probed(painter, f.Made, estimate(), draw);
+            painted.Value = valueOf();
+        }
+        if (!painted.Known) return false;
+        value = painted.Value;
+        if (painted.Reach.isEmpty()) return true; // the text leaves nothing
+        const QRect target = painted.Reach.translated(anchor);
+        // The probe holds where the text starts at least the margin right and down (as on the
+        // probe), and every pixel it reaches lies on the picture.
+        const int margin = ProbeMargin(f.Made);
+        if (anchor.x() + painted.Start.x() < margin || anchor.y() + painted.Start.y() < margin ||
+            !image->rect().contains(target))
+            return false;
+        const QRgb rgba = color.rgba();
+        const std::size_t pixels = std::size_t(target.width()) * std::size_t(target.height());
+        auto& pictures = painted.Pictures;
+        for (auto on = pictures.begin(); on != pictures.end(); ++on)
+            if (on->Pen == rgba && on->Format == image->format() && Holds(*image, target, on->Pixels.data())) {
+                Put(on->Pixels.data() + pixels, *image, target);
+                ++painted.Found;
+                if (on != pictures.begin()) std::rotate(pictures.begin(), on, on + 1);
+                return true;
+            }
+        // A text that keeps meeting new backgrounds is drawn as it is.
+        if (painted.Made >= kMaxBackgrounds && painted.Made > 2 * painted.Found) return false;
+        const QImage after = Drawn(painter, f.Made, color, painted, *image, target, draw);
+        if (after.isNull()) return false;
+        Painted::On on{rgba, image->format(), std::vector<QRgb>(2 * pixels)};
+        Take(*image, target, on.Pixels.data());
+        Take(after, after.rect(), on.Pixels.data() + pixels);
+        Put(on.Pixels.data() + pixels, *image, target);
+        ++painted.Made;
+        if (pictures.size() >= std::size_t(kMaxBackgrounds)) {
+            m_paintedBytes -= qsizetype(pictures.back().Pixels.size() * sizeof(QRgb));
+            pictures.pop_back();
+        }
+        m_paintedBytes += qsizetype(on.Pixels.size() * sizeof(QRgb));
+        pictures.insert(pictures.begin(), std::move(on));
+        if (m_paintedBytes > kMaxPaintedBytes) ClearPainted(); // too much kept: start afresh
+        return true;
+    }
+
     // Sets Font on the painter unless it was the last font set on it since the binding.
     void SetFont(QPainter& painter, const TZkFont& font) {
         const Font& f = Get(font);
@@ -732,13 +875,116 @@ public:
         m_fontSet = f.Id;
     }
     // The painter's font is no longer known (a new binding).
-    void ForgetPainter() { m_fontPainter = nullptr; }
+    void ForgetPainter() {
+        m_fontPainter = nullptr;
+        m_probedPainter = nullptr;
+    }
+
+    // Probeable, with what the painter's device gives found once per binding.
+    bool ProbeableNow(const QPainter& painter) {
+        if (m_probedPainter == &painter && m_probedDevice == painter.device()) return ProbeableState(painter);
+        if (!Probeable(painter)) return false;
+        m_probedPainter = &painter;
+        m_probedDevice = painter.device();
+        return true;
+    }
 
 private:
     static constexpr std::size_t kMaxFonts = 64;
+    static constexpr int kMaxBackgrounds = 8;
+    static constexpr qsizetype kMaxPaintedBytes = 32 << 20;
+    static constexpr qint64 kMaxProbeArea = 1 << 18;
+
+    // The reach of a text: its pixels drawn on a clear probe around the estimate.
+    template <class Draw>
+    static Painted Probed(QPainter& painter, const QFont& font, QRect estimate, Draw& draw) {
+        Painted painted;
+        const int margin = ProbeMargin(font);
+        const QRect room = estimate.normalized().adjusted(-margin, -margin, margin, margin);
+        if (qint64(room.width()) * room.height() > kMaxProbeArea) return painted;
+        painted.Start = estimate.normalized().topLeft();
+        painted.Origin = -room.topLeft() + QPoint(1, 1);
+        painted.ProbeSize = room.size() + QSize(2, 2);
+        const QImage probe = Probe(painted.ProbeSize, painter.renderHints(), font, nullptr, [&](QPainter& p) {
+            p.setLayoutDirection(painter.layoutDirection());
+            draw(p, painted.Origin);
+        });
+        if (probe.isNull()) return painted;
+        QRect reach;
+        for (int y = 0; y < probe.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            for (int x = 0; x < probe.width(); ++x)
+                if (line[x] != 0) reach |= QRect(x, y, 1, 1);
+        }
+        // Pixels on the probe's edge may have had more beyond it.
+        if (!reach.isEmpty() && !QRect(QPoint(1, 1), painted.ProbeSize - QSize(2, 2)).contains(reach)) return painted;
+        painted.Known = true;
+        painted.Reach = reach.translated(-painted.Origin);
+        return painted;
+    }
+
+    // What the text leaves on its reach over the pixels of Target on Image, drawn on a
+    // picture of the probe's size (so that its glyphs fall as on the probe) holding them.
+    template <class Draw>
+    static QImage Drawn(QPainter& painter, const QFont& font, const QColor& color, const Painted& painted,
+                        const QImage& image, const QRect& target, Draw& draw) {
+        QImage picture(painted.ProbeSize, image.format());
+        if (picture.isNull()) return picture;
+        picture.fill(0);
+        const QRect reach = painted.Reach.translated(painted.Origin);
+        CopyRows(image, target.topLeft(), picture, reach);
+        {
+            QPainter p(&picture);
+            p.setRenderHints(p.renderHints(), false);
+            p.setRenderHints(painter.renderHints(), true);
+            p.setLayoutDirection(painter.layoutDirection());
+            p.setFont(font);
+            p.setPen(QPen(color));
+            draw(p, painted.Origin);
+        }
+        return picture.copy(reach);
+    }
+
+    // Whether the pixels of Target on Image are Rows (Target's rows one after another).
+    static bool Holds(const QImage& image, const QRect& target, const QRgb* rows) {
+        const uchar* const bits = image.constBits();
+        const qsizetype stride = image.bytesPerLine();
+        const std::size_t width = std::size_t(target.width());
+        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+            if (std::memcmp(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4) != 0) return false;
+        return true;
+    }
+    // Copies the pixels of Target on Image to Rows, and back.
+    static void Take(const QImage& image, const QRect& target, QRgb* rows) {
+        const std::size_t width = std::size_t(target.width());
+        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+            std::memcpy(rows, image.constScanLine(y) + qsizetype(target.left()) * 4, width * 4);
+    }
+    static void Put(const QRgb* rows, QImage& image, const QRect& target) {
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const std::size_t width = std::size_t(target.width());
+        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+            std::memcpy(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4);
+    }
+
+    // Copies the pixels of From's area at From Corner to Target on Image (both 32-bit).
+    static void CopyRows(const QImage& from, QPoint corner, QImage& image, const QRect& target) {
+        const qsizetype stride = image.bytesPerLine();
+        uchar* const bits = image.bits();
+        const std::size_t bytes = std::size_t(target.width()) * 4;
+        for (int y = 0; y < target.height(); ++y)
+            std::memcpy(bits + (target.top() + y) * stride + qsizetype(target.left()) * 4,
+                        from.constScanLine(corner.y() + y) + qsizetype(corner.x()) * 4, bytes);
+    }
+
+    void ClearPainted() {
+        m_painted.clear();
+        m_paintedBytes = 0;
+    }
     static constexpr qsizetype kMaxTexts = 50000;
     static constexpr qsizetype kMaxLaid = 10000;
-    enum : int { kExtent, kBlock, kCell, kLine, kLaid, kBlank };
+    enum : int { kExtent, kBlock, kCell, kLine, kLaid, kBlank, kPainted };
     struct Key {
         int FontId;
         int Kind;
@@ -773,6 +1019,7 @@ private:
         m_lines.clear();
         m_laid.clear();
         m_blank.clear();
+        ClearPainted();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -786,9 +1033,16 @@ private:
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, LaidText> m_laid;
     QHash<Key, bool> m_blank;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return qHash(k, 0); }
+    };
+    std::unordered_map<Key, Painted, KeyHash> m_painted;
+    qsizetype m_paintedBytes = 0;
     QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
+    const QPainter* m_probedPainter = nullptr;
+    const QPaintDevice* m_probedDevice = nullptr;
 };
 
 TZkCanvas::TextCache& TZkCanvas::Texts() const {
@@ -878,7 +1132,6 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
     const TPoint from = m_penPos;
     m_penPos = {x, y};
     if (!m_painter || from == m_penPos) return;
-    Prepare(*m_painter, *this, false);
     // A wide line is stroked with round ends; its picture is copied instead (one-pixel lines
     // have a fast path of their own).
     if (Pen.Width > 1 && Pen.Style == TPenStyle::Solid) {
@@ -888,8 +1141,9 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
         const QPoint b(x - box.left(), y - box.top());
         ShapePictures::Key key;
         key.V = {1, a.x(), a.y(), b.x(), b.y()};
-        if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
+        if (PaintCopied(*m_painter, *this, false, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
     }
+    Prepare(*m_painter, *this, false);
     m_painter->drawLine(from.X, from.Y, x, y);
 }
 
@@ -906,7 +1160,6 @@ void TZkCanvas::Polyline(std::span<const TPoint> points) {
 
 void TZkCanvas::Polygon(std::span<const TPoint> points) {
     if (!m_painter || points.size() < 2) return;
-    Prepare(*m_painter, *this, true);
     // Small polygons (the arrows of pins) are copied from their picture.
     if (points.size() <= ShapePictures::Key::kMaxPoints) {
         const QRect box = BoxOf(points, Pen.Width + 2);
@@ -918,18 +1171,26 @@ void TZkCanvas::Polygon(std::span<const TPoint> points) {
             key.V[1 + 2 * i] = shape[i].x();
             key.V[2 + 2 * i] = shape[i].y();
         }
-        if (Pictures().Paint(*m_painter, box, key,
-                             [&](QPainter& p) { p.drawPolygon(shape, int(points.size()), Qt::OddEvenFill); }))
+        if (PaintCopied(*m_painter, *this, true, box, key,
+                        [&](QPainter& p) { p.drawPolygon(shape, int(points.size()), Qt::OddEvenFill); }))
             return;
     }
+    Prepare(*m_painter, *this, true);
     m_painter->drawPolygon(PolygonOf(points), Qt::OddEvenFill);
 }
 
 void TZkCanvas::Rectangle(const TRect& r) {
     const TRect n = Normalized(r);
     if (!m_painter || n.IsEmpty()) return;
+    // Small rectangles (the frames of blocks) are copied from their picture.
+    const QRect outline = OutlineOf(n);
+    const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
+    const QRect shape = outline.translated(-box.topLeft());
+    ShapePictures::Key key;
+    key.V = {kRectangleShape, shape.left(), shape.top(), shape.width(), shape.height()};
+    if (PaintCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawRect(shape); })) return;
     Prepare(*m_painter, *this, true);
-    m_painter->drawRect(OutlineOf(n));
+    m_painter->drawRect(outline);
 }
 
 void TZkCanvas::FillRect(const TRect& r) {
@@ -938,7 +1199,7 @@ void TZkCanvas::FillRect(const TRect& r) {
     const QBrush& brush = Tools().BrushOf(Brush);
     if (brush.style() == Qt::NoBrush) return;
     SourceOver(*m_painter);
-    m_painter->fillRect(AreaOf(n), brush);
+    if (!FillOpaque(*m_painter, AreaOf(n), brush)) m_painter->fillRect(AreaOf(n), brush);
 }
 
 void TZkCanvas::FrameRect(const TRect& r) {
@@ -966,14 +1227,14 @@ void TZkCanvas::RoundRect(const TRect& r, std::int32_t cornerWidth, std::int32_t
 void TZkCanvas::Ellipse(const TRect& r) {
     const TRect n = Normalized(r);
     if (!m_painter || n.IsEmpty()) return;
-    Prepare(*m_painter, *this, true);
     // Small ellipses (hooks, round pins) are copied from their picture.
     const QRect outline = OutlineOf(n);
     const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
     const QRect shape = outline.translated(-box.topLeft());
     ShapePictures::Key key;
     key.V = {3, shape.left(), shape.top(), shape.width(), shape.height()};
-    if (Pictures().Paint(*m_painter, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
+    if (PaintCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
+    Prepare(*m_painter, *this, true);
     m_painter->drawEllipse(outline);
 }
 
@@ -1000,38 +1261,64 @@ void TZkCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     if (back.style() != Qt::NoBrush) m_painter->fillRect(QRect(QPoint(x, y), texts.Extent(Font, text)), back);
     const QColor color = Visible(Font.Color);
     if (!color.isValid()) return;
+    const bool plain = PlainLine(text, dtNoPrefix);
+    const auto draw = [&](QPainter& p, QPoint at) {
+        if (plain) {
+            const TextCache::Laid& laid = texts.Static(Font, text);
+            p.drawStaticText(QPointF(at.x(), at.y() + laid.Shift), laid.Text);
+        } else {
+            p.drawText(QPoint(at.x(), at.y() + texts.Get(Font).Metrics.ascent()), text);
+        }
+    };
+    int unused = 0;
+    if (texts.PaintCopied(
+            *m_painter, Font, color, QSize(), kAtAPoint, text, QPoint(x, y), [] { return 0; }, unused,
+            [&] { return QRect(QPoint(0, 0), texts.Extent(Font, text)); }, draw))
+        return;
     texts.SetFont(*m_painter, Font);
     m_painter->setPen(Tools().TextPenOf(color));
-    if (PlainLine(text, dtNoPrefix)) {
+    if (plain) {
         const TextCache::Laid& laid = texts.Static(Font, text);
         const QPointF at(x, y + laid.Shift);
         if (!texts.StaticBlank(*m_painter, Font, text, at)) m_painter->drawStaticText(at, laid.Text);
         return;
     }
-    m_painter->drawText(QPoint(x, y + texts.Get(Font).Metrics.ascent()), text);
+    draw(*m_painter, QPoint(x, y));
 }
 
 std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flags) {
-    const QSize size = TextBlockExtent(text, rect.Width(), flags);
+    const auto height = [&] { return TextBlockExtent(text, rect.Width(), flags).height(); };
     if (flags & dtCalcRect) {
+        const QSize size = TextBlockExtent(text, rect.Width(), flags);
         rect.Right = rect.Left + size.width();
         rect.Bottom = rect.Top + size.height();
         return size.height();
     }
-    if (!m_painter || text.isEmpty()) return size.height();
+    if (!m_painter || text.isEmpty()) return height();
     TextCache& texts = Texts();
     const int qtFlags = QtTextFlags(flags);
     const QRect area = AreaOf(rect);
     SourceOver(*m_painter);
-    texts.SetFont(*m_painter, Font);
     const QBrush& back = Tools().BrushOf(Brush);
     if (back.style() != Qt::NoBrush) {
+        texts.SetFont(*m_painter, Font);
         QRect cell = texts.Cell(*m_painter, Font, area, qtFlags, text);
         if (!(flags & dtNoClip)) cell = cell.intersected(area);
         m_painter->fillRect(cell, back);
     }
     const QColor color = Visible(Font.Color);
-    if (!color.isValid()) return size.height();
+    if (!color.isValid()) return height();
+    int copied = 0;
+    if (texts.PaintCopied(
+            *m_painter, Font, color, area.size(), qtFlags, text, area.topLeft(), height, copied,
+            [&] {
+                const QRect whole(QPoint(0, 0), area.size());
+                return whole.normalized().united(texts.Cell(*m_painter, Font, whole, qtFlags, text));
+            },
+            [&](QPainter& p, QPoint at) { p.drawText(QRect(at, area.size()), qtFlags, text); }))
+        return copied;
+    const std::int32_t textHeight = height();
+    texts.SetFont(*m_painter, Font);
     m_painter->setPen(Tools().TextPenOf(color));
     // A plain line of text is laid out once and drawn where drawText would put it.
     if (PlainLine(text, flags)) {
@@ -1039,7 +1326,7 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
             const QPointF point = QPointF(area.topLeft()) + *at;
             if (!texts.StaticBlank(*m_painter, Font, text, point))
                 m_painter->drawStaticText(point, texts.Static(Font, text).Text);
-            return size.height();
+            return textHeight;
         }
     }
     // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
@@ -1080,10 +1367,10 @@ std::int32_t TZkCanvas::DrawText(const QString& text, TRect& rect, unsigned flag
             laid.Layout->lineAt(i).draw(m_painter, at);
         }
         if (clipped) m_painter->restore();
-        return size.height();
+        return textHeight;
     }
     m_painter->drawText(area, qtFlags, text);
-    return size.height();
+    return textHeight;
 }
 
 void TZkCanvas::DrawFocusRect(const TRect& r) {

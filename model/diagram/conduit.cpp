@@ -307,7 +307,8 @@ TZkConduit* TZkConduit::SplitAtHook(TZkHook* hook) {
         return nullptr;
     }
 
-    TZkControlList* children = OwnerControl() ? OwnerControl()->GetChildren() : nullptr;
+    TZkControl* owner = OwnerControl();
+    TZkControlList* children = owner ? owner->GetChildren() : nullptr;
     if (!children) throw std::logic_error("a conduit split outside a container");
     auto made = std::make_unique<TZkConduit>(Owner());
     while (Segments.Count() > last + 1) {

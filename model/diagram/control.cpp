@@ -19,8 +19,6 @@ void TZkControl::LoadFromStream(TZkSourceStream& stream) {
     ZkGeometryChanged();
 }
 
-TZkControl* TZkControl::OwnerControl() const { return ZkAsControl(Owner()); }
-
 void TZkControl::SelectChild(TZkControl* child) {
     if (child == SelectedChild) return;
     if (SelectedChild) SelectedChild->SetSelected(false);

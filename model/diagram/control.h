@@ -165,6 +165,8 @@ inline TZkControl* ZkAsControl(TZkSourceObject* object) {
     return object && object->IsControl() ? static_cast<TZkControl*>(object) : nullptr;
 }
 
+inline TZkControl* TZkControl::OwnerControl() const { return ZkAsControl(Owner()); }
+
 // A control resized by dragging one of its four corner grips (text boxes).
 class TZkSizeBox : public TZkControl {
 public:

@@ -93,8 +93,10 @@ TEST_F(PaintPixels, ScrolledPictureAndARepaintAfterAnEdit) {
 // QPainter::drawText draws it, for texts of one line and of several, between pixels and on
 // them, inside the area and clipped by it (areas narrower than the text, of no or negative
 // height), and drawn again from what the first drawing kept. Without a transform the canvas
-// also leaves out lines that draw nothing and the clip of lines whose pixels lie inside it:
-// texts are drawn near the picture's edges too, where it does neither.
+// also leaves out lines that draw nothing and the clip of lines whose pixels lie inside it,
+// and copies what a text left before where it meets the same pixels again: texts are drawn
+// near the picture's edges too, where it does none of that, in two colours, over a stripe
+// that lies under some of them, and each a second time over what the first left.
 TEST(CanvasText, DrawsThePixelsOfDrawText) {
     const QString texts[] = {QStringLiteral("TMR"), QStringLiteral("199"),
                              QStringLiteral("Comentário do grupo 7: liga a saída quando as entradas valem")};
@@ -103,6 +105,8 @@ TEST(CanvasText, DrawsThePixelsOfDrawText) {
     const QSize areas[] = {{8, 3}, {1, -2}, {37, 7}, {80, 30}, {16, 7}, {0, 5}};
     int differing = 0;
     int cases = 0;
+    // One canvas for all of them, so that what it keeps from one text meets the others.
+    TZkCanvas canvas;
     for (const QPoint shift : {QPoint(3, 1), QPoint(0, 0)})
         for (const int height : {1, 2, 3, 5, 11})
             for (const QString& text : texts)
@@ -110,21 +114,25 @@ TEST(CanvasText, DrawsThePixelsOfDrawText) {
                     for (const QSize area : areas)
                         for (const int left : {2, 40, 41, 43}) {
                             const TZkFont font{QStringLiteral("Arial"), height, 0, clBlack};
-                            QImage canvasImage(180, 90, QImage::Format_ARGB32_Premultiplied);
+                            QImage canvasImage(180, 110, QImage::Format_ARGB32_Premultiplied);
                             QImage qtImage(canvasImage.size(), canvasImage.format());
-                            canvasImage.fill(Qt::white);
-                            qtImage.fill(Qt::white);
+                            for (QImage* image : {&canvasImage, &qtImage}) {
+                                image->fill(Qt::white);
+                                QPainter(image).fillRect(QRect(left + 1, 45, 3, 40), QColor(0, 160, 255));
+                            }
+                            const auto colourAt = [](int top) { return top == 20 ? clRed : clBlack; };
                             {
-                                TZkCanvas canvas;
                                 QPainter painter(&canvasImage);
                                 painter.translate(shift);
                                 TZkCanvasBinding binding(canvas, &painter);
                                 canvas.Font = font;
                                 canvas.Brush.Style = TBrushStyle::Clear;
-                                for (const int top : {1, 20, 50}) {
-                                    TRect r{left, top, left + area.width(), top + area.height()};
-                                    canvas.DrawText(text, r, flags);
-                                }
+                                for (int pass = 0; pass < 2; ++pass)
+                                    for (const int top : {1, 20, 50, 70}) {
+                                        TRect r{left, top, left + area.width(), top + area.height()};
+                                        canvas.Font.Color = colourAt(top);
+                                        canvas.DrawText(text, r, flags);
+                                    }
                             }
                             {
                                 QPainter painter(&qtImage);
@@ -132,7 +140,6 @@ TEST(CanvasText, DrawsThePixelsOfDrawText) {
                                 QFont made(QStringLiteral("Arial"));
                                 made.setPixelSize(height);
                                 painter.setFont(made);
-                                painter.setPen(Qt::black);
                                 int qtFlags = Qt::AlignTop | Qt::AlignLeft;
                                 if (flags & dtCenter) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignHCenter;
                                 if (flags & dtRight) qtFlags = (qtFlags & ~Qt::AlignLeft) | Qt::AlignRight;
@@ -144,8 +151,11 @@ TEST(CanvasText, DrawsThePixelsOfDrawText) {
                                 if (flags & dtWordBreak) qtFlags |= Qt::TextWordWrap;
                                 if (!(flags & dtNoPrefix)) qtFlags |= Qt::TextShowMnemonic;
                                 if (flags & dtNoClip) qtFlags |= Qt::TextDontClip;
-                                for (const int top : {1, 20, 50})
-                                    painter.drawText(QRect(left, top, area.width(), area.height()), qtFlags, text);
+                                for (int pass = 0; pass < 2; ++pass)
+                                    for (const int top : {1, 20, 50, 70}) {
+                                        painter.setPen(ColorToQColor(colourAt(top)));
+                                        painter.drawText(QRect(left, top, area.width(), area.height()), qtFlags, text);
+                                    }
                             }
                             ++cases;
                             if (canvasImage != qtImage) {
@@ -178,6 +188,8 @@ TEST(CanvasShapes, DrawThePixelsOfQPainter) {
         {"arrow", 2, {{0, 0}, {7, 3}, {2, 9}, {-3, 4}}},
         {"ellipse", 1, {{-3, -3}, {3, 3}}},
         {"ellipse", 2, {{0, 0}, {9, 5}}},
+        {"rectangle", 1, {{0, 0}, {9, 6}}},
+        {"rectangle", 3, {{-2, -1}, {14, 9}}},
     };
     const QPoint places[] = {{20, 20}, {57, 33}, {1, 2}, {118, 71}, {-2, 40}};
     int differing = 0;
@@ -205,6 +217,8 @@ TEST(CanvasShapes, DrawThePixelsOfQPainter) {
                             canvas.Line(points[0].X, points[0].Y, points[1].X, points[1].Y);
                         else if (std::string(shape.Name) == "arrow")
                             canvas.Polygon(points);
+                        else if (std::string(shape.Name) == "rectangle")
+                            canvas.Rectangle({points[0].X, points[0].Y, points[1].X, points[1].Y});
                         else
                             canvas.Ellipse({points[0].X, points[0].Y, points[1].X, points[1].Y});
                         if (clipped) canvas.RestoreClip();
@@ -229,6 +243,9 @@ TEST(CanvasShapes, DrawThePixelsOfQPainter) {
                         } else if (std::string(shape.Name) == "arrow") {
                             painter.setBrush(Qt::blue);
                             painter.drawPolygon(points, Qt::OddEvenFill);
+                        } else if (std::string(shape.Name) == "rectangle") {
+                            painter.setBrush(Qt::blue);
+                            painter.drawRect(QRect(points[0], points[1] - QPoint(2, 2))); // the canvas's outline
                         } else {
                             painter.setBrush(Qt::blue);
                             painter.drawEllipse(QRect(points[0], points[1] - QPoint(2, 2))); // the canvas's outline
