@@ -132,20 +132,42 @@ int QtTextFlags(unsigned flags) {
     return q;
 }
 
+// What a shape drawn with a pen or a brush is kept under (ShapePictures) and whether the pen or
+// brush paints in one opaque colour, found once when the pen or brush is made.
+struct ShapeTool {
+    std::array<std::int32_t, 3> Key{};
+    bool Opaque = true;
+};
+ShapeTool ShapeToolOf(const QPen& pen) {
+    return {{std::int32_t(pen.color().rgba()), pen.width(),
+             int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16},
+            pen.style() == Qt::NoPen || (pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255)};
+}
+ShapeTool ShapeToolOf(const QBrush& brush) {
+    return {{int(brush.style()), std::int32_t(brush.color().rgba()), 0},
+            brush.style() == Qt::NoBrush ||
+                (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity())};
+}
+
 // The QPen and QBrush last made for a TZkPen and a TZkBrush: a page paints long runs with the
 // same pen and brush, and handing the painter the same QPen or QBrush again costs it only a
 // pointer comparison, where a newly made one is allocated and compared field by field.
+// Beside each, its ShapeTool.
 struct MadeTools {
     TZkPen PenKey;
     QPen Pen = MakePen(TZkPen{});
+    ShapeTool PenShape = ShapeToolOf(Pen);
     TZkBrush BrushKey;
     QBrush Brush = MakeBrush(TZkBrush{});
+    ShapeTool BrushShape = ShapeToolOf(Brush);
     const QBrush None = QBrush(Qt::NoBrush);
+    const ShapeTool NoneShape = ShapeToolOf(None);
 
     const QPen& PenOf(const TZkPen& pen) {
         if (!(pen == PenKey)) {
             PenKey = pen;
             Pen = MakePen(pen);
+            PenShape = ShapeToolOf(Pen);
         }
         return Pen;
     }
@@ -164,6 +186,7 @@ struct MadeTools {
         if (!(brush == BrushKey)) {
             BrushKey = brush;
             Brush = MakeBrush(brush);
+            BrushShape = ShapeToolOf(Brush);
         }
         return Brush;
     }
@@ -206,8 +229,11 @@ bool FillOpaque(QPainter& painter, const QRect& area, const QBrush& brush) {
     const QRgb pixel = brush.color().rgba();
     uchar* const bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
-    for (int y = target.top(); y <= target.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + target.left(), target.width(), pixel);
+    auto* const first = reinterpret_cast<QRgb*>(bits + target.top() * stride) + target.left();
+    std::fill_n(first, target.width(), pixel);
+    // The other rows copied from the first: the library's copy moves wide rows faster than a loop.
+    for (int y = target.top() + 1; y <= target.bottom(); ++y)
+        std::memcpy(bits + y * stride + qsizetype(target.left()) * 4, first, std::size_t(target.width()) * 4);
     return true;
 }
 
@@ -242,9 +268,10 @@ public:
     // painter's device: a shape crossing the device's edge is drawn by the engine another way
     // (a rectangle's corner pixel differs).
     template <class Draw>
-    bool Paint(QPainter& painter, const QPen& pen, const QBrush& brush, QPainter::CompositionMode mode, const QRect& box,
-               Key key, Draw&& draw) {
-        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !Copyable(painter, pen, brush, mode))
+    bool Paint(QPainter& painter, const QPen& pen, const ShapeTool& penShape, const QBrush& brush,
+               const ShapeTool& brushShape, QPainter::CompositionMode mode, const QRect& box, Key key, Draw&& draw) {
+        if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !penShape.Opaque || !brushShape.Opaque ||
+            !Copyable(painter, mode))
             return false;
         QImage* image = WritablePicture(painter);
         const QPaintDevice* device = painter.device();
@@ -253,11 +280,11 @@ public:
         auto* v = key.V.data() + 2 * Key::kMaxPoints + 1;
         v[0] = box.width();
         v[1] = box.height();
-        v[2] = std::int32_t(pen.color().rgba());
-        v[3] = pen.width();
-        v[4] = int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16;
-        v[5] = int(brush.style());
-        v[6] = std::int32_t(brush.color().rgba());
+        v[2] = penShape.Key[0];
+        v[3] = penShape.Key[1];
+        v[4] = penShape.Key[2];
+        v[5] = brushShape.Key[0];
+        v[6] = brushShape.Key[1];
         auto it = m_pictures.find(key);
         if (it == m_pictures.end()) {
             if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
@@ -290,15 +317,11 @@ private:
     static constexpr std::size_t kMaxPictures = 1024;
 
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
-    // translation by whole pixels, source-over, full opacity, solid opaque colours.
-    static bool Copyable(const QPainter& painter, const QPen& pen, const QBrush& brush, QPainter::CompositionMode mode) {
+    // translation by whole pixels, source-over, full opacity (and solid opaque colours).
+    static bool Copyable(const QPainter& painter, QPainter::CompositionMode mode) {
         const QTransform& t = painter.transform();
         if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-        if (mode != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return false;
-        if (pen.style() != Qt::NoPen && (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255))
-            return false;
-        return brush.style() == Qt::NoBrush ||
-               (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && brush.transform().isIdentity());
+        return mode == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
     }
 
     // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
@@ -374,12 +397,14 @@ void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
 // A small shape copied from its picture (ShapePictures) as Prepare would have it drawn; false
 // when it is to be drawn.
 template <class Draw>
-bool PaintCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& box, const ShapePictures::Key& key,
+bool ShapeCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& box, const ShapePictures::Key& key,
                  Draw&& draw) {
     MadeTools& tools = Tools();
     const QPen& pen = tools.PenOf(c.Pen);
-    const QBrush& brush = withBrush ? tools.BrushOf(c.Brush) : tools.None;
-    return Pictures().Paint(p, pen, brush, ModeOf(c.Pen.Mode), box, key, std::forward<Draw>(draw));
+    const bool filled = withBrush && c.Brush.Style != TBrushStyle::Clear;
+    const QBrush& brush = filled ? tools.BrushOf(c.Brush) : tools.None;
+    return Pictures().Paint(p, pen, tools.PenShape, brush, filled ? tools.BrushShape : tools.NoneShape, ModeOf(c.Pen.Mode),
+                            box, key, std::forward<Draw>(draw));
 }
 
 // The source-over mode text, fills and images are drawn in.
@@ -464,6 +489,29 @@ bool Blank(const QImage& picture) {
     return true;
 }
 
+// Whether the pixels of Target on Image are Rows (Target's rows one after another).
+bool Holds(const QImage& image, const QRect& target, const QRgb* rows) {
+    const uchar* const bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = std::size_t(target.width());
+    for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+        if (std::memcmp(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4) != 0) return false;
+    return true;
+}
+// Copies the pixels of Target on Image to Rows, and back.
+void Take(const QImage& image, const QRect& target, QRgb* rows) {
+    const std::size_t width = std::size_t(target.width());
+    for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+        std::memcpy(rows, image.constScanLine(y) + qsizetype(target.left()) * 4, width * 4);
+}
+void Put(const QRgb* rows, QImage& image, const QRect& target) {
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = std::size_t(target.width());
+    for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
+        std::memcpy(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4);
+}
+
 // Angle of the ray from the centre of r through p, in the ellipse's parametric form.
 double ParametricAngle(const TRect& r, TPoint p) {
     const double cx = (double(r.Left) + r.Right) / 2;
@@ -479,6 +527,73 @@ double ParametricAngle(const TRect& r, TPoint p) {
 }
 
 } // namespace
+
+// Kept apart from the file's own namespace: the text cache, a member of the canvas, holds it.
+namespace canvas_detail {
+
+// What a drawing (a text, an element) left on the pixels it reaches, for the last few
+// backgrounds met. Drawn at a whole number of pixels away over the same pixels, the same
+// drawing leaves the same pixels: where the pixels it reaches hold what they held when it was
+// drawn before, copying what it left then is what drawing it again gives. Tag tells apart what
+// is kept under one key (a text's colour).
+class KeptDrawing {
+public:
+    // Copies what the drawing left before onto Target of Image, where Image holds there what
+    // it held then; false where it met no such pixels.
+    bool CopyIfMet(QImage& image, const QRect& target, QRgb tag) {
+        const std::size_t pixels = std::size_t(target.width()) * std::size_t(target.height());
+        for (std::size_t i = m_pictures.size(); i-- > 0;) {
+            const On& on = m_pictures[i];
+            if (on.Tag == tag && on.Format == image.format() && on.Pixels.size() == 2 * pixels &&
+                Holds(image, target, on.Pixels.data())) {
+                Put(on.Pixels.data() + pixels, image, target);
+                ++m_found;
+                // The last used last.
+                for (std::size_t j = i; j + 1 < m_pictures.size(); ++j) std::swap(m_pictures[j], m_pictures[j + 1]);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Whether what the drawing leaves on new pixels is worth keeping: one that keeps meeting
+    // new backgrounds is drawn as it is.
+    bool WorthMaking() const { return m_made < kMaxBackgrounds || m_made <= 2 * m_found; }
+    // Keeps what the drawing left (After, of Target's size) over the pixels of Target on Image,
+    // and puts it there. Bytes follows the memory kept.
+    void KeepAndPut(QImage& image, const QRect& target, QRgb tag, const QImage& after, qsizetype& bytes) {
+        const std::size_t pixels = std::size_t(target.width()) * std::size_t(target.height());
+        ++m_made;
+        if (m_pictures.size() >= std::size_t(kMaxBackgrounds)) {
+            // The least used one makes room.
+            bytes -= qsizetype(m_pictures.front().Pixels.size() * sizeof(QRgb));
+            for (std::size_t j = 0; j + 1 < m_pictures.size(); ++j) std::swap(m_pictures[j], m_pictures[j + 1]);
+            m_pictures.pop_back();
+        }
+        On& on = m_pictures.emplace_back();
+        on.Tag = tag;
+        on.Format = image.format();
+        on.Pixels.resize(2 * pixels);
+        Take(image, target, on.Pixels.data());
+        Take(after, after.rect(), on.Pixels.data() + pixels);
+        Put(on.Pixels.data() + pixels, image, target);
+        bytes += qsizetype(on.Pixels.size() * sizeof(QRgb));
+    }
+
+private:
+    static constexpr int kMaxBackgrounds = 8;
+    struct On {
+        QRgb Tag = 0;
+        QImage::Format Format = QImage::Format_Invalid;
+        std::vector<QRgb> Pixels; // the rows before the drawing, then after
+    };
+    std::vector<On> m_pictures; // the last used last
+    int m_made = 0;             // pictures made, and found again
+    int m_found = 0;
+};
+
+} // namespace canvas_detail
+
+using canvas_detail::KeptDrawing;
 
 // Fonts by TZkFont (name, height, style: the colour is not part of the font), and what was
 // measured with each: a text's extent, its block extent at a width, and its cell inside a
@@ -773,27 +888,18 @@ public:
         return true;
     }
 
-    // What a text leaves on a picture depends only on the pixels under it: where the pixels it
-    // reaches hold what they held when it was drawn before, copying what it left then is what
-    // drawing it again gives, at a fraction of laying out and drawing its glyphs. Kept per text
-    // drawn relative to an anchor point (Key: what and how it is drawn): the pixels it reaches,
-    // found on a probe, and for the last few backgrounds and colours met, the pixels before
-    // and after it was drawn on them.
+    // A text drawn again over the pixels it met before is copied from what it left then
+    // (KeptDrawing), at a fraction of laying out and drawing its glyphs. Kept per text drawn
+    // relative to an anchor point (Key: what and how it is drawn): the pixels it reaches, found
+    // on a probe, and what it left on the last few backgrounds and in the colours met.
     struct Painted {
         bool Known = false; // false when the reach could not be found: the text is drawn
         QRect Reach;        // relative to the anchor; empty when the text leaves nothing
         QPoint Start;       // the estimate's top-left corner, relative to the anchor
         QPoint Origin;      // where the anchor lies on the probe
         QSize ProbeSize;
-        struct On {
-            QRgb Pen;
-            QImage::Format Format;
-            std::vector<QRgb> Pixels; // the reach's rows before the text was drawn, then after
-        };
-        std::vector<On> Pictures; // the last used first
-        int Value = 0;            // the caller's, found with the text
-        int Made = 0;             // pictures made, and found again
-        int Found = 0;
+        int Value = 0; // the caller's, found with the text
+        KeptDrawing Kept;
     };
 
     // Puts the pixels Draw(painter, anchor) leaves (the text drawn in Font and Color with the
@@ -812,21 +918,17 @@ public:
         QImage* image = WritablePicture(painter);
         if (!image || !ProbeableNow(painter)) return false;
         const Font& f = Get(font);
-        const Key key{f.Id,
-                      kPainted,
-                      area.width(),
-                      area.height(),
-                      unsigned(flags),
-                      int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20,
-                      text};
+        const int state =
+            int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20;
+        const Key key{f.Id, kPainted, area.width(), area.height(), unsigned(flags), state, text};
         if (m_painted.size() >= std::size_t(kMaxTexts) && !m_painted.contains(key)) ClearPainted();
         const auto [it, made] = m_painted.try_emplace(key);
-        Painted& painted = it->second;
         if (made) {
             SetFont(painter, font);
-            painted = Probed(painter, f.Made, estimate(), draw);
-            painted.Value = valueOf();
+            it->second = Probed(painter, f.Made, estimate(), draw);
+            it->second.Value = valueOf();
         }
+        Painted& painted = it->second;
         if (!painted.Known) return false;
         value = painted.Value;
         if (painted.Reach.isEmpty()) return true; // the text leaves nothing
@@ -838,30 +940,11 @@ public:
             !image->rect().contains(target))
             return false;
         const QRgb rgba = color.rgba();
-        const std::size_t pixels = std::size_t(target.width()) * std::size_t(target.height());
-        auto& pictures = painted.Pictures;
-        for (auto on = pictures.begin(); on != pictures.end(); ++on)
-            if (on->Pen == rgba && on->Format == image->format() && Holds(*image, target, on->Pixels.data())) {
-                Put(on->Pixels.data() + pixels, *image, target);
-                ++painted.Found;
-                if (on != pictures.begin()) std::rotate(pictures.begin(), on, on + 1);
-                return true;
-            }
-        // A text that keeps meeting new backgrounds is drawn as it is.
-        if (painted.Made >= kMaxBackgrounds && painted.Made > 2 * painted.Found) return false;
+        if (painted.Kept.CopyIfMet(*image, target, rgba)) return true;
+        if (!painted.Kept.WorthMaking()) return false;
         const QImage after = Drawn(painter, f.Made, color, painted, *image, target, draw);
         if (after.isNull()) return false;
-        Painted::On on{rgba, image->format(), std::vector<QRgb>(2 * pixels)};
-        Take(*image, target, on.Pixels.data());
-        Take(after, after.rect(), on.Pixels.data() + pixels);
-        Put(on.Pixels.data() + pixels, *image, target);
-        ++painted.Made;
-        if (pictures.size() >= std::size_t(kMaxBackgrounds)) {
-            m_paintedBytes -= qsizetype(pictures.back().Pixels.size() * sizeof(QRgb));
-            pictures.pop_back();
-        }
-        m_paintedBytes += qsizetype(on.Pixels.size() * sizeof(QRgb));
-        pictures.insert(pictures.begin(), std::move(on));
+        painted.Kept.KeepAndPut(*image, target, rgba, after, m_paintedBytes);
         if (m_paintedBytes > kMaxPaintedBytes) ClearPainted(); // too much kept: start afresh
         return true;
     }
@@ -891,7 +974,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxFonts = 64;
-    static constexpr int kMaxBackgrounds = 8;
     static constexpr qsizetype kMaxPaintedBytes = 32 << 20;
     static constexpr qint64 kMaxProbeArea = 1 << 18;
 
@@ -943,29 +1025,6 @@ private:
             draw(p, painted.Origin);
         }
         return picture.copy(reach);
-    }
-
-    // Whether the pixels of Target on Image are Rows (Target's rows one after another).
-    static bool Holds(const QImage& image, const QRect& target, const QRgb* rows) {
-        const uchar* const bits = image.constBits();
-        const qsizetype stride = image.bytesPerLine();
-        const std::size_t width = std::size_t(target.width());
-        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
-            if (std::memcmp(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4) != 0) return false;
-        return true;
-    }
-    // Copies the pixels of Target on Image to Rows, and back.
-    static void Take(const QImage& image, const QRect& target, QRgb* rows) {
-        const std::size_t width = std::size_t(target.width());
-        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
-            std::memcpy(rows, image.constScanLine(y) + qsizetype(target.left()) * 4, width * 4);
-    }
-    static void Put(const QRgb* rows, QImage& image, const QRect& target) {
-        uchar* const bits = image.bits();
-        const qsizetype stride = image.bytesPerLine();
-        const std::size_t width = std::size_t(target.width());
-        for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
-            std::memcpy(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4);
     }
 
     // Copies the pixels of From's area at From Corner to Target on Image (both 32-bit).
@@ -1141,7 +1200,7 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
         const QPoint b(x - box.left(), y - box.top());
         ShapePictures::Key key;
         key.V = {1, a.x(), a.y(), b.x(), b.y()};
-        if (PaintCopied(*m_painter, *this, false, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
+        if (ShapeCopied(*m_painter, *this, false, box, key, [&](QPainter& p) { p.drawLine(a, b); })) return;
     }
     Prepare(*m_painter, *this, false);
     m_painter->drawLine(from.X, from.Y, x, y);
@@ -1171,7 +1230,7 @@ void TZkCanvas::Polygon(std::span<const TPoint> points) {
             key.V[1 + 2 * i] = shape[i].x();
             key.V[2 + 2 * i] = shape[i].y();
         }
-        if (PaintCopied(*m_painter, *this, true, box, key,
+        if (ShapeCopied(*m_painter, *this, true, box, key,
                         [&](QPainter& p) { p.drawPolygon(shape, int(points.size()), Qt::OddEvenFill); }))
             return;
     }
@@ -1188,7 +1247,7 @@ void TZkCanvas::Rectangle(const TRect& r) {
     const QRect shape = outline.translated(-box.topLeft());
     ShapePictures::Key key;
     key.V = {kRectangleShape, shape.left(), shape.top(), shape.width(), shape.height()};
-    if (PaintCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawRect(shape); })) return;
+    if (ShapeCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawRect(shape); })) return;
     Prepare(*m_painter, *this, true);
     m_painter->drawRect(outline);
 }
@@ -1233,7 +1292,7 @@ void TZkCanvas::Ellipse(const TRect& r) {
     const QRect shape = outline.translated(-box.topLeft());
     ShapePictures::Key key;
     key.V = {3, shape.left(), shape.top(), shape.width(), shape.height()};
-    if (PaintCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
+    if (ShapeCopied(*m_painter, *this, true, box, key, [&](QPainter& p) { p.drawEllipse(shape); })) return;
     Prepare(*m_painter, *this, true);
     m_painter->drawEllipse(outline);
 }

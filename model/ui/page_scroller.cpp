@@ -133,7 +133,9 @@ void TPageScroller::Paint() {
     c.Brush.Color = m_color;
     c.Brush.Style = TBrushStyle::Solid;
     c.Pen = TZkPen{clBlack, 1, TPenStyle::Solid, TPenMode::Copy};
-    c.FillRect(c.ClipRect());
+    // The off-screen image filled with the page's colour a moment ago needs no second fill.
+    if (m_filledWith != m_color) c.FillRect(c.ClipRect());
+    m_filledWith.reset();
     if (OnPaint) OnPaint(this);
 }
 
@@ -164,11 +166,13 @@ void TPageScroller::PaintPending() {
     {
         QPainter painter(&picture);
         m_painting = &picture;
+        m_filledWith = m_color;
         try {
             PaintWindow(&painter);
         } catch (const std::exception& e) {
             qCWarning(lcModel) << "Painting the page failed:" << e.what();
         }
+        m_filledWith.reset();
         m_painting = nullptr;
     }
     const QRegion invalid = m_invalid;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The scrolling, flicker-free window that owns a TZkCanvas; the page editor derives from it.
 //
@@ -100,6 +101,9 @@ private:
     QImage m_picture; // drawn off screen, kept for the next paint
     QRegion m_invalid;
     QImage* m_painting = nullptr; // the off-screen image while Paint runs
+    // The colour the off-screen image was filled with just before Paint, while nothing else
+    // has been drawn on it (invalid: none).
+    std::optional<TColor> m_filledWith;
     bool m_erasePending = true;
     bool m_updatingBars = false;
 };
