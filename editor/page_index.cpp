@@ -143,6 +143,13 @@ void TPageIndex::Sync(const TZkSrcContainer& page) {
     }
 }
 
+bool TPageIndex::ConduitInside(int position, const TRect& area) const {
+    if (position < 0 || std::size_t(position) >= m_entries.size()) return false;
+    const Entry& e = m_entries[std::size_t(position)];
+    return e.Conduit && e.Placed && e.Extent.Left >= area.Left && e.Extent.Right <= area.Right && e.Extent.Top >= area.Top &&
+           e.Extent.Bottom <= area.Bottom;
+}
+
 void TPageIndex::Query(const TRect& area, std::vector<int>& positions) const {
     positions.clear();
     if (m_entries.empty()) return;

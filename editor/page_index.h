@@ -37,6 +37,9 @@ public:
     // no extent to file (a conduit without segments, an object that is not an element), which
     // every answer holds.
     void Query(const TRect& area, std::vector<int>& positions) const;
+    // Whether the child at Position is a conduit filed with its extent wholly inside Area (grid
+    // units, edges included): its segments then lie inside it (as of the last Sync).
+    bool ConduitInside(int position, const TRect& area) const;
     // Forgets everything: the next Sync files the page afresh.
     void Clear();
 

@@ -1275,13 +1275,23 @@ void TEditPage::PaintPage() {
     TZkCanvas& c = Canvas();
     const TRect area = c.ClipRect().Inflated(4 * Zoom + 8, 4 * Zoom + 8);
     const std::vector<int> near = ChildrenNear(area, 0);
+    // The grid points whose pixels lie inside the area: a conduit filed inside them is in
+    // the area without working out its pixels (the box of its segments, one pixel wider).
+    const int zoom = c.Zoom;
+    const TRect inside = zoom <= 0 ? TRect{1, 1, 0, 0}
+                                   : TRect{FloorDiv(std::int64_t(area.Left) - c.OffsetX + zoom - 1, zoom),
+                                           FloorDiv(std::int64_t(area.Top) - c.OffsetY + zoom - 1, zoom),
+                                           FloorDiv(std::int64_t(area.Right) - 1 - c.OffsetX, zoom),
+                                           FloorDiv(std::int64_t(area.Bottom) - 1 - c.OffsetY, zoom)};
     for (auto it = near.rbegin(); it != near.rend(); ++it) {
         TZkControl* child = AsControl(PageSource->GetChild(*it));
         if (!child) continue;
         child->Canvas = &c;
-        TRect r;
-        child->GetScreenRect(r);
-        if (!Normalized(r).Inflated(1, 1).Intersects(area)) continue;
+        if (!m_index.ConduitInside(*it, inside)) {
+            TRect r;
+            child->GetScreenRect(r);
+            if (!Normalized(r).Inflated(1, 1).Intersects(area)) continue;
+        }
         child->Paint();
     }
 }

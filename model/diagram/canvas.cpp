@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -921,14 +922,15 @@ public:
         const int state =
             int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20;
         const Key key{f.Id, kPainted, area.width(), area.height(), unsigned(flags), state, text};
-        if (m_painted.size() >= std::size_t(kMaxTexts) && !m_painted.contains(key)) ClearPainted();
-        const auto [it, made] = m_painted.try_emplace(key);
-        if (made) {
+        Painted* kept = m_painted.Find(key);
+        if (!kept) {
+            if (m_painted.Size() >= std::size_t(kMaxTexts)) ClearPainted();
             SetFont(painter, font);
-            it->second = Probed(painter, f.Made, estimate(), draw);
-            it->second.Value = valueOf();
+            Painted made = Probed(painter, f.Made, estimate(), draw);
+            made.Value = valueOf();
+            kept = &m_painted.Add(key, std::move(made));
         }
-        Painted& painted = it->second;
+        Painted& painted = *kept;
         if (!painted.Known) return false;
         value = painted.Value;
         if (painted.Reach.isEmpty()) return true; // the text leaves nothing
@@ -1038,7 +1040,7 @@ private:
     }
 
     void ClearPainted() {
-        m_painted.clear();
+        m_painted.Clear();
         m_paintedBytes = 0;
     }
     static constexpr qsizetype kMaxTexts = 50000;
@@ -1062,18 +1064,68 @@ private:
         return a.Height == b.Height && a.Style == b.Style && a.Name == b.Name;
     }
 
+    // A table of what is kept per key, looked up on every text a paint draws. The entries lie
+    // one after another in the order they were made (a page paints its texts in the same order
+    // each time), and the slots that find them are small (a part of the key's hash and the
+    // entry's number), so that a look-up reads a slot and one entry instead of a chain of
+    // scattered nodes.
+    template <class Value>
+    class Table {
+    public:
+        std::size_t Size() const { return m_entries.size(); }
+        void Clear() {
+            m_entries.clear();
+            m_slots.assign(m_slots.size(), 0);
+        }
+        // The value kept under Key, or nullptr.
+        Value* Find(const Key& key) {
+            if (m_slots.empty()) return nullptr;
+            const std::size_t hash = qHash(key, 0);
+            const std::size_t mask = m_slots.size() - 1;
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+                const std::uint64_t slot = m_slots[i];
+                if (!slot) return nullptr;
+                if (std::uint32_t(slot >> 32) == std::uint32_t(hash >> 32)) {
+                    auto& entry = m_entries[std::size_t(std::uint32_t(slot)) - 1];
+                    if (entry.first == key) return &entry.second;
+                }
+            }
+        }
+        // Keeps Value under Key (not kept yet) and returns where it is kept.
+        Value& Add(const Key& key, Value value) {
+            if (2 * (m_entries.size() + 1) > m_slots.size()) Grow();
+            m_entries.emplace_back(key, std::move(value));
+            Place(qHash(key, 0), m_entries.size());
+            return m_entries.back().second;
+        }
+
+    private:
+        void Place(std::size_t hash, std::size_t number) {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t i = hash & mask;
+            while (m_slots[i]) i = (i + 1) & mask;
+            m_slots[i] = std::uint64_t(std::uint32_t(hash >> 32)) << 32 | std::uint64_t(number);
+        }
+        void Grow() {
+            m_slots.assign(std::max<std::size_t>(1024, 2 * m_slots.size()), 0);
+            for (std::size_t n = 0; n < m_entries.size(); ++n) Place(qHash(m_entries[n].first, 0), n + 1);
+        }
+        std::deque<std::pair<Key, Value>> m_entries;
+        std::vector<std::uint64_t> m_slots; // (hash's high half << 32) | entry number + 1; 0 free
+    };
+
     template <class Compute>
     QRect Measure(const Key& key, Compute&& compute) {
-        if (const auto it = m_texts.constFind(key); it != m_texts.cend()) return it.value();
+        if (const QRect* kept = m_texts.Find(key)) return *kept;
         const QRect r = compute();
-        if (m_texts.size() >= kMaxTexts) m_texts.clear();
-        m_texts.insert(key, r);
+        if (m_texts.Size() >= std::size_t(kMaxTexts)) m_texts.Clear();
+        m_texts.Add(key, r);
         return r;
     }
 
     void Clear() {
         m_fonts.clear();
-        m_texts.clear();
+        m_texts.Clear();
         m_static.clear();
         m_lines.clear();
         m_laid.clear();
@@ -1086,16 +1138,13 @@ private:
     std::vector<std::unique_ptr<Font>> m_fonts;
     Font* m_last = nullptr;
     int m_nextId = 0;
-    QHash<Key, QRect> m_texts;
+    Table<QRect> m_texts;
     static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, LaidText> m_laid;
     QHash<Key, bool> m_blank;
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const { return qHash(k, 0); }
-    };
-    std::unordered_map<Key, Painted, KeyHash> m_painted;
+    Table<Painted> m_painted;
     qsizetype m_paintedBytes = 0;
     QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
