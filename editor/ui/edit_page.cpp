@@ -1284,6 +1284,11 @@ void TEditPage::PaintPage() {
                                            FloorDiv(std::int64_t(area.Right) - 1 - c.OffsetX, zoom),
                                            FloorDiv(std::int64_t(area.Bottom) - 1 - c.OffsetY, zoom)};
     for (auto it = near.rbegin(); it != near.rend(); ++it) {
+        // The children lie scattered in memory: the one painted a few steps on is fetched now.
+        constexpr std::ptrdiff_t kAhead = 8;
+        if (near.rend() - it > kAhead)
+            if (const auto* ahead = reinterpret_cast<const char*>(PageSource->GetChild(*(it + kAhead))))
+                for (int line = 0; line < 6; ++line) __builtin_prefetch(ahead + 64 * line);
         TZkControl* child = AsControl(PageSource->GetChild(*it));
         if (!child) continue;
         child->Canvas = &c;

@@ -46,6 +46,23 @@ std::int64_t RoundExtended(TExtended v) {
     return whole;
 }
 
+// Nearest integer to V times Zoom, as RoundExtended of the extended product. Where V is a double
+// and the double product is exact (a grid coordinate of few bits, as nearly all are) it is
+// rounded as a double, without the slow conversions of extended values.
+std::int64_t RoundProduct(TExtended v, std::int32_t zoom) {
+    const TExtended exact = v * TExtended(zoom);
+    const double product = double(v) * zoom;
+    if (TExtended(product) != exact) return RoundExtended(exact);
+    if (!(product > double(kMinInt) && product < double(kMaxInt))) return RoundExtended(exact); // NaN and the ends
+    std::int64_t whole = std::int64_t(product);                                                 // towards zero
+    const double fraction = product - double(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1)))
+        ++whole;
+    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1)))
+        --whole;
+    return whole;
+}
+
 TRect Normalized(TRect r) {
     NormalizeRect(r);
     return r;
@@ -257,8 +274,15 @@ public:
     // A multiply-and-mix over the key's numbers: keys are small and looked up for every shape.
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            std::uint64_t h = 0xcbf29ce484222325ull;
-            for (const std::int32_t v : k.V) h = (h ^ std::uint32_t(v)) * 0x100000001b3ull;
+            // Each pair of numbers times its own odd constant, summed: the products do not wait
+            // on each other as a running hash's would.
+            std::uint64_t h = 0;
+            for (std::size_t i = 0; i + 1 < k.V.size(); i += 2) {
+                const std::uint64_t word = std::uint64_t(std::uint32_t(k.V[i])) << 32 | std::uint32_t(k.V[i + 1]);
+                h += word * (0x9e3779b97f4a7c15ull + 2 * i);
+            }
+            h ^= h >> 29;
+            h *= 0xbf58476d1ce4e5b9ull;
             return std::size_t(h ^ (h >> 32));
         }
     };
@@ -622,9 +646,11 @@ public:
         return *(m_last = m_fonts.back().get());
     }
 
+    // Kept apart from the other measures: a page measures a few short texts (pins' names)
+    // many times, and a small table of them stays in the processor's caches.
     QSize Extent(const TZkFont& font, const QString& text) {
         const Font& f = Get(font);
-        return Measure({f.Id, kExtent, 0, 0, 0, 0, text},
+        return Measure(m_extents, {f.Id, kExtent, 0, 0, 0, 0, text},
                        [&] { return QRect(0, 0, f.Metrics.horizontalAdvance(text), f.Metrics.height()); })
             .size();
     }
@@ -922,13 +948,15 @@ public:
         const int state =
             int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20;
         const Key key{f.Id, kPainted, area.width(), area.height(), unsigned(flags), state, text};
-        Painted* kept = m_painted.Find(key);
+        // Texts at a point (pins' names: few, drawn often) are kept apart from texts in a rectangle.
+        Table<Painted>& table = flags == kAtAPoint ? m_paintedAt : m_painted;
+        Painted* kept = table.Find(key);
         if (!kept) {
-            if (m_painted.Size() >= std::size_t(kMaxTexts)) ClearPainted();
+            if (table.Size() >= std::size_t(kMaxTexts)) ClearPainted();
             SetFont(painter, font);
             Painted made = Probed(painter, f.Made, estimate(), draw);
             made.Value = valueOf();
-            kept = &m_painted.Add(key, std::move(made));
+            kept = &table.Add(key, std::move(made));
         }
         Painted& painted = *kept;
         if (!painted.Known) return false;
@@ -1041,6 +1069,7 @@ private:
 
     void ClearPainted() {
         m_painted.Clear();
+        m_paintedAt.Clear();
         m_paintedBytes = 0;
     }
     static constexpr qsizetype kMaxTexts = 50000;
@@ -1116,16 +1145,21 @@ private:
 
     template <class Compute>
     QRect Measure(const Key& key, Compute&& compute) {
-        if (const QRect* kept = m_texts.Find(key)) return *kept;
+        return Measure(m_texts, key, std::forward<Compute>(compute));
+    }
+    template <class Compute>
+    static QRect Measure(Table<QRect>& table, const Key& key, Compute&& compute) {
+        if (const QRect* kept = table.Find(key)) return *kept;
         const QRect r = compute();
-        if (m_texts.Size() >= std::size_t(kMaxTexts)) m_texts.Clear();
-        m_texts.Add(key, r);
+        if (table.Size() >= std::size_t(kMaxTexts)) table.Clear();
+        table.Add(key, r);
         return r;
     }
 
     void Clear() {
         m_fonts.clear();
         m_texts.Clear();
+        m_extents.Clear();
         m_static.clear();
         m_lines.clear();
         m_laid.clear();
@@ -1139,12 +1173,14 @@ private:
     Font* m_last = nullptr;
     int m_nextId = 0;
     Table<QRect> m_texts;
+    Table<QRect> m_extents;
     static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, LaidText> m_laid;
     QHash<Key, bool> m_blank;
     Table<Painted> m_painted;
+    Table<Painted> m_paintedAt;
     qsizetype m_paintedBytes = 0;
     QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
@@ -1206,8 +1242,7 @@ TZkCanvas::TZkCanvas(const TZkCanvasSizes& sizes)
 TZkCanvas::~TZkCanvas() = default;
 
 TPoint TZkCanvas::FloatToPixel(const TFloatPoint& p) const {
-    return {Saturate(RoundExtended(p.X * TExtended(Zoom)) + OffsetX),
-            Saturate(RoundExtended(p.Y * TExtended(Zoom)) + OffsetY)};
+    return {Saturate(RoundProduct(p.X, Zoom) + OffsetX), Saturate(RoundProduct(p.Y, Zoom) + OffsetY)};
 }
 
 TRect TZkCanvas::FloatRectToPixel(const TFloatRect& r) const {
