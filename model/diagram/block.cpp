@@ -142,6 +142,9 @@ void TZkBlock::Paint() {
     if (!canvas) return;
     canvas->Brush = {ElementColorOf(ekBody, true), TBrushStyle::Solid};
     canvas->Pen = {ElementColorOf(ekBody, false), 1, TPenStyle::Solid, TPenMode::Copy};
+    // The pins and parameters lie elsewhere in memory: fetched while the body is drawn.
+    for (int i = 0; i < Parameters.Count(); ++i) __builtin_prefetch(Parameters.Get(i));
+    for (int i = 0; i < Pins.Count(); ++i) __builtin_prefetch(Pins.Get(i));
     const TRect r = PixelRect();
     if (HasBitmap() && ShowBitmap && !Bitmap().isNull())
         canvas->StretchDraw(r, Bitmap());
