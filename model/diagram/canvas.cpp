@@ -30,20 +30,26 @@ constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t Saturate(std::int64_t v) { return std::int32_t(std::clamp(v, kMinInt, kMaxInt)); }
 
-// Nearest integer, ties to even, held within the 32-bit range; NaN gives 0. Worked out from
-// the integer part and the fraction (both exact in this range), so the caller's rounding mode
-// plays no part and no library call is made: every point of a paint passes here.
+// Nearest integer to V (within the 32-bit range), ties to even. Worked out from the integer
+// part and the fraction (both exact in this range), so the caller's rounding mode plays no part
+// and no library call is made: every point of a paint passes here.
+template <class Real>
+std::int64_t TiesToEven(Real v) {
+    std::int64_t whole = std::int64_t(v); // towards zero
+    const Real fraction = v - Real(whole);
+    if (fraction > Real(0.5) || (fraction == Real(0.5) && (whole & 1)))
+        ++whole;
+    else if (fraction < Real(-0.5) || (fraction == Real(-0.5) && (whole & 1)))
+        --whole;
+    return whole;
+}
+
+// Nearest integer, ties to even, held within the 32-bit range; NaN gives 0.
 std::int64_t RoundExtended(TExtended v) {
     if (std::isnan(v)) return 0;
     if (v <= TExtended(kMinInt)) return kMinInt;
     if (v >= TExtended(kMaxInt)) return kMaxInt;
-    std::int64_t whole = std::int64_t(v); // towards zero
-    const TExtended fraction = v - TExtended(whole);
-    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1)))
-        ++whole;
-    else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1)))
-        --whole;
-    return whole;
+    return TiesToEven(v);
 }
 
 // Nearest integer to V times Zoom, as RoundExtended of the extended product. Where V is a double
@@ -54,13 +60,7 @@ std::int64_t RoundProduct(TExtended v, std::int32_t zoom) {
     const double product = double(v) * zoom;
     if (TExtended(product) != exact) return RoundExtended(exact);
     if (!(product > double(kMinInt) && product < double(kMaxInt))) return RoundExtended(exact); // NaN and the ends
-    std::int64_t whole = std::int64_t(product);                                                 // towards zero
-    const double fraction = product - double(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1)))
-        ++whole;
-    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1)))
-        --whole;
-    return whole;
+    return TiesToEven(product);
 }
 
 TRect Normalized(TRect r) {
@@ -230,14 +230,18 @@ QImage* WritablePicture(QPainter& painter) {
     return image->isDetached() ? image : nullptr;
 }
 
+// Whether T moves pictures by whole pixels at most (no scaling, rotation or fraction).
+bool WholePixelShift(const QTransform& t) {
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 // Fills Area with an opaque solid brush by setting the pixels straight, where that is what
 // fillRect in source-over does: an unclipped raster picture of 32-bit pixels, a translation by
 // whole pixels at most, full opacity, no anti-aliasing. False where the painter is to fill it.
 bool FillOpaque(QPainter& painter, const QRect& area, const QBrush& brush) {
     if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 || !brush.transform().isIdentity()) return false;
     const QTransform& t = painter.transform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
-        painter.opacity() != 1.0 || (painter.renderHints() & QPainter::Antialiasing) ||
+    if (!WholePixelShift(t) || painter.opacity() != 1.0 || (painter.renderHints() & QPainter::Antialiasing) ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     QImage* image = WritablePicture(painter);
@@ -344,9 +348,8 @@ private:
     // Only where the picture's pixels land on whole pixels unchanged: no transform but a
     // translation by whole pixels, source-over, full opacity (and solid opaque colours).
     static bool Copyable(const QPainter& painter, QPainter::CompositionMode mode) {
-        const QTransform& t = painter.transform();
-        if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-        return mode == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+        return WholePixelShift(painter.transform()) && mode == QPainter::CompositionMode_SourceOver &&
+               painter.opacity() == 1.0;
     }
 
     // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in
@@ -536,6 +539,15 @@ void Put(const QRgb* rows, QImage& image, const QRect& target) {
     for (int y = target.top(); y <= target.bottom(); ++y, rows += width)
         std::memcpy(bits + y * stride + qsizetype(target.left()) * 4, rows, width * 4);
 }
+// Copies the pixels of From's area of Target's size at Corner to Target on Image.
+void CopyArea(const QImage& from, QPoint corner, QImage& image, const QRect& target) {
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = std::size_t(target.width());
+    for (int y = 0; y < target.height(); ++y)
+        std::memcpy(bits + (target.top() + y) * stride + qsizetype(target.left()) * 4,
+                    from.constScanLine(corner.y() + y) + qsizetype(corner.x()) * 4, width * 4);
+}
 
 // Angle of the ray from the centre of r through p, in the ellipse's parametric form.
 double ParametricAngle(const TRect& r, TPoint p) {
@@ -556,11 +568,10 @@ double ParametricAngle(const TRect& r, TPoint p) {
 // Kept apart from the file's own namespace: the text cache, a member of the canvas, holds it.
 namespace canvas_detail {
 
-// What a drawing (a text, an element) left on the pixels it reaches, for the last few
-// backgrounds met. Drawn at a whole number of pixels away over the same pixels, the same
-// drawing leaves the same pixels: where the pixels it reaches hold what they held when it was
-// drawn before, copying what it left then is what drawing it again gives. Tag tells apart what
-// is kept under one key (a text's colour).
+// What a drawing (a text) left on the pixels it reaches, for the last few backgrounds met. Drawn at a whole number of pixels
+// away over the same pixels, the same drawing leaves the same pixels: where the pixels it reaches hold what they held when
+// it was drawn before, copying what it left then is what drawing it again gives. Tag tells apart what is kept under one key
+// (a text's colour).
 class KeptDrawing {
 public:
     // Copies what the drawing left before onto Target of Image, where Image holds there what
@@ -1044,7 +1055,7 @@ private:
         if (picture.isNull()) return picture;
         picture.fill(0);
         const QRect reach = painted.Reach.translated(painted.Origin);
-        CopyRows(image, target.topLeft(), picture, reach);
+        CopyArea(image, target.topLeft(), picture, reach);
         {
             QPainter p(&picture);
             p.setRenderHints(p.renderHints(), false);
@@ -1055,16 +1066,6 @@ private:
             draw(p, painted.Origin);
         }
         return picture.copy(reach);
-    }
-
-    // Copies the pixels of From's area at From Corner to Target on Image (both 32-bit).
-    static void CopyRows(const QImage& from, QPoint corner, QImage& image, const QRect& target) {
-        const qsizetype stride = image.bytesPerLine();
-        uchar* const bits = image.bits();
-        const std::size_t bytes = std::size_t(target.width()) * 4;
-        for (int y = 0; y < target.height(); ++y)
-            std::memcpy(bits + (target.top() + y) * stride + qsizetype(target.left()) * 4,
-                        from.constScanLine(corner.y() + y) + qsizetype(corner.x()) * 4, bytes);
     }
 
     void ClearPainted() {
