@@ -27,6 +27,7 @@
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
 #include "model/base/prompter.h"
+#include "platform/memory_tuning.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,4 +176,11 @@ BENCHMARK(BM_CompileFullBlockStore)->UseManualTime()->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "editor/ui/edit_page.h"
 #include "bench/bench_page.h"
 #include "bench/figures.h"
+#include "platform/memory_tuning.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -233,6 +234,7 @@ BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 #include "bench/figures.h"
 #include "model/files/saver_device.h"
 #include "platform/file_saver.h"
+#include "platform/memory_tuning.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -189,4 +190,11 @@ BENCHMARK(BM_SingleReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

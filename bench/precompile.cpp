@@ -73,6 +73,7 @@
 #include "model/diagram/label.h"
 #include "model/diagram/primitive.h"
 #include "model/files/page_source.h"
+#include "platform/memory_tuning.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -309,6 +310,7 @@ BENCHMARK(BM_DecipherText)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

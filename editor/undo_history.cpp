@@ -1,6 +1,7 @@
 #include "editor/undo_history.h"
 
 #include "model/stream/source_stream.h"
+#include "platform/memory_tuning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,7 +137,7 @@ QByteArray TUndoHistory::SpareBuffer() {
             buffer.reserve(room);
             // Fresh memory the next snapshot is written into: the pages it will likely fill
             // (as many as the newest took; not the spare eighth) asked for at once.
-            ZkPrefaultForWrite(buffer.data(), std::size_t(newest));
+            PrefaultForWrite(buffer.data(), std::size_t(newest));
         }
     }
     return buffer;

@@ -5,14 +5,9 @@
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
 #include "model/stream/class_registry.h"
+#include "platform/memory_tuning.h"
 
 #include <QBuffer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,42 +30,9 @@ thread_local std::vector<TZkSourceStream*> t_openStreams;
 // is gone cannot be taken for a newer one.
 std::atomic<std::uint64_t> g_nextReferenceId{1};
 
-// A tree is tens of thousands of small objects. By default the C allocator gives the memory of
-// a freed tree back to the system when it sits at the top of the heap, so that the next load
-// (of the page, an undo snapshot, a copy) faults every page of it in anew; and its thresholds
-// move with the sizes freed so far, so that the same load is fast or several times slower
-// depending on what was freed before it. Fixed thresholds keep freed memory for reuse (up to
-// kKeepFreed) and serve every block under kMapAbove from the heap.
-void KeepFreedMemoryForReuse() {
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr int kMapAbove = 32 * 1024 * 1024;
-        constexpr int kKeepFreed = 256 * 1024 * 1024;
-        mallopt(M_MMAP_THRESHOLD, kMapAbove);
-        mallopt(M_TRIM_THRESHOLD, kKeepFreed);
-    });
-#endif
-}
-
 } // namespace
 
-void ZkPrefaultForWrite(void* block, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    // Whole pages inside the block only: the bytes around it may belong to others (and are
-    // left as they are in any case: populating changes no byte).
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
-    KeepFreedMemoryForReuse();
     RegisterSourceClasses();
     t_openStreams.push_back(this);
     const bool readOnly = (device.openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly;
@@ -562,7 +524,7 @@ bool TZkSourceStream::ResolveReferences() {
     while (capacity < 2 * m_loaded.size()) capacity *= 2;
     const std::size_t mask = capacity - 1;
     std::unique_ptr<std::int32_t[]> firstSlots(new std::int32_t[capacity]);
-    ZkPrefaultForWrite(firstSlots.get(), capacity * sizeof(std::int32_t));
+    PrefaultForWrite(firstSlots.get(), capacity * sizeof(std::int32_t));
     std::fill_n(firstSlots.get(), capacity, -1);
     std::int32_t* const first = firstSlots.get();
     // The slot of the GUID: its entry, or the free slot where it goes.

@@ -21,6 +21,7 @@
 #include "model/base/errors.h"
 #include "model/stream/class_registry.h"
 #include "model/stream/source_object.h"
+#include "platform/memory_tuning.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -61,11 +62,6 @@ constexpr int kZkMaxNote = 400;
 // file nesting deeper is refused with the read error instead of exhausting the stack.
 constexpr int kZkMaxObjectDepth = 128;
 
-// Asks the system for the memory pages of a block about to be written whole, in one call,
-// instead of one page fault per page as each is first written (a fault per 4 KB costs far more
-// than the bytes it brings, most of all in a virtual machine). Nothing when the system cannot.
-void ZkPrefaultForWrite(void* block, std::size_t bytes) noexcept;
-
 // A growing array of trivially destructible items kept in chunks of fixed size: appending
 // never moves an item (addresses stay) nor copies the ones before, and only the memory used is
 // touched. The stream's tables of a large tree would otherwise be copied at every doubling.
@@ -82,7 +78,7 @@ public:
     T& push_back(const T& item) {
         if (m_size == m_chunks.size() * kChunkItems) {
             m_chunks.emplace_back(static_cast<T*>(::operator new(kChunkItems * sizeof(T))));
-            ZkPrefaultForWrite(m_chunks.back().get(), kChunkItems * sizeof(T));
+            PrefaultForWrite(m_chunks.back().get(), kChunkItems * sizeof(T));
         }
         T* at = m_chunks[m_size / kChunkItems].get() + m_size % kChunkItems;
         ++m_size;

@@ -4,6 +4,7 @@
 #include "link/ui/form_modem_connection.h"
 #include "model/base/command_line.h"
 #include "model/ui/qt_prompter.h"
+#include "platform/memory_tuning.h"
 #include "platform/system_language.h"
 #include "shell/file_arguments.h"
 #include "shell/program_images.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
     // A file manager starts the program with the files alone: they become the switches that
     // open them before anything reads the command line.
     QStringList given;
