@@ -405,6 +405,7 @@ bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
                 m_lastError =
                     QStringLiteral("A porta serial %1 não aceitou dados em %2 ms.").arg(DevicePath()).arg(m_writeTimeoutMs);
                 qCWarning(lcLink).noquote() << "serial write timed out:" << m_lastError;
+                DiscardOutput();
                 return false;
             }
             continue;
@@ -448,14 +449,22 @@ void TCustomCommDrive::ClearReadBuffer(bool purge) {
 void TCustomCommDrive::ClearWriteBuffer(bool purge) {
     if (!IsOpen()) return;
     std::lock_guard lock(m_txLock);
+    if (purge) {
+        DiscardOutput();
+        return;
+    }
     m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
     m_txCount = 0;
-    if (purge) {
-        // Bytes the device throws away were never sent on.
-        int queued = 0;
-        if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
-            m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
-        ::tcflush(m_fd, TCOFLUSH);
-    }
+    m_txRoom.notify_all();
+}
+
+void TCustomCommDrive::DiscardOutput() {
+    m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
+    m_txCount = 0;
+    // Bytes the device throws away were never sent on.
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+        m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
+    ::tcflush(m_fd, TCOFLUSH);
     m_txRoom.notify_all();
 }

@@ -198,7 +198,10 @@ TEST_F(SerialPortTest, CloseUnderFloodEndsQuicklyAndThePortReopens) {
 
 // A device that takes nothing (the far end never reads) fills the system's queue and then the
 // port's own buffer: the write gives up after its time-out with an error instead of holding the
-// caller, and the port still closes at once.
+// caller. What it left waiting is thrown away, so once the far end reads again the next frame
+// follows at most what the device itself had taken (a pseudo-terminal keeps what its far end's
+// line discipline holds, which no flush reaches), never the rest of the abandoned write; and the
+// port still closes at once.
 TEST_F(SerialPortTest, WriteToADeviceThatTakesNothingTimesOutWithAnError) {
     ASSERT_TRUE(port.Open());
     port.SetWriteTimeout(300);
@@ -215,6 +218,18 @@ TEST_F(SerialPortTest, WriteToADeviceThatTakesNothingTimesOutWithAnError) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(port.LastError().contains(QStringLiteral("300 ms"))) << port.LastError().toStdString();
     EXPECT_TRUE(port.IsOpen());
+
+    const QByteArray next = QByteArray::fromHex("0201070100110000a5b6");
+    auto sent = std::async(std::launch::async, [&] { return port.WriteString(next); });
+    QByteArray got;
+    timer.restart();
+    while (!got.endsWith(next) && timer.elapsed() < 5000) got += pty.read(4096, 20);
+    EXPECT_TRUE(sent.get());
+    ASSERT_TRUE(got.endsWith(next));
+    const QByteArray before = got.chopped(next.size());
+    EXPECT_LT(before.size(), TCustomCommDrive::kBufferSize) << "the port's buffer was full when the write gave up";
+    EXPECT_TRUE(data.startsWith(before)) << "only the start the device had taken";
+    EXPECT_TRUE(pty.read(1, 100).isEmpty()) << "nothing of the abandoned write follows";
     timer.restart();
     EXPECT_TRUE(port.Close());
     EXPECT_LT(timer.elapsed(), 1500);
