@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -90,8 +91,26 @@ bool TCustomCommDrive::Open() {
     QString error;
     if (!BuildTermios(m_settings, wanted, customBaud, error)) return failClosing(error);
     const QString refused = QStringLiteral("O dispositivo %1 não aceitou %2.");
-    if (::tcsetattr(fd, TCSANOW, &wanted) != 0)
-        return failClosing(refused.arg(device, QStringLiteral("a configuração da linha (%1)").arg(ErrnoText(errno))));
+    // The setting the device did not take, as the user reads it; the speed with its rate.
+    const auto named = [&](const QString& setting) {
+        return setting == QLatin1String("a velocidade") ? setting + QStringLiteral(" %1").arg(BaudRate(m_settings.Speed))
+                                                        : setting;
+    };
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+        const int wholeError = errno;
+        // Refused as a whole: set one at a time, the settings show which one the device refuses.
+        // When each is taken alone, what the device then holds is checked below as after any set.
+        const std::vector<termios> steps = TermiosSteps(current, wanted);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (::tcsetattr(fd, TCSANOW, &steps[i]) == 0) continue;
+            const QString setting = TermiosMismatch(steps[i], i == 0 ? current : steps[i - 1]);
+            if (setting.isEmpty())
+                return failClosing(
+                    refused.arg(device, QStringLiteral("a configuração da linha (%1)").arg(ErrnoText(errno))));
+            qCWarning(lcLink).noquote() << "the line settings were refused together:" << ErrnoText(wholeError);
+            return failClosing(refused.arg(device, named(setting)));
+        }
+    }
     if (customBaud != 0 && !SetCustomBaudRate(fd, customBaud))
         return failClosing(refused.arg(device, QStringLiteral("a velocidade %1").arg(customBaud)));
     // A device may keep only part of what it was given: the port never claims a setting it did
@@ -108,7 +127,7 @@ bool TCustomCommDrive::Open() {
         wanted.c_ospeed = got.c_ospeed;
     }
     const QString mismatch = TermiosMismatch(wanted, got);
-    if (!mismatch.isEmpty()) return failClosing(refused.arg(device, mismatch));
+    if (!mismatch.isEmpty()) return failClosing(refused.arg(device, named(mismatch)));
     // DTR and RTS stay low: the system raises them on open. A device without modem lines
     // (a pseudo-terminal) has none to lower.
     int lines = TIOCM_DTR | TIOCM_RTS;
@@ -405,6 +424,7 @@ bool TCustomCommDrive::Write(const std::uint8_t* data, int count) {
                 m_lastError =
                     QStringLiteral("A porta serial %1 não aceitou dados em %2 ms.").arg(DevicePath()).arg(m_writeTimeoutMs);
                 qCWarning(lcLink).noquote() << "serial write timed out:" << m_lastError;
+                DiscardOutput();
                 return false;
             }
             continue;
@@ -448,14 +468,22 @@ void TCustomCommDrive::ClearReadBuffer(bool purge) {
 void TCustomCommDrive::ClearWriteBuffer(bool purge) {
     if (!IsOpen()) return;
     std::lock_guard lock(m_txLock);
+    if (purge) {
+        DiscardOutput();
+        return;
+    }
     m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
     m_txCount = 0;
-    if (purge) {
-        // Bytes the device throws away were never sent on.
-        int queued = 0;
-        if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
-            m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
-        ::tcflush(m_fd, TCOFLUSH);
-    }
+    m_txRoom.notify_all();
+}
+
+void TCustomCommDrive::DiscardOutput() {
+    m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(m_txCount), m_bytesWritten.load());
+    m_txCount = 0;
+    // Bytes the device throws away were never sent on.
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+        m_bytesWritten -= std::min<std::uint64_t>(std::uint64_t(queued), m_bytesWritten.load());
+    ::tcflush(m_fd, TCOFLUSH);
     m_txRoom.notify_all();
 }

@@ -75,7 +75,9 @@ public:
     // Queues the bytes for sending, waiting for room as the transmit thread drains the buffer;
     // true when all were queued. A device that makes no room for the write time-out fails the
     // write (LastError says so): the caller is the GUI thread, which must not hang on a port.
-    // The bytes queued before it stay queued.
+    // What is still waiting to go out then (the part of these bytes already queued, and the
+    // port's buffer and the system's queue) is thrown away, so no piece of a frame goes out ahead
+    // of the next one.
     bool Write(const std::uint8_t* data, int count);
     void SetWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
     int WriteTimeout() const { return m_writeTimeoutMs; }
@@ -113,6 +115,8 @@ private:
     void NotifyRead();
     void DeliverRead();
     bool Fail(const QString& error);
+    // Throws away the transmit buffer and the system's output queue; m_txLock held.
+    void DiscardOutput();
 
     TCommSettings m_settings;
     QString m_devicePath;

@@ -65,3 +65,35 @@ QString TermiosMismatch(const termios& wanted, const termios& got) {
         return QStringLiteral("a velocidade");
     return QString();
 }
+
+namespace {
+
+bool SameLine(const termios& a, const termios& b) {
+    const tcflag_t line = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD;
+    return (a.c_cflag & line) == (b.c_cflag & line) && a.c_ispeed == b.c_ispeed && a.c_ospeed == b.c_ospeed;
+}
+
+} // namespace
+
+std::vector<termios> TermiosSteps(const termios& current, const termios& wanted) {
+    const tcflag_t parity = PARENB | PARODD | CMSPAR;
+    termios step = wanted;
+    const tcflag_t line = CSIZE | parity | CSTOPB | CBAUD;
+    step.c_cflag = (wanted.c_cflag & ~line) | (current.c_cflag & line);
+    step.c_ispeed = current.c_ispeed;
+    step.c_ospeed = current.c_ospeed;
+    std::vector<termios> steps{step};
+    const auto add = [&](tcflag_t bits) {
+        step.c_cflag = (step.c_cflag & ~bits) | (wanted.c_cflag & bits);
+        if (bits == CBAUD) {
+            step.c_ispeed = wanted.c_ispeed;
+            step.c_ospeed = wanted.c_ospeed;
+        }
+        if (!SameLine(step, steps.back())) steps.push_back(step);
+    };
+    add(CSIZE);
+    add(parity);
+    add(CSTOPB);
+    add(CBAUD);
+    return steps;
+}

@@ -365,6 +365,15 @@ void TZkNetComm::RetryRequest() {
         m_retryTimer->start(m_driveKind == dkRS232 ? 60 : 240);
         return;
     }
+    if (unaddressed && m_lastFailure != nsTimeout) {
+        // Written once, answered wrongly: the request ends with what was wrong with its reply,
+        // which the check has counted already (one exchange, one count).
+        const bool card = m_current.Command == 8;
+        SetStatErrorComm(m_lastFailure, false);
+        m_current.Clear();
+        if (card) MMCReplyFailed();
+        return;
+    }
     if (m_current.SendCount >= kMaxWrites || unaddressed) {
         // A controller that answered the last write with a refusal refused the request: it is
         // not reported as silent.

@@ -303,7 +303,8 @@ bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTi
             FailStep(s, nsTimeout);
             return false;
         }
-        qCWarning(lcLink) << "a firmware frame lost its reply: the image is sent again from its header";
+        qCWarning(lcLink).noquote() << "a firmware frame got no sound reply (" + StatusText(Status(), true) +
+                                           "): the image is sent again from its header";
     }
     return true;
 }

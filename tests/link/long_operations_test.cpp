@@ -662,6 +662,38 @@ TEST_F(LongOperations, FirmwareFrameWithALostAckStartsAgainFromTheHeader) {
     EXPECT_NE(comm.LinkState(), lsLongOperation);
 }
 
+// A damaged reply to a firmware data frame is one failed exchange: counted once, as what was wrong
+// with it, never as a time-out, and the image starts again from its header.
+TEST_F(LongOperations, AFirmwareFrameWithADamagedReplyCountsOnce) {
+    TZkFirmware a;
+    a.Header = QByteArray(34, 'H');
+    a.Image.resize(TZkFirmware::kImageSize);
+    for (int i = 0; i < a.Image.size(); ++i) a.Image[i] = char(i * 3 ^ (i >> 9));
+    comm.SetFirmware(a, TZkFirmware{});
+    struct Case {
+        FaultKind kind;
+        TZkNetStatus counted;
+    };
+    for (const Case& c : {Case{FaultKind::BadCrc, nsBadCrc}, Case{FaultKind::WrongSequence, nsBadSequence}}) {
+        SCOPED_TRACE(c.counted);
+        sim.clearFaults();
+        sim.clearJournal();
+        comm.ResetErrorStatistics();
+        sim.addFault({c.kind, 31, 3, 1}); // the third data frame
+        ASSERT_TRUE(comm.SendFirmwareA());
+        EXPECT_TRUE(sim.firmwareData() == a.Image);
+        EXPECT_EQ(sim.frameCount(31), 4 + 1 + TZkFirmware::kImageSize / 64);
+        EXPECT_EQ(comm.Status(), nsOk);
+        std::vector<std::uint32_t> counters(24);
+        comm.GetErrorStatistics(counters);
+        EXPECT_EQ(counters[std::size_t(c.counted)], 1u);
+        EXPECT_EQ(counters[nsTimeout], 0u) << "no time-out happened";
+        std::uint32_t failures = 0;
+        for (int code = nsSendError; code < nsRetrying; ++code) failures += counters[std::size_t(code)];
+        EXPECT_EQ(failures, 1u) << "one exchange failed";
+    }
+}
+
 // A link that closes in the middle of a flash read ends it with the link's own failure, not with
 // "no driver".
 TEST_F(LongOperations, FlashReadCutOffByTheLinkEndsWithItsFailure) {

@@ -198,7 +198,10 @@ TEST_F(SerialPortTest, CloseUnderFloodEndsQuicklyAndThePortReopens) {
 
 // A device that takes nothing (the far end never reads) fills the system's queue and then the
 // port's own buffer: the write gives up after its time-out with an error instead of holding the
-// caller, and the port still closes at once.
+// caller. What it left waiting is thrown away, so once the far end reads again the next frame
+// follows at most what the device itself had taken (a pseudo-terminal keeps what its far end's
+// line discipline holds, which no flush reaches), never the rest of the abandoned write; and the
+// port still closes at once.
 TEST_F(SerialPortTest, WriteToADeviceThatTakesNothingTimesOutWithAnError) {
     ASSERT_TRUE(port.Open());
     port.SetWriteTimeout(300);
@@ -215,6 +218,18 @@ TEST_F(SerialPortTest, WriteToADeviceThatTakesNothingTimesOutWithAnError) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(port.LastError().contains(QStringLiteral("300 ms"))) << port.LastError().toStdString();
     EXPECT_TRUE(port.IsOpen());
+
+    const QByteArray next = QByteArray::fromHex("0201070100110000a5b6");
+    auto sent = std::async(std::launch::async, [&] { return port.WriteString(next); });
+    QByteArray got;
+    timer.restart();
+    while (!got.endsWith(next) && timer.elapsed() < 5000) got += pty.read(4096, 20);
+    EXPECT_TRUE(sent.get());
+    ASSERT_TRUE(got.endsWith(next));
+    const QByteArray before = got.chopped(next.size());
+    EXPECT_LT(before.size(), TCustomCommDrive::kBufferSize) << "the port's buffer was full when the write gave up";
+    EXPECT_TRUE(data.startsWith(before)) << "only the start the device had taken";
+    EXPECT_TRUE(pty.read(1, 100).isEmpty()) << "nothing of the abandoned write follows";
     timer.restart();
     EXPECT_TRUE(port.Close());
     EXPECT_LT(timer.elapsed(), 1500);
@@ -252,7 +267,9 @@ TEST_F(SerialPortTest, OpenFailuresAndSettingsRules) {
 
 // What a pseudo-terminal carries (speed, stop bits) is read back from its master. It has no
 // framing: the kernel drops the parity enable and 7 data bits (it keeps only the odd and mark
-// flags), so those settings make the open fail instead of being claimed.
+// flags), so those settings make the open fail instead of being claimed. Asked for right after an
+// open on the same line without them, the set changes nothing the device keeps, and the C library
+// refuses it as a whole (EINVAL): the message still names the setting.
 TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
     struct Case {
         TCommSpeed speed;
@@ -287,17 +304,25 @@ TEST_F(SerialPortTest, LineSettingsReachTheDeviceOrTheOpenFails) {
         TCommByteLength bits;
         const char* reason;
     };
-    for (const Refused& r : {Refused{prtEven, btl8, "paridade Even"}, Refused{prtOdd, btl8, "paridade Odd"},
-                             Refused{prtMark, btl8, "paridade Mark"}, Refused{prtNone, btl7, "7 bits de dados"}}) {
-        TCommSettings s;
-        s.Parity = r.parity;
-        s.ByteLength = r.bits;
-        port.SetCommSettings(s);
-        EXPECT_FALSE(port.Open()) << r.reason;
-        EXPECT_FALSE(port.IsOpen());
-        // The user reads the setting the device did not take.
-        EXPECT_EQ(port.LastError(), QStringLiteral("O dispositivo %1 não aceitou %2.").arg(pty.slavePath(), r.reason))
-            << port.LastError().toStdString();
+    for (const bool afterAccepted : {false, true}) {
+        for (const Refused& r : {Refused{prtEven, btl8, "paridade Even"}, Refused{prtOdd, btl8, "paridade Odd"},
+                                 Refused{prtMark, btl8, "paridade Mark"}, Refused{prtNone, btl7, "7 bits de dados"}}) {
+            SCOPED_TRACE(afterAccepted ? "right after an accepted open" : "after the last refusal");
+            if (afterAccepted) {
+                port.SetCommSettings(TCommSettings{});
+                ASSERT_TRUE(port.Open()) << port.LastError().toStdString();
+                port.Close();
+            }
+            TCommSettings s;
+            s.Parity = r.parity;
+            s.ByteLength = r.bits;
+            port.SetCommSettings(s);
+            EXPECT_FALSE(port.Open()) << r.reason;
+            EXPECT_FALSE(port.IsOpen());
+            // The user reads the setting the device did not take.
+            EXPECT_EQ(port.LastError(), QStringLiteral("O dispositivo %1 não aceitou %2.").arg(pty.slavePath(), r.reason))
+                << port.LastError().toStdString();
+        }
     }
     TCommSettings oneHalf;
     oneHalf.StopBits = stpbOneHalf;
@@ -356,6 +381,44 @@ TEST(CommTermios, SettingsTable) {
             EXPECT_EQ(cfgetospeed(&t), StandardSpeed(baud)) << baud;
         }
     }
+}
+
+// The way from what a device holds to what was asked adds one setting a step, each named as the
+// open's message names it; settings already held take no step.
+TEST(CommTermios, StepsAddOneSettingEach) {
+    termios current{};
+    cfmakeraw(&current);
+    current.c_cflag = (current.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8 | HUPCL;
+    cfsetispeed(&current, B9600);
+    cfsetospeed(&current, B9600);
+    TCommSettings s;
+    s.Speed = spd19200;
+    s.Parity = prtEven;
+    s.ByteLength = btl7;
+    s.StopBits = stpbTwo;
+    termios wanted = current;
+    int custom = 0;
+    QString error;
+    ASSERT_TRUE(BuildTermios(s, wanted, custom, error));
+    std::vector<termios> steps = TermiosSteps(current, wanted);
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_TRUE(TermiosMismatch(steps[0], current).isEmpty()) << "the first step keeps the device's line";
+    EXPECT_EQ(steps[0].c_cflag & HUPCL, 0u) << "and takes the rest of what was asked";
+    EXPECT_EQ(steps[0].c_cflag & CLOCAL, tcflag_t(CLOCAL));
+    const char* names[] = {"7 bits de dados", "paridade Even", "stop bits 2", "a velocidade"};
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(TermiosMismatch(steps[i], steps[i - 1]), names[i - 1]) << i;
+    EXPECT_TRUE(TermiosMismatch(wanted, steps.back()).isEmpty()) << "the last step is what was asked";
+
+    // Only the parity differs: the line discipline, then the parity.
+    s = TCommSettings{};
+    s.Speed = spd9600;
+    ASSERT_TRUE(BuildTermios(s, current, custom, error));
+    s.Parity = prtOdd;
+    wanted = current;
+    ASSERT_TRUE(BuildTermios(s, wanted, custom, error));
+    steps = TermiosSteps(current, wanted);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(TermiosMismatch(steps[1], steps[0]), "paridade Odd");
 }
 
 } // namespace
