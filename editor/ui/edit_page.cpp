@@ -791,9 +791,12 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
     {
         QBuffer memory;
         memory.open(QIODevice::ReadWrite);
-        // Writing gives every object without identity a new one: copies keep the identities
-        // of the objects they copy, which is how the selected ones are found again.
-        if (!PageSource->TZkSrcContainer::SaveToStream(memory)) return false;
+        // Only the selection and what it is wired to are written: the rest of the page would
+        // be read only to be thrown away. Writing gives every object without identity a new
+        // one: copies keep the identities of the objects they copy, which is how the selected
+        // ones are found again.
+        const std::vector<TZkSourceObject*> chosen(Selection.begin(), Selection.end());
+        if (!PageSource->SaveChildrenToStream(memory, chosen)) return false;
         for (const TZkControl* c : Selection) selected.push_back(c->GUID());
         memory.seek(0);
         clipboard.Kind = PageSource->Kind;
@@ -811,8 +814,8 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
         }
     }
     clipboard.EnsureGUID();
-    // The copy is the whole page; what was not selected goes, each group in one pass (one by
-    // one, each removal searched the page and told every pin on it: seconds on a large page).
+    // The copy holds the selection and its neighbours; what was not selected goes, each group
+    // in one pass, as from a copy of the whole page.
     const std::unordered_set<TGUID, GuidHash> chosen(selected.begin(), selected.end());
     auto isSelected = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
     auto removeWhere = [&](auto&& leaves) {
