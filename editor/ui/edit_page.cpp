@@ -43,6 +43,12 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
     return TMouseButton::mbLeft;
 }
 
+Qt::MouseButton QtButtonOf(TMouseButton button) {
+    if (button == TMouseButton::mbRight) return Qt::RightButton;
+    if (button == TMouseButton::mbMiddle) return Qt::MiddleButton;
+    return Qt::LeftButton;
+}
+
 TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 TRect Normalized(TRect r) {
@@ -1362,6 +1368,9 @@ void TEditPage::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TEditPage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    // The button pressed here is up, yet its release never arrived (another window took it):
+    // the press ends before this move, which must not drag anything.
+    if (Pressed && !(State & Adding) && !(event->buttons() & QtButtonOf(PressButton))) LoseMouse();
     MouseMove(ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
@@ -1585,4 +1594,19 @@ void TEditPage::KeyDelete() {
 void TEditPage::focusOutEvent(QFocusEvent* event) {
     TPageScroller::focusOutEvent(event);
     EndRubberBand();
+}
+
+bool TEditPage::event(QEvent* event) {
+    // A modal window opened over the page: the mouse is its own until it closes, and the
+    // release of a press made here goes to it.
+    if (event->type() == QEvent::WindowBlocked) LoseMouse();
+    return TPageScroller::event(event);
+}
+
+void TEditPage::LoseMouse() {
+    if (!Pressed || (State & Adding)) return;
+    Pressed = false;
+    Dragged = false;
+    if (State & Moving) EndMove(true);
+    if (State & SelectBox) EndRubberBand();
 }

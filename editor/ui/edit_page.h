@@ -181,9 +181,15 @@ public:
     void InvalidateRect(const TRect& rect, bool erase) override;
     void InvalidateWindow() override;
 
+    // The mouse went to another window (a modal dialog, or a release that never came): a
+    // press, move or rubber band it began ends here, as its release would have ended it. A
+    // floating insertion and conduit drawing follow the mouse without a button: they stay.
+    void LoseMouse();
+
 protected:
     void Paint() override;
     bool WMEraseBkgnd() override;
+    bool event(QEvent* event) override;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
