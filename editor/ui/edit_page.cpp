@@ -471,6 +471,10 @@ void TEditPage::ShowHint(const QString& text) {
     QCoreApplication::sendEvent(window(), &tip);
 }
 
+void TEditPage::ClearPinHint() {
+    if (m_pinHint) ShowHint(QString());
+}
+
 void TEditPage::UpdatePinHint(int x, int y) {
     // A free pin under the pointer says how a conduit is drawn from it (a plain click; a drag
     // moves the block); leaving it clears the text again.
@@ -1594,6 +1598,18 @@ void TEditPage::KeyDelete() {
 void TEditPage::focusOutEvent(QFocusEvent* event) {
     TPageScroller::focusOutEvent(event);
     EndRubberBand();
+    ClearPinHint();
+}
+
+void TEditPage::leaveEvent(QEvent* event) {
+    TPageScroller::leaveEvent(event);
+    ClearPinHint();
+}
+
+bool TEditPage::viewportEvent(QEvent* event) {
+    // The pointer may leave the page for a scroll bar without leaving the editor.
+    if (event->type() == QEvent::Leave) ClearPinHint();
+    return TPageScroller::viewportEvent(event);
 }
 
 bool TEditPage::event(QEvent* event) {

@@ -190,6 +190,7 @@ protected:
     void Paint() override;
     bool WMEraseBkgnd() override;
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -197,6 +198,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -261,6 +263,8 @@ private:
     // conduit take a free route.
     void RouteAroundMovedBlocks();
     void UpdatePinHint(int x, int y);
+    // The pin hint goes when the pointer leaves the page or the page loses the focus.
+    void ClearPinHint();
     bool m_pinHint = false;
     // The grid point the moving objects were last dragged to.
     TPoint m_dragPoint;

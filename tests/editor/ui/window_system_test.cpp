@@ -1,11 +1,15 @@
 // What the window system does to the page editor's mouse state: a modal dialog opened by a
-// double click takes the release of the press. The events go through the window system one by
-// one (tests/editor/ui/window_mouse.h), with the dialog really opening in between.
+// double click takes the release of the press, and the pointer or the focus leaving the page
+// takes away what the status bar says about the pin under the pointer. The events go through
+// the window system one by one (tests/editor/ui/window_mouse.h), with the dialog really opening
+// in between.
 
 #include "editor/ui/control_props.h"
 #include "tests/editor/ui/editor_fixture.h"
 #include "tests/editor/ui/window_mouse.h"
 
+#include <QLineEdit>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 namespace {
@@ -100,6 +104,57 @@ TEST_F(WindowSystem, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
     QCoreApplication::sendEvent(&editor, &blocked);
     EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a, c}));
     EXPECT_EQ(editor.State, Selecting);
+}
+
+// The status bar's text about a free pin under the pointer goes when the pointer leaves the
+// page or the page loses the focus.
+TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
+    ScopedPrompter prompter;
+    QWidget window;
+    window.resize(900, 500);
+    TEditPage* editor = new TEditPage(&window);
+    editor->setGeometry(0, 0, 640, 480);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->setGeometry(660, 10, 200, 30);
+    PageBuilder b(*editor->PageSource);
+    TZkBlock* block = b.Block("E1", {5, 5, 11, 9});
+    b.Pin(block, "S", 6, 2, TZkDirection(1));
+    editor->PageSource->SetCanvas(&editor->Canvas());
+    std::vector<QString> tips;
+    struct Tips : QObject {
+        std::vector<QString>& seen;
+        explicit Tips(std::vector<QString>& s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::StatusTip) seen.push_back(static_cast<QStatusTipEvent*>(event)->tip());
+            return false;
+        }
+    } recorder(tips);
+    window.installEventFilter(&recorder);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+
+    QWidget* view = editor->viewport();
+    const QPoint onPin(11 * editor->Zoom, 7 * editor->Zoom);
+    WindowMouse mouse;
+    const auto overPin = [&] {
+        tips.clear();
+        mouse.Move(view, onPin + QPoint(0, 40));
+        mouse.Move(view, onPin);
+        return !tips.empty() && tips.back().startsWith(QStringLiteral("Pino livre: "));
+    };
+    ASSERT_TRUE(overPin());
+    mouse.Move(elsewhere, QPoint(5, 5));
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(), QString()) << "the pin hint stayed after the pointer left the page";
+
+    ASSERT_TRUE(overPin());
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->hasFocus());
+    EXPECT_EQ(tips.back(), QString()) << "the pin hint stayed after the page lost the focus";
 }
 
 } // namespace
