@@ -858,6 +858,8 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
 
 void TEditPage::CancelFloating(TZkControl* obj, bool withUndo) {
     if (State & Adding) {
+        // The float's own press ends with it.
+        Pressed = false;
         Selection.clear();
         SelectOnly(nullptr);
         ClearState(Adding | Copying);
@@ -1574,6 +1576,7 @@ void TEditPage::KeyEscape() {
         // The main window may have ended the insertion itself while the message ran.
         if (State & Adding) {
             if (result != 0 && SelectedObject()) FreeFromPage(SelectedObject());
+            Pressed = false;
             Selection.clear();
             SelectOnly(nullptr);
             ClearState(Adding | Copying);

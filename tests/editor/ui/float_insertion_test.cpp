@@ -10,6 +10,7 @@
 #include "model/files/library_source.h"
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
+#include "tests/editor/ui/window_mouse.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
@@ -332,6 +333,54 @@ TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
         EXPECT_EQ(conduits, k.conduits) << k.selected.size();
         clipboard.Clear();
     }
+}
+
+// Duplicate on one page window, then the pointer goes over the other one: the copy leaves the
+// first window and follows the pointer there, and the first click there drops it.
+TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirstClick) {
+    page1->move(0, 0);
+    page2->move(480, 0);
+    TEditPage* e1 = EditorOf(page1);
+    TEditPage* e2 = EditorOf(page2);
+    PageBuilder b(*e1->PageSource);
+    TZkBlock* left = b.Block("B1", {2, 2, 6, 6});
+    TZkBlock* right = b.Block("B2", {10, 2, 14, 6});
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    e1->Select(left);
+    e1->Select(right);
+    Activate(page1);
+    ASSERT_EQ(floats.PickUpSelection(e1), 0);
+    ASSERT_EQ(floats.HeldPage(), e1);
+    WindowMouse mouse;
+    mouse.Move(e1->viewport(), Px(e1, 20, 20));
+    mouse.Move(e1->viewport(), Px(e1, 30, 25));
+
+    // Across into the other window, and on to where the copy goes.
+    mouse.Move(e2->viewport(), QPoint(4, 200));
+    mouse.Move(e2->viewport(), Px(e2, 15, 20));
+    mouse.Move(e2->viewport(), Px(e2, 20, 24));
+    Flush();
+    EXPECT_EQ(floats.HeldPage(), e2) << "the copy stayed in the first window";
+    EXPECT_EQ(e1->State & (Adding | Moving), 0);
+    EXPECT_FALSE(e1->Pressed);
+    EXPECT_EQ(e2->State & (Adding | Copying | Moving), Adding | Copying | Moving);
+    ASSERT_EQ(clipboard.Count(), 2);
+    // The centre of the two blocks (grid 2..14, 2..6) is under the pointer.
+    auto* first = dynamic_cast<TZkControl*>(clipboard.GetChild(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Bounds.Left, 20 - 6);
+    EXPECT_EQ(first->Bounds.Top, 24 - 2);
+
+    mouse.Press(e2->viewport(), Px(e2, 20, 24));
+    mouse.Release(e2->viewport(), Px(e2, 20, 24));
+    Flush();
+    EXPECT_EQ(e2->PageSource->Count(), 2) << "the first click did not drop the copy";
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+    EXPECT_EQ(e2->SelCount(), 2); // a dropped paste stays selected
+    EXPECT_EQ(e2->State, Selecting);
+    EXPECT_EQ(e1->PageSource->Count(), 2);
+    EXPECT_EQ(left->Bounds.Left, 2);
 }
 
 // The copy of a selection as it was made from a copy of the whole page, cut down to the
