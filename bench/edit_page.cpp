@@ -6,7 +6,8 @@
 // every frame under 16 ms. Undo: one step (a block moved, then the snapshot taken and stored)
 // on the 10k and the 100k page, targets 10 ms and 100 ms; the memory of a whole history of 21
 // such steps against the size of the page's file, target under 2x. Copy and delete: 1,000
-// selected objects copied for the clipboard and deleted, on the 10k and 100k pages.
+// selected objects copied for the clipboard (target 50 ms) and deleted, on the 10k and 100k
+// pages.
 
 #include "editor/ui/edit_page.h"
 #include "bench/bench_page.h"
@@ -205,10 +206,11 @@ void BM_UndoHistory21(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoHistory21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 1,000 objects of the page copied for the clipboard, then deleted with the Delete key: both
-// once per page (no target; they must not grow with the square of the page). Last: the copy of
-// the 100k page leaves freed memory the process keeps for reuse, which the memory figure above
-// would count.
+// 1,000 objects of the page copied for the clipboard (the median of five copies; target 50 ms
+// whatever the page's size: the copy writes and reads the selection and its neighbours, not
+// the page), then deleted with the Delete key once per page (no target; it must not grow with
+// the square of the page). Last: the copy of the 100k page leaves freed memory the process
+// keeps for reuse, which the memory figure above would count.
 void BM_CopyAndDelete(benchmark::State& state) {
     Editor e(int(state.range(0)), 1, false);
     TEditPage& page = e.page;
@@ -216,7 +218,7 @@ void BM_CopyAndDelete(benchmark::State& state) {
     TZkPageSource clipboard;
     bench::Timings copy, erase;
     for (auto _ : state) {
-        copy.Time([&] { page.CopySelectionInto(clipboard); });
+        for (int i = 0; i < 5; ++i) copy.Time([&] { page.CopySelectionInto(clipboard); });
         erase.Time([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QApplication::sendEvent(&page, &press);
@@ -224,7 +226,9 @@ void BM_CopyAndDelete(benchmark::State& state) {
             QApplication::sendEvent(&page, &release);
         });
     }
-    state.counters["copy_ms"] = bench::Median(copy.Wall);
+    ReportFigure(state, "copy_ms", bench::Median(copy.Wall), 50);
+    state.counters["copy_cpu_ms"] = bench::Median(copy.Cpu);
+    state.counters["copy_slowest_ms"] = bench::Slowest(copy.Wall);
     state.counters["delete_ms"] = bench::Median(erase.Wall);
     state.counters["copied"] = clipboard.Count();
     state.counters["left"] = page.PageSource->Count();

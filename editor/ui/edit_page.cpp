@@ -43,6 +43,12 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
     return TMouseButton::mbLeft;
 }
 
+Qt::MouseButton QtButtonOf(TMouseButton button) {
+    if (button == TMouseButton::mbRight) return Qt::RightButton;
+    if (button == TMouseButton::mbMiddle) return Qt::MiddleButton;
+    return Qt::LeftButton;
+}
+
 TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 TRect Normalized(TRect r) {
@@ -465,6 +471,10 @@ void TEditPage::ShowHint(const QString& text) {
     QCoreApplication::sendEvent(window(), &tip);
 }
 
+void TEditPage::ClearPinHint() {
+    if (m_pinHint) ShowHint(QString());
+}
+
 void TEditPage::UpdatePinHint(int x, int y) {
     // A free pin under the pointer says how a conduit is drawn from it (a plain click; a drag
     // moves the block); leaving it clears the text again.
@@ -791,9 +801,12 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
     {
         QBuffer memory;
         memory.open(QIODevice::ReadWrite);
-        // Writing gives every object without identity a new one: copies keep the identities
-        // of the objects they copy, which is how the selected ones are found again.
-        if (!PageSource->TZkSrcContainer::SaveToStream(memory)) return false;
+        // Only the selection and what it is wired to are written: the rest of the page would
+        // be read only to be thrown away. Writing gives every object without identity a new
+        // one: copies keep the identities of the objects they copy, which is how the selected
+        // ones are found again.
+        const std::vector<TZkSourceObject*> chosen(Selection.begin(), Selection.end());
+        if (!PageSource->SaveChildrenToStream(memory, chosen)) return false;
         for (const TZkControl* c : Selection) selected.push_back(c->GUID());
         memory.seek(0);
         clipboard.Kind = PageSource->Kind;
@@ -811,8 +824,8 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
         }
     }
     clipboard.EnsureGUID();
-    // The copy is the whole page; what was not selected goes, each group in one pass (one by
-    // one, each removal searched the page and told every pin on it: seconds on a large page).
+    // The copy holds the selection and its neighbours; what was not selected goes, each group
+    // in one pass, as from a copy of the whole page.
     const std::unordered_set<TGUID, GuidHash> chosen(selected.begin(), selected.end());
     auto isSelected = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
     auto removeWhere = [&](auto&& leaves) {
@@ -845,6 +858,8 @@ bool TEditPage::CopySelectionInto(TZkPageSource& clipboard) {
 
 void TEditPage::CancelFloating(TZkControl* obj, bool withUndo) {
     if (State & Adding) {
+        // The float's own press ends with it.
+        Pressed = false;
         Selection.clear();
         SelectOnly(nullptr);
         ClearState(Adding | Copying);
@@ -1359,6 +1374,9 @@ void TEditPage::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TEditPage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    // The button pressed here is up, yet its release never arrived (another window took it):
+    // the press ends before this move, which must not drag anything.
+    if (Pressed && !(State & Adding) && !(event->buttons() & QtButtonOf(PressButton))) LoseMouse();
     MouseMove(ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
@@ -1558,6 +1576,7 @@ void TEditPage::KeyEscape() {
         // The main window may have ended the insertion itself while the message ran.
         if (State & Adding) {
             if (result != 0 && SelectedObject()) FreeFromPage(SelectedObject());
+            Pressed = false;
             Selection.clear();
             SelectOnly(nullptr);
             ClearState(Adding | Copying);
@@ -1582,4 +1601,31 @@ void TEditPage::KeyDelete() {
 void TEditPage::focusOutEvent(QFocusEvent* event) {
     TPageScroller::focusOutEvent(event);
     EndRubberBand();
+    ClearPinHint();
+}
+
+void TEditPage::leaveEvent(QEvent* event) {
+    TPageScroller::leaveEvent(event);
+    ClearPinHint();
+}
+
+bool TEditPage::viewportEvent(QEvent* event) {
+    // The pointer may leave the page for a scroll bar without leaving the editor.
+    if (event->type() == QEvent::Leave) ClearPinHint();
+    return TPageScroller::viewportEvent(event);
+}
+
+bool TEditPage::event(QEvent* event) {
+    // A modal window opened over the page: the mouse is its own until it closes, and the
+    // release of a press made here goes to it.
+    if (event->type() == QEvent::WindowBlocked) LoseMouse();
+    return TPageScroller::event(event);
+}
+
+void TEditPage::LoseMouse() {
+    if (!Pressed || (State & Adding)) return;
+    Pressed = false;
+    Dragged = false;
+    if (State & Moving) EndMove(true);
+    if (State & SelectBox) EndRubberBand();
 }

@@ -181,9 +181,16 @@ public:
     void InvalidateRect(const TRect& rect, bool erase) override;
     void InvalidateWindow() override;
 
+    // The mouse went to another window (a modal dialog, or a release that never came): a
+    // press, move or rubber band it began ends here, as its release would have ended it. A
+    // floating insertion and conduit drawing follow the mouse without a button: they stay.
+    void LoseMouse();
+
 protected:
     void Paint() override;
     bool WMEraseBkgnd() override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -191,6 +198,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -255,6 +263,8 @@ private:
     // conduit take a free route.
     void RouteAroundMovedBlocks();
     void UpdatePinHint(int x, int y);
+    // The pin hint goes when the pointer leaves the page or the page loses the focus.
+    void ClearPinHint();
     bool m_pinHint = false;
     // The grid point the moving objects were last dragged to.
     TPoint m_dragPoint;

@@ -2,14 +2,50 @@
 
 #include "editor/logging.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace {
 
 TZkControl* FirstControl(const TZkPageSource& page) { return dynamic_cast<TZkControl*>(page.GetChild(0)); }
 
 } // namespace
 
+// Sees every mouse move of the application: one over the page area of an editor other than the
+// held page, with no button held, takes the float there before that editor handles the move.
+class TFloatInsertion::PointerWatch : public QObject {
+public:
+    explicit PointerWatch(TFloatInsertion& floats) : m_floats(floats) { qApp->installEventFilter(this); }
+    ~PointerWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseMove || static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) return false;
+        auto* page = qobject_cast<TEditPage*>(watched->parent());
+        if (page && page->viewport() == watched && page != m_floats.HeldPage()) m_floats.PointerOver(page);
+        return false;
+    }
+
+private:
+    TFloatInsertion& m_floats;
+};
+
+TFloatInsertion::TFloatInsertion(TZkPageSource& clipboard) : m_clipboard(clipboard) {}
+
+TFloatInsertion::~TFloatInsertion() = default;
+
 void TFloatInsertion::SetHolding(bool holding) {
+    if (holding && !m_pointerWatch && qApp) m_pointerWatch = std::make_unique<PointerWatch>(*this);
+    if (!holding) m_pointerWatch.reset();
     if (OnHolding) OnHolding(holding);
+}
+
+void TFloatInsertion::MoveFloatTo(TEditPage* page) {
+    if (TEditPage* held = m_heldPage.data()) held->CancelFloating(FirstControl(m_clipboard), false);
+    m_heldPage = page;
+    if (m_clipboard.Count() == 1)
+        page->InsertFloating(FirstControl(m_clipboard));
+    else
+        page->PasteFloating(m_clipboard);
 }
 
 void TFloatInsertion::ClearClipboard() {
@@ -79,11 +115,16 @@ std::intptr_t TFloatInsertion::Activated() {
     TEditPage* held = m_heldPage.data();
     SetHolding(held && m_clipboard.Count() > 0);
     if (!held || !page || page == held || m_clipboard.Count() == 0) return -1;
-    held->CancelFloating(FirstControl(m_clipboard), false);
-    m_heldPage = page;
-    if (m_clipboard.Count() == 1)
-        page->InsertFloating(FirstControl(m_clipboard));
-    else
-        page->PasteFloating(m_clipboard);
+    MoveFloatTo(page);
+    return 0;
+}
+
+std::intptr_t TFloatInsertion::PointerOver(TEditPage* page) {
+    TEditPage* held = m_heldPage.data();
+    if (!held || !page || page == held || m_clipboard.Count() == 0) return -1;
+    MoveFloatTo(page);
+    // The pointer carried the float in: the click that ends it here is a drop, not the click
+    // that picked it up.
+    page->FloatMoved = true;
     return 0;
 }

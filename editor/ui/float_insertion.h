@@ -14,10 +14,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TFloatInsertion {
 public:
-    explicit TFloatInsertion(TZkPageSource& clipboard) : m_clipboard(clipboard) {}
+    explicit TFloatInsertion(TZkPageSource& clipboard);
+    ~TFloatInsertion();
+    TFloatInsertion(const TFloatInsertion&) = delete;
+    TFloatInsertion& operator=(const TFloatInsertion&) = delete;
 
     // The editor of the active page window (nullptr when none is active).
     std::function<TEditPage*()> ActiveEditor;
@@ -34,6 +38,10 @@ public:
     // WM_SRC_ACTIVATED (after the panels and the zoom box): the float follows the user to
     // the page window that became active. 0 when it moved, else -1.
     std::intptr_t Activated();
+    // The pointer, no button held, moved over Page's editor while the float is on another
+    // page: the float goes there, under the pointer, and the next left click there drops it.
+    // Watched by itself while something is held. 0 when it moved, else -1.
+    std::intptr_t PointerOver(TEditPage* page);
 
     TZkPageSource& ClipboardPage() const { return m_clipboard; }
     TEditPage* HeldPage() const { return m_heldPage.data(); }
@@ -44,7 +52,10 @@ public:
     bool Holding() const { return m_heldPage && m_clipboard.Count() > 0; }
 
 private:
+    class PointerWatch;
     void SetHolding(bool holding);
+    // Floats what the clipboard page holds on Page, taken from the page it floated on.
+    void MoveFloatTo(TEditPage* page);
     // Frees what floats (the clipboard page's children).
     void ClearClipboard();
 
@@ -52,4 +63,6 @@ private:
     QPointer<TEditPage> m_heldPage;
     QPointer<TEditPage> m_duplicateSource;
     const TZkSourceObject* m_heldObject = nullptr;
+    // Installed on the application while something is held.
+    std::unique_ptr<PointerWatch> m_pointerWatch;
 };

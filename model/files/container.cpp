@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <new>
+#include <unordered_set>
 
 TZkSrcContainer::TZkSrcContainer(TZkSourceObject* owner) : TZkBlock(owner), Children(this) {}
 
@@ -154,7 +155,64 @@ void TZkSrcContainer::RemoveIdleHooks() {
 
 void TZkSrcContainer::SaveToStream(TZkSourceStream& stream) {
     TZkBlock::SaveToStream(stream);
-    Children.SaveToStream(stream);
+    if (m_savingOnly && stream.Root() == this)
+        Children.SaveItemsToStream(stream, *m_savingOnly);
+    else
+        Children.SaveToStream(stream);
+}
+
+const TZkSourceObject* TZkSrcContainer::ChildHolding(const TZkSourceObject* object) const {
+    while (object && object->Owner() != this) object = object->Owner();
+    return object;
+}
+
+bool TZkSrcContainer::IsOwnPart(const TZkSourceObject* object) const {
+    return Parameters.IndexOf(object) >= 0 || Pins.IndexOf(object) >= 0 || InnerPins.IndexOf(object) >= 0 ||
+           Skins.IndexOf(object) >= 0;
+}
+
+bool TZkSrcContainer::SaveChildrenToStream(QIODevice& device, const std::vector<TZkSourceObject*>& chosen) {
+    std::unordered_set<const TZkSourceObject*> written;
+    std::vector<TZkSourceObject*> first;
+    for (TZkSourceObject* object : chosen)
+        if (object && object->Owner() == this && !IsOwnPart(object) && written.insert(object).second)
+            first.push_back(object);
+    // The children the chosen ones refer to: found by writing the chosen ones once, noting the
+    // object of every reference on the way.
+    try {
+        QByteArray scratch;
+        QBuffer sink(&scratch);
+        sink.open(QIODevice::WriteOnly);
+        TZkSourceStream probe(this, sink);
+        probe.SetVersion(Version);
+        probe.SetReferenceFilter([&](const TZkSourceObject& target) {
+            const TZkSourceObject* child = ChildHolding(&target);
+            if (child && !IsOwnPart(child)) written.insert(child);
+            return true;
+        });
+        for (TZkSourceObject* object : first) probe.WriteObject(object);
+    } catch (const std::exception& e) {
+        qCWarning(lcModel) << "writing part of a source failed:" << e.what();
+        ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));
+        return false;
+    }
+    // In child order, as the whole tree would hold them.
+    std::vector<TZkSourceObject*> ordered;
+    ordered.reserve(written.size());
+    for (const auto& child : Children.Items())
+        if (written.contains(child.get())) ordered.push_back(child.get());
+    const std::unordered_set<const TZkSourceObject*> kept(ordered.begin(), ordered.end());
+    struct Saving {
+        const std::vector<TZkSourceObject*>*& only;
+        ~Saving() { only = nullptr; }
+    } saving{m_savingOnly};
+    m_savingOnly = &ordered;
+    return SaveSourceTree(*this, device, Version, [&](TZkSourceStream& stream) {
+        stream.SetReferenceFilter([&](const TZkSourceObject& target) {
+            const TZkSourceObject* child = ChildHolding(&target);
+            return !child || kept.contains(child) || IsOwnPart(child);
+        });
+    });
 }
 
 void TZkSrcContainer::LoadFromStream(TZkSourceStream& stream) {

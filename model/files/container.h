@@ -80,6 +80,13 @@ public:
     using TZkBlock::SaveToStream;
     virtual bool LoadFromStream(QIODevice& device);
     virtual bool SaveToStream(QIODevice& device);
+    // The whole-tree record of this container holding only some of its children: Chosen (those
+    // that are children of this container) and every child one of their references leads to (a
+    // block a chosen conduit is wired to, say), in child order. A child written only because it
+    // was led to keeps its references to children not written as none, so that the record reads
+    // back whole on its own. Errors as SaveToStream. Copying a few objects of a large page
+    // writes those objects and their neighbours, not the page.
+    bool SaveChildrenToStream(QIODevice& device, const std::vector<TZkSourceObject*>& chosen);
     // The old flat layout of page files of version 0x0100 (replaces the children).
     bool LoadOldFormat(QIODevice& device);
     // A copy of Object, with fresh identities, added to Target's children (nullptr on failure).
@@ -123,8 +130,15 @@ protected:
 
 private:
     void ReleaseBorrowed();
+    // The child of this container that holds Object (Object itself when it is one), or nullptr.
+    const TZkSourceObject* ChildHolding(const TZkSourceObject* object) const;
+    // Whether Object is one of this block's own parts (pins, parameters, skins) rather than a
+    // child.
+    bool IsOwnPart(const TZkSourceObject* object) const;
 
     bool m_borrowsChildren = false;
+    // While SaveChildrenToStream writes: the children written, in child order.
+    const std::vector<TZkSourceObject*>* m_savingOnly = nullptr;
 };
 
 // For the file classes' loads: logs an exception that ended a load and shows Text (the file

@@ -72,7 +72,7 @@ TGUID TZkReference::TargetGUID() const {
     return object ? object->GUID() : TGUID{};
 }
 
-void TZkReference::Write(TZkSourceStream& stream) const { stream.WriteGUID(TargetGUID()); }
+void TZkReference::Write(TZkSourceStream& stream) const { stream.WriteReferenceTo(Get(), TargetGUID()); }
 
 void TZkReference::Read(TZkSourceStream& stream, TZkSourceObject& referrer) {
     Set(nullptr);

@@ -415,7 +415,9 @@ void TZkSourceStream::ReadTag(TZkSourceObject& object) {
     NoteRegistered(&object);
 }
 
-void TZkSourceStream::WriteReference(const TZkSourceObject* object) { WriteGUID(object ? object->GUID() : TGUID{}); }
+void TZkSourceStream::WriteReference(const TZkSourceObject* object) {
+    WriteReferenceTo(object, object ? object->GUID() : TGUID{});
+}
 
 const TGUIDReference* TZkSourceStream::ReadReference(TZkSourceObject& referrer) {
     const TGUID guid = ReadGUID();

@@ -237,6 +237,20 @@ public:
 
     // The object's GUID, or 16 zero bytes for none. Gives the object no identity.
     void WriteReference(const TZkSourceObject* object);
+    // A reference to Target written as Guid (its identity, or the one a pending reference
+    // holds), or as none when the reference filter turns Target down.
+    void WriteReferenceTo(const TZkSourceObject* target, const TGUID& guid) {
+        if (target && m_referenceFilter && !m_referenceFilter(*target)) {
+            WriteGUID(TGUID{});
+            return;
+        }
+        WriteGUID(guid);
+    }
+    // Where only part of a tree is written: asked about the object of every reference written
+    // from then on; a reference it turns down is written as none, so that the part reads back
+    // whole on its own. Without one (the default) every reference is written.
+    using ReferenceFilter = std::function<bool(const TZkSourceObject& target)>;
+    void SetReferenceFilter(ReferenceFilter filter) { m_referenceFilter = std::move(filter); }
     // Reads 16 bytes; a null GUID answers nullptr and queues nothing; otherwise a reference
     // {GUID, Referrer} is queued and returned (owned by the stream). Holders normally use
     // TZkReference::Read instead.
@@ -346,6 +360,7 @@ private:
     TZkSourceFactory FactoryOf(const char* name, qsizetype size);
     std::int32_t m_version = 0;
     bool m_damaged = false;
+    ReferenceFilter m_referenceFilter;
     // Records being read, one inside the other.
     int m_depth = 0;
     // The tag ReadObject last looked at: the object's own ReadTag at that position takes it

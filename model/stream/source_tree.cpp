@@ -25,9 +25,15 @@ bool FinishLoad(TZkSourceStream& stream) {
 } // namespace
 
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version) {
+    return SaveSourceTree(root, device, version, {});
+}
+
+bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version,
+                    const std::function<void(TZkSourceStream&)>& prepare) {
     try {
         TZkSourceStream stream(&root, device);
         stream.SetVersion(version);
+        if (prepare) prepare(stream);
         root.SaveToStream(stream);
         stream.Flush();
         return true;

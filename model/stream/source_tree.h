@@ -11,12 +11,17 @@
 #include <QIODevice>
 
 #include <cstdint>
+#include <functional>
 
 class TZkControlList;
+class TZkSourceStream;
 
 // Writes Root's record under Version. An error shows "Ocorreu um erro inespecífico ao salvar
 // o fonte Zlk" and answers false. Saving a file atomically is the caller's part (FileSaver).
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version);
+// The same, with Prepare called on the stream before Root's record is written.
+bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version,
+                    const std::function<void(TZkSourceStream&)>& prepare);
 
 // Reads Root's record under Version, then resolves the references. Broken references show
 // "Fonte corrompido. Referências quebradas." (after the resolution's own box); any error on the

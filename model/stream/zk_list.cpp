@@ -84,21 +84,33 @@ void TZkList::ClearItemGUIDs() {
     for (auto& item : m_items) item->ClearGUID();
 }
 
-void TZkList::SaveToStream(TZkSourceStream& stream) {
-    TZkSourceObject::SaveToStream(stream);
-    stream.WriteInt32(Count());
+namespace {
+// Writes the list record of Count items, Item(I) each.
+template <class ItemAt>
+void SaveListRecord(TZkSourceStream& stream, std::size_t count, ItemAt item) {
+    stream.WriteInt32(std::int32_t(count));
     // The items are separate blocks of memory: the next one (and what was allocated right after
     // it, its parts mostly) is asked for while this one is written.
-    const auto prefetch = [](const TZkSourceObject* item) {
-        const char* at = reinterpret_cast<const char*>(item);
-        for (int line = 0; line < kPrefetchBytes; line += 64) __builtin_prefetch(at + line);
+    const auto prefetch = [](const TZkSourceObject* at) {
+        const char* bytes = reinterpret_cast<const char*>(at);
+        for (int line = 0; line < kPrefetchBytes; line += 64) __builtin_prefetch(bytes + line);
     };
-    const std::size_t count = m_items.size();
-    if (count > 0) prefetch(m_items[0].get());
+    if (count > 0) prefetch(item(0));
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 1 < count) prefetch(m_items[i + 1].get());
-        stream.WriteObject(m_items[i].get());
+        if (i + 1 < count) prefetch(item(i + 1));
+        stream.WriteObject(item(i));
     }
+}
+} // namespace
+
+void TZkList::SaveToStream(TZkSourceStream& stream) {
+    TZkSourceObject::SaveToStream(stream);
+    SaveListRecord(stream, m_items.size(), [this](std::size_t i) { return m_items[i].get(); });
+}
+
+void TZkList::SaveItemsToStream(TZkSourceStream& stream, const std::vector<TZkSourceObject*>& items) {
+    TZkSourceObject::SaveToStream(stream);
+    SaveListRecord(stream, items.size(), [&items](std::size_t i) { return items[i]; });
 }
 
 void TZkList::LoadFromStream(TZkSourceStream& stream) {

@@ -57,6 +57,8 @@ public:
 
     // The list record: the tag, the int32 count, each item as a tagged record.
     void SaveToStream(TZkSourceStream& stream) override;
+    // The same record holding only Items (of this list, in the order given).
+    void SaveItemsToStream(TZkSourceStream& stream, const std::vector<TZkSourceObject*>& items);
     // Reads the tag and the count, then each item by class name, constructed with the list's
     // Owner as its owner and appended in stream order (no sorting). An item of a class the
     // list does not take fails with "Erro ao carregar item de lista".

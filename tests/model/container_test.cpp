@@ -9,9 +9,12 @@
 #include "tests/support/recording_canvas.h"
 #include "tests/support/scripted_prompter.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -113,6 +116,79 @@ TEST(Container, RemoveChildrenLeavesThePageAsRemovingOneByOne) {
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], nullptr);
     EXPECT_EQ(page.Wiring(), before);
+}
+
+// Some children written with what they reach, read back on their own into another container:
+// the chosen children and every child a reference of theirs reaches, in child order, each with
+// the identity of what it copies; the links of the children reached to children not written
+// are written as none, and the chosen keep every link.
+TEST(Container, SaveChildrenWritesTheChosenAndWhatTheyReach) {
+    const auto idOf = [](const TZkSourceObject* o) {
+        return QByteArray(reinterpret_cast<const char*>(o->GUID().Bytes.data()), 16);
+    };
+    const auto linksOf = [](const TZkSourceObject* o) {
+        int links = 0;
+        if (auto* block = dynamic_cast<const TZkBlock*>(o))
+            for (int i = 0; i < block->GetPins().Count(); ++i)
+                for (int j = 0; j < block->GetPins().GetConnection(i)->ConnectedTo.Count(); ++j)
+                    links += block->GetPins().GetConnection(i)->ConnectedTo.GetConnection(j) ? 1 : 0;
+        return links;
+    };
+    struct Case {
+        std::vector<QString> chosen;
+        std::vector<QString> written; // in child order (conduits before blocks); "-" a conduit of the hook
+    };
+    const std::vector<Case> cases = {
+        {{"A"}, {"AB", "AC", "A"}},
+        {{"AC"}, {"AC", "A", "C"}},
+        {{"D", "A"}, {"AB", "AC", "-", "A", "D"}},
+        {{"hook"}, {"hook", "-", "-", "-"}},
+        {{}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.chosen.empty() ? std::string("nothing") : k.chosen.front().toStdString());
+        WiredPage source;
+        std::map<QByteArray, QString> names;
+        std::vector<TZkSourceObject*> chosen;
+        for (const QString& name : k.chosen) chosen.push_back(source.named.at(name));
+        const auto before = source.Wiring();
+        ScopedPrompter p;
+        QBuffer bytes;
+        bytes.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(source.page.SaveChildrenToStream(bytes, chosen));
+        // By identity, which writing gave to what it wrote.
+        for (int i = 0; i < source.page.Count(); ++i) names[idOf(source.page.GetChild(i))] = "-";
+        for (const auto& [name, object] : source.named) names[idOf(object)] = name;
+        bytes.seek(0);
+        TZkPageSource copy;
+        ASSERT_TRUE(copy.TZkSrcContainer::LoadFromStream(bytes));
+        EXPECT_TRUE(p->texts().isEmpty());
+        EXPECT_EQ(source.Wiring(), before);
+        std::vector<QString> written;
+        std::set<const TZkSourceObject*> inCopy;
+        for (const auto& child : copy.Children.Items()) {
+            written.push_back(names.count(idOf(child.get())) ? names[idOf(child.get())] : QStringLiteral("?"));
+            inCopy.insert(child.get());
+        }
+        EXPECT_EQ(written, std::vector<QString>(k.written.begin(), k.written.end()));
+        for (const auto& child : copy.Children.Items()) {
+            auto* block = dynamic_cast<TZkBlock*>(child.get());
+            for (int i = 0; block && i < block->GetPins().Count(); ++i) {
+                const TZkConnection* pin = block->GetPins().GetConnection(i);
+                for (int j = 0; j < pin->ConnectedTo.Count(); ++j) {
+                    EXPECT_FALSE(pin->ConnectedTo.Entry(j).IsPending());
+                    if (const TZkConnection* end = pin->ConnectedTo.GetConnection(j)) {
+                        EXPECT_TRUE(inCopy.count(end->Block()));
+                    }
+                }
+            }
+        }
+        for (const QString& name : k.chosen)
+            for (const auto& child : copy.Children.Items())
+                if (idOf(child.get()) == idOf(source.named.at(name))) {
+                    EXPECT_EQ(linksOf(child.get()), linksOf(source.named.at(name))) << name.toStdString();
+                }
+    }
 }
 
 TEST(Container, LookupsAndTheHiddenInsideOfAMacro) {

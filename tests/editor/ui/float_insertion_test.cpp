@@ -2,6 +2,7 @@
 // cancel, and page windows closing while something floats. The clipboard page owns what
 // floats until the drop.
 
+#include "bench/bench_page.h"
 #include "editor/ui/float_insertion.h"
 #include "editor/ui/form_source_page.h"
 #include "model/diagram/conduit.h"
@@ -9,6 +10,7 @@
 #include "model/files/library_source.h"
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
+#include "tests/editor/ui/window_mouse.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
@@ -18,12 +20,15 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 
 namespace {
@@ -328,6 +333,195 @@ TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
         EXPECT_EQ(conduits, k.conduits) << k.selected.size();
         clipboard.Clear();
     }
+}
+
+// Duplicate on one page window, then the pointer goes over the other one: the copy leaves the
+// first window and follows the pointer there, and the first click there drops it.
+TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirstClick) {
+    page1->move(0, 0);
+    page2->move(480, 0);
+    TEditPage* e1 = EditorOf(page1);
+    TEditPage* e2 = EditorOf(page2);
+    PageBuilder b(*e1->PageSource);
+    TZkBlock* left = b.Block("B1", {2, 2, 6, 6});
+    TZkBlock* right = b.Block("B2", {10, 2, 14, 6});
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    e1->Select(left);
+    e1->Select(right);
+    Activate(page1);
+    ASSERT_EQ(floats.PickUpSelection(e1), 0);
+    ASSERT_EQ(floats.HeldPage(), e1);
+    WindowMouse mouse;
+    mouse.Move(e1->viewport(), Px(e1, 20, 20));
+    mouse.Move(e1->viewport(), Px(e1, 30, 25));
+
+    // Across into the other window, and on to where the copy goes.
+    mouse.Move(e2->viewport(), QPoint(4, 200));
+    mouse.Move(e2->viewport(), Px(e2, 15, 20));
+    mouse.Move(e2->viewport(), Px(e2, 20, 24));
+    Flush();
+    EXPECT_EQ(floats.HeldPage(), e2) << "the copy stayed in the first window";
+    EXPECT_EQ(e1->State & (Adding | Moving), 0);
+    EXPECT_FALSE(e1->Pressed);
+    EXPECT_EQ(e2->State & (Adding | Copying | Moving), Adding | Copying | Moving);
+    ASSERT_EQ(clipboard.Count(), 2);
+    // The centre of the two blocks (grid 2..14, 2..6) is under the pointer.
+    auto* first = dynamic_cast<TZkControl*>(clipboard.GetChild(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Bounds.Left, 20 - 6);
+    EXPECT_EQ(first->Bounds.Top, 24 - 2);
+
+    mouse.Press(e2->viewport(), Px(e2, 20, 24));
+    mouse.Release(e2->viewport(), Px(e2, 20, 24));
+    Flush();
+    EXPECT_EQ(e2->PageSource->Count(), 2) << "the first click did not drop the copy";
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_FALSE(holding);
+    EXPECT_EQ(e2->SelCount(), 2); // a dropped paste stays selected
+    EXPECT_EQ(e2->State, Selecting);
+    EXPECT_EQ(e1->PageSource->Count(), 2);
+    EXPECT_EQ(left->Bounds.Left, 2);
+}
+
+// The copy of a selection as it was made from a copy of the whole page, cut down to the
+// selection: the copy of the selection and its neighbours alone must come out the same.
+bool CopyFromWholePage(TEditPage& editor, TZkPageSource& clipboard) {
+    clipboard.Clear();
+    QBuffer memory;
+    memory.open(QIODevice::ReadWrite);
+    if (!editor.PageSource->TZkSrcContainer::SaveToStream(memory)) return false;
+    QSet<TGUID> chosen;
+    for (const TZkControl* c : editor.Selection) chosen.insert(c->GUID());
+    memory.seek(0);
+    clipboard.Kind = editor.PageSource->Kind;
+    if (!clipboard.TZkSrcContainer::LoadFromStream(memory)) return false;
+    clipboard.EnsureGUID();
+    auto chosenOne = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
+    auto removeWhere = [&](auto&& leaves) {
+        std::vector<const TZkSourceObject*> going;
+        for (const auto& child : clipboard.Children.Items())
+            if (leaves(child.get())) going.push_back(child.get());
+        (void)clipboard.RemoveChildren(going);
+    };
+    removeWhere([&](const TZkSourceObject* o) { return dynamic_cast<const TZkConduit*>(o) && !chosenOne(o); });
+    std::set<const TZkSourceObject*> attached;
+    for (const auto& child : clipboard.Children.Items()) {
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (!block || dynamic_cast<TZkConduit*>(block) || chosenOne(block)) continue;
+        for (int p = 0; p < block->GetPins().Count(); ++p) {
+            TZkConnection* pin = block->GetPins().GetConnection(p);
+            for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j)
+                if (TZkConnection* end = pin->ConnectedTo.GetConnection(j))
+                    if (auto* conduit = dynamic_cast<TZkConduit*>(end->Block())) attached.insert(conduit);
+        }
+    }
+    removeWhere([&](const TZkSourceObject* o) { return attached.count(o) > 0; });
+    removeWhere([&](const TZkSourceObject* o) { return !dynamic_cast<const TZkConduit*>(o) && !chosenOne(o); });
+    clipboard.RemoveIdleHooks();
+    return true;
+}
+
+// The clipboard's identities (its own, then its children's, with their classes), and its
+// record once every child, pin, parameter, socket and segment has an identity by its place: a
+// conduit that joined two others on a hook is new, with identities of its own in each copy.
+std::pair<std::vector<QByteArray>, QByteArray> CopyContents(TZkPageSource& clipboard) {
+    std::vector<QByteArray> ids;
+    auto idOf = [](const TZkSourceObject& o) {
+        return QByteArray(reinterpret_cast<const char*>(o.GUID().Bytes.data()), 16) + o.ClassName();
+    };
+    ids.push_back(idOf(clipboard));
+    for (const auto& child : clipboard.Children.Items()) ids.push_back(idOf(*child));
+    std::uint32_t place = 0;
+    auto renumber = [&](TZkSourceObject& o) {
+        TGUID g;
+        ++place;
+        std::memcpy(g.Bytes.data(), &place, sizeof place);
+        g.Bytes[15] = 0xC0;
+        o.SetGUID(g);
+        if (auto* socket = dynamic_cast<TZkSocketControl*>(&o)) {
+            ++place;
+            std::memcpy(g.Bytes.data(), &place, sizeof place);
+            socket->Socket().SetGUID(g);
+        }
+    };
+    for (const auto& child : clipboard.Children.Items()) {
+        renumber(*child);
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (!block) continue;
+        for (TZkList* list : std::initializer_list<TZkList*>{&block->Parameters, &block->Pins, &block->InnerPins})
+            for (const auto& item : list->Items()) renumber(*item);
+        if (auto* conduit = dynamic_cast<TZkConduit*>(block))
+            for (const auto& segment : conduit->Segments.Items()) renumber(*segment);
+    }
+    QBuffer record;
+    record.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(clipboard.TZkSrcContainer::SaveToStream(record));
+    return {ids, record.data()};
+}
+
+TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
+    TEditPage* e1 = EditorOf(page1);
+    bench::FillPage(*e1->PageSource, 200); // 20 groups of every kind of element, wired
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    Write(*e1->PageSource); // every object has its identity, as after a load or an undo step
+    std::vector<TZkControl*> all;
+    for (const auto& child : e1->PageSource->Children.Items()) all.push_back(ZkAsControl(child.get()));
+    std::mt19937 random(7);
+    std::vector<std::vector<TZkControl*>> selections;
+    // By kind: all conduits, all hooks, everything, and one group's elements.
+    for (const char* kind : {"TZkConduit", "TZkHook"}) {
+        selections.emplace_back();
+        for (TZkControl* c : all)
+            if (std::string(c->ClassName()) == kind) selections.back().push_back(c);
+    }
+    selections.push_back(all);
+    selections.emplace_back();
+    for (TZkControl* c : all)
+        if (c->Bounds.Left < bench::kGroupWidth && c->Bounds.Top < bench::kGroupHeight) selections.back().push_back(c);
+    // And many at random, from a single object to half the page.
+    for (int n = 0; n < 40; ++n) {
+        std::vector<TZkControl*> some = all;
+        std::shuffle(some.begin(), some.end(), random);
+        some.resize(std::size_t(1 + random() % (all.size() / 2)));
+        selections.push_back(some);
+    }
+    TZkPageSource whole;
+    int withJoins = 0;
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        SCOPED_TRACE("selection " + std::to_string(i) + " of " + std::to_string(selections[i].size()));
+        e1->SelectOnly(nullptr);
+        for (TZkControl* c : selections[i]) e1->Select(c);
+        ASSERT_TRUE(CopyFromWholePage(*e1, whole));
+        ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+        for (const auto& child : clipboard.Children.Items()) withJoins += child->GUID().IsNull() ? 1 : 0;
+        const auto expected = CopyContents(whole);
+        const auto copied = CopyContents(clipboard);
+        EXPECT_EQ(copied.first, expected.first);
+        EXPECT_TRUE(copied.second == expected.second) << "the copies differ";
+    }
+    EXPECT_GT(withJoins, 0); // some copies joined the two conduits of a hook left with two
+    EXPECT_TRUE(prompter->texts().isEmpty());
+    e1->SelectOnly(nullptr);
+    clipboard.Clear();
+}
+
+// A copy writes and reads the selection and what it is wired to, never the rest of the page:
+// writing gives an object without identity one, so the rest keeps none.
+TEST_F(FloatPages, CopyWritesOnlyTheSelectionAndWhatItIsWiredTo) {
+    TEditPage* e1 = EditorOf(page1);
+    bench::FillPage(*e1->PageSource, 100); // ten groups, each wired within itself
+    e1->PageSource->SetCanvas(&e1->Canvas());
+    auto* block = dynamic_cast<TZkBlock*>(e1->PageSource->FindBlock(QStringLiteral("TMR3")));
+    ASSERT_NE(block, nullptr);
+    e1->PageSource->ClearGUID();
+    e1->SelectOnly(block);
+    ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+    EXPECT_EQ(clipboard.Count(), 1);
+    int written = 0;
+    for (const auto& child : e1->PageSource->Children.Items()) written += child->GUID().IsNull() ? 0 : 1;
+    EXPECT_EQ(written, 2) << "the block and the conduit on its output, not the page";
+    e1->SelectOnly(nullptr);
+    clipboard.Clear();
 }
 
 TEST_F(FloatPages, MacroPinPastedOnAPageIsRemovedAndReported) {
