@@ -578,7 +578,8 @@ void TEditPage::EndMove(bool withUndo) {
 
 void TEditPage::RouteAroundMovedBlocks() {
     // Conduits that followed a moved block keep their shape where they can; one that now runs
-    // over a pin it does not end on, or along another conduit, takes a free route instead.
+    // over a pin it does not end on, across or along a block's body, or along another conduit,
+    // takes a free route instead. When one has none, the move is refused.
     std::vector<TZkConduit*> followed;
     for (TZkControl* c : Selection) {
         auto* block = dynamic_cast<TZkBlock*>(c);
@@ -596,7 +597,7 @@ void TEditPage::RouteAroundMovedBlocks() {
     }
     if (followed.empty()) return;
     const TPoint base = PageSource->Origin();
-    std::vector<TPoint> pins;
+    TZkRouteObstacles obstacles;
     std::vector<std::pair<const TZkConduit*, TRect>> segments;
     for (const auto& child : PageSource->Children.Items()) {
         if (const auto* conduit = dynamic_cast<const TZkConduit*>(child.get())) {
@@ -608,15 +609,22 @@ void TEditPage::RouteAroundMovedBlocks() {
             for (int p = 0; p < block->GetPins().Count(); ++p)
                 if (const TZkConnection* pin = block->GetPins().GetConnection(p)) {
                     const TPoint o = pin->Origin();
-                    pins.push_back({o.X - base.X, o.Y - base.Y});
+                    obstacles.Pins.push_back({o.X - base.X, o.Y - base.Y});
                 }
+            // A hook is a point: its pin is all there is of it.
+            if (!dynamic_cast<const TZkHook*>(block)) obstacles.Bodies.push_back(Normalized(block->Bounds));
         }
     }
     for (TZkConduit* conduit : followed) {
-        std::vector<TRect> others;
+        obstacles.Others.clear();
         for (const auto& [owner, r] : segments)
-            if (owner != conduit) others.push_back(r);
-        if (conduit->RouteAround(pins, others, GridBounds)) {
+            if (owner != conduit) obstacles.Others.push_back(r);
+        const TZkConduit::TReroute result = conduit->RouteAround(obstacles, GridBounds);
+        if (result == TZkConduit::TReroute::NoRoute) {
+            RefuseMoveWithoutRoute();
+            return;
+        }
+        if (result == TZkConduit::TReroute::Rerouted) {
             // What the others avoid from now on is the new route.
             std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
             for (int i = 0; i < conduit->Segments.Count(); ++i) {
@@ -625,6 +633,52 @@ void TEditPage::RouteAroundMovedBlocks() {
             }
         }
     }
+}
+
+void TEditPage::RefuseMoveWithoutRoute() {
+    // The history's current snapshot is the page as it was before the move (every edit takes
+    // one): the page goes back to it, with the same objects selected and highlighted.
+    if (UndoList.Pos() < 0) {
+        qCWarning(lcEditor) << "A conduit found no free route and there is no snapshot to refuse the move with";
+        return;
+    }
+    std::unordered_map<const TZkSourceObject*, int> position;
+    for (int i = 0; i < PageSource->Count(); ++i) position.emplace(PageSource->GetChild(i), i);
+    auto positionsOf = [&position](const std::vector<TZkControl*>& objects) {
+        std::vector<int> out;
+        for (const TZkControl* c : objects)
+            if (auto it = position.find(c); it != position.end()) out.push_back(it->second);
+        return out;
+    };
+    const std::vector<int> selected = positionsOf(Selection);
+    const std::vector<int> highlighted = positionsOf(Highlights);
+    const int count = PageSource->Count();
+    // The objects about to be freed are only forgotten: the selection state stays as it is.
+    Selection.clear();
+    Highlights.clear();
+    const bool restored = RestoreSnapshot(UndoList.At(UndoList.Pos()));
+    auto childAt = [this, count](int i) {
+        return PageSource->Count() == count ? dynamic_cast<TZkControl*>(PageSource->GetChild(i)) : nullptr;
+    };
+    for (int i : selected)
+        if (TZkControl* c = childAt(i)) {
+            Selection.push_back(c);
+            c->SetSelected(true);
+        }
+    for (int i : highlighted)
+        if (TZkControl* c = childAt(i)) {
+            Highlights.push_back(c);
+            c->SetHighlighted(true);
+        }
+    if (Selection.empty()) SelectOnly(nullptr);
+    if (!restored) {
+        // The page stays as the move left it (RestoreSnapshot put it back).
+        qCWarning(lcEditor) << "The page could not be put back after a move without a free route";
+        return;
+    }
+    ShowHint(
+        QStringLiteral("Movimento cancelado: um condutor ligado não teria caminho livre até o pino "
+                       "(sem cruzar blocos, pinos ou outros condutores). Escolha outro lugar."));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -448,48 +448,89 @@ bool RunsAlong(TPoint a, TPoint b, const TRect& other) {
     return false;
 }
 
-bool PieceCrosses(TPoint a, TPoint b, const std::vector<TPoint>& pins, const std::vector<TRect>& others) {
-    for (const TPoint& p : pins)
+// The piece A-B meets the body (edges included) anywhere but at one of the route's own ends
+// S and E: it would run across the body or along its edge, or enter a pin from inside.
+bool TouchesBody(TPoint a, TPoint b, const TRect& body, TPoint s, TPoint e) {
+    const int left = std::max(std::min(a.X, b.X), body.Left);
+    const int right = std::min(std::max(a.X, b.X), body.Right);
+    const int top = std::max(std::min(a.Y, b.Y), body.Top);
+    const int bottom = std::min(std::max(a.Y, b.Y), body.Bottom);
+    if (left > right || top > bottom) return false;
+    const TPoint only{left, top};
+    return !(left == right && top == bottom && (only == s || only == e));
+}
+
+bool StrictlyInside(TPoint p, const TRect& r) { return p.X > r.Left && p.X < r.Right && p.Y > r.Top && p.Y < r.Bottom; }
+
+// The obstacles that lie near Box (a piece outside it cannot meet them). Pins keep only the
+// foreign ones: those the route does not end on. A body with an end of the route inside it
+// (a hook or an open end left on a block) has no outside to come from: it is not kept.
+TZkRouteObstacles Near(const TZkRouteObstacles& all, const TRect& box, TPoint s, TPoint e) {
+    auto meets = [&box](const TRect& r) {
+        return std::min(r.Left, r.Right) <= box.Right && std::max(r.Left, r.Right) >= box.Left &&
+               std::min(r.Top, r.Bottom) <= box.Bottom && std::max(r.Top, r.Bottom) >= box.Top;
+    };
+    TZkRouteObstacles near;
+    for (const TPoint& p : all.Pins)
+        if (p != s && p != e && meets({p.X, p.Y, p.X, p.Y})) near.Pins.push_back(p);
+    for (const TRect& o : all.Others)
+        if (meets(o)) near.Others.push_back(o);
+    for (const TRect& b : all.Bodies)
+        if (meets(b) && !StrictlyInside(s, b) && !StrictlyInside(e, b)) near.Bodies.push_back(b);
+    return near;
+}
+
+bool PieceCrosses(TPoint a, TPoint b, const TZkRouteObstacles& near, TPoint s, TPoint e) {
+    for (const TPoint& p : near.Pins)
         if (OnPiece(p, a, b)) return true;
-    for (const TRect& o : others)
+    for (const TRect& o : near.Others)
         if (RunsAlong(a, b, o)) return true;
+    for (const TRect& body : near.Bodies)
+        if (TouchesBody(a, b, body, s, e)) return true;
     return false;
 }
 
-bool RouteIsFree(const TRoute& route, const std::vector<TPoint>& pins, const std::vector<TRect>& others) {
+bool RouteIsFree(const TRoute& route, const TZkRouteObstacles& near, TPoint s, TPoint e) {
     for (const auto& [a, b] : route)
-        if (PieceCrosses(a, b, pins, others)) return false;
+        if (PieceCrosses(a, b, near, s, e)) return false;
     return true;
 }
 
 } // namespace
 
-bool TZkConduit::RouteCrosses(const std::vector<TPoint>& pins, const std::vector<TRect>& others) const {
+bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
     if (Segments.Count() == 0) return false;
     // The ends themselves are where the conduit is wired: only what lies between them counts.
     const TPoint s = RouteStart();
     const TPoint e = RouteEnd();
-    std::vector<TPoint> foreign;
-    for (const TPoint& p : pins)
-        if (p != s && p != e) foreign.push_back(p);
+    TRect box{s.X, s.Y, s.X, s.Y};
+    for (int i = 0; i < Segments.Count(); ++i) {
+        const TRect r = Segment(i)->Normalized();
+        box = {std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
+               std::max(box.Bottom, r.Bottom)};
+    }
+    const TZkRouteObstacles near = Near(obstacles, box, s, e);
     for (int i = 0; i < Segments.Count(); ++i)
-        if (PieceCrosses(Segment(i)->Start(), Segment(i)->End(), foreign, others)) return true;
+        if (PieceCrosses(Segment(i)->Start(), Segment(i)->End(), near, s, e)) return true;
     return false;
 }
 
-bool TZkConduit::RouteAround(const std::vector<TPoint>& pins, const std::vector<TRect>& others, const TRect& limits) {
-    if (Segments.Count() == 0 || !RouteCrosses(pins, others)) return false;
+TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits) {
+    if (Segments.Count() == 0 || !RouteCrosses(obstacles)) return TReroute::Free;
     const TPoint s = RouteStart();
     const TPoint e = RouteEnd();
-    std::vector<TPoint> foreign;
-    for (const TPoint& p : pins)
-        if (p != s && p != e) foreign.push_back(p);
     // The current route's first piece says how the ends are left: across first (a pin on a
     // side) or along first.
     const bool acrossFirst = Segment(0)->Orientation() != TZkSegment::Vertical;
     // Where the route turns now: the column (or row) of its first corner.
     const TPoint corner = Segment(0)->End();
     const int reach = 2 * std::max(std::abs(e.X - s.X), std::abs(e.Y - s.Y)) + 40;
+    // Every route tried lies between the ends and within reach of the corner's line.
+    const TRect box{std::min({s.X, e.X, corner.X - reach}), std::min({s.Y, e.Y, corner.Y - reach}),
+                    std::max({s.X, e.X, corner.X + reach}), std::max({s.Y, e.Y, corner.Y + reach})};
+    const TZkRouteObstacles near = Near(obstacles, box, s, e);
+    // Three pieces, the middle one on the line V: horizontal, vertical, horizontal (or the
+    // other way round). Zero-length pieces make the shorter routes (an L, a straight line).
     auto tryFamily = [&](bool horizontalFirst, TRoute& found) {
         const int preferred = horizontalFirst ? corner.X : corner.Y;
         const int low = horizontalFirst ? limits.Left : limits.Top;
@@ -504,21 +545,22 @@ bool TZkConduit::RouteAround(const std::vector<TPoint>& pins, const std::vector<
                     route = {{s, {v, s.Y}}, {{v, s.Y}, {v, e.Y}}, {{v, e.Y}, e}};
                 else
                     route = {{s, {s.X, v}}, {{s.X, v}, {e.X, v}}, {{e.X, v}, e}};
-                if (RouteIsFree(route, foreign, others)) {
+                if (RouteIsFree(route, near, s, e)) {
                     found = std::move(route);
                     return true;
                 }
             }
         return false;
     };
+    static_assert(kMaxReroutePieces == 3, "the search below makes routes of three pieces");
     TRoute route;
-    if (!tryFamily(acrossFirst, route) && !tryFamily(!acrossFirst, route)) return false;
+    if (!tryFamily(acrossFirst, route) && !tryFamily(!acrossFirst, route)) return TReroute::NoRoute;
     while (Segments.Count()) FreeSegment(Segments.Count() - 1);
     for (const auto& [a, b] : route) AddSegment(a, b);
     Normalize();
     UpdateBounds();
     Invalidate();
-    return true;
+    return TReroute::Rerouted;
 }
 
 // ---------------------------------------------------------------------------------------

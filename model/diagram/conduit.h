@@ -24,6 +24,17 @@ void ZkLinkPins(TZkConnection* a, TZkConnection* b);
 // Drops every link of Pin, on its side and on each partner's.
 void ZkUnlinkPin(TZkConnection* pin);
 
+// What a re-routed conduit keeps clear of, in grid units of the conduit's container.
+struct TZkRouteObstacles {
+    // Points the route does not pass over (the two it ends on excepted).
+    std::vector<TPoint> Pins;
+    // Segments of other conduits (start and end) the route does not run along.
+    std::vector<TRect> Others;
+    // Block bodies, normalised, edges included. The route touches one only at a point it
+    // ends on: it leaves and enters a pin from outside, never across or along a body.
+    std::vector<TRect> Bodies;
+};
+
 class TZkSegmentList : public TZkListOf<TZkSegment> {
 public:
     using TZkListOf::TZkListOf; // tagged "TZkList"
@@ -94,14 +105,14 @@ public:
     // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog.
     void ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) override;
 
-    // Keeping re-routed conduits readable. Pins are points (grid units of the container) the
-    // route must not pass over; Others are segments of other conduits (start and end) it must
-    // not run along.
-    bool RouteCrosses(const std::vector<TPoint>& pins, const std::vector<TRect>& others) const;
-    // When the route crosses, it is replaced by the free route of at most three pieces between
-    // the same two ends that lies nearest to it inside Limits; false (the route unchanged)
-    // when it is free already or no free route is found.
-    bool RouteAround(const std::vector<TPoint>& pins, const std::vector<TRect>& others, const TRect& limits);
+    // Keeping re-routed conduits readable (Obstacles in grid units of the container).
+    bool RouteCrosses(const TZkRouteObstacles& obstacles) const;
+    // A route that crosses is replaced by the free route of at most kMaxReroutePieces pieces
+    // between the same two ends that lies nearest to it inside Limits. NoRoute leaves the
+    // route as it was.
+    enum class TReroute { Free, Rerouted, NoRoute };
+    static constexpr int kMaxReroutePieces = 3;
+    TReroute RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits);
 
     // Editing.
     void CancelEdit() override;

@@ -180,16 +180,18 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
     editor.viewport()->repaint();
     const QImage kept = editor.BackBitmap;
     ASSERT_FALSE(kept.isNull());
+    // Straight down: taken right as well, B0_2 would pass the hook its output is wired to, and
+    // with no free route of three pieces for that conduit the move would be refused.
     for (int step = 1; step <= 5; ++step) {
-        Move(grab + QPoint(5 * step, 5 * step));
+        Move(grab + QPoint(0, 5 * step));
         editor.viewport()->repaint();
         EXPECT_FALSE(editor.RepaintAll);
         // The kept picture is the one taken at the start (a whole repaint would take it anew).
         EXPECT_EQ(editor.BackBitmap.cacheKey(), kept.cacheKey()) << step;
     }
-    Release(grab + QPoint(25, 25));
+    Release(grab + QPoint(0, 25));
     EXPECT_FALSE(editor.State & Moving);
-    EXPECT_EQ(Named("B0_0")->Origin(), (TPoint{o.X + 5, o.Y + 5}));
+    EXPECT_EQ(Named("B0_0")->Origin(), (TPoint{o.X, o.Y + 5}));
     // After the drop the page is whole again.
     EXPECT_TRUE(Shown() == FullPaint());
 }

@@ -25,7 +25,9 @@ using Undo = EditorFixture;
 // Each edit, undone, gives back the bytes from before it; redone, the bytes after it.
 TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
     PageBuilder b(*editor.PageSource);
-    b.Wire(cOut, label->Pins.GetConnection(0), {{20, 17}, {20, 12}});
+    // Into the label's left pin from its left (a route down the label's edge would be taken
+    // off it when the label moves).
+    b.Wire(cOut, label->Pins.GetConnection(0), {{20, 17}, {20, 12}, {27, 12}, {27, 16}});
     editor.PageSource->SetCanvas(&editor.Canvas());
     editor.SaveUndoState();
 
