@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <new>
 #include <string>
 #include <sys/resource.h>
@@ -36,7 +35,7 @@ namespace {
 using namespace pagefix;
 
 const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o fonte Zlk.");
-const QString kOldQuestion = QStringLiteral(
+const QString kOldLayoutQuestion = QStringLiteral(
     "Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso adaptá-lo ao "
     "novo formato.\r\nDeseja fazer isso agora?");
 
@@ -154,7 +153,7 @@ TEST_F(LoadOutOfMemory, TheUserIsToldAndNothingHalfReadStays) {
         const TZkPageHeader header = page.Header;
         const TState before = StateOf(page);
         EXPECT_FALSE(LoadBytes(page, c.file));
-        const QStringList boxes = c.old ? QStringList{kOldQuestion, kNoMemory} : QStringList{kNoMemory};
+        const QStringList boxes = c.old ? QStringList{kOldLayoutQuestion, kNoMemory} : QStringList{kNoMemory};
         EXPECT_EQ(p->texts(), boxes);
         EXPECT_EQ(page.Header.Description, header.Description);
         EXPECT_EQ(page.Header.CreationTime, header.CreationTime);
