@@ -178,9 +178,14 @@ bool TZLQFile::LoadFromFile(bool reportMissing, bool& missing) {
                                     "corrompido ou possui versão incompatível.\r\nDeseja ignorar o erro e utilizar "
                                     "configuração padrão?")))
                 return false;
-            // The damaged file is kept beside it before the defaults are ever saved over it.
+            // The damaged file is kept beside it before the defaults are ever saved over it, as
+            // "name.zlq.bak", or when that is taken by an earlier one "name.zlq.2.bak", "name.zlq.3.bak"
+            // and on: a backup is never replaced.
             QString reason;
-            if (!CopyFileSafely(m_fileName, m_fileName + QStringLiteral(".bak"), &reason)) {
+            const auto backupName = [this](int i) {
+                return i == 0 ? m_fileName + QStringLiteral(".bak") : m_fileName + QStringLiteral(".%1.bak").arg(i + 1);
+            };
+            if (CopyFileToNewName(m_fileName, backupName, &reason).isEmpty()) {
                 qCWarning(lcCompiler) << "damaged hardware file not kept:" << m_fileName << reason;
                 ShowError(WithReason(QStringLiteral("Erro ao carregar configurações de hardware."), reason));
                 return false;

@@ -2,8 +2,11 @@
 
 #include "model/base/errors.h"
 #include "model/base/text_codec.h"
+#include "platform/file_saver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -32,12 +35,20 @@ bool TTextBiDirFile::WriteLine(const QString& text) {
     if (m_mode != modeWrite) return false;
     const QByteArray bytes = ToAnsi(text) + "\r\n";
     // Each line reaches the system at once, so a crash loses nothing already sampled. A line
-    // the system refuses (a full disk) is taken back whole: the file keeps only whole lines.
-    const qint64 before = m_file.pos();
-    if (m_file.write(bytes) == bytes.size()) return true;
-    m_error = m_file.errorString();
-    m_file.resize(before);
-    m_file.seek(before);
+    // the system refuses (a full disk), even after taking a part of it, is taken back whole:
+    // the file keeps only whole lines. Written on the descriptor itself: a short write through
+    // QFile leaves no reason behind.
+    const int fd = m_file.handle();
+    const off_t before = ::lseek(fd, 0, SEEK_CUR);
+    if (before < 0) {
+        m_error = SystemErrorText(errno);
+        return false;
+    }
+    const int error = WriteFully(fd, bytes.constData(), bytes.size());
+    if (error == 0) return true;
+    m_error = SystemErrorText(error);
+    if (::ftruncate(fd, before) != 0 || ::lseek(fd, before, SEEK_SET) != before)
+        m_error += QStringLiteral("\r\n") + SystemErrorText(errno);
     return false;
 }
 

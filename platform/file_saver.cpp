@@ -6,11 +6,86 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A new file is written beside its target as "." + the target's name + kScratchMark + six
+// random letters or digits, and held under an exclusive lock (flock) until it is renamed or
+// removed. The mark tells these files apart from anything a user keeps beside the file.
+constexpr char kScratchMark[] = ".vexa-save-";
+constexpr int kScratchRandom = 6;
+// As many links as the system follows in one path before it gives up (ELOOP).
+constexpr int kMaxLinks = 40;
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : (slash == 0 ? QByteArray("/") : QByteArray("."));
+}
+
+QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The file a save of Path replaces: Path itself, or the end of the chain of symbolic links it
+// starts (a relative link is taken from the folder of the link); a missing file ends the chain
+// there (a save creates it). Answers an empty path with Error set for a loop.
+QByteArray FinalTarget(QByteArray path, int& error) {
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (links == kMaxLinks) {
+            error = ELOOP;
+            return {};
+        }
+        QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), std::size_t(target.size()));
+        if (n < 0) {
+            error = errno;
+            return {};
+        }
+        if (n >= target.size()) continue; // the link changed meanwhile: read it again
+        target.truncate(n);
+        if (!target.startsWith('/') && path.contains('/')) target = path.left(path.lastIndexOf('/') + 1) + target;
+        path = target;
+    }
+}
+
+bool IsScratchOf(const char* entry, const QByteArray& prefix) {
+    const std::size_t length = std::strlen(entry);
+    if (length != std::size_t(prefix.size()) + kScratchRandom ||
+        std::strncmp(entry, prefix.constData(), std::size_t(prefix.size())) != 0)
+        return false;
+    for (const char* c = entry + prefix.size(); *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+// Removes the scratch files of Target that a save killed before its rename left behind: the
+// files named as FileSaver names them for that target alone, that no save holds locked.
+void RemoveStaleScratch(const QByteArray& target) {
+    const QByteArray prefix = '.' + NameOf(target) + kScratchMark;
+    const int folder = ::open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    DIR* entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsScratchOf(entry->d_name, prefix)) continue;
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // A save in progress holds its file locked; a killed one left it free.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(entries); // closes Folder too
+}
 
 mode_t NewFileMode() {
     // The mode a newly created file gets: rw for all, less the process umask.
@@ -19,11 +94,27 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Renames From to To unless To exists (EEXIST then). File systems without an atomic way
+// (RENAME_NOREPLACE, or failing that a hard link) are checked first and then renamed.
+bool RenameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    struct stat info {};
+    if (::lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from, to) == 0;
+}
+
 void SyncFolder(const QByteArray& path) {
     // Makes the rename itself durable; a folder that cannot be synced changes nothing.
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : (slash == 0 ? QByteArray("/") : QByteArray("."));
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
@@ -46,7 +137,10 @@ FileSaver::FileSaver(QString fileName) : m_fileName(std::move(fileName)) {}
 FileSaver::~FileSaver() { cancel(); }
 
 bool FileSaver::fail(int error) {
-    if (m_error.isEmpty()) m_error = SystemErrorText(error);
+    if (m_error.isEmpty()) {
+        m_error = SystemErrorText(error);
+        m_errorNumber = error;
+    }
     cancel();
     return false;
 }
@@ -55,42 +149,67 @@ bool FileSaver::open() {
     if (m_fd >= 0) return true;
     if (!m_error.isEmpty()) return false;
     if (m_fileName.isEmpty()) return fail(ENOENT);
-    const QFileInfo info(m_fileName);
-    m_target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : m_fileName);
+    int error = 0;
+    m_target = FinalTarget(QFile::encodeName(m_fileName), error);
+    if (error != 0) return fail(error);
+    RemoveStaleScratch(m_target);
     const qsizetype slash = m_target.lastIndexOf('/');
-    m_scratch = m_target.left(slash + 1) + '.' + m_target.mid(slash + 1) + ".XXXXXX";
+    m_scratch = m_target.left(slash + 1) + '.' + m_target.mid(slash + 1) + kScratchMark + QByteArray(kScratchRandom, 'X');
     m_fd = ::mkostemp(m_scratch.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_scratch.clear();
         return fail(errno);
     }
+    // Marks the file as in use until it is renamed or removed (see RemoveStaleScratch).
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
     struct stat old {};
     const mode_t mode = ::stat(m_target.constData(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
     if (::fchmod(m_fd, mode) != 0) return fail(errno);
     return true;
 }
 
-bool FileSaver::write(const char* data, qint64 size) {
-    if (m_fd < 0) return m_error.isEmpty() ? fail(EBADF) : false;
+int WriteFully(int fd, const char* data, qint64 size) {
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, std::size_t(size));
+        const ssize_t n = ::write(fd, data, std::size_t(size));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        if (n == 0) return fail(ENOSPC);
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
         data += n;
         size -= n;
     }
-    return true;
+    return 0;
 }
 
-bool FileSaver::commit() {
+bool FileSaver::write(const char* data, qint64 size) {
+    if (m_fd < 0) return m_error.isEmpty() ? fail(EBADF) : false;
+    const int error = WriteFully(m_fd, data, size);
+    return error == 0 || fail(error);
+}
+
+bool FileSaver::commit() { return finish(true); }
+
+bool FileSaver::commitAsNew() { return finish(false); }
+
+bool FileSaver::finish(bool replace) {
     if (m_fd < 0) return m_error.isEmpty() ? fail(EBADF) : false;
     if (::fsync(m_fd) != 0) return fail(errno);
+    // The lock stays with a second descriptor until the rename, so that no other save takes the
+    // file for a stale one meanwhile.
+    const int lock = ::dup(m_fd);
+    if (lock < 0) return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
     // A close can still report a delayed write error (network file systems).
-    if (::close(fd) != 0 && errno != EINTR) return fail(errno);
-    if (::rename(m_scratch.constData(), m_target.constData()) != 0) return fail(errno);
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int error = errno;
+        ::close(lock);
+        return fail(error);
+    }
+    const bool renamed = replace ? ::rename(m_scratch.constData(), m_target.constData()) == 0
+                                 : RenameNoReplace(m_scratch.constData(), m_target.constData());
+    const int error = errno;
+    ::close(lock);
+    if (!renamed) return fail(error);
     m_scratch.clear();
     SyncFolder(m_target);
     return true;
@@ -114,16 +233,52 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* re
     return saved;
 }
 
-bool CopyFileSafely(const QString& from, const QString& to, QString* reason) {
-    QFile source(from);
-    FileSaver file(to);
-    bool copied = source.open(QIODevice::ReadOnly) && file.open();
+namespace {
+
+// Copies the whole of Source (from its start) into File and commits it, replacing the target
+// or only as a new file.
+bool CopyInto(QFile& source, FileSaver& file, bool replace) {
+    bool copied = source.seek(0) && file.open();
     QByteArray piece;
     while (copied && !source.atEnd()) {
         piece = source.read(65536);
         copied = source.error() == QFileDevice::NoError && file.write(piece);
     }
-    copied = copied && file.commit();
-    if (!copied && reason) *reason = file.errorString().isEmpty() ? source.errorString() : file.errorString();
+    return copied && (replace ? file.commit() : file.commitAsNew());
+}
+
+QString ReasonOf(const FileSaver& file, const QFile& source) {
+    return file.errorString().isEmpty() ? source.errorString() : file.errorString();
+}
+
+} // namespace
+
+bool CopyFileSafely(const QString& from, const QString& to, QString* reason) {
+    QFile source(from);
+    FileSaver file(to);
+    const bool copied = source.open(QIODevice::ReadOnly) && CopyInto(source, file, true);
+    if (!copied && reason) *reason = ReasonOf(file, source);
     return copied;
+}
+
+QString CopyFileToNewName(const QString& from, const std::function<QString(int)>& nameAt, QString* reason) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (reason) *reason = source.errorString();
+        return {};
+    }
+    constexpr int kMaxNames = 10000;
+    for (int i = 0; i < kMaxNames; ++i) {
+        const QString name = nameAt(i);
+        const QFileInfo info(name);
+        if (info.exists() || info.isSymLink()) continue;
+        FileSaver file(name);
+        if (CopyInto(source, file, false)) return name;
+        // Another file took the name meanwhile: the next one.
+        if (file.errorNumber() == EEXIST) continue;
+        if (reason) *reason = ReasonOf(file, source);
+        return {};
+    }
+    if (reason) *reason = SystemErrorText(EEXIST);
+    return {};
 }

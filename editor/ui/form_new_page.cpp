@@ -8,6 +8,7 @@
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 #include "platform/win_message.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,9 +117,14 @@ bool TFormNewPage::btOkClick() {
     // was there before (the user agreed to replace it) is put back, else the new one removed.
     const bool existed = QFileInfo::exists(path);
     QByteArray previous;
+    bool keptPrevious = false;
     if (existed) {
         QFile old(path);
-        if (old.open(QIODevice::ReadOnly)) previous = old.readAll();
+        keptPrevious = old.open(QIODevice::ReadOnly);
+        if (keptPrevious) previous = old.readAll();
+        keptPrevious = keptPrevious && old.error() == QFileDevice::NoError;
+        if (!keptPrevious)
+            qCWarning(lcEditor) << "The page file" << path << "to be replaced cannot be read:" << old.errorString();
     }
     QWidget* window = nullptr;
     if (m_createWindow) {
@@ -144,12 +149,14 @@ bool TFormNewPage::btOkClick() {
             window->close();
             delete window;
         }
+        QString reason;
         if (!existed) {
             QFile::remove(path);
-        } else {
-            QSaveFile back(path);
-            if (!back.open(QIODevice::WriteOnly) || back.write(previous) != previous.size() || !back.commit())
-                qCWarning(lcEditor) << "The page file" << path << "could not be put back";
+        } else if (keptPrevious && !SaveFileBytes(path, previous, &reason)) {
+            // The new page stays whole in its place; the user is told the old one did not come back.
+            qCWarning(lcEditor) << "The page file" << path << "could not be put back:" << reason;
+            ShowError(
+                WithReason(QStringLiteral("Não foi possível restaurar o conteúdo anterior do arquivo ") + path, reason));
         }
         return false;
     }

@@ -84,19 +84,27 @@ const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o 
 // No diagram comes near this size: a larger file is refused before it is read.
 constexpr qint64 kMaxSourceBytes = qint64(64) * 1024 * 1024;
 
-// Runs Load on the rest of Device when its size is one a diagram can have. A file is read only
-// after its header was checked; the object stream reads it through a window of its bytes.
-template <class Load>
-bool LoadRestChecked(QIODevice& device, Load load) {
-    if (qobject_cast<QBuffer*>(&device)) return load(device);
-    if (device.size() - device.pos() > kMaxSourceBytes) {
-        qCWarning(lcModel) << "source of" << device.size() << "bytes refused";
-        ShowError(QStringLiteral("O arquivo é grande demais para ser um fonte Zlk (") +
-                  QString::number(device.size() / (1024 * 1024)) + QStringLiteral(" MB; o limite é ") +
-                  QString::number(kMaxSourceBytes / (1024 * 1024)) + QStringLiteral(" MB)."));
-        return false;
+// Whether the rest of Device has a size a diagram can have (a memory buffer always has); else
+// says so. A file is read only after its header was checked; the object stream reads it
+// through a window of its bytes.
+bool SourceSizeAccepted(QIODevice& device) {
+    if (qobject_cast<QBuffer*>(&device) || device.size() - device.pos() <= kMaxSourceBytes) return true;
+    qCWarning(lcModel) << "source of" << device.size() << "bytes refused";
+    ShowError(QStringLiteral("O arquivo é grande demais para ser um fonte Zlk (") +
+              QString::number(device.size() / (1024 * 1024)) + QStringLiteral(" MB; o limite é ") +
+              QString::number(kMaxSourceBytes / (1024 * 1024)) + QStringLiteral(" MB)."));
+    return false;
+}
+
+// Frees the items first to last, as TZkList::Clear does; borrowed ones are only let go.
+void FreeItems(std::vector<std::unique_ptr<TZkSourceObject>>& items, bool borrowed) {
+    for (auto& item : items) {
+        if (borrowed)
+            (void)item.release();
+        else
+            item.reset();
     }
-    return load(device);
+    items.clear();
 }
 
 } // namespace
@@ -107,16 +115,110 @@ bool ShowLoadFailure(const QString& text, const std::exception& e) {
     return false;
 }
 
+// The container's children and, for a load that reads it, its own record (the block's fields
+// and lists), moved out without copying: putting them back needs no memory, which a load that
+// ran out of it has not.
+struct TZkSrcContainer::TSetAside {
+    bool Record; // the record is set aside too
+    TGUID Guid;
+    TRect Bounds;
+    QString Name, Note, FileName;
+    std::array<std::uint8_t, 4> Code{};
+    QByteArray Icon, Bitmap;
+    TZkControl* SelectedChild = nullptr;
+    std::vector<std::unique_ptr<TZkSourceObject>> Skins, Parameters, Pins, InnerPins, Children;
+    bool BorrowsChildren = false;
+
+    TSetAside(TZkSrcContainer& c, bool record)
+        : Record(record), Guid(c.GUID()), Bounds(c.Bounds), Name(c.Name), Note(c.Note), FileName(c.FileName), Code(c.Code),
+          Icon(c.IconData()), Bitmap(c.BitmapData()), SelectedChild(c.SelectedChild), Children(c.Children.ClearNoFree()),
+          BorrowsChildren(c.m_borrowsChildren) {
+        if (Record) {
+            Skins = c.Skins.ClearNoFree();
+            Parameters = c.Parameters.ClearNoFree();
+            Pins = c.Pins.ClearNoFree();
+            InnerPins = c.InnerPins.ClearNoFree();
+        }
+        c.SelectedChild = nullptr;
+        c.m_borrowsChildren = false;
+    }
+
+    // The load went through: what was there before goes, in the order a load frees it.
+    void Free() {
+        for (auto* items : {&Skins, &Parameters, &InnerPins, &Pins}) FreeItems(*items, false);
+        FreeItems(Children, BorrowsChildren);
+    }
+
+    // What the load read is freed and the container is as it was.
+    void PutBack(TZkSrcContainer& c) {
+        c.Clear();
+        c.Children.PutBack(std::move(Children));
+        c.m_borrowsChildren = BorrowsChildren;
+        c.SelectedChild = SelectedChild;
+        c.FileName = FileName;
+        if (!Record) return;
+        c.Skins.PutBack(std::move(Skins));
+        c.Parameters.PutBack(std::move(Parameters));
+        c.InnerPins.PutBack(std::move(InnerPins));
+        c.Pins.PutBack(std::move(Pins));
+        c.SetGUID(Guid);
+        c.Bounds = Bounds;
+        ZkGeometryChanged();
+        c.Name = Name;
+        c.Note = Note;
+        c.Code = Code;
+        c.SetIconData(Icon);
+        c.SetBitmapData(Bitmap);
+    }
+};
+
+template <class Load>
+bool TZkSrcContainer::LoadSettingAside(bool record, Load load) {
+    TSetAside before(*this, record);
+    bool loaded = false;
+    try {
+        loaded = load();
+    } catch (const std::bad_alloc&) {
+        before.PutBack(*this);
+        qCWarning(lcModel) << "out of memory while loading: the container is put back as it was";
+        throw;
+    }
+    before.Free();
+    return loaded;
+}
+
+bool TZkSrcContainer::LoadTree(QIODevice& device) {
+    if (!SourceSizeAccepted(device)) {
+        FileName.clear();
+        return false;
+    }
+    return LoadSettingAside(true, [&] {
+        FileName.clear();
+        return LoadSourceTree(*this, device, Version);
+    });
+}
+
+bool TZkSrcContainer::LoadOldTree(QIODevice& device) {
+    if (!SourceSizeAccepted(device)) return false;
+    return LoadSettingAside(false, [&] { return LoadOldFormatTree(*this, Children, device, Version); });
+}
+
 bool TZkSrcContainer::LoadFromStream(QIODevice& device) {
-    FileName.clear();
-    return LoadRestChecked(device, [this](QIODevice& d) { return LoadSourceTree(*this, d, Version); });
+    try {
+        return LoadTree(device);
+    } catch (const std::bad_alloc& e) {
+        return ShowLoadFailure(kNoMemory, e);
+    }
 }
 
 bool TZkSrcContainer::SaveToStream(QIODevice& device) { return SaveSourceTree(*this, device, Version); }
 
 bool TZkSrcContainer::LoadOldFormat(QIODevice& device) {
-    Clear();
-    return LoadRestChecked(device, [this](QIODevice& d) { return LoadOldFormatTree(*this, Children, d, Version); });
+    try {
+        return LoadOldTree(device);
+    } catch (const std::bad_alloc& e) {
+        return ShowLoadFailure(kNoMemory, e);
+    }
 }
 
 TZkSourceObject* TZkSrcContainer::CloneInto(TZkSourceObject* object, TZkSrcContainer* target) {
@@ -220,6 +322,8 @@ void TZkSrcContainer::LoadFromStream(TZkSourceStream& stream) {
     Clear();
     try {
         Children.LoadFromStream(stream);
+    } catch (const std::bad_alloc&) {
+        throw; // the whole load fails and is undone (LoadSettingAside)
     } catch (const std::exception&) {
         // Only the outermost container reports it: a nested one cannot go on reading.
         if (stream.Root() != this) throw;

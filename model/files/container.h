@@ -75,7 +75,9 @@ public:
     virtual TZkBlock* FindBlock(const QString& name) const;
 
     // Whole-tree save and load on a device, under Version. Loading clears FileName and
-    // replaces the children; errors are shown as boxes and answered with false.
+    // replaces the children; errors are shown as boxes and answered with false. A load that
+    // runs out of memory shows "Memória insuficiente para carregar o fonte Zlk." and leaves
+    // the container as it was before the load: nothing half read stays.
     using TZkBlock::LoadFromStream;
     using TZkBlock::SaveToStream;
     virtual bool LoadFromStream(QIODevice& device);
@@ -128,7 +130,21 @@ protected:
     void BorrowChild(TZkSourceObject* child);
     bool BorrowsChildren() const { return m_borrowsChildren; }
 
+    // LoadFromStream and LoadOldFormat for the file classes, which read their own header
+    // first and report failures themselves: a load that runs out of memory frees what it
+    // read, puts the container back as it was and throws the std::bad_alloc on to the file
+    // class, which puts its header back and reports it (ShowLoadFailure). Other failures are
+    // shown here and answered with false.
+    bool LoadTree(QIODevice& device);
+    bool LoadOldTree(QIODevice& device);
+
 private:
+    // What a whole-tree load replaces in this container, set aside while the load runs.
+    struct TSetAside;
+    // Runs Load with the children (and with Record the container's own record) set aside:
+    // freed when Load answers, put back when it throws std::bad_alloc (thrown on).
+    template <class Load>
+    bool LoadSettingAside(bool record, Load load);
     void ReleaseBorrowed();
     // The child of this container that holds Object (Object itself when it is one), or nullptr.
     const TZkSourceObject* ChildHolding(const TZkSourceObject* object) const;

@@ -4,6 +4,8 @@
 #include "model/stream/source_stream.h"
 
 #include <exception>
+#include <new>
+#include <vector>
 
 namespace {
 const QString kDamaged = QStringLiteral("Arquivo de biblioteca corrompido !");
@@ -12,6 +14,12 @@ const QString kDamaged = QStringLiteral("Arquivo de biblioteca corrompido !");
 TDLXSource::TDLXSource(TZkSourceObject* owner) : TZkSource(owner) {}
 
 bool TDLXSource::LoadFromStream(QIODevice& device) {
+    // What the load replaces, put back with the tree when memory runs out (LoadTree).
+    const TDLXHeader keptHeader = Header;
+    std::vector<TDLXBlockRefer> keptReferences;
+    bool referencesKept = false;
+    const std::int32_t keptVersion = Version;
+    const QString keptFileName = FileName;
     try {
         // A file shorter than its header, or than the references it counts, is damaged.
         const QByteArray header = device.read(TDLXHeader::kSize);
@@ -20,7 +28,8 @@ bool TDLXSource::LoadFromStream(QIODevice& device) {
             return false;
         }
         if (!CheckLibraryHeader(Header, true)) return false;
-        References.clear();
+        keptReferences.swap(References);
+        referencesKept = true;
         if (Header.referenceCount < 0 ||
             qint64(Header.referenceCount) * TDLXBlockRefer::kSize > device.size() - device.pos()) {
             ShowError(kDamaged);
@@ -37,9 +46,15 @@ bool TDLXSource::LoadFromStream(QIODevice& device) {
         Version = Header.version;
         if (Version == kZkOldFlatVersion) {
             FileName.clear();
-            return LoadOldFormat(device);
+            return LoadOldTree(device);
         }
-        return TZkSource::LoadFromStream(device);
+        return LoadTree(device);
+    } catch (const std::bad_alloc& e) {
+        Header = keptHeader;
+        if (referencesKept) References = std::move(keptReferences);
+        Version = keptVersion;
+        FileName = keptFileName;
+        return ShowLoadFailure(kDamaged, e);
     } catch (const std::exception& e) {
         return ShowLoadFailure(kDamaged, e);
     }

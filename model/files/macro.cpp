@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace {
@@ -233,6 +234,9 @@ bool TZkMacroFile::BuildFromPage(TZkSrcContainer* page) {
 }
 
 bool TZkMacroFile::LoadFromStream(QIODevice& device) {
+    // What the load replaces, put back with the tree when memory runs out (LoadTree).
+    const TZkMacroFileHeader keptHeader = Header;
+    const std::int32_t keptVersion = Version;
     try {
         // A file no longer than its header holds no macro.
         if (device.size() - device.pos() <= TZkMacroFileHeader::Size) {
@@ -252,7 +256,11 @@ bool TZkMacroFile::LoadFromStream(QIODevice& device) {
             ShowError(QStringLiteral("Arquivo fonte de versão incompatível com este editor."));
             return false;
         }
-        return TZkSource::LoadFromStream(device);
+        return LoadTree(device);
+    } catch (const std::bad_alloc& e) {
+        Header = keptHeader;
+        Version = keptVersion;
+        return ShowLoadFailure(QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido."), e);
     } catch (const std::exception& e) {
         return ShowLoadFailure(QStringLiteral("O arquivo de fonte não é original deste editor ou está corrompido."), e);
     }

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -157,6 +158,12 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
     std::uint32_t magic = 0;
     std::uint16_t current = 0;
     if (!GetFileSignature(magic, current)) return false;
+    // What the load replaces, put back with the tree when memory runs out (LoadTree).
+    const TZkPageHeader keptHeader = Header;
+    const TZkMacroPageInfo keptInfo = MacroInfo;
+    const TZkMacroPageExtra keptExtra = MacroExtra;
+    const std::int32_t keptVersion = Version;
+    const QString keptFileName = FileName;
     try {
         // A file shorter than its header is not a page.
         if (device.size() - device.pos() < TZkPageHeader::Size) {
@@ -180,9 +187,9 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
             if (Version == kZkOldFlatVersion) {
                 if (!Ask(kOldFormatQuestion)) return false;
                 FileName.clear();
-                loaded = LoadOldFormat(device);
+                loaded = LoadOldTree(device);
             } else {
-                loaded = TZkSource::LoadFromStream(device);
+                loaded = LoadTree(device);
             }
         } else {
             const QByteArray infoBytes = ReadRecord(device, TZkMacroPageInfo::Size);
@@ -194,10 +201,17 @@ bool TZkPageSource::LoadFromStream(QIODevice& device) {
                 ByteReader extra(extraBytes);
                 MacroExtra.read(extra);
             }
-            loaded = TZkSource::LoadFromStream(device);
+            loaded = LoadTree(device);
         }
         if (loaded) UpdatePageSize();
         return loaded;
+    } catch (const std::bad_alloc& e) {
+        Header = keptHeader;
+        MacroInfo = keptInfo;
+        MacroExtra = keptExtra;
+        Version = keptVersion;
+        FileName = keptFileName;
+        return ShowLoadFailure(kNotOriginal, e);
     } catch (const std::exception& e) {
         return ShowLoadFailure(kNotOriginal, e);
     }

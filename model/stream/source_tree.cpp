@@ -7,6 +7,7 @@
 #include <QBuffer>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -49,6 +50,8 @@ bool LoadSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t versi
         stream.SetVersion(version);
         root.LoadFromStream(stream);
         return FinishLoad(stream);
+    } catch (const std::bad_alloc&) {
+        throw; // not a damaged file: the caller undoes the load and says so
     } catch (const std::exception&) {
         ShowError(kLoadError);
         return false;
@@ -61,6 +64,8 @@ bool LoadOldFormatTree(TZkSourceObject& root, TZkControlList& children, QIODevic
         stream.SetVersion(version);
         while (stream.Remaining() > 2) children.Add(stream.ReadObject(&root));
         return FinishLoad(stream);
+    } catch (const std::bad_alloc&) {
+        throw; // not a damaged file: the caller undoes the load and says so
     } catch (const std::exception&) {
         ShowError(kLoadError);
         return false;

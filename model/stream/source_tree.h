@@ -26,12 +26,15 @@ bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t versi
 // Reads Root's record under Version, then resolves the references. Broken references show
 // "Fonte corrompido. Referências quebradas." (after the resolution's own box); any error on the
 // way shows "Ocorreu um erro inespecífico ao carregar e/ou interpretar o fonte Zlk". A stream
-// marked damaged by a reader fails after resolution without a further box.
+// marked damaged by a reader fails after resolution without a further box. Running out of
+// memory is no damage of the file: std::bad_alloc is thrown on, without a box, for the
+// container to undo the load and say so.
 bool LoadSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version);
 
 // The old flat layout (page files of version 0x0100): tagged objects one after another, each
 // read with Root as owner and added to Children while more than 2 bytes are left (the last 2
-// bytes are not read); then the references are resolved, with the messages of LoadSourceTree.
+// bytes are not read); then the references are resolved, with the messages of LoadSourceTree
+// (and std::bad_alloc thrown on as there).
 bool LoadOldFormatTree(TZkSourceObject& root, TZkControlList& children, QIODevice& device, std::int32_t version);
 
 // Copies Object into the container that owns TargetChildren (the copy's owner is that list's

@@ -80,6 +80,11 @@ std::vector<std::unique_ptr<TZkSourceObject>> TZkList::ClearNoFree() {
     return items;
 }
 
+void TZkList::PutBack(std::vector<std::unique_ptr<TZkSourceObject>> items) {
+    Clear();
+    m_items.swap(items);
+}
+
 void TZkList::ClearItemGUIDs() {
     for (auto& item : m_items) item->ClearGUID();
 }

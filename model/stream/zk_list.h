@@ -52,6 +52,9 @@ public:
     virtual void Clear();
     // Empties the list and hands every item back, in order.
     [[nodiscard]] std::vector<std::unique_ptr<TZkSourceObject>> ClearNoFree();
+    // Frees what the list holds and puts back the items ClearNoFree handed out, as they were
+    // (no checks, no sorting, no memory taken).
+    void PutBack(std::vector<std::unique_ptr<TZkSourceObject>> items);
     // ClearGUID on every item (the list's own GUID is kept).
     void ClearItemGUIDs();
 

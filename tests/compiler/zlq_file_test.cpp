@@ -7,6 +7,7 @@
 #include "tests/support/scripted_prompter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -115,7 +116,12 @@ TEST_F(ZlqFileTest, ShortOrForeignFileAsksWhetherToUseDefaults) {
         "versão incompatível.\r\nDeseja ignorar o erro e utilizar configuração padrão?");
     QByteArray wrongMagic = FileBytes(c);
     wrongMagic[0] = 0x11;
-    for (const QByteArray& bytes : {FileBytes(c).left(317), wrongMagic}) {
+    const QList<QByteArray> damaged = {FileBytes(c).left(317), wrongMagic, QByteArray("3")};
+    // Each damaged file is kept: the first as name.zlq.bak, later ones numbered, never one over
+    // another.
+    const QStringList backups = {QStringLiteral(".bak"), QStringLiteral(".2.bak"), QStringLiteral(".3.bak")};
+    for (int i = 0; i < damaged.size(); ++i) {
+        const QByteArray& bytes = damaged[i];
         WriteAll(zlq.FileName(), bytes);
         bool missing = true;
         prompter->answers = {IDNO};
@@ -128,10 +134,10 @@ TEST_F(ZlqFileTest, ShortOrForeignFileAsksWhetherToUseDefaults) {
         ASSERT_GE(prompter->boxes.size(), 2u);
         EXPECT_EQ(prompter->boxes.back().box.text, question);
         // The damaged file is kept beside it before the defaults are saved over it.
-        EXPECT_EQ(ReadAll(zlq.FileName() + QStringLiteral(".bak")), bytes);
         EXPECT_TRUE(zlq.SaveToFile());
-        EXPECT_EQ(ReadAll(zlq.FileName() + QStringLiteral(".bak")), bytes);
         EXPECT_EQ(ReadAll(zlq.FileName()).size(), kZlqFileSize);
+        for (int j = 0; j <= i; ++j) EXPECT_EQ(ReadAll(zlq.FileName() + backups[j]), damaged[j]) << i << j;
+        EXPECT_FALSE(QFileInfo::exists(zlq.FileName() + QStringLiteral(".%1.bak").arg(i + 2)));
     }
 }
 

@@ -26,6 +26,12 @@ TEST(FullDisk, ToolWritersKeepTheOldFileAndSayWhy) {
         // A whole page of the file system, so that any more needs room the disk does not have.
         ASSERT_TRUE(file.WriteLine(QString(4094, u'1')));
     }
+    // A file whose last page has room left: the system takes a part of a long line first.
+    const QString partly = disk.file(QStringLiteral("parcial.txt"));
+    {
+        TTextBiDirFile file(partly, false, TTextBiDirFile::modeWrite);
+        ASSERT_TRUE(file.WriteLine(QString(98, u'2')));
+    }
     ASSERT_TRUE(disk.fill());
 
     // A layout with no entries and one with many: the file stays, still modified, and the box
@@ -50,8 +56,9 @@ TEST(FullDisk, ToolWritersKeepTheOldFileAndSayWhy) {
         EXPECT_EQ(disk.bytesOf(QStringLiteral("maquina.zlg")), oldLayout);
     }
 
-    // A recording goes on appending: a short line and a long one are refused whole, and the
-    // lines already sampled stay.
+    // A recording goes on appending: a short line and a long one are refused whole, also one of
+    // which the system took a part, and the lines already sampled stay; the reason is the
+    // system's.
     {
         TTextBiDirFile file(recording, true, TTextBiDirFile::modeWrite);
         for (const int size : {4, 900}) {
@@ -59,6 +66,17 @@ TEST(FullDisk, ToolWritersKeepTheOldFileAndSayWhy) {
             EXPECT_EQ(file.ErrorString(), DiskFullText());
             EXPECT_EQ(disk.bytesOf(QStringLiteral("aquisicao.txt")), QByteArray(4094, '1') + "\r\n") << size;
         }
+    }
+    {
+        TTextBiDirFile file(partly, true, TTextBiDirFile::modeWrite);
+        EXPECT_FALSE(file.WriteLine(QString(6000, u'8')));
+        EXPECT_EQ(file.ErrorString(), DiskFullText());
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("parcial.txt")), QByteArray(98, '2') + "\r\n");
+        // Room again: the next line follows the whole ones.
+        disk.unfill();
+        EXPECT_TRUE(file.WriteLine(QStringLiteral("9")));
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("parcial.txt")), QByteArray(98, '2') + "\r\n9\r\n");
+        ASSERT_TRUE(disk.fill());
     }
 
     // Card files: the program file cannot be written, and the reason is in the message.

@@ -7,6 +7,7 @@
 #include "editor/ui/page_format_frame.h"
 #include "model/diagram/element_colors.h"
 #include "platform/win_message.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -385,6 +388,44 @@ TEST_F(PageDialogs, RemovePageIgnoresAClickWhileARemovalRuns) {
     prompter->answers = {IDYES};
     EXPECT_FALSE(refused.btOkClick());
     EXPECT_TRUE(refused.btOk->isEnabled());
+}
+
+// The page replaced a file the user agreed to lose, then the project refused it: the old file is
+// put back through the checked writer. On a disk without room for it the new page stays whole
+// in its place and the user is told why; nothing half written is left.
+TEST(NewPageFullDisk, AFailedPutBackLeavesTheNewPageWholeAndSaysWhy) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ScopedPrompter prompter;
+    QByteArray old(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < old.size(); ++i) old[i] = char(i * 13 + i / 509);
+    ASSERT_TRUE(disk.put(QStringLiteral("velha.zkg"), old));
+    // A second name keeps the old file's blocks taken after the page replaced it, and the room
+    // of the spare file is all the new page gets.
+    ASSERT_EQ(::link(QFile::encodeName(disk.file(QStringLiteral("velha.zkg"))).constData(),
+                     QFile::encodeName(disk.file(QStringLiteral("guarda.zkg"))).constData()),
+              0);
+    ASSERT_TRUE(disk.put(QStringLiteral("sobra"), QByteArray(16 * 1024, 's')));
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(QFile::remove(disk.file(QStringLiteral("sobra"))));
+
+    FakeProject project;
+    project.refuseAdd = true;
+    MainTarget main;
+    TFormNewPage dialog(&project, &main, {});
+    dialog.edPath->setText(disk.path());
+    dialog.edFileName->setText(QStringLiteral("velha"));
+    prompter->answers.push_back(IDYES);
+    EXPECT_FALSE(dialog.btOkClick());
+    const QString path = disk.file(QStringLiteral("velha.zkg"));
+    ASSERT_EQ(prompter->boxes.size(), 2u);
+    EXPECT_EQ(prompter->boxes[1].box.text, QStringLiteral("Não foi possível restaurar o conteúdo anterior do arquivo ") +
+                                               path + QStringLiteral("\r\n") + DiskFullText());
+    TZkPageSource page;
+    EXPECT_TRUE(page.LoadFromFile(path));
+    EXPECT_EQ(prompter->boxes.size(), 2u);
+    EXPECT_EQ(disk.bytesOf(QStringLiteral("guarda.zkg")), old);
+    EXPECT_TRUE(main.received.empty());
 }
 
 } // namespace
