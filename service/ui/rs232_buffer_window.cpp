@@ -1,6 +1,7 @@
 #include "service/ui/rs232_buffer_window.h"
 
 #include "model/base/data_types.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "service/memory_reads.h"
@@ -130,7 +131,7 @@ void TFormCplBuffRS232::CopyMemo() { CopyAllText(mmMemRead); }
 
 bool TFormCplBuffRS232::SaveMemo() {
     FileRequest request;
-    request.filter = QStringLiteral("Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)|*.*");
+    request.filter = DialogFilter(FileFilter::Rs232Buffer);
     request.defaultSuffix = QStringLiteral("txt");
     return SaveTextAs(request, mmMemRead->toPlainText());
 }
