@@ -3,6 +3,7 @@
 #include "model/base/file_filters.h"
 #include "service/ui/flash_copy_window.h"
 #include "service/ui/memory_card_window.h"
+#include "service/ui/protocol_console_window.h"
 #include "service/ui/rs232_buffer_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
@@ -29,6 +30,8 @@ TEST_F(ServiceFileDialogs, EachDialogGetsItsFilterFromTheTable) {
     flash.setAttribute(Qt::WA_DeleteOnClose, false);
     TFormCplBuffRS232 buffer(&comm, {});
     TFormCplMMC card(&comm, {});
+    TFormZkManualProtocol console(&comm);
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
     const struct {
         const char* name;
         std::function<void()> open;
@@ -48,6 +51,7 @@ TEST_F(ServiceFileDialogs, EachDialogGetsItsFilterFromTheTable) {
          FileFilter::FlashBinary},
         {"RS-232 buffer", [&] { buffer.btSave->click(); }, FileFilter::Rs232Buffer},
         {"memory card", [&] { card.SaveBox(); }, FileFilter::MemoryCardData},
+        {"protocol console", [&] { console.btSave->click(); }, FileFilter::ConsoleLog},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,7 +62,6 @@ TEST_F(ServiceFileDialogs, EachDialogGetsItsFilterFromTheTable) {
         EXPECT_EQ(filter, DialogFilter(c.filter));
         EXPECT_FALSE(filter.contains(u'|')) << filter.toStdString();
     }
-    // The memory card's, as the dialog shows it.
-    EXPECT_EQ(prompter->fileDialogs[0].filter,
-              QStringLiteral("Arquivo Excel (*.csv);;Arquivo texto (*.txt);;Qualquer arquivo (*)"));
+    // The console's, as the dialog shows it.
+    EXPECT_EQ(prompter->fileDialogs[0].filter, QStringLiteral("Arquivo texto (*.txt);;Todos arquivos (*)"));
 }
