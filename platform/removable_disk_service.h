@@ -4,6 +4,7 @@
 // mounting, and flushing and unmounting before the card is pulled. Never offers a drive that
 // is not removable or that holds a system path.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -43,17 +44,27 @@ public:
 };
 
 // System disks, by the mount table. A drive counts as a system disk when one of its file systems
-// is mounted at a system path; the disk service never offers one, and a folder chosen without the
-// service is refused on the same rule.
+// is mounted at a system path, followed down through device-mapper and RAID volumes (LUKS, LVM,
+// md) to the disks under them; the disk service never offers one, and a folder chosen without
+// the service is refused on the same rule.
+//
+// The mount table and the kernel's block-device tree are read under `root`: "/" on this machine,
+// a folder holding proc/self/mountinfo, sys/class/block, sys/dev/block and dev in tests.
 bool IsSystemMountPoint(const QString& path);
 struct MountedVolume {
     QString Device; // e.g. /dev/sda1
     QString MountPoint;
 };
-// The disk a block device belongs to: /dev/sdb1 -> sdb, /dev/mmcblk0p1 -> mmcblk0,
-// /dev/nvme0n1p2 -> nvme0n1; a device that is not a partition names itself.
+// The disk a block device belongs to by its name alone: /dev/sdb1 -> sdb, /dev/mmcblk0p1 ->
+// mmcblk0, /dev/nvme0n1p2 -> nvme0n1; a device that is not a partition names itself.
 QString WholeDiskOf(const QString& device);
+// The disks a block device lies on, by the block-device tree: a partition's disk; for a
+// device-mapper or RAID volume the disks of every device under it, followed down to the end. A
+// device the tree does not know gives WholeDiskOf's name.
+QStringList DisksOf(const QString& device, const QString& root = QStringLiteral("/"));
 // True when `device`, mounted at `mountPoint`, is a system disk or a partition of one.
-bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts);
-// The mounted file systems of this machine.
-std::vector<MountedVolume> MountedVolumes();
+bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts,
+                    const QString& root = QStringLiteral("/"));
+// The mounted file systems, each with the block device it is on (/dev/dm-0 for a
+// /dev/mapper/... name or a link; the kernel's name where the table says /dev/root).
+std::vector<MountedVolume> MountedVolumes(const QString& root = QStringLiteral("/"));

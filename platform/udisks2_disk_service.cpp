@@ -10,6 +10,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -20,6 +21,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -83,18 +85,20 @@ QVariantMap AuthOptions() { return {{QStringLiteral("auth.no_user_interaction"),
 
 } // namespace
 
-UDisks2DiskService::UDisks2DiskService(QDBusConnection bus, int timeoutMs) : m_bus(std::move(bus)), m_timeoutMs(timeoutMs) {
+UDisks2DiskService::UDisks2DiskService(QDBusConnection bus, int timeoutMs, QString systemRoot)
+    : m_bus(std::move(bus)), m_timeoutMs(timeoutMs), m_root(std::move(systemRoot)) {
     qDBusRegisterMetaType<QList<QByteArray>>();
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
 }
 
 bool IsSystemMountPoint(const QString& path) {
-    static const char* const kSystem[] = {"/", "/boot", "/usr", "/var", "/home", "/etc", "/opt", "/srv", "/root"};
+    // /efi and /boot/efi: the EFI system partition, FAT like a card.
+    static const char* const kSystem[] = {"/", "/boot", "/efi", "/usr", "/var", "/home", "/etc", "/opt", "/srv", "/root"};
     for (const char* s : kSystem) {
         const QString system = QString::fromLatin1(s);
         if (path == system || (system != QStringLiteral("/") && path.startsWith(system + QLatin1Char('/')))) return true;
     }
-    return path.startsWith(QStringLiteral("/boot/")) || path == QStringLiteral("[SWAP]");
+    return path == QStringLiteral("[SWAP]");
 }
 
 QString WholeDiskOf(const QString& device) {
@@ -108,25 +112,126 @@ QString WholeDiskOf(const QString& device) {
     return name;
 }
 
-bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts) {
+namespace {
+
+// `path` (absolute, as on this machine) under `root`.
+QString InTree(const QString& root, const QString& path) {
+    return root == QStringLiteral("/") ? path : QDir::cleanPath(root + QLatin1Char('/') + path);
+}
+
+// A device path with its links followed inside `root` (/dev/mapper/x -> /dev/dm-0,
+// /dev/disk/by-uuid/... -> /dev/sdb1); a device-mapper name without a link is looked up by the
+// names the kernel gives its volumes.
+QString ResolvedDevice(const QString& device, const QString& root) {
+    if (!device.startsWith(QStringLiteral("/dev/"))) return device;
+    const QString base = QFileInfo(root).canonicalFilePath();
+    const QString real = QFileInfo(InTree(root, device)).canonicalFilePath();
+    QString resolved = device;
+    if (!real.isEmpty() && !base.isEmpty()) {
+        if (base == QStringLiteral("/"))
+            resolved = real;
+        else if (real.startsWith(base + QLatin1Char('/')))
+            resolved = real.mid(base.size());
+    }
+    if (resolved.startsWith(QStringLiteral("/dev/mapper/"))) {
+        const QString name = resolved.section(u'/', -1);
+        const QDir block(InTree(root, QStringLiteral("/sys/block")));
+        for (const QString& dm : block.entryList({QStringLiteral("dm-*")}, QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            QFile file(block.filePath(dm + QStringLiteral("/dm/name")));
+            if (file.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(file.readAll()).trimmed() == name)
+                return QStringLiteral("/dev/") + dm;
+        }
+    }
+    return resolved;
+}
+
+// The disks under the block device `name`, added to `disks`.
+void AddDisksUnder(const QString& name, const QString& root, int depth, QStringList& disks) {
+    const QString node = InTree(root, QStringLiteral("/sys/class/block/") + name);
+    // Volumes nest a few levels deep at most (LVM on LUKS on RAID); a loop in the tree ends here.
+    if (depth > 16 || name.isEmpty()) return;
+    if (!QFileInfo::exists(node)) {
+        const QString disk = WholeDiskOf(name);
+        if (!disks.contains(disk)) disks << disk;
+        return;
+    }
+    // A device-mapper or RAID volume: the devices it is made of.
+    const QStringList slaves = QDir(node + QStringLiteral("/slaves"))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (!slaves.isEmpty()) {
+        for (const QString& slave : slaves) AddDisksUnder(slave, root, depth + 1, disks);
+        return;
+    }
+    // A partition sits in its disk's folder.
+    if (QFileInfo::exists(node + QStringLiteral("/partition"))) {
+        const QString disk = QFileInfo(QFileInfo(node).canonicalFilePath()).dir().dirName();
+        if (!disk.isEmpty() && disk != name) {
+            AddDisksUnder(disk, root, depth + 1, disks);
+            return;
+        }
+    }
+    if (!disks.contains(name)) disks << name;
+}
+
+// Undoes the mount table's escapes of blanks and backslashes ("\040").
+QString Unescaped(const QByteArray& field) {
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromLocal8Bit(out);
+}
+
+} // namespace
+
+QStringList DisksOf(const QString& device, const QString& root) {
+    QStringList disks;
+    if (!device.startsWith(QStringLiteral("/dev/"))) return disks;
+    AddDisksUnder(ResolvedDevice(device, root).section(u'/', -1), root, 0, disks);
+    return disks;
+}
+
+bool IsOnSystemDisk(const QString& device, const QString& mountPoint, const std::vector<MountedVolume>& mounts,
+                    const QString& root) {
     if (IsSystemMountPoint(mountPoint)) return true;
-    if (!device.startsWith(QStringLiteral("/dev/"))) return false;
-    const QString disk = WholeDiskOf(device);
-    for (const MountedVolume& m : mounts)
-        if (m.Device.startsWith(QStringLiteral("/dev/")) && WholeDiskOf(m.Device) == disk &&
-            IsSystemMountPoint(m.MountPoint))
-            return true;
+    const QStringList disks = DisksOf(device, root);
+    if (disks.isEmpty()) return false;
+    for (const MountedVolume& m : mounts) {
+        if (!IsSystemMountPoint(m.MountPoint)) continue;
+        for (const QString& disk : DisksOf(m.Device, root))
+            if (disks.contains(disk)) return true;
+    }
     return false;
 }
 
-std::vector<MountedVolume> MountedVolumes() {
+std::vector<MountedVolume> MountedVolumes(const QString& root) {
     std::vector<MountedVolume> out;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        QString device = QString::fromLocal8Bit(v.device());
-        // /dev/disk/by-uuid/... and /dev/mapper links name the device they point to.
-        if (const QString real = QFileInfo(device).canonicalFilePath(); device.startsWith(u'/') && !real.isEmpty())
-            device = real;
-        out.push_back({device, v.rootPath()});
+    QFile table(InTree(root, QStringLiteral("/proc/self/mountinfo")));
+    if (!table.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlatform) << "cannot read the mount table" << table.fileName() << table.errorString();
+        return out;
+    }
+    // "36 35 8:2 / /home rw,relatime shared:1 - ext4 /dev/sda2 rw": the device's numbers, the
+    // mount point, then after "-" the type and the source.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 6 || dash + 2 >= fields.size()) continue;
+        QString device = ResolvedDevice(Unescaped(fields[dash + 2]), root);
+        // The numbers name the block device even where the source does not (/dev/root).
+        const QString numbered = InTree(root, QStringLiteral("/sys/dev/block/") + QString::fromLatin1(fields[2]));
+        if (const QString real = QFileInfo(numbered).canonicalFilePath(); QFileInfo::exists(numbered) && !real.isEmpty())
+            device = QStringLiteral("/dev/") + QFileInfo(real).fileName();
+        out.push_back({device, Unescaped(fields[4])});
     }
     return out;
 }
@@ -182,7 +287,11 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
     struct Candidate {
         RemovableDrive drive;
         QString drivePath;
+        QString device; // the kernel's device node
     };
+    // The disks under a system mount, through the volumes built on them: a root on LUKS or LVM
+    // is a block of no drive, whose disk is found only this way.
+    QStringList systemDisks;
     std::vector<Candidate> candidates;
     std::map<QString, bool> driveOk; // drive object -> removable and holding no system path
     std::map<QString, QString> driveModel;
@@ -194,6 +303,9 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
         QVariantMap fs;
         const bool hasFs = Properties(path, kFilesystem, fs);
         const QStringList mounts = hasFs ? MountPoints(fs.value(QStringLiteral("MountPoints"))) : QStringList();
+        const QString device = ByteString(block.value(QStringLiteral("Device")));
+        for (const QString& m : mounts)
+            if (IsSystemMountPoint(m)) systemDisks << DisksOf(device, m_root);
         if (drivePath.isEmpty() || drivePath == QStringLiteral("/")) continue; // loop and virtual devices
         if (!driveOk.count(drivePath)) {
             QVariantMap drive;
@@ -216,6 +328,7 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
         if (size <= 0) continue;
         Candidate c;
         c.drivePath = drivePath;
+        c.device = device;
         RemovableDrive& d = c.drive;
         d.Id = path;
         d.Device = ByteString(block.value(QStringLiteral("PreferredDevice")));
@@ -232,8 +345,15 @@ bool UDisks2DiskService::ListDrives(std::vector<RemovableDrive>& drives) {
         d.ReadOnly = block.value(QStringLiteral("ReadOnly")).toBool();
         candidates.push_back(std::move(c));
     }
-    for (Candidate& c : candidates)
-        if (driveOk[c.drivePath]) drives.push_back(std::move(c.drive));
+    for (Candidate& c : candidates) {
+        if (!driveOk[c.drivePath]) continue;
+        const QStringList disks = DisksOf(c.device, m_root);
+        if (std::any_of(disks.begin(), disks.end(), [&](const QString& d) { return systemDisks.contains(d); })) {
+            qCInfo(lcPlatform) << c.device << "is on a system disk" << disks;
+            continue;
+        }
+        drives.push_back(std::move(c.drive));
+    }
     return true;
 }
 

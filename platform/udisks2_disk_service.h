@@ -2,7 +2,7 @@
 
 // The removable-disk service over UDisks2 (D-Bus, the system bus by default). Lists only block
 // devices of drives the user can remove, never one the daemon marks as a system or ignored
-// device, nor any device of a drive that holds a system mount point. Formats FAT16 with the
+// device, nor any device of a drive that holds a system mount point (or a volume under one). Formats FAT16 with the
 // label, checks the file system read-only, mounts, and flushes and unmounts.
 #include "platform/removable_disk_service.h"
 
@@ -11,8 +11,10 @@
 
 class UDisks2DiskService final : public RemovableDiskService {
 public:
-    // `bus`: the bus the daemon answers on; `timeoutMs` bounds every call but the format.
-    explicit UDisks2DiskService(QDBusConnection bus = QDBusConnection::systemBus(), int timeoutMs = 10000);
+    // `bus`: the bus the daemon answers on; `timeoutMs` bounds every call but the format;
+    // `systemRoot`: where the block-device tree is read (see IsOnSystemDisk).
+    explicit UDisks2DiskService(QDBusConnection bus = QDBusConnection::systemBus(), int timeoutMs = 10000,
+                                QString systemRoot = QStringLiteral("/"));
 
     bool ListDrives(std::vector<RemovableDrive>& drives) override;
     bool Format(const QString& id, const QString& label, const Report& report) override;
@@ -31,4 +33,5 @@ private:
 
     QDBusConnection m_bus;
     int m_timeoutMs;
+    QString m_root;
 };

@@ -31,8 +31,10 @@ public:
     // Reports each 8192-byte piece written; returns true to cancel.
     std::function<bool()> Step;
 
-    // Writes the layout under `root` (the card's mount point). On failure returns false with the
-    // message in `Error` (empty when cancelled).
+    // Writes the layout under `root` (the card's mount point), replacing the layout's files
+    // already there. A layout that does not fit in the free space plus the space of the files it
+    // replaces writes nothing, and `Error` says how much is needed and how much there is. On
+    // failure returns false with the message in `Error` (empty when cancelled).
     bool Write(const QString& root, const QString& driveText, std::int64_t sizeMiB, int count);
     QString Error;
     bool Cancelled = false;
@@ -45,6 +47,9 @@ protected:
     virtual std::int64_t FreeBytes(const QString& folder) const;
 
 private:
+    // The space a regular file takes on its disk; 0 for anything else.
+    static std::int64_t OccupiedBytes(const QString& path);
+    static QString SpaceText(std::int64_t need, std::int64_t available);
     // False with the system's reason in `reason` when the file cannot be written.
     bool WriteFilled(const QString& path, std::int64_t size, QString& reason);
 };

@@ -2,6 +2,7 @@
 
 #include "model/base/byte_io.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "platform/file_saver.h"
 #include "platform/program_folder.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kSaveFilter = QStringLiteral("Projeto Zlk (*.zkp);;Todos os arquivos (*.*)");
+const QString kSaveFilter = DialogFilter(FileFilter::Project);
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 

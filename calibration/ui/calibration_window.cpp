@@ -1,5 +1,6 @@
 #include "calibration/ui/calibration_window.h"
 
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "service/ui/link_state_display.h"
@@ -384,7 +385,7 @@ void TFormZkCalibra::Refresh() {
 void TFormZkCalibra::LoadClick() {
     FileRequest request;
     request.directory = m_proc->Folder();
-    request.filter = QStringLiteral("Arquivo de calibração (*.cal);;Todos os arquivos (*)");
+    request.filter = DialogFilter(FileFilter::Calibration);
     const QString name = CurrentPrompter().openFileName(request);
     if (name.isEmpty()) return;
     if (!m_proc->LoadFile(name)) return;

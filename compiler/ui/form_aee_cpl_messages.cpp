@@ -1,6 +1,7 @@
 #include "compiler/ui/form_aee_cpl_messages.h"
 
 #include "compiler/logging.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "model/base/text_codec.h"
@@ -54,7 +55,7 @@ void TFormAeeCplMessages::btLimparClick() { mmAeeMessages->clear(); }
 
 void TFormAeeCplMessages::btSalvarClick() {
     FileRequest request;
-    request.filter = QStringLiteral("Texto (*.txt);;Todos arquivos (*.*)");
+    request.filter = DialogFilter(FileFilter::CompilerMessages);
     request.defaultSuffix = QStringLiteral("txt");
     const QString fileName = CurrentPrompter().saveFileName(request);
     if (fileName.isEmpty()) return;

@@ -6,6 +6,7 @@
 #include "editor/project_pages.h"
 #include "editor/ui/form_edit_source_props.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "platform/file_saver.h"
@@ -80,7 +81,7 @@ TFormNewPage::TFormNewPage(TProjectPages* project, QObject* target, TCreatePageW
 }
 
 void TFormNewPage::btDefinirClick() {
-    ChooseNewFile(edPath, edFileName, QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)"), QStringLiteral("zkg"));
+    ChooseNewFile(edPath, edFileName, DialogFilter(FileFilter::Page), QStringLiteral("zkg"));
 }
 
 void TFormNewPage::btProcurarClick() {

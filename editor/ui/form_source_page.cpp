@@ -5,6 +5,7 @@
 #include "editor/ui/form_edit_macro_props.h"
 #include "editor/ui/form_edit_source_props.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "model/files/macro.h"
@@ -25,9 +26,9 @@ std::function<TSourcePageDefaults()>& DefaultsProvider() {
     return provider;
 }
 
-const QString kPageFilter = QStringLiteral("Página Zlk (*.zkg);;Todos os arquivos (*.*)");
-const QString kMacroPageFilter = QStringLiteral("Página Macro (*.zkm);;Todos os arquivos (*.*)");
-const QString kMacroFilter = QStringLiteral("Macro (*.dmb);;Todos os arquivos (*.*)");
+const QString kPageFilter = DialogFilter(FileFilter::Page);
+const QString kMacroPageFilter = DialogFilter(FileFilter::MacroPage);
+const QString kMacroFilter = DialogFilter(FileFilter::Macro);
 const QString kReplaceQuestion = QStringLiteral("O arquivo indicado já existe.\r\n\r\nDeseja substituí-lo?");
 
 // The window icons of a page and a macro page ("ICO_VexaZKG", "ICO_VexaZKM"), drawn here.

@@ -4,6 +4,7 @@
 #include "editor/page_renderer.h"
 #include "editor/ui/edit_page.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "platform/file_saver.h"
 #include "platform/pump_wait.h"
@@ -72,7 +73,7 @@ void TFormSrcExportBmp::btOkClick() {
     const bool jpeg = rbJpeg->isChecked();
     FileRequest request;
     request.defaultSuffix = jpeg ? QStringLiteral("jpg") : QStringLiteral("bmp");
-    request.filter = jpeg ? QStringLiteral("Imagem JPEG (*.jpg)") : QStringLiteral("Imagem Bitmap (*.bmp)");
+    request.filter = DialogFilter(jpeg ? FileFilter::JpegImage : FileFilter::BitmapImage);
     const QString fileName = CurrentPrompter().saveFileName(request);
     if (fileName.isEmpty()) return;
 

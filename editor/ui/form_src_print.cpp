@@ -5,6 +5,7 @@
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_src_export_bmp.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "platform/pump_wait.h"
@@ -126,7 +127,7 @@ void TFormSrcPrint::btPdfFileClick() {
         request.directory = QFileInfo(current).absolutePath();
         request.fileName = QFileInfo(current).fileName();
     }
-    request.filter = QStringLiteral("Documento PDF (*.pdf)");
+    request.filter = DialogFilter(FileFilter::PdfDocument);
     request.defaultSuffix = QStringLiteral("pdf");
     const QString chosen = CurrentPrompter().saveFileName(request);
     if (chosen.isEmpty()) return;

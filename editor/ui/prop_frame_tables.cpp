@@ -4,6 +4,7 @@
 #include "editor/ui/property_check.h"
 #include "editor/ui/props_grid.h"
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "model/base/text_codec.h"
@@ -132,14 +133,14 @@ TFrameCmpPropTables::TFrameCmpPropTables(QWidget* parent) : TFrameCmpPropBase(pa
     connect(btImportar, &QPushButton::clicked, this, [this] {
         FileRequest request;
         request.caption = QStringLiteral("Importar dados");
-        request.filter = QStringLiteral("Delimitado por \";\" (*.csv);;Arquivo Texto (*.txt);;Todos os arquivos (*)");
+        request.filter = DialogFilter(FileFilter::TableData);
         const QString name = CurrentPrompter().openFileName(request);
         if (!name.isEmpty()) ImportFrom(name);
     });
     connect(btExportar, &QPushButton::clicked, this, [this] {
         FileRequest request;
         request.caption = QStringLiteral("Exportar dados");
-        request.filter = QStringLiteral("Delimitado por \";\" (*.csv);;Arquivo Texto (*.txt);;Todos os arquivos (*)");
+        request.filter = DialogFilter(FileFilter::TableData);
         request.defaultSuffix = QStringLiteral("csv");
         const QString name = CurrentPrompter().saveFileName(request);
         if (!name.isEmpty()) ExportTo(name);

@@ -42,7 +42,8 @@ struct BoxRequest {
     int escapeButton() const;
 };
 
-// An open or save dialog. Filters use Qt's form: "Páginas (*.zkg);;Todos (*)".
+// An open or save dialog. The filter is in Qt's form, "Páginas (*.zkg);;Todos (*)", made by
+// DialogFilter from the program's table of filters (model/base/file_filters.h).
 struct FileRequest {
     QString caption;
     QString directory;

@@ -1,5 +1,6 @@
 #include "model/ui/lib_package_form.h"
 
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "model/ui/dlx_info_form.h"
 
@@ -113,7 +114,7 @@ void TFormLibPackage::FillView() {
 void TFormLibPackage::btIncluirClick() {
     FileRequest request;
     request.directory = LibraryFolder();
-    request.filter = QStringLiteral("Biblioteca Zlk (*.dlx);;Todos os arquivos (*.*)");
+    request.filter = DialogFilter(FileFilter::Library);
     request.defaultSuffix = QStringLiteral("dlx");
     const QString file = CurrentPrompter().openFileName(request);
     if (file.isEmpty()) return;

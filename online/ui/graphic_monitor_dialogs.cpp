@@ -1,6 +1,7 @@
 #include "online/ui/graphic_monitor_dialogs.h"
 
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "online/logging.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString kCsvFilter = QStringLiteral("Arquivos de dados (*.csv);;Todos os arquivos (*)");
+const QString kCsvFilter = DialogFilter(FileFilter::RecordingData);
 
 bool IsDateOrTime(const TCplVar& v) { return v.Value.DataType == dtDate || v.Value.DataType == dtTime; }
 

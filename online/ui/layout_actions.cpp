@@ -1,6 +1,7 @@
 #include "online/ui/layout_actions.h"
 
 #include "model/base/errors.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "online/logging.h"
 #include "online/ui/compile_window_online.h"
@@ -30,7 +31,7 @@ bool TCplLayoutActions::LayoutLoad() {
     if (!Enabled()) return false;
     FileRequest request;
     request.caption = QStringLiteral("Carregar layout");
-    request.filter = QStringLiteral("Arquivo Layout (*.zlg)");
+    request.filter = DialogFilter(FileFilter::Layout);
     request.defaultSuffix = QStringLiteral("zlg");
     const QString path = CurrentPrompter().openFileName(request);
     if (path.isEmpty()) return false;

@@ -1,5 +1,6 @@
 #include "online/ui/layout_editor_window.h"
 
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 
 #include <QAction>
@@ -326,7 +327,7 @@ void TFormCplLayOut::LoadLayout() {
     if (!m_layout) return;
     FileRequest request;
     request.caption = QStringLiteral("Carregar layout");
-    request.filter = QStringLiteral("Arquivo Layout (*.zlg)");
+    request.filter = DialogFilter(FileFilter::Layout);
     request.defaultSuffix = QStringLiteral("zlg");
     if (!m_layout->FileName().isEmpty()) request.directory = QFileInfo(m_layout->FileName()).absolutePath();
     const QString path = CurrentPrompter().openFileName(request);
@@ -352,7 +353,7 @@ bool TFormCplLayOut::SaveLayoutAs() {
     if (!m_layout) return false;
     FileRequest request;
     request.caption = QStringLiteral("Salvar layout como");
-    request.filter = QStringLiteral("Arquivo Layout (*.zlg);;Qualquer arquivo (*.*)");
+    request.filter = DialogFilter(FileFilter::LayoutSaveAs);
     request.defaultSuffix = QStringLiteral("zlg");
     request.fileName = m_layout->FileName();
     const QString path = CurrentPrompter().saveFileName(request);

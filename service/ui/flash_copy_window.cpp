@@ -1,5 +1,6 @@
 #include "service/ui/flash_copy_window.h"
 
+#include "model/base/file_filters.h"
 #include "model/base/prompter.h"
 #include "service/protocol_console_texts.h"
 
@@ -69,7 +70,7 @@ void TFormZkFlashCopy::OperationChanged() {
 
 void TFormZkFlashCopy::ChooseFile() {
     FileRequest request;
-    request.filter = QStringLiteral("Arquivo binário (*.bin)|*.bin|Qualquer arquivo (*.*)|*.*");
+    request.filter = DialogFilter(FileFilter::FlashBinary);
     request.defaultSuffix = QStringLiteral("bin");
     const QString name =
         rdWrite->isChecked() ? CurrentPrompter().openFileName(request) : CurrentPrompter().saveFileName(request);

@@ -1,5 +1,6 @@
 #include "service/ui/memory_card_window.h"
 
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "service/ui/link_state_display.h"
 #include "service/ui/service_command_bar.h"
@@ -21,7 +22,7 @@ namespace {
 FileRequest SaveRequest() {
     FileRequest request;
     request.caption = QStringLiteral("Salvar");
-    request.filter = QStringLiteral("Arquivo Excel (*.csv)|*.csv|Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)");
+    request.filter = DialogFilter(FileFilter::MemoryCardData);
     request.defaultSuffix = QStringLiteral("csv");
     return request;
 }

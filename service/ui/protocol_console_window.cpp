@@ -1,5 +1,8 @@
 #include "service/ui/protocol_console_window.h"
 
+#include "model/base/file_filters.h"
+#include "service/ui/text_box_file.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -60,9 +63,13 @@ TFormZkManualProtocol::TFormZkManualProtocol(TZkNetComm* link, QWidget* parent) 
     top->addWidget(mmLog, 1);
     auto* logRow = new QHBoxLayout;
     auto* clear = new QPushButton(QStringLiteral("Limpar"), this);
+    btCopy = new QPushButton(QStringLiteral("Copiar"), this);
+    btSave = new QPushButton(QStringLiteral("Salvar..."), this);
     chkLog = new QCheckBox(QStringLiteral("Log"), this);
     chkLog->setChecked(true);
     logRow->addWidget(clear);
+    logRow->addWidget(btCopy);
+    logRow->addWidget(btSave);
     logRow->addStretch(1);
     logRow->addWidget(chkLog);
     top->addLayout(logRow);
@@ -76,6 +83,8 @@ TFormZkManualProtocol::TFormZkManualProtocol(TZkNetComm* link, QWidget* parent) 
         m_log.clear();
         mmLog->clear();
     });
+    connect(btCopy, &QPushButton::clicked, this, [this] { CopyAllText(mmLog); });
+    connect(btSave, &QPushButton::clicked, this, &TFormZkManualProtocol::SaveLog);
     connect(chkLog, &QCheckBox::toggled, this, [this](bool on) { m_link->SetTrace(on); });
 
     // The link masks password bytes in what it traces.
@@ -123,4 +132,11 @@ void TFormZkManualProtocol::Send() {
         mmLog->setPlainText(m_log.join(QLatin1Char('\n')));
     }
     m_link->SendRequest(m_built.Request, 0);
+}
+
+bool TFormZkManualProtocol::SaveLog() {
+    FileRequest request;
+    request.filter = DialogFilter(FileFilter::ConsoleLog);
+    request.defaultSuffix = QStringLiteral("txt");
+    return SaveTextAs(request, mmLog->toPlainText());
 }

@@ -26,12 +26,17 @@ public:
     QLineEdit* edQtResposta = nullptr;
     QPushButton* btEnvia = nullptr;
     QPlainTextEdit* mmLog = nullptr;
+    QPushButton* btCopy = nullptr; // the whole log to the clipboard
+    QPushButton* btSave = nullptr; // the log to a text file
     QCheckBox* chkLog = nullptr;
     QRadioButton* rbHex = nullptr;
     QRadioButton* rbDec = nullptr;
     const TZkManualRequest& Built() const { return m_built; }
     QString FrameText() const; // the panels' texts in frame order, blank-separated
     void Send();
+    // "Salvar...": the log to a file the user names (asking before replacing one). False when
+    // cancelled or when the write failed (the box says why).
+    bool SaveLog();
 
 private:
     void Rebuild();

@@ -1,6 +1,7 @@
 #include "service/ui/rs232_buffer_window.h"
 
 #include "model/base/data_types.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "service/memory_reads.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,25 +31,37 @@ TFormCplBuffRS232::TFormCplBuffRS232(TZkNetComm* link, MonitoringHooks hooks, QW
     pnDevice->setFrameShape(QFrame::Panel);
     pnDevice->setFrameShadow(QFrame::Sunken);
     top->addWidget(pnDevice);
-    mmMemRead = new QPlainTextEdit(this);
+    // The group "Buffer RS-232": the memo under its caption, and its buttons.
+    auto* group = new QGroupBox(QStringLiteral("Buffer RS-232"), this);
+    group->setObjectName(QStringLiteral("gbBuffer"));
+    auto* inGroup = new QVBoxLayout(group);
+    mmMemRead = new QPlainTextEdit(group);
+    mmMemRead->setObjectName(QStringLiteral("mmMemRead"));
     mmMemRead->setReadOnly(true);
     mmMemRead->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    top->addWidget(mmMemRead, 1);
+    lbMemRead = new QLabel(QStringLiteral("Conteúdo do buffer RS-232"), group);
+    lbMemRead->setBuddy(mmMemRead);
+    inGroup->addWidget(lbMemRead);
+    inGroup->addWidget(mmMemRead, 1);
     auto* row = new QHBoxLayout;
-    auto* update = btUpdate = new QPushButton(QStringLiteral("Atualizar conteúdo"), this);
-    auto* clear = new QPushButton(QStringLiteral("Limpar caixa de dados"), this);
-    auto* copy = new QPushButton(QStringLiteral("Copiar p/ área transf."), this);
-    btSave = new QPushButton(QStringLiteral("Salvar para arquivo"), this);
-    chkAutoClear = new QCheckBox(QStringLiteral("Limpar automaticamente a cada nova leitura"), this);
-    auto* close = new QPushButton(QStringLiteral("Fechar"), this);
+    auto* update = btUpdate = new QPushButton(QStringLiteral("Atualizar conteúdo"), group);
+    auto* clear = new QPushButton(QStringLiteral("Limpar caixa de dados"), group);
+    auto* copy = new QPushButton(QStringLiteral("Copiar p/ área transf."), group);
+    btSave = new QPushButton(QStringLiteral("Salvar para arquivo"), group);
+    chkAutoClear = new QCheckBox(QStringLiteral("Limpar automaticamente a cada nova leitura"), group);
     row->addWidget(update);
     row->addWidget(clear);
     row->addWidget(copy);
     row->addWidget(btSave);
     row->addWidget(chkAutoClear);
     row->addStretch(1);
-    row->addWidget(close);
-    top->addLayout(row);
+    inGroup->addLayout(row);
+    top->addWidget(group, 1);
+    auto* bottom = new QHBoxLayout;
+    auto* close = new QPushButton(QStringLiteral("Fechar"), this);
+    bottom->addStretch(1);
+    bottom->addWidget(close);
+    top->addLayout(bottom);
     resize(420, 560);
     connect(update, &QPushButton::clicked, this, &TFormCplBuffRS232::UpdateContents);
     connect(clear, &QPushButton::clicked, mmMemRead, &QPlainTextEdit::clear);
@@ -130,7 +144,7 @@ void TFormCplBuffRS232::CopyMemo() { CopyAllText(mmMemRead); }
 
 bool TFormCplBuffRS232::SaveMemo() {
     FileRequest request;
-    request.filter = QStringLiteral("Arquivo texto (*.txt)|*.txt|Qualquer arquivo (*.*)|*.*");
+    request.filter = DialogFilter(FileFilter::Rs232Buffer);
     request.defaultSuffix = QStringLiteral("txt");
     return SaveTextAs(request, mmMemRead->toPlainText());
 }

@@ -38,6 +38,7 @@ public:
     QPushButton* btSave = nullptr;
     QLabel* pnDevice = nullptr; // the model of the compile window (the link's)
     QPlainTextEdit* mmMemRead = nullptr;
+    QLabel* lbMemRead = nullptr; // the memo's caption
     QCheckBox* chkAutoClear = nullptr;
     bool Reading() const { return m_reading; }
 

@@ -1,6 +1,7 @@
 #include "shell/ui/form_proj_info_edit.h"
 
 #include "controls/ui/new_file_fields.h"
+#include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
 #include "shell/config_records.h"
 #include "shell/editor_prefs.h"
@@ -94,7 +95,7 @@ TFormProjInfoEdit::TFormProjInfoEdit(const QString& fileName, const TProjectFile
 }
 
 void TFormProjInfoEdit::btDefinirClick() {
-    ChooseNewFile(edPath, edFileName, QStringLiteral("Projeto Zlk (*.zkp);;Todos os arquivos (*.*)"), QStringLiteral("zkp"));
+    ChooseNewFile(edPath, edFileName, DialogFilter(FileFilter::Project), QStringLiteral("zkp"));
 }
 
 void TFormProjInfoEdit::btProcurarClick() {

@@ -3,6 +3,7 @@
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_source_page.h"
 #include "link/net_comm_vexa.h"
+#include "model/base/file_filters.h"
 #include "online/ui/compile_window_online.h"
 #include "online/ui/graphic_monitor_window.h"
 #include "online/ui/layout_actions.h"
@@ -330,25 +331,7 @@ int ZoomFromText(const QString& text) {
     return std::clamp(zoom, 2, 20);
 }
 
-namespace {
-
-// "description|pattern|..." pairs as a file dialog's filter (the descriptions name their patterns).
-QString DialogFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(u'|');
-    QStringList descriptions;
-    for (qsizetype i = 0; i < parts.size(); i += 2) descriptions << parts[i];
-    return descriptions.join(QStringLiteral(";;"));
-}
-
-} // namespace
-
-QString FilterProject() { return DialogFilter(QStringLiteral("Projeto Zlk (*.zkp)|*.zkp|Todos os arquivos (*.*)|*.*")); }
-QString FilterSourcePage() {
-    return DialogFilter(
-        QStringLiteral("Página Fonte Zlk (*.zkg;*.zkm)|*.zkg;*.zkm|Página Zlk (*.zkg)|*.zkg|Página Macro "
-                       "(*.zkm)|*.zkm|Todos os arquivos (*.*)|*.*"));
-}
-QString FilterPage() { return DialogFilter(QStringLiteral("Página Fonte Zlk (*.zkg)|*.zkg|Todos os arquivos (*.*)|*.*")); }
-QString FilterProgram() {
-    return DialogFilter(QStringLiteral("Arquivo pré-compilado Zlk (*.zlp)|*.zlp|Todos os arquivos (*.*)|*.*"));
-}
+QString FilterProject() { return DialogFilter(FileFilter::Project); }
+QString FilterSourcePage() { return DialogFilter(FileFilter::SourcePage); }
+QString FilterPage() { return DialogFilter(FileFilter::AddPage); }
+QString FilterProgram() { return DialogFilter(FileFilter::Program); }

@@ -9,6 +9,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -115,6 +119,63 @@ public:
     }
 };
 
+// A fake machine for the system-disk rule: a folder holding the mount table
+// (proc/self/mountinfo), the kernel's block-device tree (sys/block, sys/class/block,
+// sys/dev/block) and the device links (dev/mapper), as the code reads them under its root.
+class FakeSystem {
+public:
+    FakeSystem() { Q_ASSERT(m_dir.isValid()); }
+    QString root() const { return m_dir.path(); }
+
+    // A disk with its partitions: sys/block/sda/sda1/partition, linked from sys/class/block.
+    void Disk(const QString& disk, const QStringList& partitions, int major = 8, int firstMinor = 0) {
+        Link(QStringLiteral("sys/class/block/") + disk, QStringLiteral("../../block/") + disk);
+        Link(QStringLiteral("sys/dev/block/%1:%2").arg(major).arg(firstMinor), QStringLiteral("../../block/") + disk);
+        int minor = firstMinor;
+        for (const QString& part : partitions) {
+            Put(QStringLiteral("sys/block/") + disk + u'/' + part + QStringLiteral("/partition"), "1");
+            Link(QStringLiteral("sys/class/block/") + part, QStringLiteral("../../block/") + disk + u'/' + part);
+            Link(QStringLiteral("sys/dev/block/%1:%2").arg(major).arg(++minor),
+                 QStringLiteral("../../block/") + disk + u'/' + part);
+            Put(QStringLiteral("dev/") + part, {});
+        }
+        Put(QStringLiteral("dev/") + disk, {});
+    }
+    // A device-mapper volume (LUKS, LVM) made of `slaves`, named `name` under /dev/mapper.
+    void Volume(const QString& dm, const QString& name, const QStringList& slaves) {
+        for (const QString& slave : slaves) Put(QStringLiteral("sys/block/") + dm + QStringLiteral("/slaves/") + slave, {});
+        Put(QStringLiteral("sys/block/") + dm + QStringLiteral("/dm/name"), name.toLatin1() + '\n');
+        Link(QStringLiteral("sys/class/block/") + dm, QStringLiteral("../../block/") + dm);
+        Put(QStringLiteral("dev/") + dm, {});
+        Link(QStringLiteral("dev/mapper/") + name, QStringLiteral("../") + dm);
+    }
+    // A line of the mount table.
+    void Mount(const QString& numbers, const QString& source, const QString& mountPoint, const QString& type = "ext4") {
+        m_table += QStringLiteral("%1 1 %2 / %3 rw,relatime shared:1 - %4 %5 rw\n")
+                       .arg(++m_id)
+                       .arg(numbers, QString(mountPoint).replace(u' ', QStringLiteral("\\040")), type, source);
+        Put(QStringLiteral("proc/self/mountinfo"), m_table.toLocal8Bit());
+    }
+
+private:
+    void Put(const QString& path, const QByteArray& bytes) {
+        const QString full = m_dir.filePath(path);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile f(full);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    }
+    void Link(const QString& path, const QString& target) {
+        const QString full = m_dir.filePath(path);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile::link(target, full);
+        // The target folder exists, as in the kernel's tree.
+        QDir().mkpath(QDir::cleanPath(QFileInfo(full).path() + u'/' + target));
+    }
+    QTemporaryDir m_dir;
+    QString m_table;
+    int m_id = 20;
+};
+
 class UDisks2Service : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,7 +202,7 @@ protected:
         }
     }
     UDisks2DiskService Service() {
-        return UDisks2DiskService(QDBusConnection::connectToBus(m_address, QStringLiteral("client")), 5000);
+        return UDisks2DiskService(QDBusConnection::connectToBus(m_address, QStringLiteral("client")), 5000, system.root());
     }
     static std::vector<QString> Ids(const std::vector<RemovableDrive>& drives) {
         std::vector<QString> ids;
@@ -153,6 +214,7 @@ protected:
     QString m_address;
     QTemporaryDir mount;
     FakeUDisks fake;
+    FakeSystem system; // no block-device tree unless a test builds one
 };
 
 struct Reports {
@@ -195,6 +257,28 @@ TEST_F(UDisks2Service, OffersOnlyRemovableDrivesWithoutSystemMounts) {
     EXPECT_EQ(r.lines.last(), QStringLiteral("done 0"));
 }
 
+// The daemon's root on a LUKS volume (a block of no drive) of a removable disk, and an ESP at
+// /efi: no partition of either disk is offered.
+TEST_F(UDisks2Service, DisksUnderASystemVolumeOrAtEfiAreNotOffered) {
+    system.Disk("sdc", {"sdc1", "sdc2"}, 8, 32);
+    system.Volume("dm-0", "luks-root", {"sdc2"});
+    fake.AddBlock(QStringLiteral("sdc1"), QStringLiteral("stick"), true);
+    fake.AddBlock(QStringLiteral("sdc2"), QStringLiteral("stick"), true);
+    // The daemon's object of /dev/dm-0 (its path escapes the "-"), on no drive.
+    fake.AddBlock(QStringLiteral("dm_2d0"), QStringLiteral("none"), false, QStringLiteral("/"));
+    QVariantMap& volume =
+        fake.objects[kRoot + QStringLiteral("/block_devices/dm_2d0")][QStringLiteral("org.freedesktop.UDisks2.Block")];
+    volume[QStringLiteral("Device")] = QByteArray("/dev/dm-0\0", 10);
+    volume[QStringLiteral("Drive")] = QVariant::fromValue(QDBusObjectPath("/"));
+    fake.AddBlock(QStringLiteral("sdd1"), QStringLiteral("esp"), true, QStringLiteral("/efi"));
+    fake.AddBlock(QStringLiteral("sdd2"), QStringLiteral("esp"), true);
+    fake.AddBlock(QStringLiteral("sdb1"), QStringLiteral("card"), true, QStringLiteral("/media/u/CARD"));
+    UDisks2DiskService service = Service();
+    std::vector<RemovableDrive> drives;
+    ASSERT_TRUE(service.ListDrives(drives));
+    EXPECT_EQ(Ids(drives), std::vector<QString>{QStringLiteral("sdb1")});
+}
+
 // An external USB hard disk is removable to the daemon (Removable, not MediaRemovable): it is
 // offered, with its model, so the format question can name it.
 TEST_F(UDisks2Service, UsbHardDisksAreOfferedWithTheirModel) {
@@ -211,6 +295,7 @@ TEST_F(UDisks2Service, UsbHardDisksAreOfferedWithTheirModel) {
 // The rule that keeps system disks out, for a folder chosen without the daemon: a system mount
 // point, or any partition of a disk that holds one.
 TEST(SystemDisks, MountTableRule) {
+    const FakeSystem empty; // no block-device tree: the names alone tell the disks
     const std::vector<MountedVolume> mounts{{QStringLiteral("/dev/nvme0n1p2"), QStringLiteral("/")},
                                             {QStringLiteral("/dev/nvme0n1p1"), QStringLiteral("/boot/efi")},
                                             {QStringLiteral("/dev/mmcblk0p2"), QStringLiteral("/home")},
@@ -222,19 +307,105 @@ TEST(SystemDisks, MountTableRule) {
         bool system;
     } cases[] = {
         {"/dev/nvme0n1p1", "/boot/efi", true},     // the EFI system partition
+        {"/dev/sdc1", "/efi", true},               // mounted where systemd mounts it
         {"/dev/nvme0n1p3", "/mnt/dados", true},    // another partition of the system disk
         {"/dev/mmcblk0p1", "/media/u/BOOT", true}, // a card reader's card that holds /home
-        {"/dev/sdb1", "/media/u/CARD", false},     {"/dev/sdc", "/media/u/WHOLE", false}, {"/dev/sdb1", "/var/lib/x", true},
+        {"/dev/sdb1", "/media/u/CARD", false},
+        {"/dev/sdc", "/media/u/WHOLE", false},
+        {"/dev/sdb1", "/var/lib/x", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        EXPECT_EQ(IsOnSystemDisk(QString::fromLatin1(c.device), QString::fromLatin1(c.mount), mounts), c.system);
+        EXPECT_EQ(IsOnSystemDisk(QString::fromLatin1(c.device), QString::fromLatin1(c.mount), mounts, empty.root()),
+                  c.system);
     }
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/sdb1")), QStringLiteral("sdb"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/mmcblk0p1")), QStringLiteral("mmcblk0"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1")), QStringLiteral("nvme0n1"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/nvme0n1p2")), QStringLiteral("nvme0n1"));
     EXPECT_EQ(WholeDiskOf(QStringLiteral("/dev/loop3")), QStringLiteral("loop3"));
+}
+
+// Volumes built on disks: a root on LUKS, on LVM over LUKS, on a RAID, a mount table that says
+// /dev/root, and an EFI system partition at /efi. The other partitions of those disks are system
+// disks; a card elsewhere is not.
+TEST(SystemDisks, RootOnVolumesIsTracedToItsDisks) {
+    const struct {
+        const char* name;
+        std::function<void(FakeSystem&)> build;
+        const char* device; // the file system asked about
+        const char* mount;
+        bool system;
+    } cases[] = {
+        {"LUKS root, another partition of its disk",
+         [](FakeSystem& s) {
+             s.Disk("nvme0n1", {"nvme0n1p1", "nvme0n1p2", "nvme0n1p3"}, 259);
+             s.Volume("dm-0", "luks-1234", {"nvme0n1p3"});
+             s.Mount("254:0", "/dev/mapper/luks-1234", "/");
+         },
+         "/dev/nvme0n1p2", "/media/u/DADOS", true},
+        {"LVM over LUKS root, the ESP-like FAT partition of its disk",
+         [](FakeSystem& s) {
+             s.Disk("sda", {"sda1", "sda2"});
+             s.Volume("dm-0", "luks-abcd", {"sda2"});
+             s.Volume("dm-1", "vg0-root", {"dm-0"});
+             s.Mount("254:1", "/dev/mapper/vg0-root", "/");
+         },
+         "/dev/sda1", "/media/u/EFI", true},
+        {"LVM over a RAID of two disks",
+         [](FakeSystem& s) {
+             s.Disk("sda", {"sda1"});
+             s.Disk("sdb", {"sdb1", "sdb2"}, 8, 16);
+             s.Volume("md0", "md0", {"sda1", "sdb1"});
+             s.Volume("dm-0", "vg-root", {"md0"});
+             s.Mount("254:0", "/dev/mapper/vg-root", "/");
+         },
+         "/dev/sdb2", "/media/u/X", true},
+        {"a card beside a LUKS root",
+         [](FakeSystem& s) {
+             s.Disk("nvme0n1", {"nvme0n1p1", "nvme0n1p2"}, 259);
+             s.Disk("sdc", {"sdc1"}, 8, 32);
+             s.Volume("dm-0", "luks-1234", {"nvme0n1p2"});
+             s.Mount("254:0", "/dev/mapper/luks-1234", "/");
+             s.Mount("8:33", "/dev/sdc1", "/media/u/CARD", "vfat");
+         },
+         "/dev/sdc1", "/media/u/CARD", false},
+        {"the mount table names the root /dev/root",
+         [](FakeSystem& s) {
+             s.Disk("mmcblk0", {"mmcblk0p1", "mmcblk0p2"}, 179);
+             s.Mount("179:2", "/dev/root", "/");
+         },
+         "/dev/mmcblk0p1", "/media/u/BOOT", true},
+        {"an EFI system partition at /efi, and the card's disk is the same",
+         [](FakeSystem& s) {
+             s.Disk("sdb", {"sdb1", "sdb2"}, 8, 16);
+             s.Mount("8:17", "/dev/sdb1", "/efi", "vfat");
+         },
+         "/dev/sdb2", "/media/u/CARD", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        c.build(system);
+        const std::vector<MountedVolume> mounts = MountedVolumes(system.root());
+        ASSERT_FALSE(mounts.empty());
+        EXPECT_EQ(IsOnSystemDisk(QString::fromLatin1(c.device), QString::fromLatin1(c.mount), mounts, system.root()),
+                  c.system);
+    }
+
+    // The tree itself: a mapper name and a link resolve to the volume, followed down to the disks.
+    FakeSystem system;
+    system.Disk("sda", {"sda1"});
+    system.Disk("sdb", {"sdb1"}, 8, 16);
+    system.Volume("md0", "md0", {"sda1", "sdb1"});
+    system.Volume("dm-0", "vg-root", {"md0"});
+    system.Mount("254:0", "/dev/mapper/vg-root", "/mnt/com espaço");
+    EXPECT_EQ(DisksOf(QStringLiteral("/dev/mapper/vg-root"), system.root()), (QStringList{"sda", "sdb"}));
+    EXPECT_EQ(DisksOf(QStringLiteral("/dev/sdb1"), system.root()), QStringList{"sdb"});
+    const std::vector<MountedVolume> mounts = MountedVolumes(system.root());
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0].Device, QStringLiteral("/dev/dm-0"));
+    EXPECT_EQ(mounts[0].MountPoint, QStringLiteral("/mnt/com espaço"));
 }
 
 TEST_F(UDisks2Service, FormatsFat16WithTheLabelAndUnmountsAfterTheFiles) {

@@ -1,6 +1,7 @@
 // The card layout writer: the size rule, the names, the files and their 0xFF content, cancel
-// between pieces and the message on a card without room.
+// between pieces, the message on a card without room, and a card prepared again.
 #include "service/card_layout.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,17 @@ TEST(CardLayout, CancelBetweenPiecesLeavesNoPartFile) {
 TEST(CardLayout, FullCardAndFolderFailures) {
     QTemporaryDir card;
     TinyCard layout;
-    layout.free = 2 * kMiB - 1;
+    // The program file and the data files must fit, before anything is written.
+    layout.free = 2 * kMiB + 65536 - 1;
     EXPECT_FALSE(layout.Write(card.path(), "/media/ZLK200", 1, 2));
-    EXPECT_EQ(layout.Error, QStringLiteral("Não foi possível gravar o arquivo de dados CSV."));
-    EXPECT_FALSE(QFile::exists(card.filePath("ZLK200/LOGZK200.CSV"))) << "nothing written that cannot fit";
-    layout.free = 2 * kMiB;
+    EXPECT_EQ(layout.Error, QStringLiteral("Não foi possível gravar o arquivo de dados CSV.\r\nEspaço necessário: 2.1 "
+                                           "MB (2162688 bytes); espaço disponível no cartão: 2.1 MB (2162687 bytes)."));
+    EXPECT_FALSE(QFile::exists(card.filePath("ZLK200/APPZK200.BIN"))) << "nothing written that cannot fit";
+    layout.free = 65535;
+    EXPECT_FALSE(layout.Write(card.path(), "/media/ZLK200", 1, 1));
+    EXPECT_TRUE(layout.Error.startsWith(QStringLiteral("Não foi possível gravar o arquivo binário.\r\n")))
+        << layout.Error.toStdString();
+    layout.free = 2 * kMiB + 65536;
     EXPECT_TRUE(layout.Write(card.path(), "/media/ZLK200", 1, 2)) << layout.Error.toStdString();
 
     // A file where the folder must go.
@@ -106,4 +113,28 @@ TEST(CardLayout, FullCardAndFolderFailures) {
     TZlkCardLayout plain;
     EXPECT_FALSE(plain.Write(other.path(), "/media/X", 1, 1));
     EXPECT_EQ(plain.Error, QStringLiteral("Não foi possível criar o diretório \"ZLK200\" no dispositivo \"/media/X\""));
+}
+
+// A card prepared before is prepared again (a real 4 MiB file system): the files replaced make the
+// room for the new ones, and a layout that still cannot fit writes nothing and says how much it
+// needs and how much there is.
+TEST(CardLayout, PreparingAgainReplacesTheOldFiles) {
+    FullDisk card(4096);
+    ASSERT_TRUE(card.error().isEmpty()) << qPrintable(card.error());
+    TZlkCardLayout layout;
+    ASSERT_TRUE(layout.Write(card.path(), "/dev/sdz1", 3, 1)) << layout.Error.toStdString();
+    // Data the controller logged since.
+    ASSERT_TRUE(card.put(QStringLiteral("ZLK200/LOGZK200.CSV"), QByteArray(3 * kMiB, 'x')));
+
+    ASSERT_TRUE(layout.Write(card.path(), "/dev/sdz1", 3, 1)) << layout.Error.toStdString();
+    EXPECT_EQ(card.bytesOf(QStringLiteral("ZLK200/LOGZK200.CSV")), QByteArray(3 * kMiB, char(0xFF)));
+    EXPECT_EQ(QDir(card.file(QStringLiteral("ZLK200"))).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"APPZK200.BIN", "LOGZK200.CSV"}));
+
+    ASSERT_TRUE(card.put(QStringLiteral("ZLK200/LOGZK200.CSV"), QByteArray(3 * kMiB, 'x')));
+    EXPECT_FALSE(layout.Write(card.path(), "/dev/sdz1", 4, 1));
+    EXPECT_EQ(layout.Error, QStringLiteral("Não foi possível gravar o arquivo de dados CSV.\r\nEspaço necessário: 4.1 MB "
+                                           "(4259840 bytes); espaço disponível no cartão: 4.0 MB (4194304 bytes)."));
+    EXPECT_EQ(card.bytesOf(QStringLiteral("ZLK200/LOGZK200.CSV")), QByteArray(3 * kMiB, 'x')) << "nothing replaced";
+    EXPECT_EQ(card.bytesOf(QStringLiteral("ZLK200/APPZK200.BIN")).size(), 65536);
 }

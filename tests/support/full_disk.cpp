@@ -30,14 +30,15 @@ bool PrivateMounts(QString& error) {
 
 QString DiskFullText() { return SystemErrorText(ENOSPC); }
 
-FullDisk::FullDisk() {
+FullDisk::FullDisk(int sizeKiB) {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no scratch folder");
         return;
     }
     if (!PrivateMounts(m_error)) return;
-    // 1 MiB: room for the files a test puts before filling it.
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") !=
+    // 1 MiB by default: room for the files a test puts before filling it.
+    const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k,mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) !=
         0) {
         m_error = QStringLiteral("cannot mount a tmpfs: ") + SystemErrorText(errno);
         return;

@@ -10,7 +10,8 @@
 // CI has; without it the fixture reports the failure and the test fails: it never skips.
 class FullDisk {
 public:
-    FullDisk();
+    // `sizeKiB`: the size of the file system (rounded up to whole pages).
+    explicit FullDisk(int sizeKiB = 1024);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;

@@ -111,7 +111,7 @@ TEST_F(LibPackageForm, IncludeChecksTheFileBeforeAddingIt) {
     ASSERT_EQ(m_prompter->fileDialogs.size(), 1u);
     EXPECT_EQ(m_prompter->fileDialogs[0].directory, m_dir.path());
     EXPECT_EQ(m_prompter->fileDialogs[0].defaultSuffix, "dlx");
-    EXPECT_EQ(m_prompter->fileDialogs[0].filter, "Biblioteca Zlk (*.dlx);;Todos os arquivos (*.*)");
+    EXPECT_EQ(m_prompter->fileDialogs[0].filter, "Biblioteca Zlk (*.dlx);;Todos os arquivos (*)");
     EXPECT_EQ(form.Paths(), (QStringList{"basico.dlx", "sumiu.dlx", "matem.dlx"})) << "stored relative to the folder";
     EXPECT_EQ(column(form, 0).last(), QStringLiteral("Matemática"));
     EXPECT_TRUE(form.Pending());

@@ -144,7 +144,7 @@ TEST_F(LayoutEditor, SaveAsAsksBeforeReplacingAndStoresTheTexts) {
     prompter->paths = {Path("linha.txt")};
     editor->acProgLayOutSave->trigger();
     ASSERT_EQ(prompter->fileDialogs.size(), 1u);
-    EXPECT_EQ(prompter->fileDialogs[0].filter, "Arquivo Layout (*.zlg);;Qualquer arquivo (*.*)");
+    EXPECT_EQ(prompter->fileDialogs[0].filter, "Arquivo Layout (*.zlg);;Qualquer arquivo (*)");
     const QString saved = Path("linha.zlg");
     EXPECT_EQ(editor->Layout()->FileName(), saved);
     EXPECT_FALSE(editor->AnyModified());

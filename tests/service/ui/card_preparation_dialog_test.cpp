@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::int64_t kMiB = TZlkCardLayout::kMiB;
 
-// Holds the worker after the program file, until the test lets it go on.
+// Holds the worker at its free-space query, before it writes, until the test lets it go on.
 class GatedLayout final : public TZlkCardLayout {
 public:
     mutable QSemaphore entered;
@@ -153,7 +153,7 @@ TEST_F(FormatDialog, ClicksWhileTheFilesAreWrittenStartNothingAgain) {
     prompter->answers = {IDYES};
     QTest::mouseClick(d.btFormatar, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return layout.entered.tryAcquire(); }, 20000));
-    // The format step has returned; the layout is half written.
+    // The format step has returned; the layout is being written.
     EXPECT_TRUE(d.Busy());
     EXPECT_EQ(d.btFechar->text(), QStringLiteral("Cancelar"));
     QTest::mouseClick(d.btFormatar, Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The service windows' "Salvar para arquivo" onto a real full disk: the old file stays and the
 // box says why.
 #include "service/ui/memory_card_window.h"
+#include "service/ui/protocol_console_window.h"
 #include "service/ui/rs232_buffer_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/full_disk.h"
@@ -29,6 +30,8 @@ TEST_F(TextSavesFullDisk, TheOldFileStaysAndTheBoxSaysWhy) {
     ASSERT_TRUE(disk.fill());
     TFormCplBuffRS232 buffer(&comm, {});
     TFormCplMMC card(&comm, {});
+    TFormZkManualProtocol console(&comm);
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
     struct Window {
         const char* name;
         QWidget* widget;
@@ -36,6 +39,7 @@ TEST_F(TextSavesFullDisk, TheOldFileStaysAndTheBoxSaysWhy) {
     } windows[] = {
         {"RS-232 buffer", &buffer, [&] { return buffer.SaveMemo(); }},
         {"memory card", &card, [&] { return card.SaveBox(); }},
+        {"protocol console", &console, [&] { return console.SaveLog(); }},
     };
     for (const Window& w : windows) {
         for (const int size : {10, 300000}) {

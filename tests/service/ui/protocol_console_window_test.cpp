@@ -2,12 +2,17 @@
 // trace reaches the log, and the link's trace handler is given back on close.
 #include "service/ui/protocol_console_window.h"
 #include "tests/link/sim_fixture.h"
+#include "tests/support/scripted_prompter.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 namespace {
 class ConsoleWindow : public SimLinkFixture {
@@ -69,4 +74,48 @@ TEST_F(ConsoleWindow, SendsTheFrameShownAndLogsTheTrace) {
     ASSERT_TRUE(bool(comm.OnTrace));
     comm.OnTrace(&comm, "x");
     EXPECT_TRUE(earlier) << "the earlier trace handler is back";
+}
+
+// "Copiar" puts the whole log on the clipboard; "Salvar..." writes it to the file named, asking
+// before it replaces one.
+TEST_F(ConsoleWindow, CopiesAndSavesTheLog) {
+    ScopedPrompter prompter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFormZkManualProtocol window(&comm);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.edComando->setText("17");
+    window.btEnvia->click();
+    ASSERT_TRUE(ClockWaitUntil([&] { return !comm.IsBusy(); }, 5000));
+    const QString log = window.mmLog->toPlainText();
+    ASSERT_GT(log.split('\n').size(), 2) << log.toStdString();
+
+    QApplication::clipboard()->setText(QStringLiteral("antes"));
+    ASSERT_NE(window.btCopy, nullptr);
+    EXPECT_EQ(window.btCopy->text(), QStringLiteral("Copiar"));
+    window.btCopy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), log);
+    EXPECT_FALSE(window.mmLog->textCursor().hasSelection());
+
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const QString question = QStringLiteral("O arquivo indicado já existe.\r\nDeseja sobrecrevê-lo?");
+    ASSERT_NE(window.btSave, nullptr);
+    EXPECT_EQ(window.btSave->text(), QStringLiteral("Salvar..."));
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        prompter->boxes.clear();
+        prompter->paths.push_back(path);
+        prompter->answers = {answer};
+        window.btSave->click();
+        EXPECT_EQ(prompter->texts(), QStringList{question});
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), answer == IDYES ? log.toLocal8Bit() : QByteArray("old"));
+    }
+    EXPECT_EQ(prompter->fileDialogs.back().defaultSuffix, QStringLiteral("txt"));
 }

@@ -5,8 +5,10 @@
 #include "tests/support/scripted_prompter.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 class BuffRS232Window : public SimLinkFixture {
@@ -41,4 +43,26 @@ TEST_F(BuffRS232Window, DumpsTheWholeBufferAfterChainedReads) {
     }
     EXPECT_EQ(resumes, 1);
     EXPECT_FALSE(f.comm.OnReply);
+}
+
+// The memo sits in the group "Buffer RS-232" under its caption, which names it.
+TEST_F(BuffRS232Window, TheMemoHasItsCaptionInTheBufferGroup) {
+    TFormCplBuffRS232 window(&comm, {});
+    window.show();
+    QLabel* caption = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Conteúdo do buffer RS-232")) caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->buddy(), window.mmMemRead);
+    EXPECT_TRUE(caption->isVisible());
+    QGroupBox* group = nullptr;
+    for (QGroupBox* box : window.findChildren<QGroupBox*>())
+        if (box->title() == QStringLiteral("Buffer RS-232")) group = box;
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isAncestorOf(caption));
+    EXPECT_TRUE(group->isAncestorOf(window.mmMemRead));
+    EXPECT_TRUE(group->isAncestorOf(window.btSave));
+    EXPECT_TRUE(group->isAncestorOf(window.chkAutoClear));
+    // Above the memo.
+    EXPECT_LE(caption->mapTo(&window, QPoint(0, caption->height())).y(), window.mmMemRead->mapTo(&window, QPoint()).y());
 }
