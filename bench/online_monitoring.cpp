@@ -5,6 +5,10 @@
 // process; the controller runs in a child process of its own, so none of its time is counted),
 // target under 10 % of a core. Beside it: replies per second, processor time per reply, paint
 // events per second and the share of the window-system thread alone.
+// Monitoring sends the next request as soon as a reply is handled, so the pace is the
+// controller's: case /0 is a controller that answers at once (the cycle runs as fast as the
+// program and the loopback allow), case /38400 one whose frames cross a 38400-baud line behind
+// the TCP gateway (the link settings' default remote speed).
 //
 //     bench_online_monitoring [--monitor_seconds=N] (default 5; CI runs a short span)
 
@@ -18,9 +22,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -29,15 +33,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 double g_seconds = 5.0;
-quint16 g_port = 0;
+// The controllers by the line speed they are paced at (0: not paced).
+std::map<int, quint16> g_ports;
+// This process's ends of the pipes that keep the controllers running.
+std::vector<int> g_quitPipes;
 
 // Runs the event loop as the program does, for `ms` milliseconds.
 void RunFor(int ms) {
@@ -54,7 +63,7 @@ double ProcessCpuSeconds() {
 
 // The controller in a process of its own: an HMI module and two expansion modules, values at
 // rest. It serves until the program closes `quitPipe` (or ends).
-pid_t StartController(quint16& port, int& quitPipe) {
+pid_t StartController(unsigned baud, quint16& port, int& quitPipe) {
     int ready[2];
     int quit[2];
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(quit, O_CLOEXEC) != 0) return -1;
@@ -62,8 +71,10 @@ pid_t StartController(quint16& port, int& quitPipe) {
     if (child < 0) return -1;
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_SET_NAME, "simctl");
         ::close(ready[0]);
         ::close(quit[1]);
+        for (int fd : g_quitPipes) ::close(fd); // those of the controllers started before
         int argc = 1;
         char name[] = "simctl";
         char* argv[] = {name, nullptr};
@@ -71,6 +82,7 @@ pid_t StartController(quint16& port, int& quitPipe) {
         simctl::SimController sim(2);
         sim.setStatusByte(34, 2);
         sim.setDisplay(true, false);
+        sim.setPacing(baud);
         const quint16 p = sim.port();
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &p, sizeof p);
         QSocketNotifier closed(quit[0], QSocketNotifier::Read);
@@ -81,6 +93,7 @@ pid_t StartController(quint16& port, int& quitPipe) {
     ::close(ready[1]);
     ::close(quit[0]);
     quitPipe = quit[1];
+    g_quitPipes.push_back(quitPipe);
     if (::read(ready[0], &port, sizeof port) != sizeof port) port = 0;
     ::close(ready[0]);
     return child;
@@ -106,8 +119,8 @@ public:
             const TZkDataType type = i % 3 == 0 ? dtReal : i % 3 == 1 ? dtInteger : dtWord;
             const int words = type == dtReal ? 2 : 1;
             const int address = 34 + 4 * i;
-            out.push_back({3, QStringLiteral("VAR_%1").arg(i), QStringLiteral("V%1").arg(address / 2), address, words,
-                           type, false});
+            out.push_back(
+                {3, QStringLiteral("VAR_%1").arg(i), QStringLiteral("V%1").arg(address / 2), address, words, type, false});
         }
         return out;
     }
@@ -124,7 +137,8 @@ public:
 };
 
 void BM_MonitorUnchangedController(benchmark::State& state) {
-    if (g_port == 0) {
+    const quint16 port = g_ports[int(state.range(0))];
+    if (port == 0) {
         state.SkipWithError("no simulated controller");
         return;
     }
@@ -132,7 +146,7 @@ void BM_MonitorUnchangedController(benchmark::State& state) {
     TZkLinkSettings s = TZkLinkSettings::Defaults();
     s.Transport = 1;
     s.TCPAddress = QStringLiteral("127.0.0.1");
-    s.TCPPort = g_port;
+    s.TCPPort = port;
     s.MinReplyTime = 0;
     link.SetSettings(s);
     link.SetNetAddress(1);
@@ -209,7 +223,7 @@ void BM_MonitorUnchangedController(benchmark::State& state) {
     window.reset();
 }
 
-BENCHMARK(BM_MonitorUnchangedController)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_MonitorUnchangedController)->Arg(0)->Arg(38400)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
@@ -222,8 +236,14 @@ int main(int argc, char** argv) {
             --argc;
             --i;
         }
-    int quitPipe = -1;
-    const pid_t controller = StartController(g_port, quitPipe);
+    std::vector<std::pair<pid_t, int>> controllers;
+    for (unsigned baud : {0u, 38400u}) {
+        int quitPipe = -1;
+        quint16 port = 0;
+        const pid_t pid = StartController(baud, port, quitPipe);
+        g_ports[int(baud)] = port;
+        if (pid > 0) controllers.emplace_back(pid, quitPipe);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -238,9 +258,9 @@ int main(int argc, char** argv) {
             benchmark::Shutdown();
         }
     }
-    if (controller > 0) {
+    for (const auto& [pid, quitPipe] : controllers) {
         ::close(quitPipe); // the controller ends when its end of the pipe closes
-        ::waitpid(controller, nullptr, 0);
+        ::waitpid(pid, nullptr, 0);
     }
     return result;
 }
