@@ -99,7 +99,7 @@ TCplLed* TClpZlkFront201ExpIHM::LedByTag(int tag) const {
 }
 
 void TClpZlkFront201ExpIHM::SetCursorValues(std::int16_t x, std::int16_t y) {
-    // Kept for the cursor dialog; the read-outs show the variables themselves.
+    // Only kept: nothing the front draws depends on them (the read-outs show the variables).
     m_cursorX = x;
     m_cursorY = y;
 }
