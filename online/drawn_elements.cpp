@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
+#include <array>
 #include <atomic>
+#include <bit>
 
 namespace {
 
@@ -28,13 +30,27 @@ void Cell(QPainter& p, const QRect& r, const QColor& ground) {
 
 } // namespace
 
-QFont CplElementFont(bool small, bool bold) {
-    InstallFontSubstitutions();
-    QFont f(small ? QStringLiteral("Small Fonts") : QStringLiteral("Arial"));
-    f.setPixelSize(small ? 7 : 11);
-    f.setBold(bold);
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
+const QFont& CplElementFont(bool small, bool bold) {
+    // Never destroyed: fonts must not outlive the application's font database at exit.
+    static const std::array<QFont, 4>* const fonts = [] {
+        InstallFontSubstitutions();
+        auto* made = new std::array<QFont, 4>;
+        for (int i = 0; i < 4; ++i) {
+            const bool smallFont = i & 2;
+            QFont& f = (*made)[std::size_t(i)];
+            f = QFont(smallFont ? QStringLiteral("Small Fonts") : QStringLiteral("Arial"));
+            f.setPixelSize(smallFont ? 7 : 11);
+            f.setBold(i & 1);
+            f.setStyleStrategy(QFont::NoAntialias);
+        }
+        return made;
+    }();
+    return (*fonts)[std::size_t((small ? 2 : 0) + (bold ? 1 : 0))];
+}
+
+bool CplSameValue(const TCplVarValue& a, const TCplVarValue& b) {
+    return a.DataType == b.DataType && a.Word == b.Word && a.Long == b.Long &&
+           std::bit_cast<std::uint64_t>(a.Real) == std::bit_cast<std::uint64_t>(b.Real);
 }
 
 TCustomCplZlkInside::TCustomCplZlkInside() : m_id(NextId()) {}
@@ -152,12 +168,9 @@ void TCplVar::DrawCells(QPainter& p, const TCplVarValue& value, const QString& s
     const QRect val(x, frame.top(), std::max(frame.right() + 1 - x, 0), frame.height());
     for (const QRect& r : {label, cap, type, val}) Cell(p, r, ground);
     p.setPen(Qt::black);
-    const QFont plain = CplElementFont(false, false);
-    if (!shortLabel.trimmed().isEmpty()) {
-        p.setFont(plain);
+    p.setFont(CplElementFont(false, false));
+    if (!shortLabel.trimmed().isEmpty())
         p.drawText(label.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shortLabel);
-    }
-    p.setFont(plain);
     p.drawText(type.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine, QString(ZkDataTypeLetter(value.DataType)));
     p.setFont(CplElementFont(SmallFont, true));
     if (!caption.trimmed().isEmpty())
@@ -169,12 +182,16 @@ void TCplVar::DrawCells(QPainter& p, const TCplVarValue& value, const QString& s
     p.restore();
 }
 
-void TCplIHMVar::TakeFrom(const TCplVar* source) {
+bool TCplIHMVar::TakeFrom(const TCplVar* source) {
+    const bool had = HasSource;
     HasSource = source != nullptr;
-    if (!source) return;
+    if (!source) return had;
+    const bool same =
+        had && CplSameValue(Value, source->Value) && ShortLabel == source->ShortLabel && Caption == source->Caption;
     Value = source->Value;
     ShortLabel = source->ShortLabel;
     Caption = source->Caption;
+    return !same;
 }
 
 void TCplIHMVar::Draw(QPainter& p) const {

@@ -115,9 +115,14 @@ public:
     // Copied from the source each time it is resolved; cleared when the source is gone.
     bool HasSource = false;
     void Draw(QPainter& painter) const override;
-    // Copies value, short label and caption from `source` (nullptr: the source is gone).
-    void TakeFrom(const TCplVar* source);
+    // Copies value, short label and caption from `source` (nullptr: the source is gone); true
+    // when the read-out looks different now.
+    bool TakeFrom(const TCplVar* source);
 };
 
+// The same value, bit for bit (a real that is not a number equals itself).
+bool CplSameValue(const TCplVarValue& a, const TCplVarValue& b);
+
 // Fonts of the elements: "Arial" 8 and "Small Fonts" 5, resolved to the bundled substitutes.
-QFont CplElementFont(bool small, bool bold);
+// Made once and kept: painting sets them for every element it draws.
+const QFont& CplElementFont(bool small, bool bold);

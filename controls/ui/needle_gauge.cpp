@@ -120,6 +120,8 @@ void TUlvoNeedle::SetBorderColor(const QColor& color) {
     Repaint();
 }
 void TUlvoNeedle::SetNeedleColor(const QColor& color) {
+    // Set again with every reading: the same colour draws nothing anew.
+    if (color == m_needleColor) return;
     m_needleColor = color;
     Repaint();
 }

@@ -569,13 +569,13 @@ void TFormCompileInterface::RefreshStatus() {
     m_panels["pnProgNome"]->setText(t.programName);
     m_panels["pnProgAutor"]->setText(t.author);
     pnProgCRCRemoto->setText(t.remoteCrc);
-    if (t.remoteCrcBack.isValid()) {
+    // Every status reply comes here: a style sheet set again would polish the panel anew.
+    const QString style = t.remoteCrcBack.isValid() ? QStringLiteral("color: white;") : QString();
+    if (t.remoteCrcBack.isValid())
         Paint(pnProgCRCRemoto, t.remoteCrcBack);
-        pnProgCRCRemoto->setStyleSheet(QStringLiteral("color: white;"));
-    } else {
+    else
         pnProgCRCRemoto->setPalette(QPalette());
-        pnProgCRCRemoto->setStyleSheet(QString());
-    }
+    if (pnProgCRCRemoto->styleSheet() != style) pnProgCRCRemoto->setStyleSheet(style);
     const TCplNeedle needles[3] = {t.battery, t.supply, t.temperature};
     for (int i = 0; i < 3; ++i) {
         m_needles[i]->SetPosition(needles[i].position);

@@ -17,6 +17,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -374,12 +375,16 @@ void TCplOnline::ListVariables(QStringList& lines) const {
 void TCplOnline::DecodeValues() {
     if (!m_link || !m_vars) return;
     const auto& area = m_link->BlockArea();
+    // Rows are repainted only where the value changed (or was shown as stale): monitoring reads
+    // the same values over and over.
+    std::vector<int> changed;
     for (int i = 0; i < VariableCount(); ++i) {
         TCplVar* v = VariableAt(i);
         const int a = v->Address;
         const int bytes = v->Value.DataType == dtLongInt || v->Value.DataType == dtReal ? 4 : 2;
         // Addresses come from the program or a layout: a value outside the area keeps its old value.
         if (a < 0 || a + bytes > TZkNetComm::kBlockAreaSize) continue;
+        const TCplVarValue before = v->Value;
         switch (v->Value.DataType) {
         case dtWord:
         case dtInteger: v->Value.Word = WordAt(area, a); break;
@@ -393,14 +398,21 @@ void TCplOnline::DecodeValues() {
             break;
         }
         default:
+            for (int row : changed) m_vars->RefreshElement(row);
             m_link->Stop();
             ShowError(QStringLiteral("O dispositivo Zlk informa um tipo de variável não suportado para exibição."));
             return;
         }
+        if (!CplSameValue(before, v->Value)) changed.push_back(i);
     }
-    for (int i = 0; i < VariableCount(); ++i) VariableAt(i)->Stale = false;
+    for (int i = 0; i < VariableCount(); ++i) {
+        TCplVar* v = VariableAt(i);
+        if (!v->Stale) continue;
+        v->Stale = false;
+        changed.push_back(i);
+    }
     RefreshCursorReadouts();
-    m_vars->Refresh();
+    for (int row : changed) m_vars->RefreshElement(row);
     emit MonitoredValuesChanged();
 }
 
@@ -440,10 +452,9 @@ void TCplOnline::RefreshCursorReadouts() {
     for (TCplIHMVar* readout : {ihm->CursorVarX(), ihm->CursorVarY()}) {
         const auto* source =
             readout->SourceId && m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(readout->SourceId)) : nullptr;
-        readout->TakeFrom(source);
+        if (readout->TakeFrom(source)) ihm->UpdateElement(*readout);
         if (!source) readout->SourceId = 0;
     }
-    ihm->update();
 }
 
 void TCplOnline::ShowZLKLeds(int area) {
@@ -478,12 +489,14 @@ void TCplOnline::ShowZLKLeds(int area) {
             continue;
         }
         const bool on = image[std::size_t(bit / 8)] & (1u << (bit % 8));
+        const std::uint8_t lamp = on ? 2 : 1;
+        if (forced ? n->Forced == on : n->LampState == lamp) continue;
         if (forced)
             n->Forced = on;
         else
-            n->LampState = on ? 2 : 1;
+            n->LampState = lamp;
+        nodes->RefreshElement(i);
     }
-    nodes->Refresh();
 }
 
 // ---- forcing and writing ----

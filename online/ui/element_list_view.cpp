@@ -19,11 +19,6 @@ void TCplElementModel::Reset(int) {
     endResetModel();
 }
 
-void TCplElementModel::Changed() {
-    const int n = rowCount();
-    if (n > 0) emit dataChanged(index(0), index(n - 1));
-}
-
 // ---- delegate ----
 
 void TCplElementDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -148,8 +143,13 @@ void TCplZlkElementList::SelectIndex(int index) {
 }
 
 void TCplZlkElementList::Refresh() {
-    m_model->Changed();
+    // The rows hold no data of the model (the elements draw themselves), so no change of the
+    // model is announced: that would lay every row out again before the next paint.
     viewport()->update();
+}
+
+void TCplZlkElementList::RefreshElement(int index) {
+    if (index >= 0 && index < Count()) QAbstractItemView::update(m_model->index(index));
 }
 
 void TCplZlkElementList::contextMenuEvent(QContextMenuEvent* event) {

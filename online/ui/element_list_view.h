@@ -23,7 +23,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     void Reset(int count);
-    void Changed();
 
 private:
     friend class TCplZlkElementList;
@@ -62,6 +61,8 @@ public:
     void SelectIndex(int index);
     // Values changed in place: repaint.
     void Refresh();
+    // The element at `index` changed in place: repaint its row alone (nothing when out of view).
+    void RefreshElement(int index);
     // Columns shown: 0 = one plain vertical list.
     int Columns() const { return m_columns; }
     void UpdateColumns();

@@ -62,30 +62,33 @@ TClpZlkFront201ExpIHM::TClpZlkFront201ExpIHM(int moduleNumber, QWidget* parent) 
 void TClpZlkFront201ExpIHM::PlaceCaption() { m_caption.SetRect(QRect(0, height() - 17, width(), 16)); }
 
 void TClpZlkFront201ExpIHM::SetDisplayImage(const std::uint8_t* bytes, int count) {
-    m_display.SetImage(bytes, count);
-    update();
+    if (m_display.SetImage(bytes, count)) update(m_display.Rect());
+}
+
+void TClpZlkFront201ExpIHM::SetLamp(TCplLed* led, std::uint8_t state) {
+    if (led->LampState == state) return;
+    led->LampState = state;
+    UpdateElement(*led);
 }
 
 void TClpZlkFront201ExpIHM::SetLedNodosSys(std::span<const std::uint8_t> b) {
     if (b.size() < 4) throw EZkError(QStringLiteral("Erro interno - IHM - SetLedNodosSys"));
-    auto set = [](TCplLed* led, bool on) { led->LampState = on ? 2 : 1; };
-    set(m_leds[ihmLuzMsb], b[2] & 0x80);
-    set(m_leds[ihmLuzLsb], b[2] & 0x40);
-    set(m_leds[ihmBuzz], b[2] & 0x20);
-    set(m_leds[ihmSaida], b[3] & 0x01);
-    update();
+    auto lamp = [](bool on) { return std::uint8_t(on ? 2 : 1); };
+    SetLamp(m_leds[ihmLuzMsb], lamp(b[2] & 0x80));
+    SetLamp(m_leds[ihmLuzLsb], lamp(b[2] & 0x40));
+    SetLamp(m_leds[ihmBuzz], lamp(b[2] & 0x20));
+    SetLamp(m_leds[ihmSaida], lamp(b[3] & 0x01));
 }
 
 void TClpZlkFront201ExpIHM::SetIHMInputs(std::uint8_t e1, std::uint8_t e2) {
-    m_e1->Number = e1;
-    m_e2->Number = e2;
-    update();
+    for (auto [box, number] : {std::pair{m_e1, e1}, std::pair{m_e2, e2}}) {
+        if (box->Number == number) continue;
+        box->Number = number;
+        UpdateElement(*box);
+    }
 }
 
-void TClpZlkFront201ExpIHM::SetUpdateLed(bool on) {
-    m_leds[ihmAtualizar]->LampState = on ? 2 : 1;
-    update();
-}
+void TClpZlkFront201ExpIHM::SetUpdateLed(bool on) { SetLamp(m_leds[ihmAtualizar], on ? 2 : 1); }
 
 TCplLed* TClpZlkFront201ExpIHM::GetIHMLed(int index) const { return index >= 0 && index <= 3 ? m_leds[index] : nullptr; }
 
@@ -96,24 +99,46 @@ TCplLed* TClpZlkFront201ExpIHM::LedByTag(int tag) const {
 }
 
 void TClpZlkFront201ExpIHM::SetCursorValues(std::int16_t x, std::int16_t y) {
+    // Only kept: nothing the front draws depends on them (the read-outs show the variables).
     m_cursorX = x;
     m_cursorY = y;
-    update();
 }
 
-void TClpZlkFront201ExpIHM::PaintExtras(QPainter& p) {
-    m_display.Draw(p);
-    QFont f = CplElementFont(false, false);
-    f.setPixelSize(10);
-    p.setFont(f);
+namespace {
+
+// "Arial" 10 pixels high, and where its text sits below a line's top.
+const QFont& LabelFont() {
+    static const QFont* const font = [] {
+        auto* f = new QFont(CplElementFont(false, false));
+        f->setPixelSize(10);
+        return f;
+    }();
+    return *font;
+}
+
+int LabelAscent() {
+    static const int ascent = QFontMetrics(LabelFont()).ascent();
+    return ascent;
+}
+
+} // namespace
+
+void TClpZlkFront201ExpIHM::PaintExtras(QPainter& p, const QRect& area) {
+    const bool display = m_display.Rect().intersects(area);
+    if (display) m_display.Draw(p);
+    p.setFont(LabelFont());
     p.setPen(Qt::black);
     p.setBackground(kColor);
     p.setBackgroundMode(Qt::OpaqueMode);
-    for (const TCplIHMVar* v : {m_varX, m_varY})
-        p.drawText(QPoint(v->Rect().left() + 2, v->Rect().top() - 14 + QFontMetrics(f).ascent()),
-                   v == m_varX ? QStringLiteral("Variável Cursor X") : QStringLiteral("Variável Cursor Y"));
+    for (const TCplIHMVar* v : {m_varX, m_varY}) {
+        const QRect label(v->Rect().left(), v->Rect().top() - 14, v->Rect().width(), 14);
+        if (label.intersects(area))
+            p.drawText(QPoint(label.left() + 2, label.top() + LabelAscent()),
+                       v == m_varX ? QStringLiteral("Variável Cursor X") : QStringLiteral("Variável Cursor Y"));
+    }
+    if (!display) return;
     const QRect d = m_display.Rect();
-    p.drawText(QPoint(d.left() + 2, d.top() + 2 + QFontMetrics(f).ascent()),
+    p.drawText(QPoint(d.left() + 2, d.top() + 2 + LabelAscent()),
                QStringLiteral("Mouse: %1, %2").arg(m_column, 3, 10, QLatin1Char('0')).arg(m_row, 3, 10, QLatin1Char('0')));
 }
 
@@ -127,7 +152,7 @@ void TClpZlkFront201ExpIHM::ReportElement(int action) {
     if (m_hit == &m_display) {
         m_column = std::clamp((m_mouseX - m_display.Rect().left()) / 2, 0, 127);
         m_row = std::clamp((m_mouseY - m_display.Rect().top()) / 2, 0, 63);
-        update();
+        update(m_display.Rect()); // the mouse read-out is written over the display
         Report(fkDisplay, 0, action, m_column, m_row);
     } else if (m_hit == m_varX || m_hit == m_varY) {
         Report(fkVariable, 0, action, m_mouseX, m_mouseY);

@@ -50,12 +50,14 @@ public:
     std::int16_t CursorValueY() const { return m_cursorY; }
 
 protected:
-    void PaintExtras(QPainter& painter) override;
+    void PaintExtras(QPainter& painter, const QRect& area) override;
     void HitTestElements() override;
     void ReportElement(int action) override;
     void PlaceCaption() override;
 
 private:
+    // Sets a lamp and repaints it when it changed.
+    void SetLamp(TCplLed* led, std::uint8_t state);
     TCplIHMDisplay m_display;
     TCplIHMVar* m_varX;
     TCplIHMVar* m_varY;

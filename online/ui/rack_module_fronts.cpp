@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 const QColor TCustomCplZlkFront::kColor(195, 195, 194);
@@ -17,10 +18,16 @@ namespace {
 const QColor kFrontPen(225, 225, 224);
 const QColor kGrey(128, 128, 128);
 
-QFont ArialPoints(int points, bool bold) {
-    QFont f = CplElementFont(false, bold);
-    f.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
-    return f;
+// The card's bold "Arial" of 9, 10 or 12 points, made once per size.
+const QFont& CardFont(int points) {
+    static QHash<int, QFont>* const fonts = new QHash<int, QFont>;
+    auto it = fonts->find(points);
+    if (it == fonts->end()) {
+        QFont f = CplElementFont(false, true);
+        f.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
+        it = fonts->insert(points, f);
+    }
+    return *it;
 }
 
 QPixmap Transparent(int w, int h) {
@@ -231,7 +238,7 @@ void TCplMMCCard::Draw(QPainter& p) const {
         p.drawLine(r.left() + 1, r.top() + 1, r.right() - 6, r.top() + 1);
         p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
         p.setPen(QColor(128, 0, 0));
-        p.setFont(ArialPoints(FontSize(SizeCode), true));
+        p.setFont(CardFont(FontSize(SizeCode)));
         p.drawText(r.adjusted(4, 4, -4, -4).translated(-2, 1), Qt::AlignCenter | Qt::TextSingleLine, SizeText(SizeCode));
     } else {
         p.setPen(Qt::NoPen);
@@ -246,9 +253,13 @@ TCplIHMDisplay::TCplIHMDisplay() : m_bitmap(256, 128, QImage::Format_Mono) {
     m_bitmap.fill(0);
 }
 
-void TCplIHMDisplay::SetImage(const std::uint8_t* bytes, int count) {
-    m_bitmap.fill(0);
+bool TCplIHMDisplay::SetImage(const std::uint8_t* bytes, int count) {
+    std::array<std::uint8_t, kImageSize> image{};
     const int n = bytes ? std::clamp(count, 0, kImageSize) : 0;
+    std::copy_n(bytes, n, image.begin());
+    if (image == m_image) return false;
+    m_image = image;
+    m_bitmap.fill(0);
     for (int i = 0; i < n; ++i) {
         const int page = i / 128, column = i % 128;
         for (int b = 0; b < 8; ++b) {
@@ -258,6 +269,7 @@ void TCplIHMDisplay::SetImage(const std::uint8_t* bytes, int count) {
                 for (int dx = 0; dx < 2; ++dx) m_bitmap.setPixel(2 * column + dx, 2 * row + dy, 1);
         }
     }
+    return true;
 }
 
 bool TCplIHMDisplay::Dot(int column, int row) const {
@@ -289,8 +301,9 @@ void TCustomCplZlkFront::resizeEvent(QResizeEvent* event) {
 }
 
 void TCustomCplZlkFront::SetCaption(const QString& text) {
+    if (m_caption.Text == text) return;
     m_caption.Text = text;
-    update();
+    UpdateElement(m_caption);
 }
 
 TCustomCplZlkInside* TCustomCplZlkFront::Element(int index) const {
@@ -305,15 +318,18 @@ int TCustomCplZlkFront::IndexOf(const TCustomCplZlkInside* element) const {
 
 bool TCustomCplZlkFront::GetIORect(int, int, QRect&) const { return false; }
 
-void TCustomCplZlkFront::paintEvent(QPaintEvent*) {
+void TCustomCplZlkFront::paintEvent(QPaintEvent* event) {
+    // Lamps repaint their own rectangle when they change: only what lies in it is drawn again.
+    const QRect area = event->rect();
     QPainter p(this);
     p.setPen(QPen(kFrontPen, 1));
     p.setBrush(kColor);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.drawLine(0, height() - 18, width() - 1, height() - 18);
-    for (const auto& e : m_elements) e->SetState(p, 0);
-    m_caption.Draw(p);
-    PaintExtras(p);
+    for (const auto& e : m_elements)
+        if (e->Rect().intersects(area)) e->SetState(p, 0);
+    if (m_caption.Rect().intersects(area)) m_caption.Draw(p);
+    PaintExtras(p, area);
 }
 
 void TCustomCplZlkFront::HitTestElements() {
@@ -399,25 +415,25 @@ bool TClpZlkFront200Cpu::SetLamp(TCplLed* led, std::uint8_t state) {
 }
 
 void TClpZlkFront200Cpu::SetErrorLed(bool on) {
-    if (SetLamp(m_erro, on ? 2 : 1)) update();
+    if (SetLamp(m_erro, on ? 2 : 1)) UpdateElement(*m_erro);
 }
 
 void TClpZlkFront200Cpu::SetExecLed(bool on) {
-    if (SetLamp(m_exec, on ? 2 : 1)) update();
+    if (SetLamp(m_exec, on ? 2 : 1)) UpdateElement(*m_exec);
 }
 
 void TClpZlkFront200Cpu::SetPowerLed(bool on) {
-    if (SetLamp(m_energ, on ? 3 : 0)) update();
+    if (SetLamp(m_energ, on ? 3 : 0)) UpdateElement(*m_energ);
 }
 
 void TClpZlkFront201Cpu::SetPowerLed(bool on) {
-    if (SetLamp(m_energ, on ? 5 : 0)) update();
+    if (SetLamp(m_energ, on ? 5 : 0)) UpdateElement(*m_energ);
 }
 
 void TClpZlkFront200Cpu::SetCardPresent(bool present) {
     if (m_card.Present == present) return;
     m_card.Present = present;
-    update();
+    update(CardArea());
 }
 
 void TClpZlkFront200Cpu::SetNetAddress(std::uint16_t address) {
@@ -430,13 +446,13 @@ void TClpZlkFront200Cpu::PaintPicture(QPainter& p, const char* name) {
     p.drawPixmap((width() - px.width()) / 2, height() - 26 - px.height(), px);
 }
 
-void TClpZlkFront200Cpu::PaintExtras(QPainter& p) {
+void TClpZlkFront200Cpu::PaintExtras(QPainter& p, const QRect&) {
     if (!HidePicture) PaintPicture(p, "CPLZLKFRONT_200COMPS");
     m_card.Draw(p);
 }
 
-void TClpZlkFront201Cpu::PaintExtras(QPainter& p) {
-    TClpZlkFront200Cpu::PaintExtras(p);
+void TClpZlkFront201Cpu::PaintExtras(QPainter& p, const QRect& area) {
+    TClpZlkFront200Cpu::PaintExtras(p, area);
     if (!HidePicture) PaintPicture(p, "CPLZLKFRONT_201COMPS");
     m_card.Draw(p);
 }
@@ -474,19 +490,26 @@ void TClpZlkFront200Exp::SetGroup(int first, std::uint8_t bits, bool forced) {
     for (int n = 0; n < 8; ++n) {
         TCplLed* led = Led(first + n);
         const bool set = bits & (1u << n);
+        const std::uint8_t lamp = set ? 2 : 1;
+        if (forced ? led->Forced == set : led->LampState == lamp) continue;
         if (forced)
             led->Forced = set;
         else
-            led->LampState = set ? 2 : 1;
+            led->LampState = lamp;
+        UpdateElement(*led);
     }
-    update();
 }
 
 void TClpZlkFront200Exp::SetInputs(std::uint8_t bits) { SetGroup(1, bits, false); }
 void TClpZlkFront200Exp::SetOutputs(std::uint8_t bits) { SetGroup(9, bits, false); }
 void TClpZlkFront200Exp::SetInputsForced(std::uint8_t bits) { SetGroup(1, bits, true); }
 void TClpZlkFront200Exp::SetOutputsForced(std::uint8_t bits) { SetGroup(9, bits, true); }
-void TClpZlkFront200Exp::SetActive(bool on) { Led(0)->LampState = on ? 3 : 0; }
+bool TClpZlkFront200Exp::SetActive(bool on) {
+    const std::uint8_t lamp = on ? 3 : 0;
+    if (Led(0)->LampState == lamp) return false;
+    Led(0)->LampState = lamp;
+    return true;
+}
 
 bool TClpZlkFront200Exp::GetIORect(int kind, int index, QRect& rect) const {
     if ((kind != fkInput && kind != fkOutput) || index < 0) return false;
@@ -496,7 +519,7 @@ bool TClpZlkFront200Exp::GetIORect(int kind, int index, QRect& rect) const {
     return true;
 }
 
-void TClpZlkFront200Exp::PaintExtras(QPainter& p) {
+void TClpZlkFront200Exp::PaintExtras(QPainter& p, const QRect&) {
     const QPixmap logo = CplZlkFrontBitmap(QStringLiteral("CPLZLKFRONT_210LOGO"));
     p.drawPixmap((width() - logo.width()) / 2, 3, logo);
     const QPixmap maker = CplZlkFrontBitmap(QStringLiteral("CPLZLKFRONT_QUORIN"));

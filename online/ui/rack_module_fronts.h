@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -66,14 +67,15 @@ public:
     TCplIHMDisplay();
     void Draw(QPainter& painter) const override;
     // The controller's display memory: 8 pages of 128 column bytes, bit 0 the top row of a page.
-    // Shorter images are padded with zeros, longer ones cut.
-    void SetImage(const std::uint8_t* bytes, int count);
+    // Shorter images are padded with zeros, longer ones cut. True when the dots changed.
+    bool SetImage(const std::uint8_t* bytes, int count);
     // The dot at column 0..127, row 0..63 is lit.
     bool Dot(int column, int row) const;
     const QImage& Bitmap() const { return m_bitmap; }
 
 private:
     QImage m_bitmap;
+    std::array<std::uint8_t, kImageSize> m_image{};
 };
 
 class TCustomCplZlkFront : public QWidget {
@@ -94,6 +96,8 @@ public:
     const TCustomCplZlkInside* HitElement() const { return m_hit; }
     // The rectangle of an input (kind 0) or output (kind 1) lamp 1..8.
     virtual bool GetIORect(int kind, int index, QRect& rect) const;
+    // An element changed: repaints its rectangle alone.
+    void UpdateElement(const TCustomCplZlkInside& element) { update(element.Rect()); }
 
 signals:
     void OnElementClick(TCustomCplZlkFront* sender, const TCustomCplZlkInside* element);
@@ -109,8 +113,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // What is drawn after the elements and the caption.
-    virtual void PaintExtras(QPainter&) {}
+    // What is drawn after the elements and the caption; `area` is the part being repainted.
+    virtual void PaintExtras(QPainter&, const QRect& /*area*/) {}
     virtual void HitTestElements();
     // Reports the hit element with the action (0 click, 1 context menu, 2 double click).
     virtual void ReportElement(int action);
@@ -159,9 +163,11 @@ public:
     TCplLed* LedExec() const { return m_exec; }
 
 protected:
-    void PaintExtras(QPainter& painter) override;
+    void PaintExtras(QPainter& painter, const QRect& area) override;
     void HitTestElements() override;
     void ReportElement(int action) override;
+    // The card with its shadow.
+    QRect CardArea() const { return m_card.Rect().adjusted(0, 0, 1, 1); }
     // The picture above the card (model 2 adds its own over it).
     void PaintPicture(QPainter& painter, const char* name);
     static bool SetLamp(TCplLed* led, std::uint8_t state);
@@ -180,7 +186,7 @@ public:
     void SetPowerLed(bool on) override;
 
 protected:
-    void PaintExtras(QPainter& painter) override;
+    void PaintExtras(QPainter& painter, const QRect& area) override;
 };
 
 class TClpZlkFront200Exp : public TCustomCplZlkFront {
@@ -192,13 +198,14 @@ public:
     void SetOutputs(std::uint8_t bits);
     void SetInputsForced(std::uint8_t bits);
     void SetOutputsForced(std::uint8_t bits);
-    void SetActive(bool on);
+    // Sets the "ATIVO" lamp without repainting it; true when it changed.
+    bool SetActive(bool on);
     bool GetIORect(int kind, int index, QRect& rect) const override;
 
     TCplLed* Led(int listIndex) const { return static_cast<TCplLed*>(Element(listIndex)); }
 
 protected:
-    void PaintExtras(QPainter& painter) override;
+    void PaintExtras(QPainter& painter, const QRect& area) override;
     void ReportElement(int action) override;
 
 private:

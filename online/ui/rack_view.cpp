@@ -147,10 +147,7 @@ void TCplZlkRack::SetModuleOutputsForced(std::span<const std::uint8_t> b) {
 
 void TCplZlkRack::SetModulesActive(bool on) {
     for (TCustomCplZlkFront* m : m_modules)
-        if (auto* e = qobject_cast<TClpZlkFront200Exp*>(m)) {
-            e->SetActive(on);
-            e->update();
-        }
+        if (auto* e = qobject_cast<TClpZlkFront200Exp*>(m); e && e->SetActive(on)) e->UpdateElement(*e->Led(0));
 }
 
 void TCplZlkRack::SetNetAddress(std::uint16_t address) {
