@@ -566,17 +566,18 @@ void TEditPage::EndMove(bool withUndo) {
         return;
     }
     for (TZkControl* c : std::vector<TZkControl*>(Selection)) c->EndDrag();
-    RouteAroundMovedBlocks();
+    const bool kept = RouteAroundMovedBlocks();
     horizontalScrollBar()->setEnabled(true);
     verticalScrollBar()->setEnabled(true);
     BackBitmap = QImage();
     RepaintAll = false;
     ClearState(Moving);
     Invalidate();
-    if (withUndo) SaveUndoState();
+    // A refused move put the page back to the history's current snapshot: nothing to record.
+    if (withUndo && kept) SaveUndoState();
 }
 
-void TEditPage::RouteAroundMovedBlocks() {
+bool TEditPage::RouteAroundMovedBlocks() {
     // Conduits that followed a moved block keep their shape where they can; one that now runs
     // over a pin it does not end on, across or along a block's body, or along another conduit,
     // takes a free route instead. When one has none, the move is refused.
@@ -595,7 +596,7 @@ void TEditPage::RouteAroundMovedBlocks() {
             }
         }
     }
-    if (followed.empty()) return;
+    if (followed.empty()) return true;
     const TPoint base = PageSource->Origin();
     TZkRouteObstacles obstacles;
     std::vector<std::pair<const TZkConduit*, TRect>> segments;
@@ -622,7 +623,7 @@ void TEditPage::RouteAroundMovedBlocks() {
         const TZkConduit::TReroute result = conduit->RouteAround(obstacles, GridBounds);
         if (result == TZkConduit::TReroute::NoRoute) {
             RefuseMoveWithoutRoute();
-            return;
+            return false;
         }
         if (result == TZkConduit::TReroute::Rerouted) {
             // What the others avoid from now on is the new route.
@@ -633,6 +634,7 @@ void TEditPage::RouteAroundMovedBlocks() {
             }
         }
     }
+    return true;
 }
 
 void TEditPage::RefuseMoveWithoutRoute() {

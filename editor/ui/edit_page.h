@@ -260,8 +260,9 @@ private:
     // Texts for the status bar of the window the editor is in (a status-tip event).
     void ShowHint(const QString& text);
     // Conduits attached to the moved selection that now cross a pin or a block's body, or run
-    // along another conduit, take a free route; when one has none, the move is refused.
-    void RouteAroundMovedBlocks();
+    // along another conduit, take a free route; when one has none, the move is refused and the
+    // answer is false.
+    bool RouteAroundMovedBlocks();
     // The page goes back to how it was before the move, and the status bar says why.
     void RefuseMoveWithoutRoute();
     void UpdatePinHint(int x, int y);

@@ -81,6 +81,7 @@ TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesOrTheMoveIsRefused) {
         SCOPED_TRACE(k.name);
         BuildCase(k.qx, k.column, k.onTheWay);
         const QByteArray before = PageBytes();
+        const int stepsBefore = editor.UndoPos();
         const TRect q = Named("Q")->Bounds;
         const QPoint grab = Px(q.Left + 3, q.Top + 1);
         const QPoint to = grab + QPoint(k.move.X * editor.Zoom, k.move.Y * editor.Zoom);
@@ -105,6 +106,7 @@ TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesOrTheMoveIsRefused) {
         EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, Bodies(), {s->Origin(), e->Origin()})) << RouteText(*conduit);
         if (k.refused) {
             EXPECT_TRUE(PageBytes() == before) << "a refused move leaves the page as it was";
+            EXPECT_EQ(editor.UndoPos(), stepsBefore) << "a refused move adds no undo step";
             EXPECT_EQ(Named("Q")->Bounds, q);
             EXPECT_TRUE(Named("Q")->Selected);
             ASSERT_FALSE(tips.tips.isEmpty());
@@ -112,6 +114,7 @@ TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesOrTheMoveIsRefused) {
                 << tips.tips.back().toStdString();
         } else {
             EXPECT_EQ(Named("Q")->Bounds, q.Offset(k.move.X, k.move.Y));
+            EXPECT_EQ(editor.UndoPos(), stepsBefore + 1);
             EXPECT_TRUE(PageBytes() != before);
             for (const QString& tip : tips.tips) EXPECT_FALSE(tip.startsWith(QStringLiteral("Movimento cancelado")));
         }

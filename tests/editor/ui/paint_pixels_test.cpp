@@ -6,6 +6,8 @@
 #include "bench/bench_page.h"
 #include "tests/editor/ui/editor_fixture.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +22,8 @@ protected:
         b.MacroIn(QStringLiteral("ENTRADA"), 3, 40, 1);
         b.MacroOut(QStringLiteral("SAIDA"), 30, 40, 2);
         b.TextBox(QStringLiteral("Texto && prefixo\r\nsegunda linha"), {3, 44, 30, 52});
+        // The title block shows the page's date: the day the references were made, not today.
+        editor.PageSource->Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 13), QTime(12, 0)));
         editor.PageSource->SetCanvas(&editor.Canvas());
     }
 
