@@ -71,6 +71,7 @@ void TFormSrcExportBmp::SetControlsEnabled(bool enabled) {
 void TFormSrcExportBmp::btOkClick() {
     const bool jpeg = rbJpeg->isChecked();
     FileRequest request;
+    request.directory = StartFolder;
     request.defaultSuffix = jpeg ? QStringLiteral("jpg") : QStringLiteral("bmp");
     request.filter = jpeg ? QStringLiteral("Imagem JPEG (*.jpg)") : QStringLiteral("Imagem Bitmap (*.bmp)");
     const QString fileName = CurrentPrompter().saveFileName(request);
