@@ -11,6 +11,7 @@
 #include "platform/system_language.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
+#include "shell/help_notice.h"
 #include "shell/logging.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
@@ -57,6 +58,7 @@ bool MainStartUp::Run() {
     try {
         SetAppExceptionHandler([this](std::exception_ptr e) { m_main.HandleAppException(e); });
         SetHelpFile(ProgramFolder() + QStringLiteral("/Zlk200.chm"));
+        InstallMissingHelpNotice();
         LoadProgramCursors();
         CreateToolWindows();
         if (!LoadConfiguration()) return false;

@@ -3,12 +3,14 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "platform/win_message.h"
+#include "shell/help_notice.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
 #include "shell/version_information.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_help.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
@@ -22,6 +24,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -515,6 +518,34 @@ TEST_F(StartTest, ShowingTheWindowHidesTheMakersMenuAndAsksForTheVersionCheck) {
     run->form->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(run->messages.count(WM_MAIN_CHECKVERSION), 1);
+}
+
+TEST_F(StartTest, HelpOpensItsTopicsOrSaysThatItIsNotInstalled) {
+    ScopedFakeHelp viewer;
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    run->form->show();
+    run->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(run->form.get()));
+    const QString helpFile = m_dir.filePath(QStringLiteral("bin/Zlk200.chm"));
+    const auto askForHelp = [&] {
+        run->form->Action("acHlpHelp")->trigger();
+        QTest::keyClick(run->form.get(), Qt::Key_F1);
+    };
+
+    // No help file: the menu item and F1 say so, one box each.
+    askForHelp();
+    EXPECT_EQ(m_prompter->texts(), QStringList(2, MissingHelpText(helpFile)));
+    EXPECT_TRUE(viewer.topics().empty());
+
+    // Installed: the menu item opens topic 100, F1 the main window's own topic.
+    QFile file(helpFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_prompter->boxes.clear();
+    askForHelp();
+    EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
+    EXPECT_EQ(viewer.topics(), (std::vector<int>{100, 820}));
 }
 
 TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
