@@ -1,4 +1,5 @@
 #include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 #include "model/files/library_list.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
@@ -528,24 +529,26 @@ TEST_F(StartTest, HelpOpensItsTopicsOrSaysThatItIsNotInstalled) {
     run->form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(run->form.get()));
     const QString helpFile = m_dir.filePath(QStringLiteral("bin/Zlk200.chm"));
+    // The menu item, F1 and a message box's Help button.
     const auto askForHelp = [&] {
         run->form->Action("acHlpHelp")->trigger();
         QTest::keyClick(run->form.get(), Qt::Key_F1);
+        BoxHelpCallback(25020);
     };
 
-    // No help file: the menu item and F1 say so, one box each.
+    // No help file: each one says so, one box each.
     askForHelp();
-    EXPECT_EQ(m_prompter->texts(), QStringList(2, MissingHelpText(helpFile)));
+    EXPECT_EQ(m_prompter->texts(), QStringList(3, MissingHelpText(helpFile)));
     EXPECT_TRUE(viewer.topics().empty());
 
-    // Installed: the menu item opens topic 100, F1 the main window's own topic.
+    // Installed: the menu item opens topic 100, F1 the main window's own topic, the button its box's.
     QFile file(helpFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     m_prompter->boxes.clear();
     askForHelp();
     EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
-    EXPECT_EQ(viewer.topics(), (std::vector<int>{100, 820}));
+    EXPECT_EQ(viewer.topics(), (std::vector<int>{100, 820, 25020}));
 }
 
 TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
