@@ -40,10 +40,12 @@ QMap<QString, QByteArray> AllValues(QSettings& s) {
 // scratch copy, the copy is read back and compared with what was meant, and only then the
 // copy's bytes replace the file through the checked writer: on any failure the file keeps
 // what it had.
-bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>& edit) {
+bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>& edit, QString& error) {
     const QString target = OpenSettings(file)->fileName();
+    error.clear();
     const auto failed = [&](const QString& why) {
         qCWarning(lcPlatform) << "settings not saved to" << target << ":" << why;
+        error = why;
         return false;
     };
     // The scratch copy lives beside the file: on the same disk, so it meets the same limits.
@@ -57,15 +59,16 @@ bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>
     QMap<QString, QByteArray> meant;
     {
         QSettings s(scratch, QSettings::IniFormat);
-        if (s.status() != QSettings::NoError) return failed(QStringLiteral("the settings file cannot be read"));
+        if (s.status() != QSettings::NoError) return failed(QStringLiteral("o arquivo de configurações não pôde ser lido"));
         edit(s);
         meant = AllValues(s);
         s.sync();
-        if (s.status() != QSettings::NoError) return failed(QStringLiteral("the settings cannot be written"));
+        if (s.status() != QSettings::NoError)
+            return failed(QStringLiteral("o arquivo de configurações não pôde ser gravado"));
     }
     QSettings check(scratch, QSettings::IniFormat);
     if (check.status() != QSettings::NoError || AllValues(check) != meant)
-        return failed(QStringLiteral("the settings written do not read back"));
+        return failed(QStringLiteral("as configurações gravadas não puderam ser lidas de volta"));
     QFile written(scratch);
     if (!written.open(QIODevice::ReadOnly)) return failed(written.errorString());
     const QByteArray bytes = written.readAll();
@@ -125,15 +128,19 @@ bool QSettingsStore::readKey(const QString& key, SettingsKey& values) {
 }
 
 bool QSettingsStore::writeKey(const QString& key, const SettingsKey& values) {
-    return EditSettingsFile(m_file, [&](QSettings& s) {
-        s.beginGroup(key);
-        for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) s.setValue(it.key(), it.value());
-        s.endGroup();
-    });
+    return EditSettingsFile(
+        m_file,
+        [&](QSettings& s) {
+            s.beginGroup(key);
+            for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) s.setValue(it.key(), it.value());
+            s.endGroup();
+        },
+        m_error);
 }
 
 bool QSettingsStore::deleteKey(const QString& key) {
-    return EditSettingsFile(m_file, [&](QSettings& s) { s.remove(key); });
+    return EditSettingsFile(
+        m_file, [&](QSettings& s) { s.remove(key); }, m_error);
 }
 
 SettingsStore& CurrentSettingsStore() { return *SettingsSlot(); }

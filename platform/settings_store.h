@@ -43,6 +43,8 @@ public:
     // all values reach the store or, on failure, the store keeps what it had.
     virtual bool writeKey(const QString& key, const SettingsKey& values) = 0;
     virtual bool deleteKey(const QString& key) = 0;
+    // Why the last write or delete failed, in the system's words where it gave any.
+    virtual QString errorString() const { return {}; }
 };
 
 // The store on QSettings in INI form: by default the user's file of organisation "Quorin" and
@@ -56,9 +58,11 @@ public:
     bool readKey(const QString& key, SettingsKey& values) override;
     bool writeKey(const QString& key, const SettingsKey& values) override;
     bool deleteKey(const QString& key) override;
+    QString errorString() const override { return m_error; }
 
 private:
     QString m_file;
+    QString m_error;
 };
 
 // The store in use (the user's QSettings file unless another was installed).

@@ -1,6 +1,7 @@
 #include "shell/common_config.h"
 
 #include "model/base/message_boxes.h"
+#include "platform/file_saver.h"
 #include "platform/program_folder.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
@@ -28,6 +29,8 @@ QString PasswordNotRememberedText() {
         "A senha de programação não pode ser lembrada: não há um cofre de senhas disponível "
         "neste computador.\r\nA senha foi usada nesta sessão, mas não foi gravada.");
 }
+
+QString ConfigNotSavedText() { return QStringLiteral("Não foi possível gravar as configurações do programa."); }
 
 QString WithTrailingSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
@@ -130,6 +133,7 @@ bool TCommonConfig::ReadValues(const SettingsKey& key) {
 
 bool TCommonConfig::SaveToRegistry() {
     bool result = false;
+    QString reason;
     ErrorCode = -3;
     try {
         SettingsKey key;
@@ -138,13 +142,26 @@ bool TCommonConfig::SaveToRegistry() {
         key.setString(QStringLiteral("MacroPath"), MacroPath);
         ErrorCode = 0;
         // Nothing reaches the store unless every value was written.
-        result = WriteValues(key) && store().writeKey(m_name, key);
+        if (WriteValues(key)) {
+            result = store().writeKey(m_name, key);
+            if (!result) reason = store().errorString();
+        }
         if (result) SaveRememberedPassword();
     } catch (const std::exception& e) {
         qCWarning(lcShell) << "Writing the configuration failed:" << e.what();
+        reason = QString::fromUtf8(e.what());
         result = false;
     }
+    if (!result) ReportWriteFailure(reason);
     return result;
+}
+
+void TCommonConfig::ReportWriteFailure(const QString& reason) {
+    qCWarning(lcShell) << "The configuration was not saved:" << reason;
+    // Once a run: the next failure has the same cause and nothing new to tell.
+    if (m_writeFailureShown) return;
+    m_writeFailureShown = true;
+    ShowError(WithReason(ConfigNotSavedText(), reason));
 }
 
 void TCommonConfig::SaveRememberedPassword() {
@@ -177,7 +194,7 @@ bool TCommonConfig::WriteValues(SettingsKey& key) {
 }
 
 void TCommonConfig::DeleteKey() {
-    store().deleteKey(m_name);
+    if (!store().deleteKey(m_name)) ReportWriteFailure(store().errorString());
     secrets().clear(m_name);
 }
 

@@ -60,10 +60,11 @@ public:
     // -3 after the library folder, 0 or 1 a value could not be read.
     bool LoadFromRegistry();
     bool HoldsOnlyProgramSettings(const QString& name) const;
-    // Writes every value at once: a save that fails leaves the stored key as it was. The
+    // Writes every value at once: a save that fails leaves the stored key as it was and tells
+    // the user why (ConfigNotSavedText), once for the life of the configuration. The
     // remembered password goes to the secret store; "Params" holds zeros in its place.
     bool SaveToRegistry();
-    // Deletes the key and the password remembered with it.
+    // Deletes the key and the password remembered with it (a failure told as a save's).
     void DeleteKey();
     void LoadDockLayout();
 
@@ -99,14 +100,18 @@ private:
     SettingsStore& store() const;
     SecretStore& secrets() const;
     void SaveRememberedPassword();
+    void ReportWriteFailure(const QString& reason);
 
     QString m_name;
+    bool m_writeFailureShown = false;
     SettingsKey* m_accessor = nullptr;
 };
 
 // The text shown when the configuration is saved while a remembered password is set and no
 // secret store answers: the password is not kept.
 QString PasswordNotRememberedText();
+// The text shown when the configuration cannot be written (the system's reason follows it).
+QString ConfigNotSavedText();
 
 // A folder with a trailing "/" (the form the editor preferences keep).
 QString WithTrailingSeparator(const QString& folder);

@@ -72,6 +72,7 @@ void TFormSrcExportBmp::SetControlsEnabled(bool enabled) {
 void TFormSrcExportBmp::btOkClick() {
     const bool jpeg = rbJpeg->isChecked();
     FileRequest request;
+    request.directory = StartFolder;
     request.defaultSuffix = jpeg ? QStringLiteral("jpg") : QStringLiteral("bmp");
     request.filter = DialogFilter(jpeg ? FileFilter::JpegImage : FileFilter::BitmapImage);
     const QString fileName = CurrentPrompter().saveFileName(request);

@@ -5,6 +5,7 @@
 // scheme are left as they were.
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,9 @@ public:
     // Asks for the file, renders and saves; the dialog closes with OK only when the file was
     // written (Cancel after a failure, open after running out of memory or a cancelled dialog).
     void btOkClick();
+
+    // Where the file dialog starts (the caller's choice).
+    QString StartFolder;
 
     QRadioButton* rbBitmap;
     QRadioButton* rbJpeg;

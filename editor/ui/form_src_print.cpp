@@ -122,6 +122,7 @@ void TFormSrcPrint::btCfgPrinterClick() {
 
 void TFormSrcPrint::btPdfFileClick() {
     FileRequest request;
+    request.directory = StartFolder;
     const QString current = m_printer->outputFileName();
     if (!current.isEmpty()) {
         request.directory = QFileInfo(current).absolutePath();

@@ -6,6 +6,7 @@
 // machine without printers can print too.
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ public:
     QPrinter& Printer() { return *m_printer; }
     // The printer set-up dialog; true when confirmed.
     std::function<bool(QPrinter&)> RunPrinterSetup;
+    // Where the PDF file dialog starts until a file has been chosen (the caller's choice).
+    QString StartFolder;
 
     void FormShow();
     void btCfgPrinterClick();

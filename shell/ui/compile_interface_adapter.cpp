@@ -10,6 +10,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+// In front of the work area's windows, active and holding the main window's focus. Shown
+// while a file dialog still held the activation (Ctrl+F5), it would otherwise lose both to the
+// page window that had the focus, as soon as the main window is active again.
+void CompileInterfaceAdapter::BringToFront(TFormCompileInterface& form) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form.parentWidget())) {
+        m_main.mdiArea->setActiveSubWindow(sub);
+        sub->raise();
+    }
+    form.setFocus(Qt::OtherFocusReason);
+    m_main.raise();
+    m_main.activateWindow();
+}
+
 CompileInterfaceAdapter::CompileInterfaceAdapter(TFormMain& main) : m_main(main), m_model(main.TargetModel) {}
 
 QObject* CompileInterfaceAdapter::messageTarget() { return m_form.data(); }
@@ -28,6 +41,7 @@ void CompileInterfaceAdapter::showWindow() {
     TZkNetCommVexa* link = m_main.Link() ? m_main.Link()->netComm() : nullptr;
     TFormCompileInterface* form = ShowCompileInterface(m_main.mdiArea, link, m_model);
     m_form = form;
+    if (form) BringToFront(*form);
     if (!form || !made) return;
     TCplProgramSession& session = form->Session();
     if (const TCommonConfig* config = m_main.Config()) {

@@ -34,6 +34,8 @@ public:
     void addPreCompileMessages(const TSpecialGrid& grid) override;
 
 private:
+    void BringToFront(TFormCompileInterface& form);
+
     TFormMain& m_main;
     QPointer<TFormCompileInterface> m_form;
     TZkModel m_model = 0;

@@ -208,7 +208,8 @@ const std::vector<MainActionSpec> kActions = {
     {"acCfgConfig", "Configurações e preferências...", "", "Config", nullptr, [](TFormMain& m) { m.EditPreferences(); }},
     // Help
     {"acHlpHelp", "Ajuda...", "", "", nullptr, [](TFormMain&) {
-         if (!HelpFile().isEmpty()) Help().showTopic(100);
+         // Without the help file the service says so (shell/help_notice.h).
+         Help().showTopic(100);
      }},
     {"acHlpAcessorios", "Produtos e acessórios...", "", "", nullptr, [](TFormMain& m) { m.Menus().OpenProductsDocument(); }},
     {"acHlpCheckVersion", "Verifica nova versão", "", "", nullptr,

@@ -7,6 +7,7 @@
 #include "model/ui/window_utils.h"
 #include "online/ui/compile_window.h"
 #include "online/ui/graphic_monitor_window.h"
+#include "platform/help_service.h"
 #include "platform/program_folder.h"
 #include "shell/program_images.h"
 #include "shell/ui/about_box.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -29,6 +31,14 @@
 namespace {
 
 constexpr std::uint8_t kEditBusyBits = 0x20 | 0x40;
+
+// The help topic of the window with the focus: the first "helpContext" up its parents, the
+// main window's otherwise.
+int FocusHelpContext(const QWidget& main) {
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (const int context = w->property("helpContext").toInt(); context > 0) return context;
+    return main.property("helpContext").toInt();
+}
 
 } // namespace
 
@@ -71,6 +81,14 @@ void MainMenus::CreateActions() {
         });
         m_actions[spec.Name] = action;
     }
+    // F1 in any window of the program that no dialog blocks: the help topic of that window.
+    auto* helpKey = new QAction(&m_main);
+    helpKey->setObjectName(QStringLiteral("HelpKey"));
+    helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    helpKey->setShortcutContext(Qt::ApplicationShortcut);
+    m_main.addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [this] { Help().showTopic(FocusHelpContext(m_main)); });
+
     m_actionUpdate = new QTimer(this);
     m_actionUpdate->setSingleShot(true);
     m_actionUpdate->setInterval(0);

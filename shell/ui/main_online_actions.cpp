@@ -185,6 +185,7 @@ void MainOnlineActions::CompileInCompiler(bool preCompiled) {
 
 void MainOnlineActions::OpenProgramDialog() {
     FileRequest request;
+    request.directory = m_main.PageActions().ProjectFilesFolder();
     request.filter = FilterProgram();
     const QString file = CurrentPrompter().openFileName(request);
     if (file.isEmpty()) return;

@@ -12,13 +12,16 @@
 #include "editor/ui/property_check.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
+#include "platform/program_folder.h"
 #include "platform/win_message.h"
+#include "shell/config_records.h"
 #include "shell/logging.h"
 #include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_form.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -164,6 +167,19 @@ bool MainPageActions::AnythingModified() const {
     return false;
 }
 
+QString MainPageActions::ProjectFilesFolder() const {
+    QStringList candidates;
+    if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen())
+        candidates << tree->Project().ProjectFolder();
+    if (const TFormSourcePage* page = m_main.ActiveSourcePage(); page && !page->FileName().isEmpty())
+        candidates << QFileInfo(page->FileName()).absolutePath();
+    candidates << EditorPrefs().ProjectsFolder << UserProjectsFolder();
+    // A folder since removed is passed over: the dialog would fall back to the working folder.
+    for (const QString& folder : std::as_const(candidates))
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return QDir::cleanPath(folder);
+    return QDir::homePath();
+}
+
 // ---------------------------------------------------------------------------------------
 // Arquivo
 
@@ -189,6 +205,7 @@ void MainPageActions::NewProject() {
 
 void MainPageActions::OpenProjectDialog() {
     FileRequest request;
+    request.directory = ProjectFilesFolder();
     request.filter = FilterProject();
     const QString file = CurrentPrompter().openFileName(request);
     if (!file.isEmpty()) OpenProjectFile(file);
@@ -253,6 +270,7 @@ void MainPageActions::NewMacroPage() {
 
 void MainPageActions::LoadPageDialog() {
     FileRequest request;
+    request.directory = ProjectFilesFolder();
     request.filter = FilterSourcePage();
     const QString file = CurrentPrompter().openFileName(request);
     if (file.isEmpty()) return;
@@ -279,6 +297,7 @@ void MainPageActions::SaveActivePageAs() {
 void MainPageActions::PrintActivePage() {
     if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
         TFormSrcPrint dialog(*page->Editor(), &m_main);
+        dialog.StartFolder = ProjectFilesFolder();
         dialog.exec();
     }
 }
@@ -286,6 +305,7 @@ void MainPageActions::PrintActivePage() {
 void MainPageActions::ExportActivePage() {
     if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
         TFormSrcExportBmp dialog(*page->Editor(), &m_main);
+        dialog.StartFolder = ProjectFilesFolder();
         dialog.exec();
     }
 }
@@ -344,6 +364,7 @@ void MainPageActions::AddProjectPage() {
     TFormDockPrjSources* tree = m_main.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) return;
     FileRequest request;
+    request.directory = ProjectFilesFolder();
     request.filter = FilterPage();
     const QString file = CurrentPrompter().openFileName(request);
     if (file.isEmpty()) return;

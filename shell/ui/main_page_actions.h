@@ -40,6 +40,9 @@ public:
     // A page window became active: the docks come back and the tree selects its file.
     void SrcActivated();
     bool AnythingModified() const;
+    // Where file dialogs on the project's files start: the open project's folder, else the
+    // active page's, else the user's projects folder.
+    QString ProjectFilesFolder() const;
 
     // Arquivo
     void NewProject();

@@ -4,13 +4,14 @@
 #include "model/base/command_line.h"
 #include "model/base/message_boxes.h"
 #include "model/files/library_list.h"
+#include "platform/clock.h"
 #include "platform/help_service.h"
 #include "platform/program_folder.h"
-#include "platform/pump_wait.h"
 #include "platform/settings_store.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
+#include "shell/help_notice.h"
 #include "shell/logging.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
@@ -23,6 +24,8 @@ namespace {
 
 // The splash keeps its minimum time in ticks of 20 ms; waiting longer means its timer is dead.
 constexpr int kSplashWaitLimitMs = 5000;
+// How long the start waits for the window system to show the splash before loading anyway.
+constexpr int kSplashPaintLimitMs = 1000;
 
 // The value after every occurrence of the switch ("<empty>" after a last one), as
 // GetSwitchValue reads the first.
@@ -47,13 +50,15 @@ void MainStartUp::FreeSplash() { delete m_splash.data(); }
 
 bool MainStartUp::Run() {
     m_splash = new TFormSplash(&m_main);
-    m_splash->show();
-    m_splash->repaint();
+    // Painted before the loading, which processes no window messages: otherwise the splash is
+    // mapped for the whole loading and never drawn.
+    if (!m_splash->ShowPainted(kSplashPaintLimitMs)) qCWarning(lcShell) << "The splash was not painted in time";
     bool processCommandLine = true;
 
     try {
         SetAppExceptionHandler([this](std::exception_ptr e) { m_main.HandleAppException(e); });
         SetHelpFile(ProgramFolder() + QStringLiteral("/Zlk200.chm"));
+        InstallMissingHelpNotice();
         LoadProgramCursors();
         CreateToolWindows();
         if (!LoadConfiguration()) return false;
@@ -164,12 +169,14 @@ void MainStartUp::ResetLayoutAndDefaults() {
 
 void MainStartUp::WaitForSplash() {
     if (!m_splash) return;
-    PumpUntil(
-        [this] {
-            const TFormSplash* splash = m_splash.data();
-            return !splash || splash->MinTimeReached != 0;
-        },
-        kSplashWaitLimitMs);
+    // A splash never painted has no minimum time to keep: nobody saw it.
+    if (m_splash->Painted())
+        ClockWaitUntil(
+            [this] {
+                const TFormSplash* splash = m_splash.data();
+                return !splash || splash->MinTimeReached != 0;
+            },
+            kSplashWaitLimitMs);
     FreeSplash();
 }
 

@@ -1,12 +1,13 @@
 #include "shell/ui/splash.h"
 
 #include "platform/program_folder.h"
+#include "platform/pump_wait.h"
 #include "shell/version_information.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TFormSplash::TFormSplash(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FormSplash"));
@@ -45,24 +46,31 @@ TFormSplash::TFormSplash(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt:
     }
     resize(420, 220);
 
-    TimerMin = new QTimer(this);
-    TimerMin->setInterval(20);
-    TimerMin->setSingleShot(false);
-    connect(TimerMin, &QTimer::timeout, this, &TFormSplash::TimerMinTimer);
+    TimerMin.setInterval(20);
+    TimerMin.setSingleShot(true);
 }
 
-void TFormSplash::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    TimerMin->start();
+bool TFormSplash::ShowPainted(int limitMs) {
+    show();
+    // The window system maps the window and asks for its paint through events: without them
+    // a repaint here draws nothing, and the loading that follows processes none.
+    return PumpUntil([this] { return m_painted; }, limitMs);
+}
+
+void TFormSplash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // A paint before the window system exposed the window reaches no screen.
+    if (m_painted || !windowHandle() || !windowHandle()->isExposed()) return;
+    m_painted = true;
+    TimerMin.start();
 }
 
 void TFormSplash::TimerMinTimer() {
-    TimerMin->stop();
     if (!lbNotice[0]->isHidden()) {
         MinTimeReached = 1;
         return;
     }
     for (QLabel* label : lbNotice) label->setVisible(true);
     repaint();
-    TimerMin->start(20);
+    TimerMin.start(20);
 }

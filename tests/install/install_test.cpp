@@ -96,6 +96,19 @@ TEST_F(Installed, PutsTheProgramItsDataAndItsDesktopFilesInThePrefix) {
     EXPECT_EQ(types, expected);
 }
 
+TEST_F(Installed, TheDesktopEntryPassesTheValidator) {
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(validator, {Path(QStringLiteral("share/applications/vexa.desktop"))});
+    ASSERT_TRUE(validate.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(validate.readAll());
+    EXPECT_EQ(validate.exitCode(), 0) << qPrintable(output);
+    // Hints are not failures, but an entry this small should give none.
+    EXPECT_TRUE(output.trimmed().isEmpty()) << qPrintable(output);
+}
+
 TEST_F(Installed, MimeTypesNameTheFilesByTheirExtensions) {
     // The shared MIME database accepts the package and the toolkit reads the kinds from it.
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));

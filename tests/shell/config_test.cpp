@@ -5,6 +5,7 @@
 #include "shell/common_config.h"
 #include "shell/editor_prefs.h"
 #include "tests/support/fake_secret_store.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -240,12 +241,40 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheStoredKeyAsItWas) {
     config->Params.DefaultModel = 1;
     config->OnSaveValues = [](TCommonConfig&, int& e) { e = 1; };
     EXPECT_FALSE(config->SaveToRegistry());
+    EXPECT_EQ(m_prompter->texts(), QStringList(ConfigNotSavedText())) << "the user is told";
 
     const SettingsKey key = Stored();
     EXPECT_EQ(key.integer(QStringLiteral("MainForm_Top")), 1);
     EXPECT_EQ(key.binary(QStringLiteral("Params"))->at(20), 2);
     // The user is not locked out: the next start loads.
     EXPECT_TRUE(NewConfig()->LoadFromRegistry());
+}
+
+// On a full disk the save fails, the stored file keeps what it had and the user is told why,
+// once for the run however often the program tries again.
+TEST(ConfigFullDisk, TheUserIsToldOnceWithTheSystemsReason) {
+    FullDisk disk;
+    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+    ScopedPrompter prompter;
+    QSettingsStore store(disk.file(QStringLiteral("Vexa.ini")));
+    FakeSecretStore secrets;
+    TCommonConfig config(kKey);
+    config.Store = &store;
+    config.Secrets = &secrets;
+    config.LoadFromRegistry();
+    ASSERT_TRUE(config.SaveToRegistry());
+    const QByteArray before = disk.bytesOf(QStringLiteral("Vexa.ini"));
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(disk.fill());
+
+    config.Params.DefaultModel = 1;
+    EXPECT_FALSE(config.SaveToRegistry());
+    EXPECT_EQ(prompter->texts(), QStringList(ConfigNotSavedText() + QStringLiteral("\r\n") + DiskFullText()));
+    EXPECT_EQ(store.errorString(), DiskFullText());
+    EXPECT_FALSE(config.SaveToRegistry());
+    config.DeleteKey();
+    EXPECT_EQ(prompter->boxes.size(), 1u);
+    EXPECT_EQ(disk.bytesOf(QStringLiteral("Vexa.ini")), before);
 }
 
 TEST_F(ConfigTest, PreferencesAreKeptWhenTheListIsEmpty) {

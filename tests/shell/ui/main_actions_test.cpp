@@ -4,8 +4,11 @@
 
 #include "compiler/precompiler.h"
 #include "editor/ui/form_source_page.h"
+#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/form_src_print.h"
 #include "platform/program_folder.h"
 #include "platform/win_message.h"
+#include "shell/config_records.h"
 #include "shell/main_messages.h"
 #include "shell/project_sources.h"
 #include "shell/ui/form_dock_prj_sources.h"
@@ -15,7 +18,9 @@
 #include "tests/support/scripted_prompter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -23,9 +28,11 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -246,6 +253,21 @@ TEST(MainActionRules, TheZoomBoxRaisesToTwoAndCapsAtTwenty) {
     for (const auto& c : cases) EXPECT_EQ(ZoomFromText(QString::fromLatin1(c.text)), c.zoom) << c.text;
 }
 
+// Runs `fn` on the next modal dialog of type T once it shows (inside the call that opens it).
+template <typename T>
+void WhenModalShows(std::function<void(T&)> fn) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fn(*dialog);
+        }
+    });
+    timer->start();
+}
+
 class MainActionsWindow : public ::testing::Test {
 protected:
     class Factory final : public ShellFactory {
@@ -448,6 +470,58 @@ TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMi
     EXPECT_EQ(a->geometry().bottom() + 1, bottom);
     EXPECT_EQ(b->geometry().bottom() + 1, bottom);
     EXPECT_NE(a->x(), b->x());
+}
+
+TEST_F(MainActionsWindow, FileDialogsOnTheProjectsFilesStartInItsFolder) {
+    QTemporaryDir dir;
+    const QString projects = dir.filePath(QStringLiteral("Projetos"));
+    const QString obra = projects + QStringLiteral("/obra");
+    const QString outros = dir.filePath(QStringLiteral("outros"));
+    for (const QString& folder : {obra, outros}) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& file : {obra + QStringLiteral("/a.zkg"), outros + QStringLiteral("/c.zkg")}) {
+        TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
+        ASSERT_TRUE(page->SavePageTo(file));
+        page->SkipCloseQuery = true;
+        delete page;
+    }
+    TProjectSources writer;
+    writer.Header.Model = mdl201;
+    writer.Pages << QStringLiteral("a.zkg");
+    ASSERT_TRUE(writer.WriteProjectFile(obra + QStringLiteral("/obra.zkp")));
+    const QString projectsBefore = EditorPrefs().ProjectsFolder;
+    EditorPrefs().ProjectsFolder = projects + u'/';
+
+    // Where each dialog starts, every one of them cancelled: open a page, open a program
+    // (Ctrl+F5) and, with a page open, print to a PDF file and export.
+    const auto startFolders = [&] {
+        prompter->fileDialogs.clear();
+        main->PageActions().LoadPageDialog();
+        main->OnlineActions().OpenProgramDialog();
+        if (main->ActiveSourcePage()) {
+            WhenModalShows<TFormSrcPrint>([](TFormSrcPrint& d) {
+                d.btPdfFileClick();
+                d.reject();
+            });
+            main->PageActions().PrintActivePage();
+            WhenModalShows<TFormSrcExportBmp>([](TFormSrcExportBmp& d) {
+                d.btOkClick();
+                d.reject();
+            });
+            main->PageActions().ExportActivePage();
+        }
+        QStringList folders;
+        for (const FileRequest& request : prompter->fileDialogs) folders << QDir::cleanPath(request.directory);
+        return folders;
+    };
+    EXPECT_EQ(startFolders(), QStringList(2, projects)) << "nothing open: the user's projects folder";
+    ASSERT_TRUE(main->PageActions().OpenPageFile(outros + QStringLiteral("/c.zkg")));
+    EXPECT_EQ(startFolders(), QStringList(4, outros)) << "a page alone: its folder";
+    ASSERT_TRUE(main->PageActions().OpenProjectFile(obra + QStringLiteral("/obra.zkp")));
+    main->PageActions().OpenPage(outros + QStringLiteral("/c.zkg"));
+    ASSERT_NE(main->ActiveSourcePage(), nullptr);
+    EXPECT_EQ(startFolders(), QStringList(4, obra)) << "a project: its folder, whatever page is in front";
+    EditorPrefs().ProjectsFolder = projectsBefore;
+    main->ProjectTreeForm()->Project().Modified = false;
 }
 
 TEST_F(MainActionsWindow, SavePageAsRenamesOnlyAPageOfTheProject) {

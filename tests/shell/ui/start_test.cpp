@@ -1,14 +1,17 @@
 #include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 #include "model/files/library_list.h"
 #include "platform/program_folder.h"
-#include "platform/pump_wait.h"
 #include "platform/settings_store.h"
 #include "platform/win_message.h"
+#include "shell/help_notice.h"
 #include "shell/main_messages.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
 #include "shell/version_information.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_help.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_prompter.h"
@@ -22,8 +25,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <QTimer>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,9 @@ struct Journal {
     bool projectAgrees = true;
     bool tickNotAgain = false;
     int languageWarnings = 0;
-    bool splashUpAtWarning = false; // the splash still existed when the warning showed
+    bool splashUpAtWarning = false;    // the splash still existed when the warning showed
+    const int* splashPaints = nullptr; // paints of the splash so far, when watched
+    int splashPaintsAtLoading = -1;    // those paints when the loading began
     int linkDriveKind = 0;
     QByteArray linkSettings;
 };
@@ -99,7 +104,10 @@ class FakeFactory final : public ShellFactory {
 public:
     DockLayout* dockHandler(TFormMain&) override { return &m_dock; }
     FakeFactory(Journal& j, QStringList args) : m_j(j), m_args(std::move(args)) {}
-    std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override { return std::make_unique<FakePalette>(m_j); }
+    std::unique_ptr<PaletteWindow> createPalette(TFormMain&) override {
+        if (m_j.splashPaints) m_j.splashPaintsAtLoading = *m_j.splashPaints;
+        return std::make_unique<FakePalette>(m_j);
+    }
     std::unique_ptr<ProjectTreeWindow> createProjectTree(TFormMain&) override { return std::make_unique<FakeTree>(m_j); }
     std::unique_ptr<CompileMessagesWindow> createCompileMessages(TFormMain&) override {
         return std::make_unique<FakeMessages>(m_j);
@@ -362,33 +370,63 @@ TEST_F(StartTest, TheLanguageWarningShowsUntilTickedOnce) {
     EXPECT_EQ(m_journal.languageWarnings, 3);
 }
 
-// Notes whether the start's splash stayed up for its minimum time (its timer ticked).
+// Watches the start's splash on the fake clock: when it was first painted on the screen and
+// when it went.
 class SplashWatch : public QObject {
 public:
-    bool ticked = false;
+    explicit SplashWatch(const FakeClock& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~SplashWatch() override { qApp->removeEventFilter(this); }
+
+    int paints = 0;
+    std::int64_t firstPaintAt = -1;
+    std::int64_t freedAt = -1;
+    // Up on the screen, painted, for at least its minimum time of 20 ms.
+    bool keptItsMinimumTime() const { return firstPaintAt >= 0 && freedAt - firstPaintAt >= 20; }
+
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Show)
-            if (auto* splash = qobject_cast<TFormSplash*>(watched))
-                connect(splash->TimerMin, &QTimer::timeout, this, [this] { ticked = true; });
+        // Only a paint of an exposed window reaches the screen.
+        if (e->type() == QEvent::Paint)
+            if (auto* splash = qobject_cast<TFormSplash*>(watched);
+                splash && splash->windowHandle() && splash->windowHandle()->isExposed()) {
+                if (paints++ == 0) {
+                    firstPaintAt = m_clock.elapsed();
+                    connect(splash, &QObject::destroyed, this, [this] { freedAt = m_clock.elapsed(); });
+                }
+            }
         return false;
     }
+
+private:
+    const FakeClock& m_clock;
 };
+
+TEST_F(StartTest, TheSplashIsPaintedBeforeTheLoadingAndStaysItsMinimumTimeFromThen) {
+    FakeClock clock;
+    SplashWatch watch(clock);
+    m_journal.splashPaints = &watch.paints;
+    auto run = Start();
+    m_journal.splashPaints = nullptr;
+    ASSERT_TRUE(run->started);
+    EXPECT_GT(m_journal.splashPaintsAtLoading, 0) << "the loading began before the splash was painted";
+    EXPECT_TRUE(watch.keptItsMinimumTime()) << "painted at " << watch.firstPaintAt << " ms, gone at " << watch.freedAt;
+    EXPECT_EQ(run->form->Splash(), nullptr);
+}
 
 TEST_F(StartTest, TheFirstStartShowsTheSplashBeforeTheLanguageWarning) {
     ScopedSystemLanguage english(1033);
     for (const bool firstRun : {true, false}) {
         SCOPED_TRACE(firstRun ? "first run" : "later run");
         if (!firstRun) Close(*Start());
-        SplashWatch watch;
-        qApp->installEventFilter(&watch);
+        FakeClock clock;
+        SplashWatch watch(clock);
         m_journal.splashUpAtWarning = true;
         auto run = Start();
-        qApp->removeEventFilter(&watch);
         ASSERT_TRUE(run->started);
         ASSERT_EQ(m_journal.languageWarnings, firstRun ? 1 : 3);
-        EXPECT_TRUE(watch.ticked) << "the splash stayed up for its minimum time";
+        EXPECT_TRUE(watch.keptItsMinimumTime()) << "the splash stayed up for its minimum time";
         EXPECT_FALSE(m_journal.splashUpAtWarning) << "the warning stood in front of the splash";
         Close(*run);
+        run.reset();
         QFile::remove(m_ini);
     }
 }
@@ -483,23 +521,72 @@ TEST_F(StartTest, ShowingTheWindowHidesTheMakersMenuAndAsksForTheVersionCheck) {
     EXPECT_EQ(run->messages.count(WM_MAIN_CHECKVERSION), 1);
 }
 
+TEST_F(StartTest, HelpOpensItsTopicsOrSaysThatItIsNotInstalled) {
+    ScopedFakeHelp viewer;
+    auto run = Start();
+    ASSERT_TRUE(run->started);
+    run->form->show();
+    run->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(run->form.get()));
+    const QString helpFile = m_dir.filePath(QStringLiteral("bin/Zlk200.chm"));
+    // The menu item, F1 and a message box's Help button.
+    const auto askForHelp = [&] {
+        run->form->Action("acHlpHelp")->trigger();
+        QTest::keyClick(run->form.get(), Qt::Key_F1);
+        BoxHelpCallback(25020);
+    };
+
+    // No help file: each one says so, one box each.
+    askForHelp();
+    EXPECT_EQ(m_prompter->texts(), QStringList(3, MissingHelpText(helpFile)));
+    EXPECT_TRUE(viewer.topics().empty());
+
+    // Installed: the menu item opens topic 100, F1 the main window's own topic, the button its box's.
+    QFile file(helpFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_prompter->boxes.clear();
+    askForHelp();
+    EXPECT_TRUE(m_prompter->boxes.empty()) << m_prompter->texts().join(u'|').toStdString();
+    EXPECT_EQ(viewer.topics(), (std::vector<int>{100, 820, 25020}));
+}
+
 TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
     auto run = Start();
     run->form->AppHint(QStringLiteral("Abrir|Abre um projeto existente"));
     EXPECT_EQ(run->form->StatBarPanels[1]->text(), QStringLiteral("Abre um projeto existente"));
 }
 
-TEST(Splash, ReachesItsMinimumTimeAfterShowing) {
+TEST(Splash, ReachesItsMinimumTimeCountedFromItsFirstPaint) {
+    FakeClock clock;
     TFormSplash splash;
     EXPECT_EQ(splash.MinTimeReached, 0);
     EXPECT_EQ(splash.lbCompilerVersion->text(), QStringLiteral("Versão Compilador: 2.43"));
     const QString version = TVersionInformation(ProgramFile()).FileVersion;
     ASSERT_FALSE(version.isEmpty());
     EXPECT_EQ(splash.lbVersion->text(), QStringLiteral("Versão Vexa: ") + version);
-    splash.lbNotice[0]->hide(); // the first tick shows the notices, the second ends the wait
-    splash.show();
-    EXPECT_TRUE(PumpUntil([&] { return splash.MinTimeReached != 0; }, 10000));
-    EXPECT_FALSE(splash.lbNotice[0]->isHidden());
+
+    // Up but not painted yet (a window system that has not drawn it): time does not count.
+    splash.setUpdatesEnabled(false);
+    EXPECT_FALSE(splash.ShowPainted(50));
+    clock.advance(100);
+    EXPECT_EQ(splash.MinTimeReached, 0);
+    splash.setUpdatesEnabled(true);
+    ASSERT_TRUE(splash.ShowPainted(10000));
+    clock.advance(19);
+    EXPECT_EQ(splash.MinTimeReached, 0);
+    clock.advance(1);
+    EXPECT_EQ(splash.MinTimeReached, 1);
+
+    // With its notices hidden the first tick shows them and the second ends the wait.
+    TFormSplash hidden;
+    hidden.lbNotice[0]->hide();
+    ASSERT_TRUE(hidden.ShowPainted(10000));
+    clock.advance(20);
+    EXPECT_EQ(hidden.MinTimeReached, 0);
+    EXPECT_FALSE(hidden.lbNotice[0]->isHidden());
+    clock.advance(20);
+    EXPECT_EQ(hidden.MinTimeReached, 1);
 }
 
 TEST(AppExceptions, NoExceptionLeavesADelivery) {
