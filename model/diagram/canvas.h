@@ -15,6 +15,7 @@
 
 class QPainter;
 class QPaintDevice;
+class TZkTextCache;
 
 // The window a canvas draws into: controls invalidate parts of it to be repainted.
 class TZkCanvasWindow {
@@ -175,14 +176,11 @@ public:
 
 private:
     friend class TZkCanvasBinding;
-    // Fonts made for the TZkFonts drawn with, and the measures of texts already laid out: a
-    // page repeats a few fonts and many texts on every paint, and laying text out is the
-    // dearest part of painting it.
-    class TextCache;
-    TextCache& Texts() const;
+    // What the canvas keeps of the texts it measures and draws (text_cache.h), made at first use.
+    TZkTextCache& Texts() const;
 
     TZkCanvasWindow* m_window = nullptr;
-    mutable std::unique_ptr<TextCache> m_texts;
+    mutable std::unique_ptr<TZkTextCache> m_texts;
     QPainter* m_painter = nullptr;
     TPoint m_penPos;
     struct SavedClip {

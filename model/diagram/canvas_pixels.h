@@ -1,0 +1,39 @@
+#pragma once
+
+// Pixels the canvas writes straight into the picture a painter draws on, beside the painter:
+// where that is done, it puts exactly the pixels the painter's own call would.
+
+#include <QImage>
+#include <QRect>
+
+class QBrush;
+class QPainter;
+class QTransform;
+
+namespace canvas_pixels {
+
+// The picture Painter draws on, where pixels may be written into it directly beside the
+// painter: an unclipped raster QImage of 32-bit pixels that no other QImage shares.
+QImage* WritablePicture(QPainter& painter);
+
+// Whether T moves pictures by whole pixels at most (no scaling, rotation or fraction).
+bool WholePixelShift(const QTransform& t);
+
+// Fills Area with an opaque solid brush by setting the pixels straight, where that is what
+// fillRect in source-over does: an unclipped raster picture of 32-bit pixels, a translation by
+// whole pixels at most, full opacity, no anti-aliasing. False where the painter is to fill it.
+bool FillOpaque(QPainter& painter, const QRect& area, const QBrush& brush);
+
+// Whether every pixel of Picture is 0.
+bool Blank(const QImage& picture);
+
+// Rows: the pixels of a rectangle of an image, its rows one after another.
+// Whether the pixels of Target on Image are Rows.
+bool Holds(const QImage& image, const QRect& target, const QRgb* rows);
+// Copies the pixels of Target on Image to Rows, and back.
+void Take(const QImage& image, const QRect& target, QRgb* rows);
+void Put(const QRgb* rows, QImage& image, const QRect& target);
+// Copies the pixels of From's area of Target's size at Corner to Target on Image.
+void CopyArea(const QImage& from, QPoint corner, QImage& image, const QRect& target);
+
+} // namespace canvas_pixels
