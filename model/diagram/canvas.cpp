@@ -533,9 +533,11 @@ QSize TZkCanvas::TextBlockExtent(const QString& text, std::int32_t width, unsign
 TZkCanvasBinding::TZkCanvasBinding(TZkCanvas& canvas, QPainter* painter) : m_canvas(canvas), m_saved(canvas.m_painter) {
     m_canvas.m_painter = painter;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
+    Pictures().ForgetPainter();
 }
 
 TZkCanvasBinding::~TZkCanvasBinding() {
     m_canvas.m_painter = m_saved;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
+    Pictures().ForgetPainter();
 }

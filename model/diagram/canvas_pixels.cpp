@@ -12,6 +12,21 @@
 
 namespace canvas_pixels {
 
+bool ScreenPicture(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    return device && engine && engine->type() == QPaintEngine::Raster && device->depth() == 32;
+}
+
+bool TScreenPictureCheck::Holds(const QPainter& painter) {
+    if (&painter != m_painter || painter.device() != m_device) {
+        m_painter = &painter;
+        m_device = painter.device();
+        m_holds = ScreenPicture(painter);
+    }
+    return m_holds;
+}
+
 QImage* WritablePicture(QPainter& painter) {
     QPaintDevice* device = painter.device();
     const QPaintEngine* engine = painter.paintEngine();

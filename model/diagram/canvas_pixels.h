@@ -7,10 +7,30 @@
 #include <QRect>
 
 class QBrush;
+class QPaintDevice;
 class QPainter;
 class QTransform;
 
 namespace canvas_pixels {
+
+// Whether Painter draws with the raster engine on a picture of the kind the screen shows: an
+// image, a pixmap or a window's backing store, of 32-bit pixels. The canvas's fast paths apply
+// there only; a printer, a PDF file or a recording gets the painter's own calls, which it
+// draws as vectors at its own resolution.
+bool ScreenPicture(const QPainter& painter);
+
+// ScreenPicture, found out once per painter and device.
+class TScreenPictureCheck {
+public:
+    bool Holds(const QPainter& painter);
+    // The painter may be a new one at the same place.
+    void Forget() { m_painter = nullptr; }
+
+private:
+    const QPainter* m_painter = nullptr;
+    const QPaintDevice* m_device = nullptr;
+    bool m_holds = false;
+};
 
 // The picture Painter draws on, where pixels may be written into it directly beside the
 // painter: an unclipped raster QImage of 32-bit pixels that no other QImage shares.

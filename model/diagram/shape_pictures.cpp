@@ -44,7 +44,7 @@ bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& pen
     // translation by whole pixels, source-over, full opacity (and solid opaque colours).
     if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !penTool.Opaque || !brushTool.Opaque ||
         !canvas_pixels::WholePixelShift(painter.transform()) || mode != QPainter::CompositionMode_SourceOver ||
-        painter.opacity() != 1.0)
+        painter.opacity() != 1.0 || !m_screen.Holds(painter))
         return false;
     QImage* image = canvas_pixels::WritablePicture(painter);
     const QPaintDevice* device = painter.device();

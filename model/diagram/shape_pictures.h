@@ -7,6 +7,8 @@
 // for a fraction of the cost of stroking and filling it (a pin's arrow, a wide conduit).
 // A shape whose picture holds a pixel neither opaque nor empty is drawn as it is.
 
+#include "model/diagram/canvas_pixels.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -48,8 +50,12 @@ public:
     // gives. The painter itself is left as it is. Only where the box lies wholly on the
     // painter's device: a shape crossing the device's edge is drawn by the engine another way
     // (a rectangle's corner pixel differs). False where the shape is to be drawn.
+    // Only on a picture of the screen (canvas_pixels::ScreenPicture): printers get the
+    // painter's own drawing.
     bool Paint(QPainter& painter, const QPen& pen, const Tool& penTool, const QBrush& brush, const Tool& brushTool,
                QPainter::CompositionMode mode, const QRect& box, const TPictureShape& shape);
+    // The painter may be a new one (a new binding).
+    void ForgetPainter() { m_screen.Forget(); }
 
 private:
     static constexpr qint64 kMaxArea = 4096;
@@ -80,4 +86,5 @@ private:
     static void CopyInto(QImage& image, QPoint origin, const Picture& picture);
 
     std::unordered_map<Key, Picture, KeyHash> m_pictures;
+    canvas_pixels::TScreenPictureCheck m_screen;
 };

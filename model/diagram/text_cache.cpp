@@ -193,7 +193,8 @@ public:
     }
 
     void DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {
-        const bool plain = PlainLine(text, dtNoPrefix);
+        // A plain text is drawn laid out once (on a picture of the screen only).
+        const bool plain = m_screen.Holds(painter) && PlainLine(text, dtNoPrefix);
         const auto draw = [&](QPainter& p, QPoint point) {
             if (plain) {
                 const Laid& laid = Static(font, text);
@@ -233,6 +234,11 @@ public:
         const std::int32_t textHeight = height();
         SetFont(painter, font);
         painter.setPen(TextPenOf(color));
+        // A printer, a PDF file or a recording gets drawText itself.
+        if (!m_screen.Holds(painter)) {
+            painter.drawText(area, qtFlags, text);
+            return textHeight;
+        }
         // A plain line of text is laid out once and drawn where drawText would put it.
         if (PlainLine(text, flags)) {
             if (const std::optional<QPointF> at = LineAt(painter, font, area, qtFlags, text)) {
@@ -654,6 +660,7 @@ public:
     void ForgetPainter() {
         m_fontPainter = nullptr;
         m_probedPainter = nullptr;
+        m_screen.Forget();
     }
 
     // Probeable, with what the painter's device gives found once per binding.
@@ -840,6 +847,7 @@ private:
     int m_fontSet = -1;
     const QPainter* m_probedPainter = nullptr;
     const QPaintDevice* m_probedDevice = nullptr;
+    canvas_pixels::TScreenPictureCheck m_screen;
     QRgb m_textKey = 0;
     QPen m_textPen = QPen(QColor(Qt::black));
 };

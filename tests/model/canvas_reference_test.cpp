@@ -1,0 +1,85 @@
+// The canvas leaves the pixels of the plain QPainter calls it stands for (ReferenceCanvas),
+// whatever it keeps between calls: cases that its fast paths once drew otherwise.
+#include "model/diagram/canvas.h"
+
+#include "tests/model/paint_compare.h"
+#include "tests/model/reference_canvas.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The canvas (its tables warm from a first paint) and the reference paint Script under
+// State: how many pixels differ.
+int DifferingFromReference(const PaintState& state, const CanvasScript& script) {
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    PaintedUnder(canvas, state, script);
+    return DifferingPixels(PaintedUnder(canvas, state, script), PaintedUnder(reference, state, script));
+}
+
+// Small shapes as the pins, hooks, frames and conduits of a page draw them.
+void PageShapes(TZkCanvas& c) {
+    for (int i = 0; i < 6; ++i) {
+        const int x = 6 + 24 * i;
+        c.Pen = {clBlack, 1, TPenStyle::Solid, TPenMode::Copy};
+        c.Brush = {clBlack, TBrushStyle::Solid};
+        const TPoint arrow[3] = {{x, 8}, {x + 5, 13}, {x, 18}};
+        c.Polygon(arrow);
+        c.Ellipse({x, 24, x + 7, 31});
+        c.Brush = {RGBColor(0, 255, 255), TBrushStyle::Solid};
+        c.Rectangle({x, 36, x + 11, 44});
+        c.Pen.Width = 2;
+        c.Line(x, 50, x + 17, 58);
+    }
+}
+
+// Texts as the pins, parameters and blocks of a page draw them.
+void PageTexts(TZkCanvas& c) {
+    c.Brush.Style = TBrushStyle::Clear;
+    for (int i = 0; i < 4; ++i) {
+        const int x = 6 + 36 * i;
+        c.Font = {QStringLiteral("Arial"), 9 + i, 0, clBlack};
+        c.TextOut(x, 70, QStringLiteral("E%1").arg(i));
+        TRect value{x, 84, x + 30, 96};
+        c.DrawText(QStringLiteral("%1").arg(100 + i), value, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix);
+        TRect note{x, 98, x + 34, 118};
+        c.DrawText(QStringLiteral("liga a saída %1").arg(i), note, dtWordBreak | dtCenter);
+    }
+}
+
+// Printed and PDF pages are vector drawings: the shapes go to the printer as the painter's own
+// calls, never as pictures of them.
+TEST(CanvasDevices, PdfPagesHoldNoRasterImage) {
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        TZkCanvas canvas;
+        TZkCanvasBinding binding(canvas, &painter);
+        // Twice: the second time the canvas has met every shape before.
+        PageShapes(canvas);
+        PageShapes(canvas);
+        PageTexts(canvas);
+    }
+    ASSERT_TRUE(pdf.data().startsWith("%PDF"));
+    EXPECT_FALSE(pdf.data().contains("/Subtype /Image"));
+}
+
+// A recording (what a printer gets) replayed magnified shows the same pixels as the plain
+// calls replayed so.
+TEST(CanvasDevices, RecordedShapesMagnifyAsThePaintersOwn) {
+    PaintState state;
+    state.Recorded = true;
+    EXPECT_EQ(DifferingFromReference(state, PageShapes), 0);
+    EXPECT_EQ(DifferingFromReference(state, PageTexts), 0);
+}
+
+} // namespace
