@@ -64,12 +64,14 @@ QFont MakeFont(const TZkFont& font) {
     return q;
 }
 
-// Text that lays out as one run of glyphs: no control characters (line breaks, tabs, the
-// separator drawText splits length variants at), no "&" taken as a prefix, and no blank at
-// either end (drawText aligns by the advance with
-// blanks, the laid-out text by its width without them).
-bool PlainLine(const QString& text, unsigned flags) {
-    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+// Text that lays out as one run of glyphs and is drawn as glyphs only: no control characters
+// (line breaks, tabs, the separator drawText splits length variants at), no "&" taken as a
+// prefix, no blank at either end (drawText aligns by the advance with blanks, the laid-out text
+// by its width without them), and no underline or strike-out (a laid-out text draws those lines
+// one pixel longer than drawText).
+bool PlainLine(const QString& text, const TZkFont& font, unsigned flags) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace() || (font.Style & (fsUnderline | fsStrikeOut)))
+        return false;
     for (const QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x9c || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
     return true;
@@ -194,7 +196,7 @@ public:
 
     void DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {
         // A plain text is drawn laid out once (on a picture of the screen only).
-        const bool plain = m_screen.Holds(painter) && PlainLine(text, dtNoPrefix);
+        const bool plain = m_screen.Holds(painter) && PlainLine(text, font, dtNoPrefix);
         const auto draw = [&](QPainter& p, QPoint point) {
             if (plain) {
                 const Laid& laid = Static(font, text);
@@ -240,7 +242,7 @@ public:
             return textHeight;
         }
         // A plain line of text is laid out once and drawn where drawText would put it.
-        if (PlainLine(text, flags)) {
+        if (PlainLine(text, font, flags)) {
             if (const std::optional<QPointF> at = LineAt(painter, font, area, qtFlags, text)) {
                 const QPointF point = QPointF(area.topLeft()) + *at;
                 if (!StaticBlank(painter, font, text, point)) painter.drawStaticText(point, Static(font, text).Text);
@@ -249,11 +251,11 @@ public:
         }
         // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
         // drawText treats apart are left to it: prefixes, line breaks, tabs, blanks at the ends,
-        // text laid out right to left, and underlines and strike-outs (drawn after the glyphs).
+        // underlines and strike-outs, and text laid out right to left.
         const Qt::LayoutDirection direction = painter.layoutDirection();
         const bool leftToRight =
             direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
-        if (leftToRight && PlainLine(text, flags) && !(font.Style & (fsUnderline | fsStrikeOut))) {
+        if (leftToRight && PlainLine(text, font, flags)) {
             // Held here: the table it came from may be cleared while the lines are drawn.
             const std::shared_ptr<const LaidText> kept = LaidOut(painter, font, area, qtFlags, text);
             const LaidText& laid = *kept;

@@ -82,4 +82,28 @@ TEST(CanvasDevices, RecordedShapesMagnifyAsThePaintersOwn) {
     EXPECT_EQ(DifferingFromReference(state, PageTexts), 0);
 }
 
+// Underlined and struck-out texts, at a point and in one line of a rectangle: the lines are as
+// long as drawText draws them.
+TEST(CanvasText, UnderlinesAndStrikeOutsAreAsLongAsDrawTextDrawsThem) {
+    int differing = 0;
+    for (const std::uint8_t style : {std::uint8_t(fsUnderline), std::uint8_t(fsStrikeOut),
+                                     std::uint8_t(fsUnderline | fsStrikeOut | fsBold), std::uint8_t(fsItalic | fsUnderline)})
+        for (const int height : {8, 11, 13, 17}) {
+            const auto script = [&](TZkCanvas& c) {
+                c.Brush.Style = TBrushStyle::Clear;
+                c.Font = {QStringLiteral("Arial"), height, style, clBlack};
+                int y = 4;
+                for (const QString& text :
+                     {QStringLiteral("TMR"), QStringLiteral("Coment\u00e1rio"), QStringLiteral("199")}) {
+                    c.TextOut(30, y, text);
+                    TRect line{30, y + 20, 130, y + 40};
+                    c.DrawText(text, line, dtSingleLine | dtCenter | dtVCenter | dtNoPrefix);
+                    y += 27;
+                }
+            };
+            differing += DifferingFromReference(PaintState(), script);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
