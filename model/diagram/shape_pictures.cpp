@@ -94,14 +94,18 @@ void TZkShapePictures::CopyInto(QImage& image, QPoint origin, const Picture& pic
 
 TZkShapePictures::Picture TZkShapePictures::Made(QSize size, const QPen& pen, const QBrush& brush,
                                                  const TPictureShape& shape) {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull()) return {};
-    picture.fill(Qt::transparent);
+    // Drawn with room to spare around the box, so that every pixel the painter touches is seen:
+    // a shape that reaches beyond its box (a flat ellipse's tips do) is not copied but drawn.
+    const QRect box(QPoint(kSpare, kSpare), size);
+    QImage drawn(size + QSize(2 * kSpare, 2 * kSpare), QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) return {};
+    drawn.fill(Qt::transparent);
     {
-        QPainter p(&picture);
+        QPainter p(&drawn);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(pen);
         p.setBrush(brush);
+        p.translate(box.topLeft());
         const QPoint* points = shape.Points.data();
         switch (shape.Kind) {
         case TShapeKind::Line: p.drawLine(points[0], points[1]); break;
@@ -111,16 +115,17 @@ TZkShapePictures::Picture TZkShapePictures::Made(QSize size, const QPen& pen, co
         }
     }
     std::vector<Run> runs;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255) return {};
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
             if (qAlpha(line[x]) == 0) continue;
-            if (!runs.empty() && runs.back().Y == y && runs.back().X + runs.back().Length == x)
+            if (qAlpha(line[x]) != 255 || !box.contains(x, y)) return {};
+            const int bx = x - kSpare, by = y - kSpare;
+            if (!runs.empty() && runs.back().Y == by && runs.back().X + runs.back().Length == bx)
                 ++runs.back().Length;
             else
-                runs.push_back({y, x, 1});
+                runs.push_back({by, bx, 1});
         }
     }
-    return {picture, std::move(runs)};
+    return {drawn.copy(box), std::move(runs)};
 }

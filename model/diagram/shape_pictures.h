@@ -60,6 +60,8 @@ public:
 private:
     static constexpr qint64 kMaxArea = 4096;
     static constexpr std::size_t kMaxPictures = 1024;
+    // Room around a picture's box where pixels a shape reaches beyond it are looked for.
+    static constexpr int kSpare = 16;
 
     struct Key {
         TShapeKind Kind = TShapeKind::Line;

@@ -106,4 +106,32 @@ TEST(CanvasText, UnderlinesAndStrikeOutsAreAsLongAsDrawTextDrawsThem) {
     EXPECT_EQ(differing, 0);
 }
 
+// Ellipses of every aspect, flat ones included: a flat ellipse reaches pixels beyond its
+// rectangle at its tips, and those are drawn too.
+TEST(CanvasShapes, EllipsesOfEveryAspectKeepTheirTips) {
+    int differing = 0;
+    std::string first;
+    for (const int pen : {1, 2, 3})
+        for (const bool tall : {false, true}) {
+            PaintState state;
+            state.Size = {700, 520};
+            // Ellipses of 1 to 40 by 1 to 8 pixels (or 8 by 40), each in a cell of its own.
+            const auto script = [&](TZkCanvas& c) {
+                c.Pen = {clBlack, pen, TPenStyle::Solid, TPenMode::Copy};
+                c.Brush = {RGBColor(0, 0, 255), TBrushStyle::Solid};
+                for (int a = 1; a <= 40; ++a)
+                    for (int b = 1; b <= 8; ++b) {
+                        const int x = 8 + (tall ? (a - 1) * 16 : ((a - 1) % 10) * 58);
+                        const int y = 8 + (tall ? (b - 1) * 56 : ((a - 1) / 10) * 120 + (b - 1) * 15);
+                        c.Ellipse({x, y, x + (tall ? b : a), y + (tall ? a : b)});
+                    }
+            };
+            if (const int d = DifferingFromReference(state, script)) {
+                differing += d;
+                if (first.empty()) first = "pen " + std::to_string(pen) + (tall ? ", tall" : ", wide");
+            }
+        }
+    EXPECT_EQ(differing, 0) << first;
+}
+
 } // namespace

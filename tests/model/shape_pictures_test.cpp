@@ -132,4 +132,21 @@ TEST(ShapePictures, RefusesWhatACopyCannotDrawAlike) {
     EXPECT_FALSE(paint(pen, brush, QPainter::CompositionMode_SourceOver, box));
 }
 
+// A flat ellipse reaches pixels beyond its rectangle at its tips, further than the box the
+// canvas gives its picture: such a shape is left to the painter, never copied without them.
+TEST(ShapePictures, AShapeReachingBeyondItsBoxIsLeftToThePainter) {
+    TZkShapePictures pictures;
+    // The canvas's box for an ellipse of 16 x 4 pixels with a pen of 1: its outline grown by 3.
+    const QSize box(15 + 6, 3 + 6);
+    const std::vector<QPoint> corners = {{20, 20}};
+    const Drawn flat = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {15, 3}})}, box, corners, PenOfWidth(1),
+                                 QBrush(Qt::blue));
+    EXPECT_EQ(flat.CopiedCount, 0);
+    EXPECT_EQ(flat.Copied, flat.Direct);
+    const Drawn round = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {6, 6}})}, {12, 12}, corners,
+                                  PenOfWidth(1), QBrush(Qt::blue));
+    EXPECT_EQ(round.CopiedCount, 1);
+    EXPECT_EQ(round.Copied, round.Direct);
+}
+
 } // namespace
