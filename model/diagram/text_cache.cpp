@@ -339,13 +339,17 @@ public:
     }
 
     // QPainter::boundingRect of the text in Area with the painter's font (which must be
-    // Font's, made for the painter's device).
+    // Font's, made for the painter's device) and a pen that is not clear.
     QRect Cell(QPainter& painter, const TZkFont& font, const QRect& area, int qtFlags, const QString& text) {
         const Font& f = Get(font);
         const QPaintDevice* device = painter.device();
         const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
-        const QRect cell = Measure({f.Id, kCell, area.width(), area.height(), unsigned(qtFlags), dpi, text},
-                                   [&] { return painter.boundingRect(QRect(QPoint(0, 0), area.size()), qtFlags, text); });
+        const QRect cell = Measure({f.Id, kCell, area.width(), area.height(), unsigned(qtFlags), dpi, text}, [&] {
+            // QPainter measures nothing while its pen is clear (the empty rectangle it answers
+            // then would be kept for good): measured with the pen a text is drawn with.
+            if (painter.pen().style() == Qt::NoPen) painter.setPen(TextPenOf(QColor(Qt::black)));
+            return painter.boundingRect(QRect(QPoint(0, 0), area.size()), qtFlags, text);
+        });
         return cell.translated(area.topLeft());
     }
 

@@ -53,8 +53,9 @@ public:
     // Size of Text laid out by DrawText's Flags in a rectangle Width pixels wide.
     QSize BlockExtent(const TZkFont& font, const QString& text, std::int32_t width, unsigned flags);
 
-    // QPainter::boundingRect of Text in Area with DrawText's Flags and Font, on Painter's device
-    // (the painter's font becomes Font's).
+    // QPainter::boundingRect of Text in Area with DrawText's Flags and Font, on Painter's device,
+    // as measured with a pen that is not clear (the painter's font becomes Font's; a clear pen
+    // becomes a black one).
     QRect Cell(QPainter& painter, const TZkFont& font, const QRect& area, unsigned flags, const QString& text);
 
     // Text in Font and Color with its top-left corner at At: drawText at the font's ascent below

@@ -134,4 +134,28 @@ TEST(CanvasShapes, EllipsesOfEveryAspectKeepTheirTips) {
     EXPECT_EQ(differing, 0) << first;
 }
 
+// A text's background is its cell filled with the brush, also right after a shape drawn with a
+// clear pen (QPainter::boundingRect answers an empty rectangle while the pen is clear), on the
+// first paint and every paint after.
+TEST(CanvasText, ATextsBackgroundIsFilledAfterAShapeWithAClearPen) {
+    const auto script = [](TZkCanvas& c) {
+        c.Font = {QStringLiteral("Arial"), 11, 0, clBlack};
+        c.Pen = {clBlack, 1, TPenStyle::Clear, TPenMode::Copy};
+        c.Brush = {RGBColor(0, 255, 0), TBrushStyle::Solid};
+        c.Rectangle({2, 2, 20, 20});
+        TRect line{30, 10, 110, 24};
+        c.DrawText(QStringLiteral("TMR"), line, dtSingleLine | dtLeft | dtNoPrefix);
+        c.Rectangle({2, 30, 20, 40});
+        TRect block{30, 40, 110, 80};
+        c.DrawText(QStringLiteral("liga a sa\u00edda"), block, dtWordBreak);
+    };
+    TZkCanvas canvas;
+    for (int paint = 0; paint < 3; ++paint) {
+        const QImage shown = PaintedUnder(canvas, PaintState(), script);
+        EXPECT_EQ(shown.pixel(30, 10), qRgb(0, 255, 0)) << "paint " << paint;
+        EXPECT_EQ(shown.pixel(30, 40), qRgb(0, 255, 0)) << "paint " << paint;
+    }
+    EXPECT_EQ(DifferingFromReference(PaintState(), script), 0);
+}
+
 } // namespace
