@@ -183,6 +183,9 @@ void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
 // A small shape copied from its picture (TZkShapePictures) as Prepare would have it drawn;
 // false when it is to be drawn.
 bool ShapeCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& box, const TPictureShape& shape) {
+    // The painter is left without anti-aliasing, as drawing the shape leaves it: what is drawn
+    // next (a text's underline) depends on it.
+    if (p.renderHints() & QPainter::Antialiasing) p.setRenderHint(QPainter::Antialiasing, false);
     MadeTools& tools = Tools();
     const QPen& pen = tools.PenOf(c.Pen);
     const bool filled = withBrush && c.Brush.Style != TBrushStyle::Clear;

@@ -15,7 +15,13 @@ namespace canvas_pixels {
 bool ScreenPicture(const QPainter& painter) {
     const QPaintDevice* device = painter.device();
     const QPaintEngine* engine = painter.paintEngine();
-    return device && engine && engine->type() == QPaintEngine::Raster && device->depth() == 32;
+    return device && engine && engine->type() == QPaintEngine::Raster && device->depth() == 32 &&
+           device->devicePixelRatio() == 1.0;
+}
+
+bool PlainState(const QPainter& painter) {
+    return WholePixelShift(painter.transform()) && painter.opacity() == 1.0 &&
+           painter.backgroundMode() == Qt::TransparentMode && painter.layoutDirection() != Qt::RightToLeft;
 }
 
 bool TScreenPictureCheck::Holds(const QPainter& painter) {
@@ -37,7 +43,7 @@ QImage* WritablePicture(QPainter& painter) {
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
-    return image->isDetached() ? image : nullptr;
+    return image->isDetached() && image->devicePixelRatio() == 1.0 ? image : nullptr;
 }
 
 bool WholePixelShift(const QTransform& t) {

@@ -14,10 +14,18 @@ class QTransform;
 namespace canvas_pixels {
 
 // Whether Painter draws with the raster engine on a picture of the kind the screen shows: an
-// image, a pixmap or a window's backing store, of 32-bit pixels. The canvas's fast paths apply
-// there only; a printer, a PDF file or a recording gets the painter's own calls, which it
-// draws as vectors at its own resolution.
+// image, a pixmap or a window's backing store, of 32-bit pixels, one device pixel per pixel.
+// The canvas's fast paths apply there only; a printer, a PDF file or a recording gets the
+// painter's own calls, which it draws as vectors at its own resolution, and a picture of
+// another pixel ratio (a high-density screen's) gets them too.
 bool ScreenPicture(const QPainter& painter);
+
+// Whether the painter's own state leaves the pixels of a drawing made apart from it as they
+// are: a translation by whole pixels at most, full opacity, a transparent background (an
+// opaque one fills the gaps of dashed lines and the space behind text), and a layout direction
+// that is not right to left (texts laid out apart from the painter are laid out left to right;
+// they hold no right-to-left letter, so the direction a painter leaves to the text is theirs).
+bool PlainState(const QPainter& painter);
 
 // ScreenPicture, found out once per painter and device.
 class TScreenPictureCheck {
@@ -33,7 +41,8 @@ private:
 };
 
 // The picture Painter draws on, where pixels may be written into it directly beside the
-// painter: an unclipped raster QImage of 32-bit pixels that no other QImage shares.
+// painter: an unclipped raster QImage of 32-bit pixels at a pixel ratio of 1 that no other
+// QImage shares.
 QImage* WritablePicture(QPainter& painter);
 
 // Whether T moves pictures by whole pixels at most (no scaling, rotation or fraction).

@@ -40,11 +40,11 @@ std::size_t TZkShapePictures::KeyHash::operator()(const Key& k) const {
 bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& penTool, const QBrush& brush,
                              const Tool& brushTool, QPainter::CompositionMode mode, const QRect& box,
                              const TPictureShape& shape) {
-    // Only where the picture's pixels land on whole pixels unchanged: no transform but a
-    // translation by whole pixels, source-over, full opacity (and solid opaque colours).
+    // Only where the picture's pixels land on whole pixels unchanged: solid opaque colours,
+    // source-over, and a painter in its plain state (a translation by whole pixels at most, full
+    // opacity, a transparent background) on a picture of the screen.
     if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !penTool.Opaque || !brushTool.Opaque ||
-        !canvas_pixels::WholePixelShift(painter.transform()) || mode != QPainter::CompositionMode_SourceOver ||
-        painter.opacity() != 1.0 || !m_screen.Holds(painter))
+        mode != QPainter::CompositionMode_SourceOver || !canvas_pixels::PlainState(painter) || !m_screen.Holds(painter))
         return false;
     QImage* image = canvas_pixels::WritablePicture(painter);
     const QPaintDevice* device = painter.device();

@@ -64,16 +64,40 @@ QFont MakeFont(const TZkFont& font) {
     return q;
 }
 
+// Whether C is written right to left, or is a mark that sets the direction of what follows.
+bool TurnsDirection(QChar c) {
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirPDF:
+    case QChar::DirRLI:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDI: return true;
+    default: return false;
+    }
+}
+
 // Text that lays out as one run of glyphs and is drawn as glyphs only: no control characters
 // (line breaks, tabs, the separator drawText splits length variants at), no "&" taken as a
 // prefix, no blank at either end (drawText aligns by the advance with blanks, the laid-out text
-// by its width without them), and no underline or strike-out (a laid-out text draws those lines
-// one pixel longer than drawText).
+// by its width without them), no underline or strike-out (a laid-out text draws those lines one
+// pixel longer than drawText), and nothing written right to left nor a mark that turns the
+// direction (drawText orders such a line by the painter's direction, a laid-out text by its own).
 bool PlainLine(const QString& text, const TZkFont& font, unsigned flags) {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace() || (font.Style & (fsUnderline | fsStrikeOut)))
         return false;
-    for (const QChar c : text)
+    for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x9c || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
+        // Every right-to-left letter and direction mark lies beyond the Latin, Greek, Cyrillic
+        // and Armenian letters.
+        if (c.unicode() >= 0x0590 && TurnsDirection(c)) return false;
+    }
     return true;
 }
 
@@ -85,7 +109,7 @@ constexpr int kAtAPoint = -1;
 // and a clipped line whose pixels all lie inside its clip is drawn without it (setting a clip
 // costs the raster engine work over the whole height of the picture). This holds only where
 // the glyphs fall on the same pixels as on the probe, the probe lying a whole number of pixels
-// away: a raster picture without a transform, at the probe's resolution, with the same render
+// away: a raster picture without a transform, at the probe's resolution and pixel ratio, with the same render
 // hints, drawn in source-over at full opacity without an opaque background, and at a point
 // far enough right and down that no glyph position there is negative (the engine rounds
 // negative positions the other way).
@@ -100,7 +124,7 @@ bool Probeable(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
     return device && engine && engine->type() == QPaintEngine::Raster && device->devType() == QInternal::Image &&
            ProbeableState(painter) && device->logicalDpiX() == kProbe.logicalDpiX() &&
-           device->logicalDpiY() == kProbe.logicalDpiY();
+           device->logicalDpiY() == kProbe.logicalDpiY() && device->devicePixelRatio() == 1.0;
 }
 
 // Room around a text on its probe, and how far from the picture's left and top edges a text
@@ -195,8 +219,9 @@ public:
     }
 
     void DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {
-        // A plain text is drawn laid out once (on a picture of the screen only).
-        const bool plain = m_screen.Holds(painter) && PlainLine(text, font, dtNoPrefix);
+        // A plain text is drawn laid out once (on a picture of the screen, the painter in its
+        // plain state).
+        const bool plain = Laidable(painter) && PlainLine(text, font, dtNoPrefix);
         const auto draw = [&](QPainter& p, QPoint point) {
             if (plain) {
                 const Laid& laid = Static(font, text);
@@ -236,8 +261,9 @@ public:
         const std::int32_t textHeight = height();
         SetFont(painter, font);
         painter.setPen(TextPenOf(color));
-        // A printer, a PDF file or a recording gets drawText itself.
-        if (!m_screen.Holds(painter)) {
+        // A printer, a PDF file or a recording gets drawText itself, and so does a painter in a
+        // state that would draw a laid-out text otherwise.
+        if (!Laidable(painter)) {
             painter.drawText(area, qtFlags, text);
             return textHeight;
         }
@@ -251,11 +277,8 @@ public:
         }
         // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
         // drawText treats apart are left to it: prefixes, line breaks, tabs, blanks at the ends,
-        // underlines and strike-outs, and text laid out right to left.
-        const Qt::LayoutDirection direction = painter.layoutDirection();
-        const bool leftToRight =
-            direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
-        if (leftToRight && PlainLine(text, font, flags)) {
+        // underlines and strike-outs.
+        if (PlainLine(text, font, flags)) {
             // Held here: the table it came from may be cleared while the lines are drawn.
             const std::shared_ptr<const LaidText> kept = LaidOut(painter, font, area, qtFlags, text);
             const LaidText& laid = *kept;
@@ -344,7 +367,9 @@ public:
         const Font& f = Get(font);
         const QPaintDevice* device = painter.device();
         const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
-        const QRect cell = Measure({f.Id, kCell, area.width(), area.height(), unsigned(qtFlags), dpi, text}, [&] {
+        // The painter's direction turns the alignment round.
+        const unsigned how = unsigned(qtFlags) | (unsigned(painter.layoutDirection()) << 30);
+        const QRect cell = Measure({f.Id, kCell, area.width(), area.height(), how, dpi, text}, [&] {
             // QPainter measures nothing while its pen is clear (the empty rectangle it answers
             // then would be kept for good): measured with the pen a text is drawn with.
             if (painter.pen().style() == Qt::NoPen) painter.setPen(TextPenOf(QColor(Qt::black)));
@@ -668,6 +693,10 @@ public:
         m_probedPainter = nullptr;
         m_screen.Forget();
     }
+
+    // Whether a text laid out apart from the painter draws there as drawText draws it: on a
+    // picture of the screen, the painter in its plain state.
+    bool Laidable(const QPainter& painter) { return canvas_pixels::PlainState(painter) && m_screen.Holds(painter); }
 
     // Probeable, with what the painter's device gives found once per binding.
     bool ProbeableNow(const QPainter& painter) {

@@ -158,4 +158,54 @@ TEST(CanvasText, ATextsBackgroundIsFilledAfterAShapeWithAClearPen) {
     EXPECT_EQ(DifferingFromReference(PaintState(), script), 0);
 }
 
+// Painter states the canvas does not set and its kept pictures and texts do not hold under:
+// each draws as the plain calls draw under it.
+TEST(CanvasStates, EachPainterStateDrawsAsThePlainCalls) {
+    const auto mixed = [](TZkCanvas& c) {
+        PageShapes(c);
+        PageTexts(c);
+        c.Pen = {RGBColor(255, 0, 0), 1, TPenStyle::Dash, TPenMode::Copy};
+        c.Brush.Style = TBrushStyle::Clear;
+        c.Rectangle({10, 62, 60, 68});
+        c.Ellipse({70, 60, 90, 68});
+        c.Brush = {RGBColor(0, 255, 0), TBrushStyle::Solid};
+        c.Font = {QStringLiteral("DejaVu Sans"), 12, fsBold, clBlack};
+        c.TextOut(100, 60, QStringLiteral("A-B: (x)"));
+        TRect cell{40, 100, 150, 116};
+        c.DrawText(QStringLiteral("E1 (x)"), cell, dtSingleLine | dtLeft);
+        c.Brush.Style = TBrushStyle::Clear;
+        c.Font = {QStringLiteral("Liberation Serif"), 12, fsUnderline | fsStrikeOut, clBlack};
+        TRect underlined{20, 76, 70, 100};
+        c.DrawText(QStringLiteral("Co916"), underlined, dtWordBreak | dtCenter);
+        c.FillRect({150, 60, 158, 68});
+    };
+    struct Case {
+        const char* Name;
+        PaintState State;
+    };
+    std::vector<Case> cases(7);
+    cases[0] = {"pixel ratio 2", {}};
+    cases[0].State.Ratio = 2;
+    cases[1] = {"right to left", {}};
+    cases[1].State.Direction = Qt::RightToLeft;
+    cases[2] = {"direction taken from the text", {}};
+    cases[2].State.Direction = Qt::LayoutDirectionAuto;
+    cases[3] = {"opaque background", {}};
+    cases[3].State.OpaqueBackground = true;
+    cases[4] = {"opacity 0.5", {}};
+    cases[4].State.Opacity = 0.5;
+    cases[5] = {"moved by half a pixel", {}};
+    cases[5].State.Transform.translate(0.5, 0.25);
+    cases[6] = {"anti-aliased", {}};
+    cases[6].State.Antialiasing = true;
+    for (const Case& c : cases) {
+        // The canvas has painted the same under the plain state before.
+        TZkCanvas canvas;
+        ReferenceCanvas reference;
+        PaintedUnder(canvas, PaintState(), mixed);
+        EXPECT_EQ(DifferingPixels(PaintedUnder(canvas, c.State, mixed), PaintedUnder(reference, c.State, mixed)), 0)
+            << c.Name;
+    }
+}
+
 } // namespace
