@@ -145,11 +145,6 @@ MadeTools& Tools() {
     return tools;
 }
 
-TZkShapePictures& Pictures() {
-    thread_local TZkShapePictures pictures;
-    return pictures;
-}
-
 // The box of Points grown by Margin pixels.
 QRect BoxOf(std::span<const TPoint> points, int margin) {
     int l = points[0].X, t = points[0].Y, r = l, b = t;
@@ -182,7 +177,8 @@ void Prepare(QPainter& p, const TZkCanvas& c, bool withBrush) {
 
 // A small shape copied from its picture (TZkShapePictures) as Prepare would have it drawn;
 // false when it is to be drawn.
-bool ShapeCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& box, const TPictureShape& shape) {
+bool ShapeCopied(QPainter& p, TZkShapePictures& pictures, const TZkCanvas& c, bool withBrush, const QRect& box,
+                 const TPictureShape& shape) {
     // The painter is left without anti-aliasing, as drawing the shape leaves it: what is drawn
     // next (a text's underline) depends on it.
     if (p.renderHints() & QPainter::Antialiasing) p.setRenderHint(QPainter::Antialiasing, false);
@@ -190,8 +186,8 @@ bool ShapeCopied(QPainter& p, const TZkCanvas& c, bool withBrush, const QRect& b
     const QPen& pen = tools.PenOf(c.Pen);
     const bool filled = withBrush && c.Brush.Style != TBrushStyle::Clear;
     const QBrush& brush = filled ? tools.BrushOf(c.Brush) : tools.None;
-    return Pictures().Paint(p, pen, tools.PenShape, brush, filled ? tools.BrushShape : tools.NoneShape, ModeOf(c.Pen.Mode),
-                            box, shape);
+    return pictures.Paint(p, pen, tools.PenShape, brush, filled ? tools.BrushShape : tools.NoneShape, ModeOf(c.Pen.Mode),
+                          box, shape);
 }
 
 // The source-over mode text, fills and images are drawn in.
@@ -226,6 +222,15 @@ double ParametricAngle(const TRect& r, TPoint p) {
 TZkTextCache& TZkCanvas::Texts() const {
     if (!m_texts) m_texts = std::make_unique<TZkTextCache>();
     return *m_texts;
+}
+
+TZkShapePictures& TZkCanvas::Pictures() {
+    if (!m_pictures) m_pictures = std::make_unique<TZkShapePictures>();
+    return *m_pictures;
+}
+
+std::int64_t TZkCanvas::KeptBytes() const {
+    return (m_texts ? m_texts->Bytes() : 0) + (m_pictures ? m_pictures->Bytes() : 0);
 }
 
 void InstallFontSubstitutions() {
@@ -320,7 +325,7 @@ void TZkCanvas::LineTo(std::int32_t x, std::int32_t y) {
         shape.Kind = TShapeKind::Line;
         shape.Points[0] = a;
         shape.Points[1] = b;
-        if (ShapeCopied(*m_painter, *this, false, box, shape)) return;
+        if (ShapeCopied(*m_painter, Pictures(), *this, false, box, shape)) return;
     }
     Prepare(*m_painter, *this, false);
     m_painter->drawLine(from.X, from.Y, x, y);
@@ -347,7 +352,7 @@ void TZkCanvas::Polygon(std::span<const TPoint> points) {
         shape.Count = std::uint8_t(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
             shape.Points[i] = QPoint(points[i].X - box.left(), points[i].Y - box.top());
-        if (ShapeCopied(*m_painter, *this, true, box, shape)) return;
+        if (ShapeCopied(*m_painter, Pictures(), *this, true, box, shape)) return;
     }
     Prepare(*m_painter, *this, true);
     m_painter->drawPolygon(PolygonOf(points), Qt::OddEvenFill);
@@ -359,7 +364,8 @@ void TZkCanvas::Rectangle(const TRect& r) {
     // Small rectangles (the frames of blocks) are copied from their picture.
     const QRect outline = OutlineOf(n);
     const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
-    if (ShapeCopied(*m_painter, *this, true, box, PictureOf(TShapeKind::Rectangle, outline.translated(-box.topLeft()))))
+    if (ShapeCopied(*m_painter, Pictures(), *this, true, box,
+                    PictureOf(TShapeKind::Rectangle, outline.translated(-box.topLeft()))))
         return;
     Prepare(*m_painter, *this, true);
     m_painter->drawRect(outline);
@@ -402,7 +408,8 @@ void TZkCanvas::Ellipse(const TRect& r) {
     // Small ellipses (hooks, round pins) are copied from their picture.
     const QRect outline = OutlineOf(n);
     const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
-    if (ShapeCopied(*m_painter, *this, true, box, PictureOf(TShapeKind::Ellipse, outline.translated(-box.topLeft()))))
+    if (ShapeCopied(*m_painter, Pictures(), *this, true, box,
+                    PictureOf(TShapeKind::Ellipse, outline.translated(-box.topLeft()))))
         return;
     Prepare(*m_painter, *this, true);
     m_painter->drawEllipse(outline);
@@ -536,11 +543,11 @@ QSize TZkCanvas::TextBlockExtent(const QString& text, std::int32_t width, unsign
 TZkCanvasBinding::TZkCanvasBinding(TZkCanvas& canvas, QPainter* painter) : m_canvas(canvas), m_saved(canvas.m_painter) {
     m_canvas.m_painter = painter;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
-    Pictures().ForgetPainter();
+    if (m_canvas.m_pictures) m_canvas.m_pictures->ForgetPainter();
 }
 
 TZkCanvasBinding::~TZkCanvasBinding() {
     m_canvas.m_painter = m_saved;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
-    Pictures().ForgetPainter();
+    if (m_canvas.m_pictures) m_canvas.m_pictures->ForgetPainter();
 }

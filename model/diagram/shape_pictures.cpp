@@ -63,8 +63,14 @@ bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& pen
     key.Tools = {penTool.Key[0], penTool.Key[1], penTool.Key[2], brushTool.Key[0], brushTool.Key[1]};
     auto it = m_pictures.find(key);
     if (it == m_pictures.end()) {
-        if (m_pictures.size() >= kMaxPictures) m_pictures.clear();
-        it = m_pictures.emplace(key, Made(box.size(), pen, brush, shape)).first;
+        Picture made = Made(box.size(), pen, brush, shape);
+        const qsizetype bytes = kPictureBytes + made.Image.sizeInBytes() + qsizetype(made.Runs.capacity() * sizeof(Run));
+        if (m_bytes + bytes > kMaxBytes) {
+            m_pictures.clear();
+            m_bytes = 0;
+        }
+        m_bytes += bytes;
+        it = m_pictures.emplace(key, std::move(made)).first;
     }
     const Picture& picture = it->second;
     if (picture.Image.isNull()) return false;

@@ -57,9 +57,14 @@ public:
     // The painter may be a new one (a new binding).
     void ForgetPainter() { m_screen.Forget(); }
 
+    // What the pictures keep, in bytes (their pixels, runs and keys); they are let go at once
+    // when they would keep more than kMaxBytes.
+    static constexpr qsizetype kMaxBytes = 4 << 20;
+    qsizetype Bytes() const { return m_bytes; }
+
 private:
     static constexpr qint64 kMaxArea = 4096;
-    static constexpr std::size_t kMaxPictures = 1024;
+    static constexpr qsizetype kPictureBytes = 256; // a picture's key, node and records
     // Room around a picture's box where pixels a shape reaches beyond it are looked for.
     static constexpr int kSpare = 16;
 
@@ -88,5 +93,6 @@ private:
     static void CopyInto(QImage& image, QPoint origin, const Picture& picture);
 
     std::unordered_map<Key, Picture, KeyHash> m_pictures;
+    qsizetype m_bytes = 0;
     canvas_pixels::TScreenPictureCheck m_screen;
 };

@@ -389,7 +389,7 @@ public:
         const Font& f = Get(font);
         const std::pair<int, QString> key{f.Id, text};
         if (const auto it = m_static.constFind(key); it != m_static.cend()) return it.value();
-        if (m_static.size() >= kMaxStatic) m_static.clear();
+        MakeRoom(kEntryBytes + TextBytes(text) + kStaticBytes + kStaticCharBytes * text.size());
         QStaticText laid(text);
         laid.setTextFormat(Qt::PlainText);
         laid.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -421,7 +421,7 @@ public:
             blank = Blank(Probe(room, hints, f.Made, nullptr,
                                 [&](QPainter& p) { p.drawStaticText(QPointF(margin, margin) + fraction, laid); }));
         }
-        if (m_blank.size() >= kMaxTexts) m_blank.clear();
+        MakeRoom(kEntryBytes + TextBytes(text));
         m_blank.insert(key, blank);
         return blank;
     }
@@ -444,7 +444,7 @@ public:
         // them, between pixels they take other sub-pixel positions.
         const bool wholePixel = bounds.left() == std::floor(bounds.left());
         if (oneLine && wholePixel && ((qtFlags & Qt::TextDontClip) || whole.contains(bounds))) at = bounds.topLeft();
-        if (m_lines.size() >= kMaxTexts) m_lines.clear();
+        MakeRoom(kEntryBytes + TextBytes(text));
         m_lines.insert(key, at);
         return at;
     }
@@ -474,7 +474,6 @@ public:
         const Qt::LayoutDirection direction = painter.layoutDirection();
         const Key key{f.Id, kLaid, area.width(), area.height(), unsigned(qtFlags) | (unsigned(direction) << 30), dpi, text};
         if (const auto it = m_laid.constFind(key); it != m_laid.cend()) return it.value();
-        if (m_laid.size() >= kMaxLaid) m_laid.clear();
         // As drawText lays a text out: the painter's font and direction, left aligned, lines as wide as the
         // area when words wrap, each line on the whole pixel below the one before, and no
         // more lines than reach the bottom of the area unless the text is not clipped.
@@ -517,6 +516,8 @@ public:
         laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
         if (laid.Clip && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
         laid.Layout = std::move(layout);
+        MakeRoom(kEntryBytes + TextBytes(text) + kLayoutBytes + kLayoutCharBytes * text.size() +
+                 qsizetype(laid.X.size() * (sizeof(qreal) + 1)));
         m_laid.insert(key, made);
         return made;
     }
@@ -652,10 +653,10 @@ public:
         Table<Painted>& table = flags == kAtAPoint ? m_paintedAt : m_painted;
         Painted* kept = table.Find(key);
         if (!kept) {
-            if (table.Size() >= std::size_t(kMaxTexts)) ClearPainted();
             SetFont(painter, font);
             Painted made = Probed(painter, f.Made, estimate(), draw);
             made.Value = valueOf();
+            MakeRoom(kEntryBytes + TextBytes(text) + qsizetype(sizeof(Painted)));
             kept = &table.Add(key, std::move(made));
         }
         Painted& painted = *kept;
@@ -674,8 +675,8 @@ public:
         if (!painted.Kept.WorthMaking()) return false;
         const QImage after = Drawn(painter, f.Made, color, painted, *image, target, draw);
         if (after.isNull()) return false;
-        painted.Kept.KeepAndPut(*image, target, rgba, after, m_paintedBytes);
-        if (m_paintedBytes > kMaxPaintedBytes) ClearPainted(); // too much kept: start afresh
+        painted.Kept.KeepAndPut(*image, target, rgba, after, m_bytes);
+        if (m_bytes > kMaxBytes) ClearTables(); // too much kept: start afresh
         return true;
     }
 
@@ -688,6 +689,8 @@ public:
         m_fontSet = f.Id;
     }
     // The painter's font is no longer known (a new binding).
+    qsizetype Bytes() const { return m_bytes; }
+
     void ForgetPainter() {
         m_fontPainter = nullptr;
         m_probedPainter = nullptr;
@@ -709,7 +712,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxFonts = 64;
-    static constexpr qsizetype kMaxPaintedBytes = 32 << 20;
+    static constexpr qsizetype kMaxBytes = TZkTextCache::kMaxBytes;
     static constexpr qint64 kMaxProbeArea = 1 << 18;
 
     // The reach of a text: its pixels drawn on a clear probe around the estimate.
@@ -762,13 +765,33 @@ private:
         return picture.copy(reach);
     }
 
-    void ClearPainted() {
+    // What the tables keep, in bytes: what they keep is let go all at once when it would grow
+    // past kMaxBytes. An entry is counted as its key and its text, the slot and node that find
+    // it, and what it holds: a laid-out text, a static text (their glyphs), a text's pixels
+    // (KeptDrawing counts them). Measured: a static text takes about 450 bytes and 12 per
+    // character, a laid-out one about 900 and 35 per character.
+    static constexpr qsizetype kEntryBytes = 160;
+    static constexpr qsizetype kStaticBytes = 512;
+    static constexpr qsizetype kStaticCharBytes = 14;
+    static constexpr qsizetype kLayoutBytes = 1024;
+    static constexpr qsizetype kLayoutCharBytes = 40;
+    static qsizetype TextBytes(const QString& text) { return 2 * text.size() + 40; }
+    void MakeRoom(qsizetype bytes) {
+        if (m_bytes + bytes > kMaxBytes) ClearTables();
+        m_bytes += bytes;
+    }
+    // Everything but the fonts (which callers hold while they measure and draw).
+    void ClearTables() {
+        m_texts.Clear();
+        m_extents.Clear();
+        m_static.clear();
+        m_lines.clear();
+        m_laid.clear();
+        m_blank.clear();
         m_painted.Clear();
         m_paintedAt.Clear();
-        m_paintedBytes = 0;
+        m_bytes = 0;
     }
-    static constexpr qsizetype kMaxTexts = 50000;
-    static constexpr qsizetype kMaxLaid = 10000;
     enum : int { kExtent, kBlock, kCell, kLine, kLaid, kBlank, kPainted };
     struct Key {
         int FontId;
@@ -799,7 +822,7 @@ private:
         std::size_t Size() const { return m_entries.size(); }
         void Clear() {
             m_entries.clear();
-            m_slots.assign(m_slots.size(), 0);
+            m_slots = {};
         }
         // The value kept under Key, or nullptr.
         Value* Find(const Key& key) {
@@ -843,23 +866,17 @@ private:
         return Measure(m_texts, key, std::forward<Compute>(compute));
     }
     template <class Compute>
-    static QRect Measure(Table<QRect>& table, const Key& key, Compute&& compute) {
+    QRect Measure(Table<QRect>& table, const Key& key, Compute&& compute) {
         if (const QRect* kept = table.Find(key)) return *kept;
         const QRect r = compute();
-        if (table.Size() >= std::size_t(kMaxTexts)) table.Clear();
+        MakeRoom(kEntryBytes + TextBytes(key.Text));
         table.Add(key, r);
         return r;
     }
 
     void Clear() {
         m_fonts.clear();
-        m_texts.Clear();
-        m_extents.Clear();
-        m_static.clear();
-        m_lines.clear();
-        m_laid.clear();
-        m_blank.clear();
-        ClearPainted();
+        ClearTables();
         m_last = nullptr;
         m_fontPainter = nullptr;
     }
@@ -869,14 +886,13 @@ private:
     int m_nextId = 0;
     Table<QRect> m_texts;
     Table<QRect> m_extents;
-    static constexpr qsizetype kMaxStatic = 20000;
     QHash<std::pair<int, QString>, Laid> m_static;
     QHash<Key, std::optional<QPointF>> m_lines;
     QHash<Key, std::shared_ptr<const LaidText>> m_laid;
     QHash<Key, bool> m_blank;
     Table<Painted> m_painted;
     Table<Painted> m_paintedAt;
-    qsizetype m_paintedBytes = 0;
+    qsizetype m_bytes = 0;
     QImage m_scratch;
     const QPainter* m_fontPainter = nullptr;
     int m_fontSet = -1;
@@ -915,3 +931,5 @@ std::int32_t TZkTextCache::DrawIn(QPainter& painter, const TZkFont& font, const 
 }
 
 void TZkTextCache::ForgetPainter() { m->ForgetPainter(); }
+
+qsizetype TZkTextCache::Bytes() const { return m->Bytes(); }

@@ -70,6 +70,11 @@ public:
     // A new binding: the painter's font and device are no longer known.
     void ForgetPainter();
 
+    // What the tables keep, in bytes (as counted: an estimate of the memory they take). They
+    // are emptied at once when they would keep more than kMaxBytes.
+    static constexpr qsizetype kMaxBytes = 28 << 20;
+    qsizetype Bytes() const;
+
 private:
     std::unique_ptr<text_cache_detail::TextTables> m;
 };
