@@ -76,6 +76,8 @@ void BM_RepaintWholePage(benchmark::State& state) {
     ReportFigure(state, "repaint_ms", bench::Median(t.Wall), target);
     state.counters["repaint_cpu_ms"] = bench::Median(t.Cpu);
     state.counters["elements"] = e.page.PageSource->Count();
+    // What the canvas keeps to paint faster (its tables are bounded together).
+    state.counters["kept_mb"] = double(e.page.Canvas().KeptBytes()) / (1 << 20);
 }
 BENCHMARK(BM_RepaintWholePage)->Arg(bench::kSmall)->Arg(bench::kMedium)->Arg(bench::kLarge)->Unit(benchmark::kMillisecond);
 

@@ -219,7 +219,7 @@ bool TFrameCmpPropDateTime::Apply() {
         date->Socket().Value = ZkDateToStr(m_date);
     if (TZkParameter* time = Parameter(QStringLiteral("HORA"), dtTime); time && !m_timeRef)
         time->Socket().Value = ZkTimeToStr(CurrentTime());
-    if (TZkBlock* block = FrameBlock(EditedObject)) block->Invalidate();
+    InvalidateBlockAndValues(FrameBlock(EditedObject));
     return true;
 }
 
@@ -279,6 +279,6 @@ bool TFrameCmpPropWeekTime::Apply() {
     }
     if (TZkParameter* time = Parameter(QStringLiteral("HORA"), dtTime); time && !m_timeRef)
         time->Socket().Value = ZkTimeToStr({PartOf(edHora), PartOf(edMinuto), PartOf(edSegundo)});
-    if (TZkBlock* block = FrameBlock(EditedObject)) block->Invalidate();
+    InvalidateBlockAndValues(FrameBlock(EditedObject));
     return true;
 }

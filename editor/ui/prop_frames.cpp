@@ -30,6 +30,12 @@ TZkBlock* FrameBlock(TZkSourceObject* object) {
     return dynamic_cast<TZkBlock*>(object);
 }
 
+void InvalidateBlockAndValues(TZkBlock* block) {
+    if (!block) return;
+    block->Invalidate();
+    for (int i = 0; i < block->Parameters.Count(); ++i) block->Parameters.Get(i)->Invalidate();
+}
+
 // --- TFrameCmpPropTextBox -------------------------------------------------------------------
 
 TFrameCmpPropTextBox::TFrameCmpPropTextBox(QWidget* parent) : TFrameCmpPropBase(parent) {
@@ -211,7 +217,7 @@ bool TFrameCmpPropVariables::Apply() {
     for (int row = 1; row <= Grid->DataRows(); ++row)
         if (auto* parameter = static_cast<TZkParameter*>(Grid->GetRowObject(row)))
             parameter->Socket().Value = CutAnsi(Grid->Cells(2, row), kValueBytes);
-    if (TZkBlock* block = FrameBlock(EditedObject)) block->Invalidate();
+    InvalidateBlockAndValues(FrameBlock(EditedObject));
     return true;
 }
 

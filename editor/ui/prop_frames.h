@@ -285,3 +285,6 @@ private:
 
 // The block a frame edits: the object itself, or the owner of the skill it edits.
 TZkBlock* FrameBlock(TZkSourceObject* object);
+// Repaints a block whose parameter values changed: the block and each parameter, which may lie
+// outside the block's rectangle.
+void InvalidateBlockAndValues(TZkBlock* block);

@@ -15,6 +15,8 @@
 
 class QPainter;
 class QPaintDevice;
+class TZkShapePictures;
+class TZkTextCache;
 
 // The window a canvas draws into: controls invalidate parts of it to be repainted.
 class TZkCanvasWindow {
@@ -173,16 +175,20 @@ public:
     // Size of `text` laid out by DrawText in a rectangle `width` pixels wide.
     virtual QSize TextBlockExtent(const QString& text, std::int32_t width, unsigned flags) const;
 
+    // What the canvas keeps between calls to draw faster, in bytes (as counted).
+    std::int64_t KeptBytes() const;
+
 private:
     friend class TZkCanvasBinding;
-    // Fonts made for the TZkFonts drawn with, and the measures of texts already laid out: a
-    // page repeats a few fonts and many texts on every paint, and laying text out is the
-    // dearest part of painting it.
-    class TextCache;
-    TextCache& Texts() const;
+    // What the canvas keeps of the texts it measures and draws (text_cache.h) and the pictures
+    // of small shapes it copies (shape_pictures.h), each made at first use. Together they keep
+    // at most about 32 MB (28 MB of texts, 4 MB of shapes).
+    TZkTextCache& Texts() const;
+    TZkShapePictures& Pictures();
 
     TZkCanvasWindow* m_window = nullptr;
-    mutable std::unique_ptr<TextCache> m_texts;
+    mutable std::unique_ptr<TZkTextCache> m_texts;
+    std::unique_ptr<TZkShapePictures> m_pictures;
     QPainter* m_painter = nullptr;
     TPoint m_penPos;
     struct SavedClip {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -631,4 +632,41 @@ TEST(ControlProps, AnUnexpectedFailureOnOkEndsTheDialogWithTheInternalErrorBox) 
     EXPECT_EQ(prompter->texts(),
               QStringList({"ATENÇÃO !\r\n\r\nHouve falha interna na edição deste componente.\r\nAs informações deste "
                            "componente ou de toda a página podem estar comprometidas."}));
+}
+
+// A parameter's value is drawn in the parameter's own rectangle, which may lie outside its
+// block's: an edited value is repainted there, from the variables frame and from the date and
+// time frame.
+TEST(ControlProps, EditedValuesAreRepaintedWhereTheParametersLie) {
+    struct Window : TZkCanvasWindow {
+        QRegion invalid;
+        void InvalidateRect(const TRect& r, bool) override { invalid += QRect(r.Left, r.Top, r.Width(), r.Height()); }
+        void InvalidateWindow() override { invalid += QRect(-100000, -100000, 200000, 200000); }
+    };
+    ScopedPrompter prompter;
+    Page p;
+    Window window;
+    TZkCanvas canvas;
+    canvas.Zoom = 10;
+    canvas.SetWindow(&window);
+    p.page.SetCanvas(&canvas);
+    TZkParameter* k = p.prim->Parameters.GetParameter(0);
+    k->Bounds = {1, 8, 6, 9}; // below the block's 7 x 7 grid units
+    TZkParameter* date = p.clock->Parameters.FindByName("DATA");
+    date->Bounds = {-5, 2, 0, 3}; // left of the block
+    const auto covered = [&](const TZkControl* c) {
+        const TRect r = c->PixelRect();
+        return window.invalid.contains(QRect(r.Left, r.Top, r.Width(), r.Height()));
+    };
+
+    DialogScript script;
+    script.edit = [](TFormControlProps& d) { d.FindFrame<TFrameCmpPropVariables>()->Grid->item(1, 2)->setText("25"); };
+    ASSERT_TRUE(ShowComponentProps(p.prim));
+    EXPECT_EQ(k->Socket().Value, "25");
+    EXPECT_TRUE(covered(k)) << "the edited value is repainted";
+
+    window.invalid = QRegion();
+    script.edit = [](TFormControlProps& d) { d.FindFrame<TFrameCmpPropDateTime>()->SetYear(2031); };
+    ASSERT_TRUE(ShowComponentProps(p.clock));
+    EXPECT_TRUE(covered(date)) << "the edited date is repainted";
 }
