@@ -1,6 +1,7 @@
 #include "online/program_session.h"
 
 #include "link/event_hook.h"
+#include "link/net_commands.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "online/logging.h"
@@ -173,9 +174,7 @@ void TCplProgramSession::CancelSend() {
 bool TCplProgramSession::WaitForStatus() {
     if (!m_link) return false;
     if (m_link->IsOpen()) {
-        TZkNetRequest status;
-        status.Command = 17;
-        m_link->SendRequest(status, 0);
+        m_link->SendRequest(StatusRequest(), 0);
         ClockWaitUntil(
             [this] {
                 const TZkNetCommVexa* link = m_link;
@@ -359,9 +358,7 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
         ProgramChanged();
         link = m_link;
         if (link && link->IsOpen() && !link->Monitoring()) {
-            TZkNetRequest request;
-            request.Command = 17;
-            link->SendRequest(request, 0);
+            link->SendRequest(StatusRequest(), 0);
         }
         m_rebuildPending = true;
         return true;
