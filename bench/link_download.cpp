@@ -10,6 +10,7 @@
 // figures); CI passes --benchmark_repetitions=1 for a quick run.
 #include "bench/figures.h"
 #include "link/net_comm_vexa.h"
+#include "link/net_commands.h"
 #include "tests/support/simctl/sim_controller.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -124,16 +126,9 @@ std::vector<TZkNetRequest> Chunks(int count) {
     FullImage image;
     std::vector<TZkNetRequest> chunks;
     for (int k = 0; k <= kWords / 8 + 1 && k < count; ++k) {
-        TZkNetRequest r;
-        r.Command = 20;
-        r.ParamCount = 35;
-        r.SetP(1, 8);
-        r.SetAddress(std::uint16_t(0x3100 + 16 * k));
-        for (int i = 0; i < 8; ++i) {
-            r.SetP(4 + 2 * i, std::uint8_t(image.GetImageWord(8 * k + i) & 0xFF));
-            r.SetP(5 + 2 * i, std::uint8_t(image.GetImageWord(8 * k + i) >> 8));
-        }
-        chunks.push_back(r);
+        std::array<std::uint16_t, 8> words;
+        for (int i = 0; i < 8; ++i) words[std::size_t(i)] = image.GetImageWord(8 * k + i);
+        chunks.push_back(ProgramChunkRequest(std::uint16_t(0x3100 + 16 * k), words));
     }
     return chunks;
 }

@@ -4,6 +4,7 @@
 // its run quick.
 #include "bench/figures.h"
 #include "link/net_comm.h"
+#include "link/net_commands.h"
 #include "platform/pump_wait.h"
 #include "tests/support/simctl/sim_controller.h"
 
@@ -32,7 +33,6 @@ public:
     explicit BareSocket(quint16 port) {
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_status.Command = 17;
     }
     bool Connected() {
         return PumpUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
@@ -49,7 +49,7 @@ public:
 
 private:
     QTcpSocket m_socket;
-    TZkNetRequest m_status;
+    TZkNetRequest m_status = StatusRequest();
     std::uint8_t m_sequence = 1;
 };
 
@@ -70,8 +70,7 @@ void BM_EngineStatusRequests(benchmark::State& state) {
     }
     bool replied = false;
     comm.OnReply = [&](TZkNetComm*, TZkNetRequest&) { replied = true; };
-    TZkNetRequest status;
-    status.Command = 17;
+    const TZkNetRequest status = StatusRequest();
     QElapsedTimer timer;
     timer.start();
     qint64 bareNs = 0;

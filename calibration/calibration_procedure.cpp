@@ -4,6 +4,7 @@
 #include "compiler/cpl_compiler.h"
 #include "compiler/precompiler.h"
 #include "compiler/zlq_file.h"
+#include "link/net_commands.h"
 #include "model/base/byte_io.h"
 #include "model/base/calibration_password.h"
 #include "model/base/errors.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr std::array<int, 8> kPhasePreset = {0, 1, 2, 0, 1, 2, 3, 4};
 constexpr int kElementCount = 16;
 constexpr int kTemperatureAttempts = 200;
+// The RAM words that hold the core supply voltage (the temperature reading).
+constexpr std::uint8_t kCoreSupplyWords = 8;
+constexpr std::uint16_t kCoreSupplyAddress = 0x0156;
 
 const QString kPortFailed = QStringLiteral("Falha de abertura da porta serial.");
 const QString kPasswordFailed = QStringLiteral("Erro ao enviar senha para Zlk.");
@@ -300,9 +304,7 @@ void TCalibProcedure::EnterState(int state, const QString& text) {
 void TCalibProcedure::RequestStatus() {
     if (!m_link) return;
     m_link->ClearControllerStatus();
-    TZkNetRequest r;
-    r.Command = 17;
-    m_link->SendRequest(r, 0);
+    m_link->SendRequest(StatusRequest(), 0);
 }
 
 void TCalibProcedure::ControllerInfo() {
@@ -473,14 +475,8 @@ void TCalibProcedure::RunStep(int step, std::intptr_t l) {
 bool TCalibProcedure::WriteOutput(int variable, std::uint16_t value) {
     if (!m_link) return false;
     // The output variable "V<n>" is data word n of the calibration program.
-    TZkNetRequest r;
-    r.Command = 4;
-    r.ParamCount = 5;
-    r.SetP(1, 1);
-    r.SetAddress(std::uint16_t(variable));
-    r.SetP(4, std::uint8_t(value & 0xFF));
-    r.SetP(5, std::uint8_t(value >> 8));
-    const bool ok = m_link->SendRequest(r, 0);
+    const std::uint8_t bytes[] = {std::uint8_t(value & 0xFF), std::uint8_t(value >> 8)};
+    const bool ok = m_link->SendRequest(WriteValueRequest(std::uint16_t(variable), QByteArrayView(bytes, 2)), 0);
     if (!ok) qCWarning(lcCalibration) << "calibration: writing output variable" << variable << "failed";
     return ok;
 }
@@ -516,23 +512,13 @@ void TCalibProcedure::CellTyped(int cell, const QString& text) {
 void TCalibProcedure::QueueMonitoring() {
     if (!m_link) return;
     m_link->ClearMonitorList();
-    TZkNetRequest status;
-    status.Command = 17;
-    status.Tag = 16;
-    m_link->AddMonitorRequest(status);
+    m_link->AddMonitorRequest(StatusRequest(tagCycleStatus));
     const int words = std::min((2 * (kElementCount - 1) + 1 + 1) / 2, 1600);
     const int blocks = words / 16 + 1;
     for (int block = 0; block < blocks; ++block) {
-        TZkNetRequest r;
-        r.Command = 3;
-        r.ParamCount = 3;
-        r.SetP(1, 16);
-        r.SetP(2, std::uint8_t((16 * block) & 0xFF));
-        r.SetP(3, std::uint8_t(block / 16));
-        r.Tag = 10;
-        r.SubTag = block == 0 ? subTagBlockFirst : 0;
-        if (block == blocks - 1) r.SubTag = std::uint8_t(r.SubTag | subTagBlockLast);
-        m_link->AddMonitorRequest(r);
+        std::uint8_t marks = block == 0 ? subTagBlockFirst : 0;
+        if (block == blocks - 1) marks = std::uint8_t(marks | subTagBlockLast);
+        m_link->AddMonitorRequest(ReadBlockRequest(16, std::uint16_t(16 * block), tagDataBlock, marks));
     }
     m_link->SetMonitoring(true);
 }
@@ -609,18 +595,13 @@ void TCalibProcedure::NextAfterCell(int cell) {
 
 bool TCalibProcedure::RequestTemperature() {
     if (!m_link || !m_link->IsOpen()) return false;
-    TZkNetRequest r;
-    r.Command = 6;
-    r.ParamCount = 3;
-    r.SetP(1, 8);
-    r.SetP(2, 86);
-    r.SetP(3, 1);
-    return m_link->SendRequest(r, 0);
+    return m_link->SendRequest(ReadRamRequest(kCoreSupplyWords, kCoreSupplyAddress), 0);
 }
 
 // The reply of the core supply voltage request: the value in reply bytes 2 and 3.
 void TCalibProcedure::Reply(const TZkNetRequest& r) {
-    if (r.Command != 6 || r.P(1) != 8 || r.P(2) != 86 || r.P(3) != 1 || r.ReplyCount < 4) return;
+    if (r.Command != kCmdReadRam || r.P(1) != kCoreSupplyWords || r.Address() != kCoreSupplyAddress || r.ReplyCount < 4)
+        return;
     const int value = r.Reply[2] | (r.Reply[3] << 8);
     m_cells[kCalibTemperatureCell].Value = value;
     if (OnCellChanged) OnCellChanged(kCalibTemperatureCell);
@@ -823,12 +804,7 @@ bool TCalibProcedure::Gravar() {
     m_link->SendPassword(0xAC);
     ClockWaitFor(100);
     if (!alive || !m_link) return false;
-    TZkNetRequest stop;
-    stop.Command = 16;
-    stop.ParamCount = 8;
-    stop.SetP(1, 2);
-    for (int i = 2; i <= 8; ++i) stop.SetP(i, 0xAA);
-    m_link->ExecuteRequest(stop, 0);
+    m_link->ExecuteRequest(ControlRequest(kCtlStop), 0);
     Log(QStringLiteral("Limpando setor de calibração..."));
     if (!m_link->SetControllerPassword(m_password)) {
         PostState(stError, kClearFailed);

@@ -2,6 +2,7 @@
 #include "link/access_password.h"
 #include "link/logging.h"
 #include "link/net_comm.h"
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 #include "platform/file_saver.h"
 
@@ -9,16 +10,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <utility>
-
-TZkNetRequest TZkNetComm::FillerRequest(int subCommand) {
-    TZkNetRequest r;
-    r.Command = 16;
-    r.ParamCount = 8;
-    r.SetP(1, std::uint8_t(subCommand));
-    for (int i = 2; i <= 8; ++i) r.SetP(i, 0xAA);
-    return r;
-}
 
 void TZkNetComm::PumpMessages() { QCoreApplication::processEvents(); }
 
@@ -91,7 +84,7 @@ bool TZkNetComm::ReadFlashToFile(const QString& fileName, std::uint16_t address,
     StartProgress(remaining + 3);
     LongOperationScope longOperation(*this);
     PumpMessages();
-    const TStepResult stop = RunStep(FillerRequest(2), 1000, 1, false);
+    const TStepResult stop = RunStep(ControlRequest(kCtlStop), 1000, 1, false);
     if (stop != TStepResult::Done) {
         FailStep(stop, nsTimeout);
         return false;
@@ -102,12 +95,7 @@ bool TZkNetComm::ReadFlashToFile(const QString& fileName, std::uint16_t address,
     while (remaining > 0) {
         const int n = std::min(32, remaining);
         StepProgress(n);
-        TZkNetRequest r;
-        r.Command = 21;
-        r.ParamCount = 5;
-        r.SetP(1, std::uint8_t(n));
-        r.SetAddress(at);
-        if (!ExecuteRequest(r, 1200) || m_current.ReplyCount != n) return false;
+        if (!ExecuteRequest(ReadFlashRequest(at, std::uint8_t(n)), 1200) || m_current.ReplyCount != n) return false;
         if (!file.write(reinterpret_cast<const char*>(m_current.Reply.data()), n)) return writeFailed();
         at = std::uint16_t(at + n);
         remaining -= n;
@@ -138,7 +126,7 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
     PumpMessages();
     Stop();
 
-    const TStepResult stop = RunStep(FillerRequest(2), 1000, 1, false);
+    const TStepResult stop = RunStep(ControlRequest(kCtlStop), 1000, 1, false);
     if (stop != TStepResult::Done) {
         FailStep(stop, nsTimeout);
         return false;
@@ -149,15 +137,10 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
     BeginLongOperation();
     StepProgress(1);
 
-    TZkNetRequest config;
-    config.Command = 27;
-    config.ParamCount = 28;
-    std::fill(config.Params.begin(), config.Params.begin() + 28, 0xFF);
-    config.SetP(1, 222);
-    config.SetAddress(0xFFFF);
-    const QByteArray password = PasswordBytes(DefaultAccessPassword());
-    for (int i = 0; i < 7; ++i) config.SetP(4 + i, std::uint8_t(password[i]));
-    config.SetP(11, 0);
+    // An erased configuration: every word 0xFFFF, and the byte after them 0xFF as well.
+    constexpr std::array<std::uint16_t, 8> erased = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    TZkNetRequest config = ConfigBlockRequest(0xFFFF, DefaultAccessPassword(), erased);
+    config.SetP(28, 0xFF);
     if (const TStepResult r = RunStep(config, 1000, 3, true); r != TStepResult::Done) {
         FailStep(r, nsEraseFailed);
         return false;
@@ -165,12 +148,9 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
 
     for (int sector = 0; sector < sectors; ++sector) {
         ClockWaitFor(100);
-        TZkNetRequest erase;
-        erase.Command = 19;
-        erase.ParamCount = 1;
-        erase.SetP(1, std::uint8_t(sector));
         PumpMessages();
-        if (const TStepResult r = RunStep(erase, 1000, 4, true); r != TStepResult::Done) {
+        if (const TStepResult r = RunStep(EraseFlashSectorRequest(std::uint8_t(sector)), 1000, 4, true);
+            r != TStepResult::Done) {
             FailStep(r, nsEraseFailed);
             return false;
         }
@@ -190,13 +170,7 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
             qCWarning(lcLink).noquote() << "cannot read" << fileName << ":" << file.errorString();
             return false;
         }
-        TZkNetRequest write;
-        write.Command = 20;
-        write.ParamCount = std::uint8_t(2 * k + 3);
-        write.SetP(1, std::uint8_t(k));
-        write.SetAddress(at);
-        std::copy(bytes.begin(), bytes.end(), write.Params.begin() + 3);
-        if (const TStepResult r = RunStep(write, 1200, 4, false); r != TStepResult::Done) {
+        if (const TStepResult r = RunStep(WriteFlashBytesRequest(at, bytes), 1200, 4, false); r != TStepResult::Done) {
             FailStep(r, nsWriteFailed);
             return false;
         }
@@ -205,7 +179,7 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
     }
     file.close();
 
-    const TStepResult reset = RunStep(FillerRequest(3), 2000, 1, false);
+    const TStepResult reset = RunStep(ControlRequest(kCtlSoftReset), 2000, 1, false);
     if (reset != TStepResult::Done) {
         FailStep(reset, nsTimeout);
         return false;
@@ -213,8 +187,6 @@ bool TZkNetComm::WriteFileToFlash(const QString& fileName, std::uint16_t address
     EndLongOperation();
     ShowInfo(QStringLiteral("Gravação de memória flash completado com sucesso."));
     ClockWaitFor(80);
-    TZkNetRequest status;
-    status.Command = 17;
-    SendRequest(status, 0);
+    SendRequest(StatusRequest(), 0);
     return true;
 }

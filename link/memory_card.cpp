@@ -1,17 +1,9 @@
 // The memory-card read: driven by replies, one 32-byte block at a time.
 #include "link/net_comm.h"
+#include "link/net_commands.h"
 
 namespace {
 constexpr int kNotReadyLimit = 50;
-
-TZkNetRequest CardRequest(int subCommand, std::uint8_t tag) {
-    TZkNetRequest r;
-    r.Command = 8;
-    r.ParamCount = 8;
-    r.SetP(1, std::uint8_t(subCommand));
-    r.Tag = tag;
-    return r;
-}
 } // namespace
 
 bool TZkNetComm::StartMMCRead(std::int64_t firstBlock, std::uint32_t blockCount, TMMCBlockEvent callback) {
@@ -30,21 +22,12 @@ bool TZkNetComm::StartMMCRead(std::int64_t firstBlock, std::uint32_t blockCount,
         EndMMCRead();
         return true;
     }
-    if (!SendRequestQuiet(MMCStartRequest(m_mmcFirst), 1000)) {
+    if (!SendRequestQuiet(CardStartRequest(m_mmcFirst), 1000)) {
         if (m_status == nsOk || m_status == nsExecuting) SetStatErrorComm(nsTimeout, true);
         EndMMCRead();
         return false;
     }
     return true;
-}
-
-TZkNetRequest TZkNetComm::MMCStartRequest(std::uint32_t block) {
-    TZkNetRequest start = CardRequest(3, tagCardStart);
-    start.SetP(2, std::uint8_t(block >> 16));
-    start.SetP(3, std::uint8_t(block >> 24));
-    start.SetP(4, std::uint8_t(block));
-    start.SetP(5, std::uint8_t(block >> 8));
-    return start;
 }
 
 void TZkNetComm::EndMMCRead() {
@@ -63,7 +46,7 @@ void TZkNetComm::MMCReplyFailed() {
 void TZkNetComm::PostMMCNext(int delayMs) {
     ClockSingleShot(delayMs, m_window, [this] {
         if (!m_mmcActive) return;
-        if (!PostRequest(CardRequest(1, tagCardNext), 300) && (m_status == nsOk || m_status == nsExecuting)) {
+        if (!PostRequest(CardNextBlockRequest(), 300) && (m_status == nsOk || m_status == nsExecuting)) {
             SetStatErrorComm(nsTimeout, true);
             EndMMCRead();
         }
@@ -101,9 +84,7 @@ void TZkNetComm::HandleMemoryCardReply(TZkNetRequest& r, TZkNetStatus& result) {
             m_mmcRestarts = 0;
             if (m_mmcCurrent >= m_mmcFirst + m_mmcCount) {
                 EndMMCRead();
-                TZkNetRequest status;
-                status.Command = 17;
-                PostRequest(status, 0);
+                PostRequest(StatusRequest(), 0);
                 return;
             }
             PostMMCNext(8);
@@ -120,7 +101,7 @@ void TZkNetComm::HandleMemoryCardReply(TZkNetRequest& r, TZkNetStatus& result) {
         PostMMCNext(25);
         return;
     }
-    if (sub == 7) {
+    if (sub == kCardStatus) {
         if (r.ReplyCount == 0 || r.Reply[0] != 1) result = nsControllerRefused;
     } else if (r.ReplyCount == 0 || r.Reply[0] != kAck) {
         result = nsControllerRefused;

@@ -2,6 +2,7 @@
 #include "link/net_comm.h"
 
 #include "link/logging.h"
+#include "link/net_commands.h"
 #include "model/base/errors.h"
 #include "platform/win_message.h"
 
@@ -89,7 +90,7 @@ void TZkNetComm::MonitorStep(std::intptr_t generation) {
     }
     if (m_monitorIndex >= m_monitorCount) m_monitorIndex = 0;
     TZkNetRequest& record = m_monitorList[std::size_t(m_monitorIndex)];
-    if (record.Command == 6 && record.Tag == tagDisplayWalk) PrepareDisplayStep(record);
+    if (record.Command == kCmdReadRam && record.Tag == tagDisplayWalk) PrepareDisplayStep(record);
     if (DoSendRequest(record, 0, SendMode::Quiet, true)) {
         ++m_monitorIndex;
     } else {

@@ -2,6 +2,7 @@
 
 #include "link/access_password.h"
 #include "link/logging.h"
+#include "link/net_commands.h"
 #include "link/net_drive_modem.h"
 #include "link/net_drive_rs232.h"
 #include "link/net_drive_tcp.h"
@@ -277,7 +278,7 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
 
     const int n = request.ReplyLength + frameSize + 1;
     int time = m_driver->GetReplyTime(n);
-    if (request.Command == 8) time = std::max(time, 150);
+    if (request.Command == kCmdMemoryCard) time = std::max(time, 150);
     time = std::max(time, int(m_settings.MinReplyTime));
     time = std::max(time, minReplyTime);
     request.SendCount = std::uint16_t(request.SendCount + 1);
@@ -291,10 +292,10 @@ bool TZkNetComm::DoSendRequest(TZkNetRequest request, int minReplyTime, SendMode
     // Frames that carry a password show it masked.
     int maskFrom = -1;
     int maskTo = -1;
-    if (request.Command == 16 && request.P(1) == 5) {
+    if (request.Command == kCmdControl && request.P(1) == kCtlProgrammingMode) {
         maskFrom = 7;
         maskTo = 13;
-    } else if (request.Command == 27 || request.Command == 29) {
+    } else if (request.Command == kCmdConfigBlock || request.Command == kCmdSetAccessPassword) {
         maskFrom = 9;
         maskTo = 15;
     }
@@ -348,8 +349,9 @@ bool TZkNetComm::SendPassword(std::uint8_t codeByte) {
 }
 
 bool TZkNetComm::CarriesNoAddress(const TZkNetRequest& request) {
-    if (request.Command == 8) return request.P(1) == 1;
-    if (request.Command == 31) return !(request.ParamCount == 37 && request.P(1) == 0xC3);
+    if (request.Command == kCmdMemoryCard) return request.P(1) == kCardNextBlock;
+    // Every firmware frame but the header.
+    if (request.Command == kCmdFirmware) return !(request.ParamCount == 37 && request.P(1) == 0xC3);
     return false;
 }
 
@@ -368,7 +370,7 @@ void TZkNetComm::RetryRequest() {
     if (unaddressed && m_lastFailure != nsTimeout) {
         // Written once, answered wrongly: the request ends with what was wrong with its reply,
         // which the check has counted already (one exchange, one count).
-        const bool card = m_current.Command == 8;
+        const bool card = m_current.Command == kCmdMemoryCard;
         SetStatErrorComm(m_lastFailure, false);
         m_current.Clear();
         if (card) MMCReplyFailed();
@@ -377,7 +379,7 @@ void TZkNetComm::RetryRequest() {
     if (m_current.SendCount >= kMaxWrites || unaddressed) {
         // A controller that answered the last write with a refusal refused the request: it is
         // not reported as silent.
-        const bool card = m_current.Command == 8;
+        const bool card = m_current.Command == kCmdMemoryCard;
         SetStatErrorComm(m_lastFailure == nsControllerRefused ? nsControllerRefused : nsTimeout, true);
         m_current.Clear();
         if (card) MMCReplyFailed();
@@ -394,7 +396,7 @@ void TZkNetComm::RepeatRequest() {
     SetStatErrorComm(nsRetrying, true);
     const bool restart = m_mmcRestartPending;
     m_mmcRestartPending = false;
-    const TZkNetRequest again = restart ? MMCStartRequest(m_mmcCurrent) : m_current;
+    const TZkNetRequest again = restart ? CardStartRequest(m_mmcCurrent) : m_current;
     const SendMode mode = m_keepReply ? SendMode::Execute : (m_quiet ? SendMode::Quiet : SendMode::Normal);
     if (!DoSendRequest(again, 0, mode, true) && !IsOpen()) {
         // The link went away meanwhile: nothing is in flight any more.
@@ -564,7 +566,7 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
     TZkNetRequest& r = m_current;
     const int p1 = r.P(1);
     switch (r.Command) {
-    case 1: {
+    case kCmdReadData: {
         if (r.Tag != tagReadData || r.SubTag < 1 || r.SubTag > 8) break;
         const int count = (p1 & 15) * 2 + 2;
         const int sub = r.SubTag;
@@ -587,17 +589,17 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
         if (OnDataRead) OnDataRead(this, sub);
         break;
     }
-    case 2:
-    case 4:
-    case 7:
-    case 16:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
+    case kCmdForce:
+    case kCmdWriteValue:
+    case kCmdSetClock:
+    case kCmdControl:
+    case kCmdConfigBlock:
+    case kCmdConfigTable:
+    case kCmdSetAccessPassword:
+    case kCmdWriteParameters:
         if (r.ReplyCount == 0 || r.Reply[0] != 6) result = nsControllerRefused;
         break;
-    case 3: {
+    case kCmdReadBlock: {
         if (r.Tag == tagRefused) {
             result = nsUnsupportedReply;
             break;
@@ -617,7 +619,7 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
         if ((r.SubTag & subTagBlockLast) == subTagBlockLast && OnBlockRead) OnBlockRead(this);
         break;
     }
-    case 6:
+    case kCmdReadRam:
         if (r.Tag == tagDisplayWalk) {
             const int count = p1 * 2;
             if (r.ReplyCount < count) {
@@ -643,8 +645,8 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
             result = nsControllerRefused;
         }
         break;
-    case 8: HandleMemoryCardReply(r, result); break;
-    case 17:
+    case kCmdMemoryCard: HandleMemoryCardReply(r, result); break;
+    case kCmdStatus:
         if (r.ReplyCount >= kControllerStatusSize) {
             std::copy_n(r.Reply.begin(), kControllerStatusSize, m_ctlStatus.begin());
             const std::uint8_t b34 = m_ctlStatus[csExpansion];
@@ -659,7 +661,7 @@ void TZkNetComm::Dispatch(TZkNetStatus& result) {
             result = nsControllerRefused;
         }
         break;
-    case 21: result = nsUnsupportedReply; break;
+    case kCmdReadFlash: result = nsUnsupportedReply; break;
     default: break;
     }
 }

@@ -181,8 +181,6 @@ protected:
     // Sets the status a failed step leaves: the step's own, or for the generic steps (8) a time-out
     // when nothing answered and a refusal (15) when the controller refused.
     void FailStep(TStepResult result, TZkNetStatus stepStatus);
-    // Command 16 with a sub-command and seven bytes 0xAA.
-    static TZkNetRequest FillerRequest(int subCommand);
     static void PumpMessages();
     // Waits up to kQuickReplyMs for the reply in flight on the driver itself.
     void AwaitQuickReply();
@@ -232,8 +230,6 @@ private:
     void MMCReplyFailed();
     void EndMMCRead();
     void PostMMCNext(int delayMs);
-    // The addressed start of a card read at a block.
-    static TZkNetRequest MMCStartRequest(std::uint32_t block);
 
     // Configuration.
     std::uint16_t m_netAddress = 0;

@@ -2,20 +2,11 @@
 
 #include "link/access_password.h"
 #include "link/logging.h"
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 
 #include <algorithm>
-
-namespace {
-
-void PutWords(TZkNetRequest& r, int firstParam, const std::uint16_t* words, int count) {
-    for (int i = 0; i < count; ++i) {
-        r.SetP(firstParam + 2 * i, std::uint8_t(words[i] & 0xFF));
-        r.SetP(firstParam + 2 * i + 1, std::uint8_t(words[i] >> 8));
-    }
-}
-
-} // namespace
+#include <array>
 
 std::uint16_t TZkNetCommVexa::ProgramFlashStart(int model) { return model == 1 ? 0x1200 : model == 3 ? 0x3000 : 0x3100; }
 
@@ -73,7 +64,7 @@ bool TZkNetCommVexa::RunDownload(IProgramImage& image, bool& programming) {
     if (!WriteHardwareConfig(image.GetImageHwConfig())) return false;
 
     EndLongOperation();
-    if (const TStepResult s = RunStep(FillerRequest(3), 2000, 1, false); s != TStepResult::Done) {
+    if (const TStepResult s = RunStep(ControlRequest(kCtlSoftReset), 2000, 1, false); s != TStepResult::Done) {
         FailStep(s, nsTimeout);
         return false;
     }
@@ -90,10 +81,7 @@ int TZkNetCommVexa::LastProgramSector(int model, int words) {
 
 bool TZkNetCommVexa::EnterProgrammingMode() {
     // With the password the user set for the link.
-    TZkNetRequest mode = FillerRequest(5);
-    const QByteArray password = PasswordBytes(AccessPassword());
-    for (int i = 0; i < 7; ++i) mode.SetP(2 + i, std::uint8_t(password[i]));
-    if (const TStepResult s = RunStep(mode, 1200, 1, false); s != TStepResult::Done) {
+    if (const TStepResult s = RunStep(ProgrammingModeRequest(AccessPassword()), 1200, 1, false); s != TStepResult::Done) {
         FailStep(s, nsTimeout);
         return false;
     }
@@ -101,7 +89,7 @@ bool TZkNetCommVexa::EnterProgrammingMode() {
 }
 
 bool TZkNetCommVexa::EraseProgramFlash(int lastSector) {
-    if (const TStepResult s = RunStep(FillerRequest(2), 1000, 1, false); s != TStepResult::Done) {
+    if (const TStepResult s = RunStep(ControlRequest(kCtlStop), 1000, 1, false); s != TStepResult::Done) {
         FailStep(s, nsTimeout);
         return false;
     }
@@ -110,13 +98,10 @@ bool TZkNetCommVexa::EraseProgramFlash(int lastSector) {
 
     for (int sector = 0; sector <= lastSector; ++sector) {
         ClockWaitFor(150);
-        TZkNetRequest erase;
-        erase.Command = 19;
-        erase.ParamCount = 1;
-        erase.SetP(1, std::uint8_t(sector));
         PumpMessages();
         if (m_cancel) return false;
-        if (const TStepResult s = RunStep(erase, 1000, 4, true); s != TStepResult::Done) {
+        if (const TStepResult s = RunStep(EraseFlashSectorRequest(std::uint8_t(sector)), 1000, 4, true);
+            s != TStepResult::Done) {
             FailStep(s, nsEraseFailed);
             return false;
         }
@@ -134,14 +119,9 @@ bool TZkNetCommVexa::WriteProgramImage(IProgramImage& image, std::uint16_t start
     for (int k = 0; k <= lastChunk; ++k) {
         PumpBetweenSteps();
         if (m_cancel) return false;
-        TZkNetRequest chunk;
-        chunk.Command = 20;
-        chunk.ParamCount = 35;
-        chunk.SetP(1, 8);
-        chunk.SetAddress(std::uint16_t(start + 16 * k));
-        std::uint16_t words[8];
-        for (int i = 0; i < 8; ++i) words[i] = image.GetImageWord(8 * k + i);
-        PutWords(chunk, 4, words, 8);
+        std::array<std::uint16_t, 8> words;
+        for (int i = 0; i < 8; ++i) words[std::size_t(i)] = image.GetImageWord(8 * k + i);
+        const TZkNetRequest chunk = ProgramChunkRequest(std::uint16_t(start + 16 * k), words);
         if (const TStepResult s = RunStep(chunk, 1000, 3, false); s != TStepResult::Done) {
             FailStep(s, nsWriteFailed);
             return false;
@@ -149,13 +129,8 @@ bool TZkNetCommVexa::WriteProgramImage(IProgramImage& image, std::uint16_t start
         StepProgress(1);
     }
 
-    TZkNetRequest header;
-    header.Command = 20;
-    header.ParamCount = 5;
-    header.SetP(1, 1);
-    header.SetAddress(std::uint16_t(start + 28));
     const std::uint16_t codeStart = image.GetCodeStartAddress();
-    PutWords(header, 4, &codeStart, 1);
+    const TZkNetRequest header = WriteFlashRequest(std::uint16_t(start + 28), std::span(&codeStart, 1));
     if (const TStepResult s = RunStep(header, 1000, 1, false); s != TStepResult::Done) {
         FailStep(s, nsHeaderFailed);
         return false;
@@ -168,15 +143,8 @@ bool TZkNetCommVexa::WriteProgramImage(IProgramImage& image, std::uint16_t start
 
 bool TZkNetCommVexa::WriteHardwareConfig(const TZkImageHwConfig& hw) {
     const QString hwPassword = hw.AccessPassword.trimmed();
-    const QByteArray configPassword = PasswordBytes(hwPassword.isEmpty() ? DefaultAccessPassword() : hwPassword);
-    TZkNetRequest config;
-    config.Command = 27;
-    config.ParamCount = 28;
-    config.SetP(1, 222);
-    config.SetAddress(hw.NetAddress);
-    for (int i = 0; i < 7; ++i) config.SetP(4 + i, std::uint8_t(configPassword[i]));
-    config.SetP(11, 0);
-    PutWords(config, 12, hw.ScanList.data(), 8);
+    const QString configPassword = hwPassword.isEmpty() ? DefaultAccessPassword() : hwPassword;
+    const TZkNetRequest config = ConfigBlockRequest(hw.NetAddress, configPassword, std::span(hw.ScanList).first<8>());
     if (const TStepResult s = RunStep(config, 1000, 3, true); s != TStepResult::Done) {
         FailStep(s, nsEraseFailed);
         return false;
@@ -188,17 +156,9 @@ bool TZkNetCommVexa::WriteHardwareConfig(const TZkImageHwConfig& hw) {
     int end = 8;
     while (end < 128 && hw.ScanList[std::size_t(end)] != 0xFFFF) ++end;
     for (int first = 8; first < end; first += 8) {
-        TZkNetRequest table;
-        table.Command = 28;
-        table.ParamCount = 20;
-        std::fill(table.Params.begin(), table.Params.begin() + 28, 0xFF);
-        table.SetP(1, 19);
-        table.SetAddress(std::uint16_t(2 * first));
-        std::uint16_t words[8];
-        for (int i = 0; i < 8; ++i) words[i] = first + i < end ? hw.ScanList[std::size_t(first + i)] : 0xFFFF;
-        PutWords(table, 4, words, 8);
-        table.SetP(20, 0xFF);
-        if (const TStepResult s = RunStep(table, 1000, 4, true); s != TStepResult::Done) {
+        const auto words = std::span(hw.ScanList).subspan(std::size_t(first), std::size_t(std::min(8, end - first)));
+        if (const TStepResult s = RunStep(ConfigTableRequest(std::uint16_t(2 * first), words), 1000, 4, true);
+            s != TStepResult::Done) {
             FailStep(s, nsWriteFailed);
             return false;
         }
@@ -210,15 +170,7 @@ bool TZkNetCommVexa::WriteHardwareConfig(const TZkImageHwConfig& hw) {
 bool TZkNetCommVexa::SetControllerPassword(const QString& text) {
     if (text.size() != 7) return false;
     if (!RequireOpen()) return false;
-    TZkNetRequest r;
-    r.Command = 29;
-    r.ParamCount = 10;
-    r.SetP(1, 0xAE);
-    r.SetP(2, 0x10);
-    r.SetP(3, 0x31);
-    const QByteArray bytes = PasswordBytes(text);
-    for (int i = 0; i < 7; ++i) r.SetP(4 + i, std::uint8_t(bytes[i]));
-    if (const TStepResult s = RunStep(r, 1000, 1, false); s != TStepResult::Done) {
+    if (const TStepResult s = RunStep(SetAccessPasswordRequest(text), 1000, 1, false); s != TStepResult::Done) {
         FailStep(s, nsTimeout);
         return false;
     }
@@ -239,17 +191,8 @@ bool TZkNetCommVexa::WriteWordsAt(std::span<const std::uint16_t> words, int coun
 bool TZkNetCommVexa::WriteParameterGroups(std::span<const std::uint16_t> words, int count, std::uint16_t address) {
     if (!RequireOpen()) return false;
     for (int first = 0; first < count; first += 8) {
-        TZkNetRequest r;
-        r.Command = 30;
-        r.ParamCount = 21;
-        r.SetP(1, 0);
-        r.SetAddress(address);
-        r.SetP(4, 0x10);
-        r.SetP(5, 0x31);
-        std::uint16_t group[8] = {};
-        for (int i = 0; i < 8 && first + i < count; ++i) group[i] = words[std::size_t(first + i)];
-        PutWords(r, 6, group, 8);
-        if (const TStepResult s = RunStep(r, 1000, 1, false); s != TStepResult::Done) {
+        const auto group = words.subspan(std::size_t(first), std::size_t(std::min(8, count - first)));
+        if (const TStepResult s = RunStep(WriteParametersRequest(address, group), 1000, 1, false); s != TStepResult::Done) {
             FailStep(s, nsTimeout);
             return false;
         }
@@ -270,13 +213,7 @@ bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTi
     ClockWaitFor(101);
     LongOperationScope longOperation(*this);
     for (int i = 0; i < 17; ++i) PumpMessages();
-    TZkNetRequest header;
-    header.Command = 31;
-    header.ParamCount = 37;
-    header.SetP(1, 0xC3);
-    header.SetP(2, 0x10);
-    header.SetP(3, 0x31);
-    std::copy(firmware.Header.begin(), firmware.Header.end(), header.Params.begin() + 3);
+    const TZkNetRequest header = FirmwareHeaderRequest(firmware.Header);
     // A data frame carries no address: after its reply is lost the controller may hold it
     // already, so the image starts again from its header instead of sending the frame again.
     for (int restart = 0;; ++restart) {
@@ -288,12 +225,7 @@ bool TZkNetCommVexa::SendFirmware(const TZkFirmware& firmware, int headerReplyTi
         }
         TStepResult s = TStepResult::Done;
         for (int frame = 0; frame < TZkFirmware::kImageSize / 64; ++frame) {
-            TZkNetRequest data;
-            data.Command = 31;
-            data.ParamCount = 64;
-            const auto from = firmware.Image.begin() + 64 * frame;
-            std::copy(from, from + 64, data.Params.begin());
-            s = RunStep(data, 2000, 1, false);
+            s = RunStep(FirmwareDataRequest(QByteArrayView(firmware.Image).sliced(64 * frame, 64)), 2000, 1, false);
             if (s != TStepResult::Done) break;
             PumpMessages();
             StepProgress(1);

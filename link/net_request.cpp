@@ -1,5 +1,7 @@
 #include "link/net_request.h"
 
+#include "link/net_commands.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,23 +58,23 @@ QByteArray BuildFrame(const TZkNetRequest& request, std::uint16_t netAddress) {
 std::uint8_t ExpectedReplyLength(const TZkNetRequest& request) {
     const int p1 = request.Params[0];
     switch (request.Command) {
-    case 1: return std::uint8_t((p1 & 15) * 2 + 7);
-    case 3:
-    case 6: return std::uint8_t(p1 * 2 + 5);
-    case 8: return p1 == 3 ? 6 : 38;
-    case 2:
-    case 4:
-    case 7:
-    case 16:
-    case 19:
-    case 20:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31: return 6;
-    case 17: return 42;
-    case 21: return std::uint8_t(p1 + 5);
+    case kCmdReadData: return std::uint8_t((p1 & 15) * 2 + 7);
+    case kCmdReadBlock:
+    case kCmdReadRam: return std::uint8_t(p1 * 2 + 5);
+    case kCmdMemoryCard: return p1 == kCardStart ? 6 : 38;
+    case kCmdForce:
+    case kCmdWriteValue:
+    case kCmdSetClock:
+    case kCmdControl:
+    case kCmdEraseFlashSector:
+    case kCmdWriteFlash:
+    case kCmdConfigBlock:
+    case kCmdConfigTable:
+    case kCmdSetAccessPassword:
+    case kCmdWriteParameters:
+    case kCmdFirmware: return 6;
+    case kCmdStatus: return 42;
+    case kCmdReadFlash: return std::uint8_t(p1 + 5);
     default: return 25;
     }
 }

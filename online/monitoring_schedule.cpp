@@ -1,5 +1,6 @@
 #include "online/monitoring_schedule.h"
 
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 #include "online/logging.h"
 #include "platform/clock.h"
@@ -14,28 +15,16 @@ constexpr int kBlockWords = 16;
 constexpr int kBlockAreaBlocks = TZkNetComm::kBlockAreaSize / (2 * kBlockWords); // 100
 constexpr std::uint16_t kExpansionBase = 30000;
 
-TZkNetRequest Read(std::uint8_t command, std::uint8_t p1, std::uint16_t address, std::uint8_t tag, std::uint8_t subTag) {
-    TZkNetRequest r;
-    r.Command = command;
-    r.SetP(1, p1);
-    r.SetAddress(address);
-    r.ParamCount = 3;
-    r.Tag = tag;
-    r.SubTag = subTag;
-    return r;
-}
-
 // Steps b and e: the expansion images in groups of up to 16 modules' words, then the system nodes.
 // The system nodes are read even without expansions, or the built-in nodes would never update.
 void AppendImages(std::vector<TZkNetRequest>& out, int m, int p, bool forced) {
     const std::uint8_t mark = forced ? 0x40 : 0;
     for (int left = p; left > 0; left -= 16) {
         const int g = std::min(left, 16);
-        out.push_back(Read(1, std::uint8_t(mark + g - 1), kExpansionBase, tagReadData, forced ? 4 : 2));
-        out.push_back(
-            Read(1, std::uint8_t(mark + g - 1), std::uint16_t(kExpansionBase + m / 2), tagReadData, forced ? 3 : 1));
+        out.push_back(ReadDataRequest(std::uint8_t(mark + g - 1), kExpansionBase, forced ? 4 : 2));
+        out.push_back(ReadDataRequest(std::uint8_t(mark + g - 1), std::uint16_t(kExpansionBase + m / 2), forced ? 3 : 1));
     }
-    out.push_back(Read(1, forced ? 0x44 : 4, 0, tagReadData, forced ? 6 : 5));
+    out.push_back(ReadDataRequest(forced ? 0x44 : 4, 0, forced ? 6 : 5));
 }
 
 void AppendDataBlocks(std::vector<TZkNetRequest>& out, int vb) {
@@ -43,7 +32,7 @@ void AppendDataBlocks(std::vector<TZkNetRequest>& out, int vb) {
         std::uint8_t sub = 0;
         if (i == 0) sub |= subTagBlockFirst;
         if (i == vb - 1) sub |= subTagBlockLast;
-        out.push_back(Read(3, kBlockWords, std::uint16_t(kBlockWords * i), 10, sub));
+        out.push_back(ReadBlockRequest(kBlockWords, std::uint16_t(kBlockWords * i), tagDataBlock, sub));
     }
 }
 
@@ -56,8 +45,8 @@ std::uint8_t NodeBlockCount(int k) {
 
 void AppendNodeBlocks(std::vector<TZkNetRequest>& out, int nb, bool forced) {
     for (int k = 0; k < nb; ++k)
-        out.push_back(Read(1, std::uint8_t((forced ? 0x40 : 0) | NodeBlockCount(k)), std::uint16_t(2 + 16 * k), tagReadData,
-                           forced ? 8 : 7));
+        out.push_back(ReadDataRequest(std::uint8_t((forced ? 0x40 : 0) | NodeBlockCount(k)), std::uint16_t(2 + 16 * k),
+                                      forced ? 8 : 7));
 }
 
 } // namespace
@@ -95,10 +84,7 @@ std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& in) 
     const int vb = std::min(v / 16 + 1, kBlockAreaBlocks);
 
     std::vector<TZkNetRequest> out;
-    TZkNetRequest status;
-    status.Command = 17;
-    status.Tag = 16;
-    out.push_back(status);
+    out.push_back(StatusRequest(tagCycleStatus));
     AppendImages(out, m, p, false);
     AppendDataBlocks(out, vb);
     AppendNodeBlocks(out, nb, false);
@@ -107,14 +93,8 @@ std::vector<TZkNetRequest> CplBuildMonitorSchedule(const TCplScheduleInput& in) 
     AppendDataBlocks(out, vb);
     AppendNodeBlocks(out, nb, false);
     AppendNodeBlocks(out, nb, true);
-    if (in.HasIHM && in.DisplayRead) {
-        TZkNetRequest r;
-        r.Command = 6;
-        r.Tag = tagDisplayWalk;
-        r.ParamCount = 3;
-        out.push_back(r);
-    }
-    if (in.HasIHM) out.push_back(Read(6, 2, in.Model == mdl300 ? 0x2AB0 : 0x2BB0, tagDisplayCursor, 0));
+    if (in.HasIHM && in.DisplayRead) out.push_back(DisplayWalkRequest());
+    if (in.HasIHM) out.push_back(ReadRamRequest(2, in.Model == mdl300 ? 0x2AB0 : 0x2BB0, tagDisplayCursor));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "online/program_session.h"
 
 #include "link/event_hook.h"
+#include "link/net_commands.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "online/logging.h"
@@ -173,9 +174,7 @@ void TCplProgramSession::CancelSend() {
 bool TCplProgramSession::WaitForStatus() {
     if (!m_link) return false;
     if (m_link->IsOpen()) {
-        TZkNetRequest status;
-        status.Command = 17;
-        m_link->SendRequest(status, 0);
+        m_link->SendRequest(StatusRequest(), 0);
         ClockWaitUntil(
             [this] {
                 const TZkNetCommVexa* link = m_link;
@@ -186,9 +185,6 @@ bool TCplProgramSession::WaitForStatus() {
     const TZkNetCommVexa* link = m_link;
     return link && link->StatusTime().isValid();
 }
-
-bool TCplProgramSession::SendProgram() { return RunTransfer(false); }
-bool TCplProgramSession::SendFirmware() { return RunTransfer(true); }
 
 bool TCplProgramSession::RefuseWhileBusy(const char* what) const {
     if (!m_busy) return false;
@@ -287,84 +283,76 @@ bool TCplProgramSession::PrepareProgramSend(TZkModel connected, TZkModel noted) 
     return true;
 }
 
-bool TCplProgramSession::RunTransfer(bool firmware) {
-    if (RefuseWhileBusy(firmware ? "firmware" : "send")) return false;
-    // Read again after each step that runs the event loop, in which the link may go.
-    TZkNetCommVexa* link = m_link;
-    if (!link) {
-        ShowError(kNotOpen);
-        return false;
-    }
-    const QString address = QString::number(link->NetAddress());
-    if (WarnBeforeSend) {
-        const QString text = firmware ? QStringLiteral(
-                                            "Atenção: Esta operação não pode ser interrompida!\r\nConfirma "
-                                            "envio de firmware para o Zlk\r\nno endereço ZKNET: ") +
-                                            address + QStringLiteral("?")
-                                      : QStringLiteral("Confirma envio do programa para o Zlk\r\nno endereço ZKNET: ") +
-                                            address + QStringLiteral("?");
-        if (!Ask(text, 0, true, false)) return false;
-    }
+bool TCplProgramSession::SendProgram() {
+    if (RefuseWhileBusy("send")) return false;
+    if (!ConfirmTransfer(QStringLiteral("Confirma envio do programa para o Zlk\r\nno endereço ZKNET: "))) return false;
     const TZkModel noted = m_compiler ? m_compiler->DeviceModel() : m_deviceModel;
+    return RunTransferSteps([&] {
+        const std::optional<TZkControllerStatus> status = StatusBeforeTransfer();
+        if (!status) return false;
+        if (!PrepareProgramSend(ZkModelFromId((*status)[csHardwareCode]), noted)) return false;
+        TZkNetCommVexa* link = TransferLink();
+        if (!link) return false;
+        Gauge(true, 0, 0);
+        const TCplProgramState previous = m_programState;
+        TCplImageAdapter image(*m_compiler);
+        if (!SendWithGauge(*link, [&] { return link->SendProgram(image); }))
+            return TransferFailed(QStringLiteral("Erro no envio do programa."), previous);
+        if (ShowSendSuccess) ShowInfo(QStringLiteral("Programa enviado com sucesso."));
+        m_programState = psSent;
+        TransferDone();
+        return true;
+    });
+}
+
+bool TCplProgramSession::SendFirmware() {
+    if (RefuseWhileBusy("firmware")) return false;
+    const std::optional<QString> address = ConfirmTransfer(
+        QStringLiteral("Atenção: Esta operação não pode ser interrompida!\r\nConfirma envio de firmware para o Zlk\r\n"
+                       "no endereço ZKNET: "));
+    if (!address) return false;
+    return RunTransferSteps([&] {
+        const std::optional<TZkControllerStatus> status = StatusBeforeTransfer();
+        if (!status) return false;
+        const TZkModel connected = ZkModelFromId((*status)[csHardwareCode]);
+        if (!CheckFirmwareSend(*status, connected, *address)) return false;
+        TZkNetCommVexa* link = TransferLink();
+        if (!link) return false;
+        link->Stop();
+        Gauge(true, 0, 0);
+        const TCplProgramState previous = m_programState;
+        if (!SendWithGauge(*link, [&] { return connected == mdl201 ? link->SendFirmwareA() : link->SendFirmwareB(); }))
+            return TransferFailed(QStringLiteral("Erro no envio de firmware."), previous);
+        if (ShowSendSuccess) ShowInfo(QStringLiteral("Firmware enviado com sucesso."));
+        // Firmware leaves the program state alone unless a program is held.
+        if (CplProgramValid(m_programState)) m_programState = psSent;
+        TransferDone();
+        return true;
+    });
+}
+
+TZkNetCommVexa* TCplProgramSession::TransferLink() {
+    TZkNetCommVexa* link = m_link;
+    if (!link) ShowError(kNotOpen);
+    return link;
+}
+
+std::optional<QString> TCplProgramSession::ConfirmTransfer(const QString& question) {
+    const TZkNetCommVexa* link = TransferLink();
+    if (!link) return std::nullopt;
+    const QString address = QString::number(link->NetAddress());
+    if (WarnBeforeSend && !Ask(question + address + QStringLiteral("?"), 0, true, false)) return std::nullopt;
+    return address;
+}
+
+bool TCplProgramSession::RunTransferSteps(const std::function<bool()>& steps) {
     m_busy = true;
     ScopeExit done([this] {
         Gauge(false, 0, 0);
         m_busy = false;
     });
     try {
-        if (OnStopMonitoring) OnStopMonitoring();
-        Gauge(true, 10, 2);
-        if (!WaitForStatus()) {
-            ShowError(
-                QStringLiteral("Não foi possível obter o status do Zlk.\r\nVerifique a comunicação e envie a "
-                               "senha de programação, se necessário."));
-            return false;
-        }
-        const TZkControllerStatus status = m_link->ControllerStatus();
-        const TZkModel connected = ZkModelFromId(status[csHardwareCode]);
-
-        if (firmware ? !CheckFirmwareSend(status, connected, address) : !PrepareProgramSend(connected, noted)) return false;
-
-        link = m_link;
-        if (!link) {
-            ShowError(kNotOpen);
-            return false;
-        }
-        if (firmware) link->Stop();
-        Gauge(true, 0, 0);
-        const TCplProgramState previous = m_programState;
-        bool ok = false;
-        {
-            ScopedEventHook<void(TZkNetComm*, int, int)> progress(
-                link->OnProgress, [this](TZkNetComm*, int total, int position) { Gauge(true, total, position); });
-            if (firmware) {
-                ok = connected == mdl201 ? link->SendFirmwareA() : link->SendFirmwareB();
-            } else {
-                TCplImageAdapter image(*m_compiler);
-                ok = link->SendProgram(image);
-            }
-        }
-        if (!ok) {
-            ShowError(firmware ? QStringLiteral("Erro no envio de firmware.")
-                               : QStringLiteral("Erro no envio do programa."));
-            m_programState = previous;
-            ProgramChanged();
-            return false;
-        }
-        if (ShowSendSuccess)
-            ShowInfo(firmware ? QStringLiteral("Firmware enviado com sucesso.")
-                              : QStringLiteral("Programa enviado com sucesso."));
-        // Firmware leaves the program state alone unless a program is held.
-        if (!firmware || CplProgramValid(m_programState)) m_programState = psSent;
-        ProgramChanged();
-        link = m_link;
-        if (link && link->IsOpen() && !link->Monitoring()) {
-            TZkNetRequest request;
-            request.Command = 17;
-            link->SendRequest(request, 0);
-        }
-        m_rebuildPending = true;
-        return true;
+        return steps();
     } catch (const EZkError& e) {
         qCWarning(lcOnline) << "transfer failed:" << e.message();
         ShowError(e.message());
@@ -373,6 +361,40 @@ bool TCplProgramSession::RunTransfer(bool firmware) {
         ShowError(QString::fromUtf8(e.what()));
     }
     return false;
+}
+
+std::optional<TZkControllerStatus> TCplProgramSession::StatusBeforeTransfer() {
+    if (OnStopMonitoring) OnStopMonitoring();
+    Gauge(true, 10, 2);
+    const bool received = WaitForStatus();
+    const TZkNetCommVexa* link = m_link; // the wait ran the event loop
+    if (!received || !link) {
+        ShowError(
+            QStringLiteral("Não foi possível obter o status do Zlk.\r\nVerifique a comunicação e envie a "
+                           "senha de programação, se necessário."));
+        return std::nullopt;
+    }
+    return link->ControllerStatus();
+}
+
+bool TCplProgramSession::SendWithGauge(TZkNetCommVexa& link, const std::function<bool()>& send) {
+    ScopedEventHook<void(TZkNetComm*, int, int)> progress(
+        link.OnProgress, [this](TZkNetComm*, int total, int position) { Gauge(true, total, position); });
+    return send();
+}
+
+bool TCplProgramSession::TransferFailed(const QString& text, TCplProgramState previous) {
+    ShowError(text);
+    m_programState = previous;
+    ProgramChanged();
+    return false;
+}
+
+void TCplProgramSession::TransferDone() {
+    ProgramChanged();
+    TZkNetCommVexa* link = m_link;
+    if (link && link->IsOpen() && !link->Monitoring()) link->SendRequest(StatusRequest(), 0);
+    m_rebuildPending = true;
 }
 
 bool TCplProgramSession::ConfigHardware(bool showMessage, const std::function<bool(TZkHardwareConfig&)>& edit) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The source of a compiler message: page and block identities, never a pointer.
 struct TCplMessageRef {
@@ -87,7 +88,25 @@ public:
     bool RefreshCrcState();
 
 private:
-    bool RunTransfer(bool firmware);
+    // The steps both transfers share. The link, or null with the error shown; read again after
+    // each step that runs the event loop, in which the link may go.
+    TZkNetCommVexa* TransferLink();
+    // With an open link, asks `question` followed by the controller's network address (when the
+    // option asks for it); the address as text when the send may go ahead.
+    std::optional<QString> ConfirmTransfer(const QString& question);
+    // Runs a transfer's steps with the session busy, hides the gauge at the end and shows an
+    // exception as an error.
+    bool RunTransferSteps(const std::function<bool()>& steps);
+    // Stops the window's monitoring and waits for a fresh controller status; none (the error
+    // shown) when it does not come.
+    std::optional<TZkControllerStatus> StatusBeforeTransfer();
+    // Runs the link's send with its progress on the gauge.
+    bool SendWithGauge(TZkNetCommVexa& link, const std::function<bool()>& send);
+    // A send that failed: the error, and the program state it had before.
+    bool TransferFailed(const QString& text, TCplProgramState previous);
+    // A send that succeeded, after its own message and state: the pages, a status request when
+    // monitoring does not ask for one, and the element lists rebuilt.
+    void TransferDone();
     bool CheckFirmwareSend(const TZkControllerStatus& status, TZkModel connected, const QString& address);
     bool PrepareProgramSend(TZkModel connected, TZkModel noted);
     // True (and logged) while a transfer runs: nothing else may start meanwhile.
