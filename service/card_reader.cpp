@@ -1,5 +1,6 @@
 #include "service/card_reader.h"
 
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 #include "model/base/text_codec.h"
 #include "platform/file_saver.h"
@@ -58,13 +59,7 @@ bool MMCCardReadable(const TZkControllerStatus& status) {
     return error < 14 || error > 17;
 }
 
-TZkNetRequest MMCStatusRequest() {
-    TZkNetRequest r;
-    r.Command = 8;
-    r.ParamCount = 7;
-    r.SetP(1, 7);
-    return r;
-}
+TZkNetRequest MMCStatusRequest() { return CardStatusRequest(); }
 
 QByteArray MMCBlockText(std::span<const std::uint8_t> block) {
     QByteArray out;
@@ -222,7 +217,7 @@ bool TCplMMCReader::RequestStatus() {
 }
 
 bool TCplMMCReader::TakeReply(const TZkNetRequest& reply) {
-    if (reply.Command != 8 || reply.P(1) != 7 || reply.Status != nsOk) return false;
+    if (reply.Command != kCmdMemoryCard || reply.P(1) != kCardStatus || reply.Status != nsOk) return false;
     const auto status = TZkMMCStatus::Decode(std::span<const std::uint8_t>(reply.Reply.data(), reply.ReplyCount));
     if (!status) return false;
     const TCplMMCStatusTexts texts = MMCStatusTexts(*status);

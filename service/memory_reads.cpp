@@ -1,5 +1,7 @@
 #include "service/memory_reads.h"
 
+#include "link/net_commands.h"
+
 #include <cstdio>
 
 std::uint16_t RS232BufferBase(int model) {
@@ -11,14 +13,7 @@ std::uint16_t RS232BufferBase(int model) {
 int RS232BufferBlocks(int model) { return model == 2 ? 8 : 2; }
 
 TZkNetRequest RS232BufferRequest(int model, int block) {
-    TZkNetRequest r;
-    r.Command = 6;
-    r.ParamCount = 3;
-    r.SetP(1, 16);
-    r.SetAddress(std::uint16_t(RS232BufferBase(model) + 32 * block));
-    r.Tag = tagRS232Buffer;
-    r.SubTag = std::uint8_t(block);
-    return r;
+    return ReadRamRequest(16, std::uint16_t(RS232BufferBase(model) + 32 * block), tagRs232Buffer, std::uint8_t(block));
 }
 
 namespace {
@@ -52,15 +47,8 @@ int RamTableItemsPerRequest(TZkDataType type) { return 42 / RamTableItemSize(typ
 
 TZkNetRequest RamTableRequest(TZkDataType type, int n, std::uint16_t address) {
     const int s = RamTableItemSize(type);
-    TZkNetRequest r;
-    r.Command = 6;
-    r.ParamCount = 3;
-    r.SubTag = std::uint8_t(n);
     const int words = ((n + (n & 1)) * s) / 2;
-    r.SetP(1, std::uint8_t(words < 1 ? 1 : words));
-    r.SetAddress(address);
-    r.Tag = tagRamTable;
-    return r;
+    return ReadRamRequest(std::uint8_t(words < 1 ? 1 : words), address, tagRamTables, std::uint8_t(n));
 }
 
 QString RamTableItemText(TZkDataType type, std::span<const std::uint8_t> b) {

@@ -15,7 +15,6 @@
 std::uint16_t RS232BufferBase(int model);
 int RS232BufferBlocks(int model);
 constexpr int kRS232BufferSize = 256;
-constexpr std::uint8_t tagRS232Buffer = 19;
 TZkNetRequest RS232BufferRequest(int model, int block);
 // The dump: the heading, then blocks x 16 lines of two columns.
 QStringList RS232BufferDump(std::span<const std::uint8_t> buffer, int model);
@@ -27,7 +26,6 @@ struct TRamTabItem {
     int Rows = 0;
     std::uint16_t Address = 0;
 };
-constexpr std::uint8_t tagRamTable = 20;
 int RamTableItemSize(TZkDataType type);
 int RamTableItemsPerRequest(TZkDataType type);
 // The request for n items at a RAM address.

@@ -33,7 +33,7 @@ TZkManualRequest BuildManualRequest(const QString& command, const QString& param
         }
         out.Reply = TZkManualRequest::ReplyValid;
         out.Request.ReplyLength = std::uint8_t(*n);
-        out.Request.Tag = tagOwnLength;
+        out.Request.Tag = tagOwnReplyLength;
     }
     static const QRegularExpression separators(QStringLiteral("[\\s,/;]+"));
     const QStringList pieces = params.trimmed().split(separators, Qt::SkipEmptyParts);
@@ -48,7 +48,7 @@ TZkManualRequest BuildManualRequest(const QString& command, const QString& param
         out.Request.SetP(++count, std::uint8_t(*v & 0xFF));
     }
     out.Request.ParamCount = std::uint8_t(out.ParamsValid ? count : std::min<qsizetype>(pieces.size(), kManualMaxParams));
-    out.Request.SubTag = subTagManual;
+    out.Request.SubTag = subTagNoDispatch;
     return out;
 }
 

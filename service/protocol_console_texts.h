@@ -19,8 +19,6 @@ struct TZkManualRequest {
     ReplyState Reply = ReplyEmpty;
     bool CanSend() const { return CommandValid && ParamsValid && Reply != ReplyInvalid; }
 };
-constexpr std::uint8_t subTagManual = 17;
-constexpr std::uint8_t tagOwnLength = 13;
 constexpr int kManualMaxParams = 128;
 constexpr int kManualMaxReply = 134;
 

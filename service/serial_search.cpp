@@ -1,6 +1,7 @@
 #include "service/serial_search.h"
 
 #include "link/comm_settings.h"
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "service/logging.h"
@@ -167,9 +168,7 @@ bool TZlkRSSearch::Try(int port, int speed, int parity, int stopBits) {
         if (m_link->IsOpen()) {
             if (m_link->SendPassword(0xAC)) {
                 const QDateTime before = m_link->StatusTime();
-                TZkNetRequest status;
-                status.Command = 17;
-                if (m_link->SendRequest(status, 0)) {
+                if (m_link->SendRequest(StatusRequest(), 0)) {
                     ClockWaitUntil([this] { return m_link->Status() != nsExecuting || m_cancel; }, 60000);
                     found = !m_cancel && m_link->Status() == nsOk && m_link->StatusTime() != before &&
                             m_link->StatusTime().isValid();

@@ -1,6 +1,7 @@
 #include "online/ui/compile_window_online.h"
 
 #include "link/access_password.h"
+#include "link/net_commands.h"
 #include "model/base/errors.h"
 #include "model/base/message_boxes.h"
 #include "online/builtin_elements.h"
@@ -151,49 +152,22 @@ void TCplOnline::SendProgPassword() {
 
 void TCplOnline::RequestStatus() {
     if (!RequireOpen()) return;
-    TZkNetRequest r;
-    r.Command = 17;
-    m_link->SendRequest(r, 0);
+    m_link->SendRequest(StatusRequest(), 0);
 }
 
 void TCplOnline::RefreshSystemNodes() {
     if (!RequireOpen()) return;
-    TZkNetRequest r;
-    r.Command = 1;
-    r.SetP(1, 4);
-    r.ParamCount = 3;
-    r.Tag = tagReadData;
-    r.SubTag = 5;
-    m_link->SendRequest(r, 0);
+    m_link->SendRequest(ReadDataRequest(4, 0, 5), 0);
 }
 
 bool TCplOnline::SendControl(std::uint8_t subCommand) {
     if (!RequireOpen()) return false;
-    TZkNetRequest r;
-    r.Command = 16;
-    r.SetP(1, subCommand);
-    for (int i = 2; i <= 8; ++i) r.SetP(i, 0xAA);
-    r.ParamCount = 8;
-    return m_link->SendRequest(r, 0);
+    return m_link->SendRequest(ControlRequest(TZkControlCommand(subCommand)), 0);
 }
 
 bool TCplOnline::SetControllerClock(std::optional<QDateTime> when) {
     if (!RequireOpen()) return false;
-    const QDateTime t = when.value_or(SystemClockInUse().now());
-    const QDate d = t.date();
-    const QTime h = t.time();
-    TZkNetRequest r;
-    r.Command = 7;
-    r.SetP(1, ByteToBCD(d.day()));
-    r.SetP(2, ByteToBCD(d.year() % 100));
-    r.SetP(3, ByteToBCD(d.year() / 100));
-    r.SetP(4, ByteToBCD(d.month()));
-    r.SetP(5, ByteToBCD(d.dayOfWeek())); // Monday 1 .. Sunday 7
-    r.SetP(6, ByteToBCD(h.hour()));
-    r.SetP(7, ByteToBCD(h.minute()));
-    r.SetP(8, ByteToBCD(h.second()));
-    r.ParamCount = 8;
-    return m_link->SendRequest(r, 0);
+    return m_link->SendRequest(SetClockRequest(when.value_or(SystemClockInUse().now())), 0);
 }
 
 void TCplOnline::ChangeNetAddress(std::uint16_t address) {
@@ -209,15 +183,15 @@ void TCplOnline::ChangeNetAddress(std::uint16_t address) {
 
 void TCplOnline::OnReply(TZkNetComm*, TZkNetRequest& r) {
     if (r.Status != 0) return;
-    if (r.Command == 17 && r.Tag == 16) m_monitor.NoteCycleStatus(SystemClockInUse().tickCount());
+    if (r.Command == kCmdStatus && r.Tag == tagCycleStatus) m_monitor.NoteCycleStatus(SystemClockInUse().tickCount());
     const bool monitoring = m_monitor.IsMonitoring();
-    if (r.Command != 6 && r.Command != 8 && r.Command != 17 && r.Command != 21 && r.SubTag != subTagNoDispatch &&
-        !monitoring) {
+    if (r.Command != kCmdReadRam && r.Command != kCmdMemoryCard && r.Command != kCmdStatus && r.Command != kCmdReadFlash &&
+        r.SubTag != subTagNoDispatch && !monitoring) {
         Post(&TCplOnline::RequestStatus);
         return;
     }
     const bool busy = m_session && m_session->Busy();
-    if (m_session && m_session->RebuildPending() && r.Command == 17 && !busy) {
+    if (m_session && m_session->RebuildPending() && r.Command == kCmdStatus && !busy) {
         RebuildElementLists();
         if (m_monitor.IsMonitoring() && Options.AutoMonitor && !m_monitor.Paused()) m_monitor.StartMonitoring(true);
         m_session->SetRebuildPending(false);
@@ -501,24 +475,13 @@ void TCplOnline::ShowZLKLeds(int area) {
 
 // ---- forcing and writing ----
 
-namespace {
-TZkNetRequest ForceRequest(std::uint8_t p1, int address) {
-    TZkNetRequest r;
-    r.Command = 2;
-    r.SetP(1, p1);
-    r.SetAddress(std::uint16_t(address));
-    r.ParamCount = 3;
-    return r;
-}
-} // namespace
-
 bool TCplOnline::ForceNode(TCplNode* node, int mode) {
     if (!node || !RequireOpen() || !m_session || !m_session->HaveStatus()) return false;
     if (m_nodes && m_nodes->IndexOf(node) < 0) return false;
     // Mode 2 toggles the forced mark and sends what the new mark means, so the controller and
     // the list agree (the lamp alone says nothing about forcing).
     const bool on = mode == 2 ? !node->Forced : mode == 1;
-    if (!m_link->SendRequest(ForceRequest(on ? 0x41 : 0x40, node->Address), 0)) return false;
+    if (!m_link->SendRequest(ForceRequest(on ? 0x41 : 0x40, std::uint16_t(node->Address)), 0)) return false;
     node->Forced = on;
     if (m_nodes) m_nodes->Refresh();
     return true;
@@ -540,19 +503,14 @@ bool TCplOnline::ForceExpansionIO(int position, int point, int side, int mode) {
         const bool set = byte < int(image.size()) && (image[std::size_t(byte)] & (1u << (point - 1)));
         p1 = set ? 0x40 : 0x41;
     }
-    return m_link->SendRequest(ForceRequest(p1, address), 0);
+    return m_link->SendRequest(ForceRequest(p1, std::uint16_t(address)), 0);
 }
 
 bool TCplOnline::WriteValue(const TCplVar* variable, int wordCount, const std::uint8_t* bytes) {
     if (!variable || !RequireOpen()) return false;
     if (wordCount < 1 || 2 * wordCount + 3 > 128) return false;
-    TZkNetRequest r;
-    r.Command = 4;
-    r.SetP(1, std::uint8_t(wordCount));
-    r.SetAddress(std::uint16_t(variable->Address / 2));
-    for (int i = 0; i < 2 * wordCount; ++i) r.SetP(4 + i, bytes[i]);
-    r.ParamCount = std::uint8_t(2 * wordCount + 3);
-    const bool ok = m_link->SendRequest(r, 0);
+    const QByteArrayView value(bytes, 2 * wordCount);
+    const bool ok = m_link->SendRequest(WriteValueRequest(std::uint16_t(variable->Address / 2), value), 0);
     if (m_vars) m_vars->Refresh();
     return ok;
 }

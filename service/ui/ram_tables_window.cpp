@@ -1,6 +1,7 @@
 #include "service/ui/ram_tables_window.h"
 
 #include "compiler/cpl_compiler.h"
+#include "link/net_commands.h"
 #include "model/base/message_boxes.h"
 #include "platform/clock.h"
 #include "service/ui/sunken_panel.h"
@@ -160,7 +161,7 @@ void TFormCplLeTabelaRAM::RequestNext() {
 }
 
 void TFormCplLeTabelaRAM::Reply(const TZkNetRequest& r) {
-    if (!m_reading || r.Command != 6 || r.Status != 0 || r.Tag != tagRamTable) return;
+    if (!m_reading || r.Command != kCmdReadRam || r.Status != 0 || r.Tag != tagRamTables) return;
     const int n = std::min<int>(r.SubTag, m_table.Rows - m_rowsRead);
     for (int i = 0; i < n; ++i) {
         const int offset = m_itemSize * i;

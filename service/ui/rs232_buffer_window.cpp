@@ -1,5 +1,6 @@
 #include "service/ui/rs232_buffer_window.h"
 
+#include "link/net_commands.h"
 #include "model/base/data_types.h"
 #include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"
@@ -118,7 +119,7 @@ void TFormCplBuffRS232::RequestBlock(int block) {
 }
 
 void TFormCplBuffRS232::Reply(TZkNetRequest& r) {
-    if (r.Command != 6 || r.Status != 0 || r.Tag != tagRS232Buffer) return;
+    if (r.Command != kCmdReadRam || r.Status != 0 || r.Tag != tagRs232Buffer) return;
     const int block = r.SubTag;
     const int blocks = RS232BufferBlocks(m_link->Model());
     if (block >= blocks || r.ReplyCount < 32) return;

@@ -79,8 +79,9 @@ TEST(FullDisk, ToolWritersKeepTheOldFileAndSayWhy) {
         ASSERT_TRUE(disk.fill());
     }
 
-    // Card files: the program file cannot be written, and the reason is in the message.
+    // Card files: nothing is written, and the message says how much is needed and how much there is.
     TZlkCardLayout card;
     EXPECT_FALSE(card.Write(disk.path(), QStringLiteral("E:"), 1, 1));
-    EXPECT_EQ(card.Error, QStringLiteral("Não foi possível gravar o arquivo binário.\r\n") + DiskFullText());
+    EXPECT_EQ(card.Error, QStringLiteral("Não foi possível gravar o arquivo binário.\r\nEspaço necessário: 1.1 MB (1114112 "
+                                         "bytes); espaço disponível no cartão: 0.0 MB (0 bytes)."));
 }

@@ -83,7 +83,7 @@ TEST(RamTables, RequestPlans) {
             const int n = std::min(RamTableItemsPerRequest(c.type), c.rows - done);
             const TZkNetRequest r = RamTableRequest(c.type, n, address);
             EXPECT_EQ(r.Address(), address);
-            EXPECT_EQ(r.Tag, tagRamTable);
+            EXPECT_EQ(r.Tag, tagRamTables);
             EXPECT_EQ(r.SubTag, n);
             items.push_back(n);
             words.push_back(r.P(1));
@@ -156,9 +156,9 @@ TEST(ManualConsole, BuildTable) {
         }
     }
     const TZkManualRequest own = BuildManualRequest("17", "", "134");
-    EXPECT_EQ(own.Request.Tag, tagOwnLength);
+    EXPECT_EQ(own.Request.Tag, tagOwnReplyLength);
     EXPECT_EQ(own.Request.ReplyLength, 134);
-    EXPECT_EQ(own.Request.SubTag, subTagManual);
+    EXPECT_EQ(own.Request.SubTag, subTagNoDispatch);
     // 128 pieces are taken, a 129th is too many.
     QStringList many;
     for (int i = 0; i < 128; ++i) many << QString::number(i);

@@ -23,7 +23,7 @@ protected:
         b.MacroOut(QStringLiteral("SAIDA"), 30, 40, 2);
         b.TextBox(QStringLiteral("Texto && prefixo\r\nsegunda linha"), {3, 44, 30, 52});
         // The title block shows the page's date: the day the references were made, not today.
-        editor.PageSource->Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 13), QTime(12, 0)));
+        editor.PageSource->Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
         editor.PageSource->SetCanvas(&editor.Canvas());
     }
 
