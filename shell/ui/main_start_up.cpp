@@ -168,9 +168,10 @@ void MainStartUp::ResetLayoutAndDefaults() {
 }
 
 void MainStartUp::WaitForSplash() {
-    if (!m_splash) return;
+    const TFormSplash* shown = m_splash.data();
+    if (!shown) return;
     // A splash never painted has no minimum time to keep: nobody saw it.
-    if (m_splash->Painted())
+    if (shown->Painted())
         ClockWaitUntil(
             [this] {
                 const TFormSplash* splash = m_splash.data();
