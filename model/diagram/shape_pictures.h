@@ -48,12 +48,13 @@ public:
     static Tool ToolOf(const QBrush& brush);
 
     // The pixels of Shape (drawn with Pen and Brush in Mode without anti-aliasing, relative to
-    // Box's top-left corner) copied to Box, when that gives what drawing it so on Painter
-    // gives. The painter itself is left as it is. Only where the box lies wholly on the
-    // painter's device: a shape crossing the device's edge is drawn by the engine another way
-    // (a rectangle's corner pixel differs). False where the shape is to be drawn.
-    // Only on a picture of the screen (canvas_pixels::ScreenPicture): printers get the
-    // painter's own drawing.
+    // Box's top-left corner) copied to Box, where that gives what drawing it so on Painter
+    // gives: solid opaque colours in source-over, the painter in its plain state
+    // (canvas_pixels::PlainState) on a picture of the screen (canvas_pixels::ScreenPicture:
+    // printers get the painter's own drawing), the box wholly on the device (a shape crossing
+    // the device's edge is drawn another way: a rectangle's corner pixel differs), and every
+    // pixel the shape touches inside the box. The painter itself is left as it is. False where
+    // the shape is to be drawn.
     bool Paint(QPainter& painter, const QPen& pen, const Tool& penTool, const QBrush& brush, const Tool& brushTool,
                QPainter::CompositionMode mode, const QRect& box, const TPictureShape& shape);
     // The painter may be a new one (a new binding).

@@ -19,6 +19,15 @@
 #include <utility>
 #include <vector>
 
+namespace text_cache_detail {
+
+using canvas_pixels::Blank;
+using canvas_pixels::CopyArea;
+using canvas_pixels::Holds;
+using canvas_pixels::Put;
+using canvas_pixels::Take;
+
+// Qt's drawText flags for DrawText's dt* flags.
 int QtTextFlags(unsigned flags) {
     int q = 0;
     if (flags & dtCenter)
@@ -43,14 +52,6 @@ int QtTextFlags(unsigned flags) {
     if (flags & dtNoClip) q |= Qt::TextDontClip;
     return q;
 }
-
-namespace text_cache_detail {
-
-using canvas_pixels::Blank;
-using canvas_pixels::CopyArea;
-using canvas_pixels::Holds;
-using canvas_pixels::Put;
-using canvas_pixels::Take;
 
 QFont MakeFont(const TZkFont& font) {
     InstallFontSubstitutions();
@@ -921,7 +922,7 @@ QSize TZkTextCache::BlockExtent(const TZkFont& font, const QString& text, std::i
 
 QRect TZkTextCache::Cell(QPainter& painter, const TZkFont& font, const QRect& area, unsigned flags, const QString& text) {
     m->SetFont(painter, font);
-    return m->Cell(painter, font, area, QtTextFlags(flags), text);
+    return m->Cell(painter, font, area, text_cache_detail::QtTextFlags(flags), text);
 }
 
 void TZkTextCache::DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {
