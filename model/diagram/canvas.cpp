@@ -377,7 +377,7 @@ void TZkCanvas::FillRect(const TRect& r) {
     const QBrush& brush = Tools().BrushOf(Brush);
     if (brush.style() == Qt::NoBrush) return;
     SourceOver(*m_painter);
-    if (!canvas_pixels::FillOpaque(*m_painter, AreaOf(n), brush)) m_painter->fillRect(AreaOf(n), brush);
+    if (!canvas_pixels::FillOpaque(*m_painter, m_target, AreaOf(n), brush)) m_painter->fillRect(AreaOf(n), brush);
 }
 
 void TZkCanvas::FrameRect(const TRect& r) {
@@ -544,10 +544,12 @@ TZkCanvasBinding::TZkCanvasBinding(TZkCanvas& canvas, QPainter* painter) : m_can
     m_canvas.m_painter = painter;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
     if (m_canvas.m_pictures) m_canvas.m_pictures->ForgetPainter();
+    m_canvas.m_target.Forget();
 }
 
 TZkCanvasBinding::~TZkCanvasBinding() {
     m_canvas.m_painter = m_saved;
     if (m_canvas.m_texts) m_canvas.m_texts->ForgetPainter();
     if (m_canvas.m_pictures) m_canvas.m_pictures->ForgetPainter();
+    m_canvas.m_target.Forget();
 }

@@ -2,6 +2,7 @@
 
 #include "model/base/color.h"
 #include "model/base/geometry.h"
+#include "model/diagram/canvas_pixels.h"
 
 #include <QImage>
 #include <QRegion>
@@ -189,6 +190,7 @@ private:
     TZkCanvasWindow* m_window = nullptr;
     mutable std::unique_ptr<TZkTextCache> m_texts;
     std::unique_ptr<TZkShapePictures> m_pictures;
+    canvas_pixels::TPaintTarget m_target; // what the painter draws on, for fills written straight
     QPainter* m_painter = nullptr;
     TPoint m_penPos;
     struct SavedClip {

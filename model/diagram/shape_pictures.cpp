@@ -24,14 +24,14 @@ TZkShapePictures::Tool TZkShapePictures::ToolOf(const QBrush& brush) {
 // pair of numbers times its own odd constant, summed: the products do not wait on each other as
 // a running hash's would.
 std::size_t TZkShapePictures::KeyHash::operator()(const Key& k) const {
-    std::uint64_t h = std::uint64_t(k.Kind) << 8 | k.Count;
-    h *= 0xd6e8feb86659fd93ull;
-    for (std::size_t i = 0; i + 1 < k.V.size(); i += 2) {
-        const std::uint64_t word = std::uint64_t(std::uint32_t(k.V[i])) << 32 | std::uint32_t(k.V[i + 1]);
+    std::uint64_t h = (std::uint64_t(k.Shape.Kind) << 8 | k.Shape.Count) * 0xd6e8feb86659fd93ull;
+    for (std::size_t i = 0; i < k.Shape.Points.size(); ++i) {
+        const QPoint p = k.Shape.Points[i];
+        const std::uint64_t word = std::uint64_t(std::uint32_t(p.x())) << 32 | std::uint32_t(p.y());
         h += word * (0x9e3779b97f4a7c15ull + 2 * i);
     }
-    for (std::size_t i = 0; i < k.Tools.size(); ++i)
-        h += std::uint64_t(std::uint32_t(k.Tools[i])) * (0xc2b2ae3d27d4eb4full + 2 * i);
+    for (std::size_t i = 0; i < k.Rest.size(); ++i)
+        h += std::uint64_t(std::uint32_t(k.Rest[i])) * (0xc2b2ae3d27d4eb4full + 2 * i);
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     return std::size_t(h ^ (h >> 32));
@@ -43,24 +43,19 @@ bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& pen
     // Only where the picture's pixels land on whole pixels unchanged: solid opaque colours,
     // source-over, and a painter in its plain state (a translation by whole pixels at most, full
     // opacity, a transparent background) on a picture of the screen.
-    if (qint64(box.width()) * box.height() > kMaxArea || box.isEmpty() || !penTool.Opaque || !brushTool.Opaque ||
-        mode != QPainter::CompositionMode_SourceOver || !canvas_pixels::PlainState(painter) || !m_screen.Holds(painter))
+    if (!penTool.Opaque || !brushTool.Opaque || mode != QPainter::CompositionMode_SourceOver || box.isEmpty() ||
+        qint64(box.width()) * box.height() > kMaxArea)
         return false;
-    QImage* image = canvas_pixels::WritablePicture(painter);
-    const QPaintDevice* device = painter.device();
-    const QRect placed = box.translated(int(painter.transform().dx()), int(painter.transform().dy()));
-    if (!(image ? image->rect() : QRect(0, 0, device->width(), device->height())).contains(placed)) return false;
-    Key key;
-    key.Kind = shape.Kind;
-    key.Count = shape.Count;
-    const std::size_t points = shape.Kind == TShapeKind::Polygon ? shape.Count : 2;
-    for (std::size_t i = 0; i < points; ++i) {
-        key.V[2 * i] = shape.Points[i].x();
-        key.V[2 * i + 1] = shape.Points[i].y();
-    }
-    key.V[2 * TPictureShape::kMaxPoints] = box.width();
-    key.V[2 * TPictureShape::kMaxPoints + 1] = box.height();
-    key.Tools = {penTool.Key[0], penTool.Key[1], penTool.Key[2], brushTool.Key[0], brushTool.Key[1]};
+    const QTransform& t = painter.transform();
+    QImage* image = nullptr;
+    if (!canvas_pixels::PlainState(painter, t) || !m_target.Screen(painter, image)) return false;
+    const QRect placed = box.translated(int(t.dx()), int(t.dy()));
+    const QRect device = image ? QRect(0, 0, image->width(), image->height())
+                               : QRect(0, 0, painter.device()->width(), painter.device()->height());
+    if (!device.contains(placed)) return false;
+    const Key key{
+        shape,
+        {box.width(), box.height(), penTool.Key[0], penTool.Key[1], penTool.Key[2], brushTool.Key[0], brushTool.Key[1]}};
     auto it = m_pictures.find(key);
     if (it == m_pictures.end()) {
         Picture made = Made(box.size(), pen, brush, shape);
@@ -86,7 +81,7 @@ bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& pen
 
 // Drawing a picture of opaque and empty pixels in source-over puts its opaque pixels in place
 // and leaves the rest: on an unclipped raster picture of 32-bit pixels that no other QImage
-// shares (WritablePicture), with the picture wholly on it at Origin, its runs of opaque pixels
+// shares (TPaintTarget::Writable), with the picture wholly on it at Origin, its runs of opaque pixels
 // are copied straight in, without the engine's work for an image.
 void TZkShapePictures::CopyInto(QImage& image, QPoint origin, const Picture& picture) {
     uchar* const bits = image.bits() + origin.y() * image.bytesPerLine() + qsizetype(origin.x()) * 4;

@@ -27,11 +27,13 @@ enum class TShapeKind : std::uint8_t { Line, Polygon, Rectangle, Ellipse };
 // A shape as the painter draws it, its points relative to the top-left corner of the box its
 // picture covers: a line from Points[0] to Points[1]; a polygon of Count points (odd-even
 // fill); a rectangle or an ellipse in QRect(Points[0], QSize(Points[1].x(), Points[1].y())).
+// The points not used stay (0, 0): the shape is part of its picture's key.
 struct TPictureShape {
     static constexpr std::size_t kMaxPoints = 8;
     TShapeKind Kind = TShapeKind::Line;
     std::uint8_t Count = 0;
     std::array<QPoint, kMaxPoints> Points{};
+    bool operator==(const TPictureShape&) const = default;
 };
 
 class TZkShapePictures {
@@ -46,16 +48,17 @@ public:
     static Tool ToolOf(const QBrush& brush);
 
     // The pixels of Shape (drawn with Pen and Brush in Mode without anti-aliasing, relative to
-    // Box's top-left corner) copied to Box, when that gives what drawing it so on Painter
-    // gives. The painter itself is left as it is. Only where the box lies wholly on the
-    // painter's device: a shape crossing the device's edge is drawn by the engine another way
-    // (a rectangle's corner pixel differs). False where the shape is to be drawn.
-    // Only on a picture of the screen (canvas_pixels::ScreenPicture): printers get the
-    // painter's own drawing.
+    // Box's top-left corner) copied to Box, where that gives what drawing it so on Painter
+    // gives: solid opaque colours in source-over, the painter in its plain state
+    // (canvas_pixels::PlainState) on a picture of the screen (canvas_pixels::ScreenPicture:
+    // printers get the painter's own drawing), the box wholly on the device (a shape crossing
+    // the device's edge is drawn another way: a rectangle's corner pixel differs), and every
+    // pixel the shape touches inside the box. The painter itself is left as it is. False where
+    // the shape is to be drawn.
     bool Paint(QPainter& painter, const QPen& pen, const Tool& penTool, const QBrush& brush, const Tool& brushTool,
                QPainter::CompositionMode mode, const QRect& box, const TPictureShape& shape);
     // The painter may be a new one (a new binding).
-    void ForgetPainter() { m_screen.Forget(); }
+    void ForgetPainter() { m_target.Forget(); }
 
     // What the pictures keep, in bytes (their pixels, runs and keys); they are let go at once
     // when they would keep more than kMaxBytes.
@@ -69,10 +72,8 @@ private:
     static constexpr int kSpare = 16;
 
     struct Key {
-        TShapeKind Kind = TShapeKind::Line;
-        std::uint8_t Count = 0;
-        std::array<std::int32_t, 2 * TPictureShape::kMaxPoints + 2> V{}; // the points, then the box's size
-        std::array<std::int32_t, 5> Tools{};                             // the pen's key, the brush's first two
+        TPictureShape Shape;
+        std::array<std::int32_t, 7> Rest{}; // the box's size, the pen's key, the brush's first two
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -94,5 +95,5 @@ private:
 
     std::unordered_map<Key, Picture, KeyHash> m_pictures;
     qsizetype m_bytes = 0;
-    canvas_pixels::TScreenPictureCheck m_screen;
+    canvas_pixels::TPaintTarget m_target;
 };

@@ -19,6 +19,15 @@
 #include <utility>
 #include <vector>
 
+namespace text_cache_detail {
+
+using canvas_pixels::Blank;
+using canvas_pixels::CopyArea;
+using canvas_pixels::Holds;
+using canvas_pixels::Put;
+using canvas_pixels::Take;
+
+// Qt's drawText flags for DrawText's dt* flags.
 int QtTextFlags(unsigned flags) {
     int q = 0;
     if (flags & dtCenter)
@@ -43,15 +52,6 @@ int QtTextFlags(unsigned flags) {
     if (flags & dtNoClip) q |= Qt::TextDontClip;
     return q;
 }
-
-namespace text_cache_detail {
-
-using canvas_pixels::Blank;
-using canvas_pixels::CopyArea;
-using canvas_pixels::Holds;
-using canvas_pixels::Put;
-using canvas_pixels::Take;
-using canvas_pixels::WritablePicture;
 
 QFont MakeFont(const TZkFont& font) {
     InstallFontSubstitutions();
@@ -220,10 +220,14 @@ public:
 
     void DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {
         // A plain text is drawn laid out once (on a picture of the screen, the painter in its
-        // plain state).
-        const bool plain = Laidable(painter) && PlainLine(text, font, dtNoPrefix);
+        // plain state). Found only when it is drawn: mostly it is copied.
+        std::optional<bool> known;
+        const auto plain = [&] {
+            if (!known) known = Laidable(painter) && PlainLine(text, font, dtNoPrefix);
+            return *known;
+        };
         const auto draw = [&](QPainter& p, QPoint point) {
-            if (plain) {
+            if (plain()) {
                 const Laid& laid = Static(font, text);
                 p.drawStaticText(QPointF(point.x(), point.y() + laid.Shift), laid.Text);
             } else {
@@ -237,7 +241,7 @@ public:
             return;
         SetFont(painter, font);
         painter.setPen(TextPenOf(color));
-        if (plain) {
+        if (plain()) {
             const Laid& laid = Static(font, text);
             const QPointF point(at.x(), at.y() + laid.Shift);
             if (!StaticBlank(painter, font, text, point)) painter.drawStaticText(point, laid.Text);
@@ -581,7 +585,7 @@ public:
     // Draws a line of a clipped text that reaches across its clip through the scratch picture;
     // false when that cannot be done on Painter.
     bool DrawThroughScratch(QPainter& painter, const QTextLine& line, QPointF at, const QRect& area, const LaidText& laid) {
-        QImage* image = WritablePicture(painter);
+        QImage* image = m_target.Writable(painter);
         if (!image) return false;
         const QImage::Format format = image->format();
         const QRect inside = laid.ClipPixels->translated(area.topLeft()).intersected(image->rect());
@@ -643,7 +647,7 @@ public:
     template <class ValueOf, class Estimate, class Draw>
     bool PaintCopied(QPainter& painter, const TZkFont& font, const QColor& color, QSize area, int flags, const QString& text,
                      QPoint anchor, ValueOf&& valueOf, int& value, Estimate&& estimate, Draw&& draw) {
-        QImage* image = WritablePicture(painter);
+        QImage* image = m_target.Writable(painter);
         if (!image || !ProbeableNow(painter)) return false;
         const Font& f = Get(font);
         const int state =
@@ -694,12 +698,12 @@ public:
     void ForgetPainter() {
         m_fontPainter = nullptr;
         m_probedPainter = nullptr;
-        m_screen.Forget();
+        m_target.Forget();
     }
 
     // Whether a text laid out apart from the painter draws there as drawText draws it: on a
     // picture of the screen, the painter in its plain state.
-    bool Laidable(const QPainter& painter) { return canvas_pixels::PlainState(painter) && m_screen.Holds(painter); }
+    bool Laidable(const QPainter& painter) { return canvas_pixels::PlainState(painter) && m_target.Screen(painter); }
 
     // Probeable, with what the painter's device gives found once per binding.
     bool ProbeableNow(const QPainter& painter) {
@@ -898,7 +902,7 @@ private:
     int m_fontSet = -1;
     const QPainter* m_probedPainter = nullptr;
     const QPaintDevice* m_probedDevice = nullptr;
-    canvas_pixels::TScreenPictureCheck m_screen;
+    canvas_pixels::TPaintTarget m_target;
     QRgb m_textKey = 0;
     QPen m_textPen = QPen(QColor(Qt::black));
 };
@@ -918,7 +922,7 @@ QSize TZkTextCache::BlockExtent(const TZkFont& font, const QString& text, std::i
 
 QRect TZkTextCache::Cell(QPainter& painter, const TZkFont& font, const QRect& area, unsigned flags, const QString& text) {
     m->SetFont(painter, font);
-    return m->Cell(painter, font, area, QtTextFlags(flags), text);
+    return m->Cell(painter, font, area, text_cache_detail::QtTextFlags(flags), text);
 }
 
 void TZkTextCache::DrawAt(QPainter& painter, const TZkFont& font, const QColor& color, QPoint at, const QString& text) {

@@ -78,6 +78,3 @@ public:
 private:
     std::unique_ptr<text_cache_detail::TextTables> m;
 };
-
-// Qt's drawText flags for DrawText's dt* flags.
-int QtTextFlags(unsigned flags);

@@ -39,7 +39,7 @@ TPictureShape ShapeOf(TShapeKind kind, std::vector<QPoint> points) {
     return shape;
 }
 
-struct Drawn {
+struct BothPictures {
     QImage Copied;
     QImage Direct;
     int CopiedCount = 0;
@@ -47,10 +47,10 @@ struct Drawn {
 
 // Each shape painted at each corner through the pictures (drawn directly where they refuse)
 // and directly with QPainter, on white pictures of Format.
-Drawn PaintBoth(TZkShapePictures& pictures, const std::vector<TPictureShape>& shapes, QSize box,
-                const std::vector<QPoint>& corners, const QPen& pen, const QBrush& brush,
-                QImage::Format format = QImage::Format_RGB32) {
-    Drawn d{QImage(120, 90, format), QImage(120, 90, format)};
+BothPictures PaintBoth(TZkShapePictures& pictures, const std::vector<TPictureShape>& shapes, QSize box,
+                       const std::vector<QPoint>& corners, const QPen& pen, const QBrush& brush,
+                       QImage::Format format = QImage::Format_RGB32) {
+    BothPictures d{QImage(120, 90, format), QImage(120, 90, format)};
     d.Copied.fill(Qt::white);
     d.Direct.fill(Qt::white);
     QPainter copied(&d.Copied);
@@ -82,7 +82,7 @@ TEST(ShapePictures, CopiesTheShapesQPainterDrawsWhereverTheyLie) {
     };
     const std::vector<QPoint> corners = {{0, 0}, {17, 3}, {50, 40}, {50, 40}, {85, 70}, {-3, 20}};
     for (const int width : {1, 2, 3}) {
-        const Drawn d = PaintBoth(pictures, shapes, {36, 24}, corners, PenOfWidth(width), QBrush(Qt::blue));
+        const BothPictures d = PaintBoth(pictures, shapes, {36, 24}, corners, PenOfWidth(width), QBrush(Qt::blue));
         EXPECT_EQ(d.Copied, d.Direct) << "pen " << width;
         EXPECT_GT(d.CopiedCount, 10) << "the shapes inside the picture are copied";
     }
@@ -95,7 +95,7 @@ TEST(ShapePictures, ShapesOfTheSameNumbersButAnotherKindKeepTheirOwnPictures) {
     std::vector<TPictureShape> shapes;
     for (const TShapeKind kind : {TShapeKind::Line, TShapeKind::Polygon, TShapeKind::Rectangle, TShapeKind::Ellipse})
         shapes.push_back(ShapeOf(kind, {{3, 3}, {14, 9}}));
-    const Drawn d = PaintBoth(pictures, shapes, {22, 16}, {{10, 10}}, PenOfWidth(2), QBrush(Qt::blue));
+    const BothPictures d = PaintBoth(pictures, shapes, {22, 16}, {{10, 10}}, PenOfWidth(2), QBrush(Qt::blue));
     EXPECT_EQ(d.CopiedCount, 4);
     EXPECT_EQ(d.Copied, d.Direct);
 }
@@ -139,12 +139,12 @@ TEST(ShapePictures, AShapeReachingBeyondItsBoxIsLeftToThePainter) {
     // The canvas's box for an ellipse of 16 x 4 pixels with a pen of 1: its outline grown by 3.
     const QSize box(15 + 6, 3 + 6);
     const std::vector<QPoint> corners = {{20, 20}};
-    const Drawn flat = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {15, 3}})}, box, corners, PenOfWidth(1),
-                                 QBrush(Qt::blue));
+    const BothPictures flat = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {15, 3}})}, box, corners,
+                                        PenOfWidth(1), QBrush(Qt::blue));
     EXPECT_EQ(flat.CopiedCount, 0);
     EXPECT_EQ(flat.Copied, flat.Direct);
-    const Drawn round = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {6, 6}})}, {12, 12}, corners,
-                                  PenOfWidth(1), QBrush(Qt::blue));
+    const BothPictures round = PaintBoth(pictures, {ShapeOf(TShapeKind::Ellipse, {{3, 3}, {6, 6}})}, {12, 12}, corners,
+                                         PenOfWidth(1), QBrush(Qt::blue));
     EXPECT_EQ(round.CopiedCount, 1);
     EXPECT_EQ(round.Copied, round.Direct);
 }
