@@ -1096,8 +1096,14 @@ protected:
         EXPECT_FALSE(node->Forced);
         EXPECT_NE(node->LampState, 2);
         EXPECT_TRUE(online.VariableAt(0)->Stale) << "the last value read shows grey";
-        EXPECT_FALSE(s1->Forced);
-        EXPECT_NE(s1->LampState, 2);
+        // Without a status the rack goes back to its default modules, so the lamps are looked up
+        // again (the module forced above may be gone): none shows forced or lit.
+        for (int m = 0; m < w->Rack->ModuleCount(); ++m)
+            if (auto* module = qobject_cast<TClpZlkFront200Exp*>(w->Rack->Module(m)))
+                for (int lamp = 1; lamp <= 16; ++lamp) {
+                    EXPECT_FALSE(module->Led(lamp)->Forced) << "module " << m << " lamp " << lamp;
+                    EXPECT_NE(module->Led(lamp)->LampState, 2) << "module " << m << " lamp " << lamp;
+                }
         Shot("link_lost");
         // Opening the link again clears the announcement.
         ASSERT_TRUE(Trigger("acCommOpen"));
