@@ -4,7 +4,7 @@
 // model and the message event and calls Compile; the download takes the image through
 // ICompiledImage; layouts, the RAM-table window and calibration use the enumerators.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 #include "compiler/zlq_file.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 
 #include "compiler/diagram_walk.h"
 #include "compiler/pointer_numbers.h"
-#include "compiler/sim_ids.h"
+#include "compiler/source_ids.h"
 #include "model/base/data_types.h"
 
 #include <QHash>

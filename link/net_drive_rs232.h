@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/comm_drive.h"
 #include "link/net_drive.h"
+#include "link/serial_port.h"
 
 // The RS-232 driver: the serial port component under the communicator. RTS goes through a
 // line-control seam (the port itself unless a test puts a fake in).

@@ -4,7 +4,7 @@
 // status block, the compile statistics and the program's hardware record, so they can be
 // checked without widgets. Colours are RGB.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 #include "compiler/zlq_file.h"
 #include "link/net_request.h"
 

@@ -9,7 +9,7 @@
 // file system, a stored path that does not exist as written is looked up ignoring case, so
 // projects made on the original platform open here.
 //
-// The window (shell/ui/form_dock_prj_sources.h) plugs in what needs it: the project dialog,
+// The window (shell/ui/project_tree_dock.h) plugs in what needs it: the project dialog,
 // the messages to the main window and the tree itself.
 
 #include "editor/project_pages.h"

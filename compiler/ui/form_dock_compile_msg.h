@@ -5,7 +5,7 @@
 
 #include "compiler/ui/compile_messages.h"
 #include "controls/ui/dock_framework.h"
-#include "controls/ui/special_grid.h"
+#include "controls/ui/message_grid.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "online/ui/compile_window.h"
 
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_cpl_info.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "controls/ui/needle_gauge.h"

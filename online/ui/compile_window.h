@@ -5,8 +5,8 @@
 // program or firmware with a progress gauge over the link state. The program flow lives in
 // TCplProgramSession; this window shows it. The drawn rack shows the controller's modules.
 
-#include "compiler/ui/form_aee_cpl_messages.h"
-#include "controls/ui/special_grid.h"
+#include "compiler/ui/compiler_log_window.h"
+#include "controls/ui/message_grid.h"
 #include "link/event_hook.h"
 #include "online/program_session.h"
 #include "online/ui/compile_window_online.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/main_actions.h"
 
 #include "editor/ui/edit_page.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "link/net_comm_vexa.h"
 #include "model/base/file_filters.h"
 #include "online/ui/compile_window_online.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/main_desktop.h"
 
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "model/base/message_boxes.h"
 #include "platform/win_message.h"

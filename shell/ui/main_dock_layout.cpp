@@ -1,7 +1,7 @@
 #include "shell/ui/main_dock_layout.h"
 
 #include "compiler/ui/form_dock_compile_msg.h"
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 #include "model/base/rounding.h"
 #include "platform/settings_store.h"
 #include "shell/logging.h"

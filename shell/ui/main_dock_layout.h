@@ -4,7 +4,7 @@
 // configuration saves and restores it, the default desktop, and the compiler message windows
 // as tool windows of the main window.
 
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "controls/ui/dock_framework.h"
 #include "shell/collaborators.h"

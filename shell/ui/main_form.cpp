@@ -2,8 +2,8 @@
 
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "editor/palette_host.h"
-#include "editor/ui/form_dock_comps.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
+#include "editor/ui/palette_dock.h"
 #include "editor/ui/property_check.h"
 #include "model/base/message_boxes.h"
 #include "model/ui/lib_package_form.h"
@@ -14,11 +14,11 @@
 #include "shell/logging.h"
 #include "shell/ui/compile_interface_adapter.h"
 #include "shell/ui/config_editor.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_message_handler.h"
 #include "shell/ui/main_start_up.h"
 #include "shell/ui/memo_warning.h"
 #include "shell/ui/palette_window.h"
+#include "shell/ui/project_tree_dock.h"
 #include "shell/ui/vexa_application.h"
 
 #include <QCloseEvent>

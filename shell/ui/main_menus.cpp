@@ -1,7 +1,7 @@
 #include "shell/ui/main_menus.h"
 
 #include "editor/ui/edit_page.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "link/net_comm_vexa.h"
 #include "model/base/message_boxes.h"
 #include "model/ui/window_utils.h"
@@ -11,8 +11,8 @@
 #include "platform/program_folder.h"
 #include "shell/program_images.h"
 #include "shell/ui/about_box.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/project_tree_dock.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "shell/ui/main_online_actions.h"
 
 #include "calibration/ui/calibration_window.h"
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"
-#include "link/ui/form_cfg_comunic.h"
+#include "link/ui/link_settings_dialog.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
 #include "online/ui/compile_window.h"

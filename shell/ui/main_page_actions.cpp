@@ -6,9 +6,9 @@
 #include "editor/ui/edit_page.h"
 #include "editor/ui/form_edit_remove_page.h"
 #include "editor/ui/form_new_page.h"
-#include "editor/ui/form_source_page.h"
-#include "editor/ui/form_src_export_bmp.h"
-#include "editor/ui/form_src_print.h"
+#include "editor/ui/page_export_dialog.h"
+#include "editor/ui/page_print_dialog.h"
+#include "editor/ui/page_window.h"
 #include "editor/ui/property_check.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
@@ -16,8 +16,8 @@
 #include "platform/win_message.h"
 #include "shell/config_records.h"
 #include "shell/logging.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/project_tree_dock.h"
 
 #include <QAction>
 #include <QApplication>

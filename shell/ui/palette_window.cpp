@@ -1,6 +1,6 @@
 #include "shell/ui/palette_window.h"
 
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 #include "shell/ui/main_form.h"
 
 TPaletteWindow::TPaletteWindow(QMainWindow& main, std::function<const TDLDPackage*()> package)

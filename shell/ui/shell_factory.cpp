@@ -1,14 +1,14 @@
 #include "shell/ui/shell_factory.h"
 
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 #include "platform/udisks2_disk_service.h"
 #include "shell/program_link.h"
 #include "shell/ui/compile_interface_adapter.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_desktop.h"
 #include "shell/ui/main_dock_layout.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/palette_window.h"
+#include "shell/ui/project_tree_dock.h"
 #include "shell/ui/warn_language.h"
 #include "shell/version_check.h"
 

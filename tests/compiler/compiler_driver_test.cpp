@@ -1,7 +1,7 @@
 // The compiler driver: the hardware file around a compilation, the model, system names, the
 // variable space, the enumerators and the reading pass's errors.
 
-#include "compiler/aee_layout.h"
+#include "compiler/memory_layout.h"
 #include "tests/compiler/compile_fixture.h"
 
 namespace {

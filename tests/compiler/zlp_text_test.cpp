@@ -1,6 +1,6 @@
 // Formatting pieces of the intermediate text, the per-run identities and the reader's line rules.
 
-#include "compiler/sim_ids.h"
+#include "compiler/source_ids.h"
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_reader.h"
 #include "compiler/zlp_tokenizer.h"

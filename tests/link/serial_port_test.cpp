@@ -1,7 +1,7 @@
 // The serial port component on pseudo-terminal pairs, and its termios layer.
 #include "link/comm_baud_custom.h"
-#include "link/comm_drive.h"
 #include "link/comm_termios.h"
+#include "link/serial_port.h"
 #include "model/base/errors.h"
 #include "platform/pump_wait.h"
 #include "tests/support/pty_pair.h"

@@ -1,5 +1,5 @@
 // The compiler log saved onto a real full disk: the old file stays and the box says why.
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scripted_prompter.h"
 

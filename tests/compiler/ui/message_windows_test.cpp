@@ -1,6 +1,6 @@
 // The compiler's windows: the busy window behind its preference, the message list with its
 // block references, the report of a pre-compile run, and the log capped at 500 lines.
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_cpl_info.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "compiler/ui/precompile_report.h"

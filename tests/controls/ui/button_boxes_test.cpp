@@ -1,8 +1,8 @@
 // Button boxes (arrangement, lookup, the flat button's press/drag/release), the flow box and
 // the flat combo box.
-#include "controls/ui/btn_sbox.h"
-#include "controls/ui/enh_combo_box.h"
+#include "controls/ui/flat_combo_box.h"
 #include "controls/ui/flow_scroll_box.h"
+#include "controls/ui/palette_buttons.h"
 
 #include "model/diagram/block.h"
 #include "model/diagram/element_colors.h"

@@ -4,7 +4,7 @@
 
 #include "bench/bench_page.h"
 #include "editor/ui/float_insertion.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/macro_pin.h"
 #include "model/files/library_source.h"

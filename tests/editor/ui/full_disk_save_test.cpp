@@ -1,8 +1,8 @@
 // The page window saving onto a real full disk: the page stays modified, the user's file stays,
 // and the box says why; closing the window still asks.
 
-#include "editor/ui/form_source_page.h"
-#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/page_export_dialog.h"
+#include "editor/ui/page_window.h"
 #include "editor/ui/prop_frames.h"
 #include "editor/ui/props_grid.h"
 #include "model/diagram/primitive.h"

@@ -1,10 +1,10 @@
 // The palette docked beside a page and the properties dialog of a standard block, as the user
 // sees them. With VEXA_SCREENSHOT_DIR set (under Xvfb) the two windows are also saved as
 // pictures for the documentation.
-#include "controls/ui/btn_sbox.h"
+#include "controls/ui/palette_buttons.h"
 #include "editor/ui/control_props.h"
-#include "editor/ui/form_dock_comps.h"
 #include "editor/ui/page_view.h"
+#include "editor/ui/palette_dock.h"
 #include "model/files/library_list.h"
 #include "model/files/library_source.h"
 #include "tests/support/scripted_prompter.h"

@@ -1,8 +1,8 @@
 // The component palette: tabs and buttons from the generated standard libraries per model,
 // discarded duplicates, load results, macros, clicks and Escape.
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 
-#include "controls/ui/btn_sbox.h"
+#include "controls/ui/palette_buttons.h"
 #include "editor/palette_host.h"
 #include "model/files/library_list.h"
 #include "model/files/library_source.h"

@@ -2,8 +2,8 @@
 // failures told, and a print to PDF rasterised and scanned.
 #include "editor/page_renderer.h"
 #include "editor/print_geometry.h"
-#include "editor/ui/form_src_export_bmp.h"
-#include "editor/ui/form_src_print.h"
+#include "editor/ui/page_export_dialog.h"
+#include "editor/ui/page_print_dialog.h"
 #include "model/diagram/block.h"
 #include "model/diagram/element_colors.h"
 #include "platform/file_saver.h"

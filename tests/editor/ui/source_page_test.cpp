@@ -1,7 +1,7 @@
 // The page window: captions, save, save as, reopen, the close query, macro files and the
 // insertion of components.
 
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "model/diagram/macro_pin.h"
 #include "model/files/macro.h"
 #include "tests/support/page_builder.h"

@@ -2,7 +2,7 @@
 // simulated controller. With VEXA_SCREENSHOT_DIR set, the window is also saved as pictures after
 // the compile and after the send (docs/screenshots, taken under Xvfb).
 #include "compiler/ui/compile_messages.h"
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "online/ui/compile_window.h"
 #include "online/ui/hardware_config_dialog.h"
 #include "tests/online/program_session_fixture.h"

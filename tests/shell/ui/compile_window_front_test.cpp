@@ -1,7 +1,7 @@
 // The compile window that "Abrir arquivo ZLP no compilador..." (Ctrl+F5) opens comes up in front
 // of the page window that was active, after the file dialog has closed.
 #include "editor/ui/edit_page.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "model/base/prompter.h"
 #include "online/ui/compile_window.h"
 #include "platform/program_folder.h"

@@ -3,17 +3,17 @@
 // while an object floats.
 
 #include "compiler/precompiler.h"
-#include "editor/ui/form_source_page.h"
-#include "editor/ui/form_src_export_bmp.h"
-#include "editor/ui/form_src_print.h"
+#include "editor/ui/page_export_dialog.h"
+#include "editor/ui/page_print_dialog.h"
+#include "editor/ui/page_window.h"
 #include "platform/program_folder.h"
 #include "platform/win_message.h"
 #include "shell/config_records.h"
 #include "shell/main_messages.h"
 #include "shell/project_sources.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_actions.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/project_tree_dock.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 

@@ -3,7 +3,7 @@
 // clock, the hard reset question, the programming password kept in the secret store, and the
 // service windows that pause monitoring while they are open.
 #include "calibration/ui/calibration_window.h"
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "link/comm_settings.h"
 #include "link/link_settings.h"
 #include "link/net_comm_vexa.h"

@@ -1,6 +1,6 @@
 // The main window's own docking framework: tool windows placed at start, the layout saved at
 // close and restored at the next start, and the default desktop.
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"

@@ -4,7 +4,7 @@
 
 #include "compiler/ui/compile_messages.h"
 #include "compiler/ui/form_dock_compile_msg.h"
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 #include "platform/win_message.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"

@@ -1,7 +1,7 @@
 // The palette behind the main window's PaletteWindow interface.
 #include "shell/ui/palette_window.h"
 
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 #include "model/files/library_list.h"
 #include "tests/support/scripted_prompter.h"
 

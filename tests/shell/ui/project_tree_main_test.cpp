@@ -3,8 +3,8 @@
 // With VEXA_SCREENSHOT_DIR set, the window is also saved there as project-tree.png.
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "shell/ui/form_dock_prj_sources.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/project_tree_dock.h"
 #include "tests/support/fake_language.h"
 #include "tests/support/scripted_prompter.h"
 

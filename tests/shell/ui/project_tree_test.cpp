@@ -1,8 +1,8 @@
 #include "platform/win_message.h"
 #include "shell/config_records.h"
 #include "shell/editor_prefs.h"
-#include "shell/ui/form_dock_prj_sources.h"
-#include "shell/ui/form_proj_info_edit.h"
+#include "shell/ui/project_info_dialog.h"
+#include "shell/ui/project_tree_dock.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QComboBox>

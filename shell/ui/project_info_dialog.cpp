@@ -1,4 +1,4 @@
-#include "shell/ui/form_proj_info_edit.h"
+#include "shell/ui/project_info_dialog.h"
 
 #include "controls/ui/new_file_fields.h"
 #include "model/base/file_filters.h"

@@ -1,4 +1,4 @@
-#include "controls/ui/btn_sbox.h"
+#include "controls/ui/palette_buttons.h"
 
 #include "model/diagram/block.h"
 #include "model/diagram/canvas.h"

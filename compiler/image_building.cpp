@@ -1,6 +1,6 @@
 // The program image: header, constants, device data, block code, CRC, statistics and report.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 
 #include "model/base/byte_io.h"
 

@@ -1,5 +1,5 @@
 // The item grid: rows for items, item text rules, row heights and the selection question.
-#include "controls/ui/special_grid.h"
+#include "controls/ui/message_grid.h"
 
 #include <QApplication>
 #include <QTableWidget>

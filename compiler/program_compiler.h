@@ -15,8 +15,8 @@
 //     i mod 8 of byte i / 8, operand word i / 8 + 256 x 2^(i mod 8).
 // The first user entry of both is 32 (the entries below belong to the system).
 
-#include "compiler/aee_layout.h"
 #include "compiler/i2c_desc.h"
+#include "compiler/memory_layout.h"
 #include "compiler/zlq_file.h"
 #include "model/base/data_types.h"
 

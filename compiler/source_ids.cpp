@@ -1,4 +1,4 @@
-#include "compiler/sim_ids.h"
+#include "compiler/source_ids.h"
 
 #include <QRandomGenerator>
 

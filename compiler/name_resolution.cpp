@@ -1,7 +1,7 @@
 // Name resolution: shared names per node, internal names, bits of the node image, variables
 // (the node-name table), constants and the module slots.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 
 #include "model/base/errors.h"
 #include "model/base/text_codec.h"

@@ -1,4 +1,4 @@
-#include "compiler/aee_layout.h"
+#include "compiler/memory_layout.h"
 
 #include <QHash>
 

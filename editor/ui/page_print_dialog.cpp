@@ -1,9 +1,9 @@
-#include "editor/ui/form_src_print.h"
+#include "editor/ui/page_print_dialog.h"
 
 #include "editor/logging.h"
 #include "editor/page_renderer.h"
 #include "editor/ui/edit_page.h"
-#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/page_export_dialog.h"
 #include "model/base/errors.h"
 #include "model/base/file_filters.h"
 #include "model/base/message_boxes.h"

@@ -1,4 +1,4 @@
-#include "link/comm_drive.h"
+#include "link/serial_port.h"
 
 #include "link/comm_baud_custom.h"
 #include "link/comm_termios.h"

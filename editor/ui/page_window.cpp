@@ -1,4 +1,4 @@
-#include "editor/ui/form_source_page.h"
+#include "editor/ui/page_window.h"
 
 #include "editor/logging.h"
 #include "editor/ui/control_props.h"

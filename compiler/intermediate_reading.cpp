@@ -1,6 +1,6 @@
 // The reading pass of the compiler: the intermediate text into block records and RAM tables.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 
 #include "compiler/logging.h"
 #include "compiler/zk_cipher.h"

@@ -1,6 +1,6 @@
-#include "editor/ui/form_dock_comps.h"
+#include "editor/ui/palette_dock.h"
 
-#include "controls/ui/btn_sbox.h"
+#include "controls/ui/palette_buttons.h"
 #include "editor/logging.h"
 #include "editor/palette_host.h"
 #include "model/base/message_boxes.h"

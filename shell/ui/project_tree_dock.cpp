@@ -1,8 +1,8 @@
-#include "shell/ui/form_dock_prj_sources.h"
+#include "shell/ui/project_tree_dock.h"
 
 #include "platform/win_message.h"
 #include "shell/logging.h"
-#include "shell/ui/form_proj_info_edit.h"
+#include "shell/ui/project_info_dialog.h"
 
 #include <QAction>
 #include <QCloseEvent>

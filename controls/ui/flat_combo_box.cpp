@@ -1,4 +1,4 @@
-#include "controls/ui/enh_combo_box.h"
+#include "controls/ui/flat_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "link/ui/form_cfg_comunic.h"
+#include "link/ui/link_settings_dialog.h"
 
 #include "link/comm_settings.h"
 #include "model/base/message_boxes.h"

@@ -1,4 +1,4 @@
-#include "editor/ui/form_src_export_bmp.h"
+#include "editor/ui/page_export_dialog.h"
 
 #include "editor/logging.h"
 #include "editor/page_renderer.h"

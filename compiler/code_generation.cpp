@@ -1,6 +1,6 @@
 // Code generation: each block's code words from a table of operand specifiers per family.
 
-#include "compiler/aee_compiler.h"
+#include "compiler/program_compiler.h"
 
 #include <map>
 #include <set>

@@ -1,4 +1,4 @@
-#include "compiler/ui/form_aee_cpl_messages.h"
+#include "compiler/ui/compiler_log_window.h"
 
 #include "compiler/logging.h"
 #include "model/base/file_filters.h"

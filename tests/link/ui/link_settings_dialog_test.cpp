@@ -1,4 +1,4 @@
-#include "link/ui/form_cfg_comunic.h"
+#include "link/ui/link_settings_dialog.h"
 
 #include "link/net_drive_rs232.h"
 #include "model/base/prompter.h"

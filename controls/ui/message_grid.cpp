@@ -1,4 +1,4 @@
-#include "controls/ui/special_grid.h"
+#include "controls/ui/message_grid.h"
 
 #include <QApplication>
 #include <QEvent>
