@@ -23,6 +23,7 @@
 // and 37.0 / 45.8 / 40.2 ms, after 43.6 / 37.4 / 46.0 and 36.7 / 48.6 / 31.2 ms (about 45 ->
 // 40 ms; at that load the host's noise is as large as the gain).
 
+#include "bench/figures.h"
 #include "compiler/cpl_compiler.h"
 #include "compiler/zk_cipher.h"
 #include "compiler/zlp_writer.h"
@@ -178,9 +179,5 @@ BENCHMARK(BM_CompileFullBlockStore)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
     KeepFreedMemoryForReuse();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -14,6 +14,16 @@
 
 namespace bench {
 
+// The benchmarks' main after any set-up of its own: runs what the command line selects; an
+// argument neither Qt nor the benchmark library took is an error.
+inline int RunBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 inline double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

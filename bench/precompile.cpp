@@ -67,6 +67,7 @@
 // built and copied), the walks a fifth, merging and naming a tenth, and the file's write and
 // sync.
 
+#include "bench/figures.h"
 #include "compiler/precompiler.h"
 #include "compiler/zk_cipher.h"
 #include "model/diagram/conduit.h"
@@ -312,8 +313,5 @@ BENCHMARK(BM_DecipherText)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     KeepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }
