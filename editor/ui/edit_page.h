@@ -186,7 +186,7 @@ private:
         TEditPage& m_page;
     };
 
-    // Read-only views under the names older tests read.
+    // The modes as a bit set, worked out from the controller whenever it is read.
     class ModesView {
     public:
         explicit ModesView(const TPageEditController& controller) : m_controller(controller) {}
