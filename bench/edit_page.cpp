@@ -31,9 +31,9 @@ TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 struct Editor {
     explicit Editor(int elements = bench::kMedium, int zoom = 10, bool dots = true) {
-        FillPage(*page.PageSource, elements);
-        page.PageSource->SetCanvas(&page.Canvas());
-        page.ShowDots = dots;
+        FillPage(page.Page(), elements);
+        page.Page().SetCanvas(&page.Canvas());
+        page.SetShowDots(dots);
         page.resize(1600, 1000);
         page.show();
         QApplication::processEvents();
@@ -45,13 +45,13 @@ struct Editor {
     }
     // An edit as the user makes one: a block a little further on.
     void MoveABlock(int step) {
-        TZkControl* block = AsControl(page.PageSource->GetChild((step * 37) % page.PageSource->Count()));
+        TZkControl* block = AsControl(page.Page().GetChild((step * 37) % page.Page().Count()));
         if (block) block->MoveTo({block->Bounds.Left + 1, block->Bounds.Top});
     }
     qsizetype FileBytes() {
         QBuffer file;
         file.open(QIODevice::WriteOnly);
-        page.PageSource->SaveToStream(file);
+        page.Page().SaveToStream(file);
         return file.size();
     }
     TEditPage page;
@@ -60,7 +60,7 @@ struct Editor {
 void BM_RepaintView(benchmark::State& state) {
     Editor e;
     for (auto _ : state) e.page.Repaint();
-    state.counters["elements"] = e.page.PageSource->Count();
+    state.counters["elements"] = e.page.Page().Count();
     state.counters["width"] = e.page.ClientWidth();
     state.counters["height"] = e.page.ClientHeight();
 }
@@ -75,7 +75,7 @@ void BM_RepaintWholePage(benchmark::State& state) {
     const double target = elements == bench::kMedium ? 16 : elements == bench::kLarge ? 40 : 0;
     ReportFigure(state, "repaint_ms", bench::Median(t.Wall), target);
     state.counters["repaint_cpu_ms"] = bench::Median(t.Cpu);
-    state.counters["elements"] = e.page.PageSource->Count();
+    state.counters["elements"] = e.page.Page().Count();
     // What the canvas keeps to paint faster (its tables are bounded together).
     state.counters["kept_mb"] = double(e.page.Canvas().KeptBytes()) / (1 << 20);
 }
@@ -110,7 +110,7 @@ void BM_MoveSelection(benchmark::State& state) {
     Editor e(bench::kLarge, 1, false);
     TEditPage& page = e.page;
     // The drops stay on the page: the benchmark page reaches past the largest paper format.
-    page.GridBounds = {-100000, -100000, 100000, 100000};
+    page.Controller().SetGridBounds({-100000, -100000, 100000, 100000});
     QWidget* view = page.viewport();
     const int selected = SelectFirstThousand(state, page);
     if (selected != 1000) return;
@@ -151,7 +151,7 @@ void BM_MemoryOf100kPage(benchmark::State& state) {
     for (auto _ : state) {
         Editor e(bench::kLarge, 1, false);
         const double opened = double(ResidentKiB()) / 1024;
-        TZkControl* moved = AsControl(e.page.PageSource->GetChild(0));
+        TZkControl* moved = AsControl(e.page.Page().GetChild(0));
         for (int step = 0; step < 21; ++step) {
             if (moved) moved->MoveTo({moved->Bounds.Left + 1, moved->Bounds.Top});
             e.page.SaveUndoState();
@@ -180,7 +180,7 @@ void BM_UndoStep(benchmark::State& state) {
     state.counters["undo_step_cpu_ms"] = bench::Median(t.Cpu);
     state.counters["first_step_ms"] = t.Wall.empty() ? 0 : t.Wall.front();
     state.counters["first_step_cpu_ms"] = t.Cpu.empty() ? 0 : t.Cpu.front();
-    state.counters["snapshot_bytes"] = double(e.page.UndoList.At(e.page.UndoPos()).size());
+    state.counters["snapshot_bytes"] = double(e.page.History().At(e.page.UndoPos()).size());
 }
 BENCHMARK(BM_UndoStep)
     ->Arg(bench::kSmall)
@@ -199,12 +199,12 @@ void BM_UndoHistory21(benchmark::State& state) {
         }
     }
     const double file = double(e.FileBytes());
-    const double history = double(e.page.UndoList.StoredBytes());
+    const double history = double(e.page.History().StoredBytes());
     state.counters["file_bytes"] = file;
     state.counters["history_bytes"] = history;
     ReportFigure(state, "history_per_file", history / file, 2);
     // Restoring the oldest state rebuilds it through every difference.
-    state.counters["oldest_bytes"] = double(e.page.UndoList.At(0).size());
+    state.counters["oldest_bytes"] = double(e.page.History().At(0).size());
 }
 BENCHMARK(BM_UndoHistory21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -233,7 +233,7 @@ void BM_CopyAndDelete(benchmark::State& state) {
     state.counters["copy_slowest_ms"] = bench::Slowest(copy.Wall);
     state.counters["delete_ms"] = bench::Median(erase.Wall);
     state.counters["copied"] = clipboard.Count();
-    state.counters["left"] = page.PageSource->Count();
+    state.counters["left"] = page.Page().Count();
 }
 BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
 

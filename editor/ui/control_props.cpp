@@ -401,7 +401,7 @@ bool ShowComponentProps(TZkSourceObject* object) {
 
 bool EditSelectedProps(TEditPage& editor) {
     if (editor.SelCount() != 1) return false;
-    if (!ShowComponentProps(editor.Selection.front())) return false;
+    if (!ShowComponentProps(editor.SelectedObject())) return false;
     // Each property edit is an undo step of its own.
     editor.SaveUndoState();
     editor.viewport()->update();
@@ -420,7 +420,7 @@ public:
             QTimer::singleShot(0, m_editor, [editor] {
                 // Only a plain selection: no move, float or conduit in progress.
                 TEditPage* page = editor;
-                if (page && page->SelCount() == 1 && !(page->State & TEditPageState(~Selecting))) EditSelectedProps(*page);
+                if (page && page->SelCount() == 1 && page->Tool() == TEditTool::Idle) EditSelectedProps(*page);
             });
         }
         return false;
@@ -434,8 +434,8 @@ private:
 
 void ConnectPropertiesDialog(TEditPage& editor) {
     QPointer<TEditPage> page = &editor;
-    editor.OnEditSelectedProps = [page] {
+    editor.SetOnEditSelectedProps([page] {
         if (page) EditSelectedProps(*page);
-    };
+    });
     editor.viewport()->installEventFilter(new DoubleClickWatcher(editor));
 }

@@ -1,20 +1,13 @@
 #pragma once
 
-// TEditPage: the drawing surface of one page window. It owns its page, paints it through the
-// page scroller's canvas and turns mouse and key input into edits: selecting (click,
-// Shift+click, rubber band), moving, drawing conduits from pin to pin or from a conduit,
-// deleting, undo and redo by whole-page snapshots, zoom, the dot grid, the page frame and the
-// title block.
-//
-// Mode changes reach the main window as WM_SRC_ messages through a TSrcWindowHost (posted
-// ones are queued calls). Selection and Highlights only refer to objects: whatever the editor
-// or the page frees is first dropped from both.
+// TEditPage: the drawing surface of one page window. It paints the page through the page
+// scroller's canvas (zoom, the dot grid, the page frame and the title block) and hands mouse
+// and key input to its TPageEditController, which owns the page and does the editing
+// (selecting, moving, drawing conduits, floating insertions, deleting, undo and redo). The
+// widget is the controller's TPageEditView: scrolling, repainting, the rubber band's mark, the
+// focus and the status bar.
 
-#include "editor/page_index.h"
-#include "editor/src_messages.h"
-#include "editor/undo_history.h"
-#include "model/diagram/control.h"
-#include "model/files/page_source.h"
+#include "editor/page_edit_controller.h"
 #include "model/ui/page_scroller.h"
 
 #include <QImage>
@@ -22,13 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
-class TZkConduit;
-class TZkHook;
-
-// Mode bits, one byte.
+// The editing modes as a bit set: a summary of the controller's tool and selection, read by
+// code that asks `State & Moving`.
 using TEditPageState = std::uint8_t;
 enum : TEditPageState {
     Selecting = 0x01,
@@ -39,152 +29,172 @@ enum : TEditPageState {
     Connecting = 0x20,
     Copying = 0x40,
 };
-// Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
-// history and the objects under the mouse would disagree.
-constexpr TEditPageState kHistoryBusy = Connecting | Copying | Adding | Moving;
+TEditPageState EditModesOf(const TPageEditController& controller);
 
-class TEditPage : public TPageScroller, public TZkEditorHost {
+class TEditPage : public TPageScroller {
     Q_OBJECT
 
 public:
     explicit TEditPage(QWidget* owner = nullptr, TSrcWindowHost* host = nullptr);
     ~TEditPage() override;
 
+    TPageEditController& Controller() { return m_edit; }
+    const TPageEditController& Controller() const { return m_edit; }
+
     // The main window's side of the WM_SRC_ messages (none: nothing is told).
-    void SetHost(TSrcWindowHost* host) { m_host = host; }
+    void SetHost(TSrcWindowHost* host) { m_edit.SetHost(host); }
     // The page window opens the properties of the selected object (an undragged right release
     // the object did not handle).
-    std::function<void()> OnEditSelectedProps;
+    void SetOnEditSelectedProps(std::function<void()> handler) { m_edit.SetOnEditSelectedProps(std::move(handler)); }
 
-    std::unique_ptr<TZkPageSource> PageSource;
-    TUndoHistory UndoList;
-    bool Modified = false;
-    std::vector<TZkControl*> Selection;
-    std::vector<TZkControl*> Highlights;
-    bool Pressed = false;
-    TMouseButton PressButton = TMouseButton::mbLeft;
-    TShiftState PressShift = 0;
-    TPoint PressPoint;
-    bool Dragged = false;
-    bool FloatMoved = false;
-    TPoint FloatAnchor;
-    bool MouseSeen = false;
-    TPoint LastMouse;
-    bool MultiSelect = true;
-    QImage BackBitmap;
-    TEditPageState State = 0;
-    TRect BandRect;
-    bool BandDrawn = false;
-    TZkConduit* NewConduit = nullptr;
-    TZkConnection* StartConn = nullptr;
-    TZkControl* ConduitTarget = nullptr;
-    bool RepaintAll = false;
-    TRect GridBounds;
-    bool ShowDots = false;
-    bool ShowSeal = true;
-    std::int32_t Zoom = 10;
+    TZkPageSource& Page() { return m_edit.Page(); }
+    const TZkPageSource& Page() const { return m_edit.Page(); }
+    TUndoHistory& History() { return m_edit.History(); }
+    int UndoPos() const { return m_edit.UndoPos(); }
+    bool IsModified() const { return m_edit.IsModified(); }
+    void SetModified(bool modified = true) { m_edit.SetModified(modified); }
+    std::int32_t ZoomLevel() const { return m_edit.Zoom(); }
+    const TRect& PageGridBounds() const { return m_edit.GridBounds(); }
 
-    int UndoPos() const { return UndoList.Pos(); }
-
-    // State.
-    void SetState(TEditPageState bits);
-    void ClearState(TEditPageState bits);
-    bool Has(TEditPageState bits) const { return (State & bits) == bits; }
+    // The tool under way.
+    TEditTool Tool() const { return m_edit.Tool(); }
+    bool IsMoving() const { return m_edit.IsMoving(); }
+    bool IsFloating() const { return m_edit.IsFloating(); }
+    bool IsFloatingCopy() const { return m_edit.IsFloatingCopy(); }
+    bool IsDrawingConduit() const { return m_edit.IsDrawingConduit(); }
+    bool IsRubberBanding() const { return m_edit.IsRubberBanding(); }
+    bool IsSelecting() const { return m_edit.IsSelecting(); }
+    bool IsPressed() const { return m_edit.IsPressed(); }
+    TPoint LastMousePoint() const { return m_edit.LastMouse(); }
+    void SetFloatMoved() { m_edit.SetFloatMoved(); }
+    const TRect& RubberBand() const { return m_edit.BandRect(); }
+    TZkConduit* NewConduit() const { return m_edit.NewConduit(); }
+    TZkConnection* StartConnection() const { return m_edit.StartConnection(); }
 
     // Pixel (client) to grid with the current scroll position.
-    TPoint PixelToGridPoint(int x, int y) const;
+    TPoint PixelToGridPoint(int x, int y) const { return m_edit.PixelToGridPoint(x, y); }
 
     // Selection.
-    TZkControl* SelectedObject() const { return Selected(0); }
-    int SelCount() const { return int(Selection.size()); }
-    TZkControl* Selected(int i) const;
-    void Select(TZkControl* object);
-    void Deselect(TZkControl* object);
-    void SelectOnly(TZkControl* object, bool scroll = false);
-    void SelectInRect(const TRect& rect);
-    void ScrollIntoView(TZkControl* object);
-    void HighlightOnly(TZkControl* object, bool scroll = false);
-    bool CanCopySelection() const;
-    void CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const;
-    bool IsClassAllowed(const char* className) const;
-    bool IsClassNameAllowed(const QString& name) const;
+    const std::vector<TZkControl*>& SelectedObjects() const { return m_edit.Selection(); }
+    const std::vector<TZkControl*>& HighlightedObjects() const { return m_edit.Highlights(); }
+    void SetMultiSelect(bool multiSelect) { m_edit.SetMultiSelect(multiSelect); }
+    TZkControl* SelectedObject() const { return m_edit.SelectedObject(); }
+    int SelCount() const { return m_edit.SelCount(); }
+    TZkControl* Selected(int i) const { return m_edit.Selected(i); }
+    void Select(TZkControl* object) { m_edit.Select(object); }
+    void Deselect(TZkControl* object) { m_edit.Deselect(object); }
+    void SelectOnly(TZkControl* object, bool scroll = false) { m_edit.SelectOnly(object, scroll); }
+    void SelectInRect(const TRect& rect) { m_edit.SelectInRect(rect); }
+    void ScrollIntoView(TZkControl* object) { m_edit.ScrollIntoView(object); }
+    void HighlightOnly(TZkControl* object, bool scroll = false) { m_edit.HighlightOnly(object, scroll); }
+    bool CanCopySelection() const { return m_edit.CanCopySelection(); }
+    void CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const {
+        m_edit.CountObjects(blocks, primitives, hooks, conduits, labels);
+    }
+    bool IsClassAllowed(const char* className) const { return m_edit.IsClassAllowed(className); }
+    bool IsClassNameAllowed(const QString& name) const { return m_edit.IsClassNameAllowed(name); }
 
     // Conduits.
-    void BeginConduit(TZkConnection* conn) override;
-    void BeginConduitFromConduit(TZkConduit* conduit, int x, int y);
-    void CancelConduit();
-    void FinishConduit(TZkControl* target, int x, int y);
-    // A right release on a conduit starts a branch there.
-    void ShowConduitMenu(TZkConduit* conduit, int x, int y) override;
+    void BeginConduit(TZkConnection* conn) { m_edit.BeginConduit(conn); }
+    void BeginConduitFromConduit(TZkConduit* conduit, int x, int y) { m_edit.BeginConduitFromConduit(conduit, x, y); }
+    void CancelConduit() { m_edit.CancelConduit(); }
+    void FinishConduit(TZkControl* target, int x, int y) { m_edit.FinishConduit(target, x, y); }
 
     // Moving and the rubber band.
-    void BeginMove(int x, int y);
-    void EndMove(bool withUndo);
-    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button);
-    void EndRubberBand();
-    void DrawRubberBand(bool repaint);
+    void BeginMove(int x, int y) { m_edit.BeginMove(x, y); }
+    void EndMove(bool withUndo) { m_edit.EndMove(withUndo); }
+    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button) {
+        m_edit.BeginRubberBand(x, y, shift, button);
+    }
+    void EndRubberBand() { m_edit.EndRubberBand(); }
+    void DrawRubberBand(bool repaint) { m_edit.DrawRubberBand(repaint); }
 
-    // Floating insertion. The objects float on this page while they belong to the clipboard
-    // page; a drop (left press after the mouse moved) makes this page their owner.
-    // Obj is a copy the clipboard page owns.
-    void InsertFloating(TZkControl* obj);
-    // Floats every child of Clipboard.
-    void PasteFloating(TZkPageSource& clipboard);
-    // Fills Clipboard with a copy of the selection (and the conduits between selected
-    // objects) and floats it here.
-    void CopySelection(TZkPageSource& clipboard);
-    // The copy alone (false when the page could not be copied; Clipboard is then empty).
-    bool CopySelectionInto(TZkPageSource& clipboard);
-    // Ends the float here without a drop; obj (when given) loses this editor's canvas.
-    void CancelFloating(TZkControl* obj, bool withUndo);
+    // Floating insertion (see TPageEditController).
+    void InsertFloating(TZkControl* obj) { m_edit.InsertFloating(obj); }
+    void PasteFloating(TZkPageSource& clipboard) { m_edit.PasteFloating(clipboard); }
+    void CopySelection(TZkPageSource& clipboard) { m_edit.CopySelection(clipboard); }
+    bool CopySelectionInto(TZkPageSource& clipboard) { return m_edit.CopySelectionInto(clipboard); }
+    void CancelFloating(TZkControl* obj, bool withUndo) { m_edit.CancelFloating(obj, withUndo); }
 
-    int DeleteSelection(bool pasteMode);
-    void SetModified();
+    int DeleteSelection(bool pasteMode) { return m_edit.DeleteSelection(pasteMode); }
 
     // Files: false on failure (the page then is as the loader left it / the file as it was).
-    bool LoadFromFile(const QString& name);
-    bool SaveToFile(const QString& name);
+    bool LoadFromFile(const QString& name) { return m_edit.LoadFromFile(name); }
+    bool SaveToFile(const QString& name) { return m_edit.SaveToFile(name); }
 
     // Undo.
-    void SaveUndoState();
-    // What a snapshot holds: the header and macro records, then the page's object stream.
-    QByteArray TakeSnapshot();
-    // The history starts afresh from the page as it is (a new page): nothing to undo yet.
-    void StartHistory();
-    void Undo();
-    void Redo();
-    bool CanUndo() const;
-    bool CanRedo() const;
-    void ClearUndo() { UndoList.Clear(); }
+    void SaveUndoState() { m_edit.SaveUndoState(); }
+    QByteArray TakeSnapshot() { return m_edit.TakeSnapshot(); }
+    void StartHistory() { m_edit.StartHistory(); }
+    void Undo() { m_edit.Undo(); }
+    void Redo() { m_edit.Redo(); }
+    bool CanUndo() const { return m_edit.CanUndo(); }
+    bool CanRedo() const { return m_edit.CanRedo(); }
+    void ClearUndo() { m_edit.ClearUndo(); }
 
     // Zoom and page.
     void SetZoom(std::int32_t zoom);
     void ApplyZoom();
     void SetPageKind(std::uint8_t kind);
-    std::uint8_t PageKind() const { return PageSource->Kind; }
+    std::uint8_t PageKind() const { return m_edit.Page().Kind; }
     void UpdatePageColour();
+    bool DotsShown() const { return m_showDots; }
     void SetShowDots(bool value);
+    bool SealShown() const { return m_showSeal; }
     void SetShowSeal(bool value);
 
     // Painting (public so printing and tests can reach the pieces).
     void DrawPageFrame();
     void CaptureBackground();
+    // The picture of the page without the moving objects, kept while they move.
+    const QImage& KeptPicture() const { return m_backBitmap; }
+    // The next paint during a move draws the whole page and keeps its picture anew.
+    bool RepaintsWhole() const { return m_repaintAll; }
 
-    // The page's child under the pixel point, as the page's own hit test finds it (the first
-    // in the child list, so the one on top), looking only at the children near the point.
-    TZkControl* ChildAt(TMouseButton button, TShiftState shift, int x, int y);
-    // Where the page's children lie (kept up to date at every use).
-    const TPageIndex& PageIndex() const { return m_index; }
+    TZkControl* ChildAt(TMouseButton button, TShiftState shift, int x, int y) { return m_edit.ChildAt(button, shift, x, y); }
+    const TPageIndex& PageIndex() const { return m_edit.PageIndex(); }
 
     // TZkCanvasWindow: while the objects being moved take a step, what they invalidate is
     // gathered and invalidated once.
     void InvalidateRect(const TRect& rect, bool erase) override;
     void InvalidateWindow() override;
 
-    // The mouse went to another window (a modal dialog, or a release that never came): a
-    // press, move or rubber band it began ends here, as its release would have ended it. A
-    // floating insertion and conduit drawing follow the mouse without a button: they stay.
-    void LoseMouse();
+    void LoseMouse() { m_edit.LoseMouse(); }
+
+private:
+    // The controller's view of this widget.
+    class View : public TPageEditView {
+    public:
+        explicit View(TEditPage& page) : m_page(page) {}
+        TZkCanvas& Canvas() override { return m_page.Canvas(); }
+        TScrollInfo Scroll(TScrollAxis axis) const override;
+        void ScrollTo(TScrollAxis axis, int position) override;
+        void SetScrollingEnabled(bool enabled) override;
+        void PageChanged() override;
+        void Invalidate() override { m_page.Invalidate(); }
+        void Repaint() override { m_page.Repaint(); }
+        void BeginInvalidationBatch() override;
+        void EndInvalidationBatch() override;
+        void DrawBand(const TRect& band) override;
+        void DropKeptPicture() override;
+        bool CanTakeFocus() const override;
+        void TakeFocus(bool byMouse) override;
+        void ShowStatusText(const QString& text) override;
+        void Post(std::function<void()> call) override;
+
+    private:
+        TEditPage& m_page;
+    };
+
+    // The modes as a bit set, worked out from the controller whenever it is read.
+    class ModesView {
+    public:
+        explicit ModesView(const TPageEditController& controller) : m_controller(controller) {}
+        operator TEditPageState() const { return EditModesOf(m_controller); }
+
+    private:
+        const TPageEditController& m_controller;
+    };
 
 protected:
     void Paint() override;
@@ -203,86 +213,32 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    void MouseMove(TShiftState shift, int x, int y);
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
-    // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
-    void EndFloatingMove(bool withUndo);
-    // The page's children as a set, for membership checks over many objects.
-    std::unordered_set<const TZkSourceObject*> PageChildren() const;
-    // The selected objects held by other containers move onto the page (the drop of a paste).
-    void MoveOntoPage(const std::unordered_set<const TZkSourceObject*>& onPage);
-    void ConduitRelease(TMouseButton button, TShiftState shift, int x, int y);
-    void KeyEscape();
-    void KeyDelete();
-    void CancelConnecting();
-
-    void Post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
-    std::intptr_t Send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
-
-    // Keeps the canvas offset at minus the scroll position.
-    void SyncOffset();
-    // Drops Object from Selection and Highlights without touching it (it is being freed).
-    void Forget(const TZkSourceObject* object);
-    // Takes Object off the page (references dropped) and frees it; objects the page does not
-    // own (a floating insertion's, held by the clipboard page) are only forgotten.
-    void FreeFromPage(TZkSourceObject* object);
-    // The page's RemoveIdleHooks; what it frees is forgotten first.
-    void RemoveIdleHooks();
-    // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment;
-    // nullptr when the conduit cannot be split there (at an end that is wired).
-    TZkHook* HookOnConduit(TZkConduit* conduit, int x, int y);
-    // Pushes the page when it differs from the current snapshot (an edit that took none).
-    void KeepUnrecordedEdit();
-    // Replaces the page's children from a snapshot; on failure the page is put back as it was.
-    bool RestoreSnapshot(const QByteArray& snapshot);
     void DrawDots();
     // The page's children that reach the area being painted.
     void PaintPage();
-    // Positions (ascending) of the page's children whose extent comes within Margin pixels of
-    // the pixel rectangle Area.
-    std::vector<int> ChildrenNear(const TRect& area, int margin);
-    // For its lifetime, the invalidations of the editor's canvas are gathered and, at its end,
-    // their union is invalidated once. While moving, a whole-window invalidation (a conduit
-    // moved with the rest) becomes the whole client without the background erase: nothing but
-    // the moving objects changes during a step, so the kept picture stays valid.
-    class InvalidationBatch {
-    public:
-        explicit InvalidationBatch(TEditPage& page);
-        ~InvalidationBatch();
-        InvalidationBatch(const InvalidationBatch&) = delete;
-        InvalidationBatch& operator=(const InvalidationBatch&) = delete;
 
-    private:
-        TEditPage& m_page;
-    };
-
-    // Texts for the status bar of the window the editor is in (a status-tip event).
-    void ShowHint(const QString& text);
-    // Conduits attached to the moved selection that now cross a pin or a block's body, or run
-    // along another conduit, take a free route; when one has none, the move is refused and the
-    // answer is false.
-    bool RouteAroundMovedBlocks();
-    // The page goes back to how it was before the move, and the status bar says why.
-    void RefuseMoveWithoutRoute();
-    void UpdatePinHint(int x, int y);
-    // The pin hint goes when the pointer leaves the page or the page loses the focus.
-    void ClearPinHint();
-    bool m_pinHint = false;
-    // The grid point the moving objects were last dragged to.
-    TPoint m_dragPoint;
-    // G moved so that the selection's whole box stays inside GridBounds.
-    TPoint ClampedDragPoint(TPoint g) const;
-
-    TSrcWindowHost* m_host = nullptr;
-    TPageIndex m_index;
+    View m_view{*this};
+    TPageEditController m_edit;
+    QImage m_backBitmap;
+    bool m_repaintAll = false;
+    bool m_showDots = false;
+    bool m_showSeal = true;
     bool m_batching = false;
     bool m_batchWindow = false;
     bool m_batchErase = false;
     bool m_batchAny = false;
     TRect m_batchRect;
-    // The page before a branch split a conduit: a cancelled branch puts it back exactly.
-    QByteArray m_branchBase;
+
+public:
+    // Read-only views of the page, the zoom, the selection, the modes and the painting state,
+    // under the names the older tests read; other code uses the methods above.
+    TZkPageSource* const PageSource = &m_edit.Page();
+    const std::int32_t& Zoom = m_edit.Zoom();
+    const std::vector<TZkControl*>& Selection = m_edit.Selection();
+    const ModesView State{m_edit};
+    const QImage& BackBitmap = m_backBitmap;
+    const bool& RepaintAll = m_repaintAll;
+    const TRect& GridBounds = m_edit.GridBounds();
 };
 
 // Mouse buttons and modifiers of a Qt event as the model's shift state.

@@ -125,6 +125,6 @@ std::intptr_t TFloatInsertion::PointerOver(TEditPage* page) {
     MoveFloatTo(page);
     // The pointer carried the float in: the click that ends it here is a drop, not the click
     // that picked it up.
-    page->FloatMoved = true;
+    page->SetFloatMoved();
     return 0;
 }

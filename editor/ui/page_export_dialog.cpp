@@ -43,7 +43,7 @@ TFormSrcExportBmp::TFormSrcExportBmp(TEditPage& editor, QWidget* parent) : QDial
         {QStringLiteral("150 dpi"), QStringLiteral("300 dpi"), QStringLiteral("450 dpi"), QStringLiteral("600 dpi")});
     cboResolucao->setCurrentIndex(0);
     chkSeal = new QCheckBox(QStringLiteral("Incluir Selo"));
-    chkSeal->setChecked(editor.ShowSeal);
+    chkSeal->setChecked(editor.SealShown());
     chkBorder = new QCheckBox(QStringLiteral("Incluir Moldura"));
     chkBorder->setChecked(true);
 

@@ -111,7 +111,7 @@ void TFormSrcPrint::FormShow() {
     }
     if (!m_shownOnce) {
         m_shownOnce = true;
-        chkSeal->setChecked(m_editor.ShowSeal);
+        chkSeal->setChecked(m_editor.SealShown());
         chkBorder->setChecked(true);
     }
 }

@@ -17,8 +17,8 @@ TPageViewWindow::TPageViewWindow(QWidget* owner) : QWidget(owner), m_editor(new 
 }
 
 bool TPageViewWindow::Open(const QString& fileName, int zoom, bool dots) {
-    m_editor->Zoom = zoom;
-    m_editor->ShowDots = dots;
+    m_editor->Controller().SetZoom(zoom);
+    m_editor->SetShowDots(dots);
     if (!m_editor->LoadFromFile(fileName)) return false;
     setWindowTitle(QFileInfo(fileName).fileName());
     // As large as the page, within the screen.

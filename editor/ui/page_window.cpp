@@ -66,13 +66,13 @@ TFormSourcePage::TFormSourcePage(TSrcWindowHost* host, QWidget* parent)
     setProperty("helpContext", 820);
     setWidget(m_editor);
     const TSourcePageDefaults defaults = DefaultsProvider() ? DefaultsProvider()() : TSourcePageDefaults{};
-    m_editor->ShowSeal = defaults.ShowSeal;
-    m_editor->ShowDots = defaults.ShowDots;
-    m_editor->Zoom = defaults.Zoom < 5 || defaults.Zoom > 25 ? 10 : defaults.Zoom;
+    m_editor->SetShowSeal(defaults.ShowSeal);
+    m_editor->SetShowDots(defaults.ShowDots);
+    m_editor->Controller().SetZoom(defaults.Zoom < 5 || defaults.Zoom > 25 ? 10 : defaults.Zoom);
     m_editor->ApplyZoom();
     // A new page can be undone back to empty.
     m_editor->StartHistory();
-    m_editor->OnEditSelectedProps = [this] { EditSelectedProps(); };
+    m_editor->SetOnEditSelectedProps([this] { EditSelectedProps(); });
     connect(this, &QMdiSubWindow::aboutToActivate, this, &TFormSourcePage::PostActivated);
     UpdateCaption();
 }
@@ -166,7 +166,7 @@ void TFormSourcePage::CloseWithoutQuery() {
 }
 
 bool TFormSourcePage::CloseQuery() {
-    if (SkipCloseQuery || !m_editor->Modified) return true;
+    if (SkipCloseQuery || !m_editor->IsModified()) return true;
     const QString name = m_fileName.isEmpty() ? QStringLiteral("\"Sem nome\"") : m_fileName;
     const int answer = AskCancel(QStringLiteral("A página ") + name + QStringLiteral(" foi modificada.") +
                                  QStringLiteral("\r\n\r\n") + QStringLiteral("Deseja salvá-la ?"));
@@ -192,7 +192,7 @@ bool TFormSourcePage::SaveAsMacro() {
     if (m_editor->PageKind() != TZkPageSource::KindMacroPage) return false;
     try {
         TZkMacroFile macro;
-        if (!macro.BuildFromPage(m_editor->PageSource.get())) return false;
+        if (!macro.BuildFromPage(&m_editor->Page())) return false;
         FileRequest request;
         request.directory = DefaultsProvider() ? DefaultsProvider()().MacroPath : QString();
         request.filter = kMacroFilter;
@@ -201,7 +201,7 @@ bool TFormSourcePage::SaveAsMacro() {
         if (name.isEmpty()) return false;
         if (QFileInfo::exists(name) && !Ask(kReplaceQuestion, 0, false, false)) return false;
         if (!macro.SaveToFile(name)) return false;
-        QString macroName = m_editor->PageSource->MacroInfo.MacroName.trimmed();
+        QString macroName = m_editor->Page().MacroInfo.MacroName.trimmed();
         if (macroName.isEmpty()) macroName = QStringLiteral("(sem nome)");
         ShowInfo(QStringLiteral("Macro: ") + macroName + QStringLiteral("\r\n") + QStringLiteral("Compilada com sucesso.") +
                  QStringLiteral("\r\n") + QStringLiteral("Arquivo gerado: ") + name);
@@ -248,14 +248,14 @@ void TFormSourcePage::InsertComponent(const QByteArray& className) {
 void TFormSourcePage::EditSelectedProps() { ::EditSelectedProps(*m_editor); }
 
 void TFormSourcePage::SetPageHeader(const TZkPageHeader& header) {
-    m_editor->PageSource->SetHeader(header);
+    m_editor->Page().SetHeader(header);
     m_editor->ApplyZoom();
     m_editor->StartHistory();
     m_editor->Repaint();
 }
 
 bool TFormSourcePage::EditPageProps() {
-    TZkPageSource& source = *m_editor->PageSource;
+    TZkPageSource& source = m_editor->Page();
     TPageCounts counts;
     m_editor->CountObjects(counts.Blocks, counts.Primitives, counts.Hooks, counts.Conduits, counts.Labels);
     TFormEditSourceProps dialog(source.Header, &source, counts, true, this);
@@ -270,7 +270,7 @@ bool TFormSourcePage::EditPageProps() {
 
 bool TFormSourcePage::EditMacroProps() {
     if (m_editor->PageKind() != TZkPageSource::KindMacroPage) return false;
-    TZkPageSource& source = *m_editor->PageSource;
+    TZkPageSource& source = m_editor->Page();
     TFormEditMacroProps dialog(source.MacroInfo, source.MacroExtra, this);
     if (dialog.exec() != QDialog::Accepted) return false;
     source.MacroInfo = dialog.Info();

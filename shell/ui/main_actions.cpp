@@ -82,9 +82,9 @@ const std::vector<MainActionSpec> kActions = {
     // Pagina
     {"acSrcProps", "Propriedades da página...", "Ctrl+P", "Pagina", PageOnly, [](TFormMain& m) { m.PageActions().EditPageProps(); }},
     {"acSrcGrid", "Grade", "Ctrl+G", "Pagina", PageOnly,
-     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowDots(!e.ShowDots); }); }, false, true},
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowDots(!e.DotsShown()); }); }, false, true},
     {"acSrcShowSeal", "Selo", "Ctrl+L", "Pagina", PageOnly,
-     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowSeal(!e.ShowSeal); }); }, false, true},
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.SetShowSeal(!e.SealShown()); }); }, false, true},
     {"acSrcClearHighlight", "Limpa indicadores de erro", "", "Pagina", PageOnly, [](TFormMain& m) { m.PageActions().ClearHighlights(); }},
     // Projeto
     {"acPrjAddPage", "Incluir página Zlk no projeto...", "", "Projeto", ProjectOnly, [](TFormMain& m) { m.PageActions().AddProjectPage(); }},

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEditBusyBits = 0x20 | 0x40;
-
 // The help topic of the window with the focus: the first "helpContext" up its parents, the
 // main window's otherwise.
 int FocusHelpContext(const QWidget& main) {
@@ -201,8 +199,8 @@ ShellState MainMenus::CurrentState() const {
         const TEditPage* editor = page->Editor();
         s.Page = true;
         s.Kind = editor->PageKind();
-        s.EditBusy = (editor->State & kEditBusyBits) != 0;
-        s.PageModified = editor->Modified;
+        s.EditBusy = editor->IsDrawingConduit() || editor->IsFloatingCopy();
+        s.PageModified = editor->IsModified();
         s.CanUndo = editor->CanUndo();
         s.CanRedo = editor->CanRedo();
     }
@@ -244,8 +242,8 @@ void MainMenus::UpdateActions() {
     for (const MainActionSpec& spec : MainActionTable())
         if (QAction* action = Action(spec.Name)) action->setEnabled(ActionEnabled(spec, state));
     TFormSourcePage* page = m_main.ActiveSourcePage();
-    if (QAction* grid = Action("acSrcGrid")) grid->setChecked(page && page->Editor()->ShowDots);
-    if (QAction* seal = Action("acSrcShowSeal")) seal->setChecked(page && page->Editor()->ShowSeal);
+    if (QAction* grid = Action("acSrcGrid")) grid->setChecked(page && page->Editor()->DotsShown());
+    if (QAction* seal = Action("acSrcShowSeal")) seal->setChecked(page && page->Editor()->SealShown());
     if (QAction* monitor = Action("acZLKMonitStart")) monitor->setChecked(state.Monitoring);
     if (cboSrdScale) cboSrdScale->setEnabled(state.Page);
     if (mnZoom) mnZoom->setEnabled(state.Page);
@@ -268,7 +266,7 @@ void MainMenus::RefreshZoomBox() {
     cboSrdScale->setEnabled(page != nullptr);
     if (page) {
         const QSignalBlocker block(cboSrdScale);
-        cboSrdScale->setEditText(QString::number(page->Editor()->Zoom));
+        cboSrdScale->setEditText(QString::number(page->Editor()->ZoomLevel()));
     }
 }
 

@@ -105,7 +105,7 @@ void MainPageActions::ShowBlockInPage(TZkControl* control, const QString&) {
     // Only a control a page window holds now is shown; nothing is read from it before.
     for (TFormSourcePage* page : m_main.PageWindows()) {
         TEditPage* editor = page->Editor();
-        if (editor->PageSource->IndexOfChild(control) < 0) continue;
+        if (editor->Page().IndexOfChild(control) < 0) continue;
         ShowPageWindow(*page);
         editor->setFocus(Qt::OtherFocusReason);
         editor->SelectOnly(control, true);
@@ -119,7 +119,7 @@ TZkControl* MainPageActions::FindMessageObject(const TCompileMessageRef& ref) co
     for (TFormSourcePage* page : m_main.PageWindows()) {
         if (page->FileName().compare(ref.PageFile, Qt::CaseInsensitive) != 0) continue;
         // Addresses are compared, never followed: the object of a closed page is not found.
-        const TZkPageSource& source = *page->Editor()->PageSource;
+        const TZkPageSource& source = page->Editor()->Page();
         for (int i = 0; i < source.Count(); ++i)
             if (reinterpret_cast<std::uintptr_t>(static_cast<const void*>(source.GetChild(i))) == ref.Key)
                 return dynamic_cast<TZkControl*>(source.GetChild(i));
@@ -163,7 +163,7 @@ bool MainPageActions::AnythingModified() const {
     if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         return true;
     for (TFormSourcePage* page : m_main.PageWindows())
-        if (page->Editor()->Modified) return true;
+        if (page->Editor()->IsModified()) return true;
     return false;
 }
 
@@ -226,7 +226,7 @@ void MainPageActions::CloseProject() {
 
 void MainPageActions::SaveAll() {
     for (TFormSourcePage* page : m_main.PageWindows())
-        if (page->Editor()->Modified && !page->SavePage()) return;
+        if (page->Editor()->IsModified() && !page->SavePage()) return;
     if (TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         tree->SaveProject();
 }
@@ -411,7 +411,7 @@ bool MainPageActions::PreCompileActivePage() {
     }
     page->Editor()->HighlightOnly(nullptr);
     StartPreCompile(page->FileName());
-    m_main.PreCompiler()->AddSource(page->Editor()->PageSource.get(), page->FileName());
+    m_main.PreCompiler()->AddSource(&page->Editor()->Page(), page->FileName());
     return RunPreCompiler();
 }
 
@@ -435,7 +435,7 @@ bool MainPageActions::PreCompileProject() {
         const QString file = tree->GetPageFullPath(tree->GetPagePath(i));
         // An open page is taken from memory, its unsaved changes included.
         if (TFormSourcePage* page = m_main.FindPageWindow(file)) {
-            preCompiler.AddSource(page->Editor()->PageSource.get(), file);
+            preCompiler.AddSource(&page->Editor()->Page(), file);
             page->Editor()->HighlightOnly(nullptr);
         } else {
             preCompiler.AddSourceFile(file);

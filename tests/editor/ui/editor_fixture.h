@@ -38,7 +38,7 @@ protected:
         editor.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
         editor.SaveUndoState(); // as after a load
-        editor.Modified = false;
+        editor.SetModified(false);
         Flush();
         host.Clear();
     }

@@ -90,7 +90,7 @@ protected:
         Flush();
     }
     static QPoint Px(TEditPage* e, int x, int y) {
-        return {x * e->Zoom - e->HorzPosition(), y * e->Zoom - e->VertPosition()};
+        return {x * e->ZoomLevel() - e->HorzPosition(), y * e->ZoomLevel() - e->VertPosition()};
     }
     static void Mouse(TEditPage* e, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::NoButton) {
         QWidget* port = e->viewport();
@@ -171,25 +171,25 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     EXPECT_NE(held, libraryBlock);
     EXPECT_EQ(floats.HeldPage(), e1);
     EXPECT_TRUE(holding);
-    EXPECT_EQ(e1->State & (Adding | Moving), Adding | Moving);
+    EXPECT_EQ(EditModesOf(e1->Controller()) & (Adding | Moving), Adding | Moving);
     EXPECT_EQ(library->Count(), int(library->Children.Count())); // the library keeps its block
     MoveTo(e1, 10, 10);
 
     // The float follows the user into the other window.
     Activate(page2);
     EXPECT_EQ(floats.HeldPage(), e2);
-    EXPECT_EQ(e1->State & Adding, 0);
-    EXPECT_TRUE(e1->Selection.empty());
-    EXPECT_EQ(e2->State & (Adding | Copying), Adding);
+    EXPECT_FALSE(e1->IsFloating());
+    EXPECT_TRUE(e1->SelectedObjects().empty());
+    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying), Adding);
     EXPECT_EQ(clipboard.Count(), 1);
-    EXPECT_EQ(e1->PageSource->Count(), 0);
+    EXPECT_EQ(e1->Page().Count(), 0);
 
-    const int snapshots = e2->UndoList.Count();
+    const int snapshots = e2->History().Count();
     Drop(e2, 12, 8);
-    ASSERT_EQ(e2->PageSource->Count(), 1);
-    auto* dropped = dynamic_cast<TZkControl*>(e2->PageSource->GetChild(0));
+    ASSERT_EQ(e2->Page().Count(), 1);
+    auto* dropped = dynamic_cast<TZkControl*>(e2->Page().GetChild(0));
     EXPECT_EQ(dropped, held);
-    EXPECT_EQ(dropped->Owner(), e2->PageSource.get());
+    EXPECT_EQ(dropped->Owner(), &e2->Page());
     // The grab point is the top-left corner, as the pixel half a unit inside it rounds (ties
     // to even): an odd size grabs one unit further in.
     auto grab = [](int size) { return int(std::nearbyint(-size + 0.5)) + size; };
@@ -198,32 +198,32 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
     EXPECT_EQ(floats.HeldPage(), nullptr);
-    EXPECT_EQ(e2->State, 0); // an inserted object ends unselected
-    EXPECT_EQ(e2->UndoList.Count(), snapshots + 1);
-    EXPECT_TRUE(e2->Modified);
+    EXPECT_EQ(EditModesOf(e2->Controller()), 0); // an inserted object ends unselected
+    EXPECT_EQ(e2->History().Count(), snapshots + 1);
+    EXPECT_TRUE(e2->IsModified());
 
     // Duplicate: the selection is copied and floats as a paste; the drop keeps it selected.
     e2->SelectOnly(dropped);
     ASSERT_EQ(floats.PickUpSelection(e2), 0);
     EXPECT_EQ(floats.DuplicateSource(), e2);
     EXPECT_EQ(clipboard.Count(), 1);
-    EXPECT_EQ(e2->State & (Adding | Copying), Adding | Copying);
+    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying), Adding | Copying);
     Drop(e2, 30, 20);
-    ASSERT_EQ(e2->PageSource->Count(), 2);
+    ASSERT_EQ(e2->Page().Count(), 2);
     EXPECT_EQ(e2->SelCount(), 1);
     EXPECT_NE(e2->SelectedObject(), dropped);
-    EXPECT_EQ(e2->SelectedObject()->Owner(), e2->PageSource.get());
-    Write(*e2->PageSource);
-    EXPECT_EQ(Identities(*e2->PageSource).size(), 2u); // copies never share an identity
+    EXPECT_EQ(e2->SelectedObject()->Owner(), &e2->Page());
+    Write(e2->Page());
+    EXPECT_EQ(Identities(e2->Page()).size(), 2u); // copies never share an identity
 
     // Escape cancels a float: nothing lands, the clipboard frees it.
     ASSERT_EQ(PickUp(libraryBlock), 0);
     MoveTo(e2, 40, 30);
     Key(e2, Qt::Key_Escape);
-    EXPECT_EQ(e2->PageSource->Count(), 2);
+    EXPECT_EQ(e2->Page().Count(), 2);
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
-    EXPECT_EQ(e2->State & (Adding | Moving | Copying), 0);
+    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Moving | Copying), 0);
 }
 
 TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
@@ -241,30 +241,30 @@ TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
     EXPECT_EQ(floats.PickUpSelection(page->Editor()), 0); // nothing selected: nothing held
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
-    EXPECT_EQ(page->Editor()->State, 0);
+    EXPECT_EQ(EditModesOf(page->Editor()->Controller()), 0);
 }
 
 TEST_F(FloatPages, SeveralHeldObjectsMoveAsAPasteOneAsAnInsert) {
     TEditPage* e1 = EditorOf(page1);
-    PageBuilder b(*e1->PageSource);
+    PageBuilder b(e1->Page());
     std::vector<TZkBlock*> blocks{b.Block("B1", {2, 2, 6, 6}), b.Block("B2", {10, 2, 14, 6}), b.Block("B3", {2, 10, 6, 14})};
-    e1->PageSource->SetCanvas(&e1->Canvas());
+    e1->Page().SetCanvas(&e1->Canvas());
     for (TZkBlock* block : blocks) e1->Select(block);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     EXPECT_EQ(clipboard.Count(), 3);
     Activate(page2);
-    EXPECT_EQ(EditorOf(page2)->State & (Adding | Copying), Adding | Copying);
+    EXPECT_EQ(EditModesOf(EditorOf(page2)->Controller()) & (Adding | Copying), Adding | Copying);
     EXPECT_EQ(EditorOf(page2)->SelCount(), 3);
     EXPECT_EQ(floats.Release(), 0);
     EXPECT_EQ(clipboard.Count(), 0);
-    EXPECT_EQ(EditorOf(page2)->State, 0);
+    EXPECT_EQ(EditModesOf(EditorOf(page2)->Controller()), 0);
 
     e1->SelectOnly(blocks[0]);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     Activate(page2);
-    EXPECT_EQ(EditorOf(page2)->State & (Adding | Copying), Adding); // one object: an insert
+    EXPECT_EQ(EditModesOf(EditorOf(page2)->Controller()) & (Adding | Copying), Adding); // one object: an insert
 }
 
 TEST_F(FloatPages, AnUnmovedDropCancelsWithoutASnapshot) {
@@ -272,16 +272,16 @@ TEST_F(FloatPages, AnUnmovedDropCancelsWithoutASnapshot) {
     TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
     Activate(page1);
     TEditPage* e1 = EditorOf(page1);
-    e1->Modified = false;
-    const int snapshots = e1->UndoList.Count();
+    e1->SetModified(false);
+    const int snapshots = e1->History().Count();
     ASSERT_EQ(PickUp(block), 0);
-    Mouse(e1, QEvent::MouseButtonPress, QPoint(e1->LastMouse.X, e1->LastMouse.Y), Qt::LeftButton);
+    Mouse(e1, QEvent::MouseButtonPress, QPoint(e1->LastMousePoint().X, e1->LastMousePoint().Y), Qt::LeftButton);
     Flush();
-    EXPECT_EQ(e1->PageSource->Count(), 0);
+    EXPECT_EQ(e1->Page().Count(), 0);
     EXPECT_EQ(clipboard.Count(), 0);
-    EXPECT_EQ(e1->State, 0);
-    EXPECT_EQ(e1->UndoList.Count(), snapshots);
-    EXPECT_FALSE(e1->Modified);
+    EXPECT_EQ(EditModesOf(e1->Controller()), 0);
+    EXPECT_EQ(e1->History().Count(), snapshots);
+    EXPECT_FALSE(e1->IsModified());
 }
 
 TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
@@ -311,13 +311,13 @@ TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
 
 TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
     TEditPage* e1 = EditorOf(page1);
-    PageBuilder b(*e1->PageSource);
+    PageBuilder b(e1->Page());
     TZkBlock* a = b.Block("A", {2, 2, 8, 6});
     TZkConnection* aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
     TZkBlock* z = b.Block("Z", {20, 2, 26, 6});
     TZkConnection* zIn = b.Pin(z, "E", 0, 2, TZkDirection(0));
     TZkConduit* wire = b.Wire(aOut, zIn);
-    e1->PageSource->SetCanvas(&e1->Canvas());
+    e1->Page().SetCanvas(&e1->Canvas());
     struct Case {
         std::vector<TZkControl*> selected;
         int blocks;
@@ -342,10 +342,10 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     page2->move(480, 0);
     TEditPage* e1 = EditorOf(page1);
     TEditPage* e2 = EditorOf(page2);
-    PageBuilder b(*e1->PageSource);
+    PageBuilder b(e1->Page());
     TZkBlock* left = b.Block("B1", {2, 2, 6, 6});
     TZkBlock* right = b.Block("B2", {10, 2, 14, 6});
-    e1->PageSource->SetCanvas(&e1->Canvas());
+    e1->Page().SetCanvas(&e1->Canvas());
     e1->Select(left);
     e1->Select(right);
     Activate(page1);
@@ -361,9 +361,9 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     mouse.Move(e2->viewport(), Px(e2, 20, 24));
     Flush();
     EXPECT_EQ(floats.HeldPage(), e2) << "the copy stayed in the first window";
-    EXPECT_EQ(e1->State & (Adding | Moving), 0);
-    EXPECT_FALSE(e1->Pressed);
-    EXPECT_EQ(e2->State & (Adding | Copying | Moving), Adding | Copying | Moving);
+    EXPECT_EQ(EditModesOf(e1->Controller()) & (Adding | Moving), 0);
+    EXPECT_FALSE(e1->IsPressed());
+    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying | Moving), Adding | Copying | Moving);
     ASSERT_EQ(clipboard.Count(), 2);
     // The centre of the two blocks (grid 2..14, 2..6) is under the pointer.
     auto* first = dynamic_cast<TZkControl*>(clipboard.GetChild(0));
@@ -374,12 +374,12 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     mouse.Press(e2->viewport(), Px(e2, 20, 24));
     mouse.Release(e2->viewport(), Px(e2, 20, 24));
     Flush();
-    EXPECT_EQ(e2->PageSource->Count(), 2) << "the first click did not drop the copy";
+    EXPECT_EQ(e2->Page().Count(), 2) << "the first click did not drop the copy";
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
     EXPECT_EQ(e2->SelCount(), 2); // a dropped paste stays selected
-    EXPECT_EQ(e2->State, Selecting);
-    EXPECT_EQ(e1->PageSource->Count(), 2);
+    EXPECT_EQ(EditModesOf(e2->Controller()), Selecting);
+    EXPECT_EQ(e1->Page().Count(), 2);
     EXPECT_EQ(left->Bounds.Left, 2);
 }
 
@@ -389,11 +389,11 @@ bool CopyFromWholePage(TEditPage& editor, TZkPageSource& clipboard) {
     clipboard.Clear();
     QBuffer memory;
     memory.open(QIODevice::ReadWrite);
-    if (!editor.PageSource->TZkSrcContainer::SaveToStream(memory)) return false;
+    if (!editor.Page().TZkSrcContainer::SaveToStream(memory)) return false;
     QSet<TGUID> chosen;
-    for (const TZkControl* c : editor.Selection) chosen.insert(c->GUID());
+    for (const TZkControl* c : editor.SelectedObjects()) chosen.insert(c->GUID());
     memory.seek(0);
-    clipboard.Kind = editor.PageSource->Kind;
+    clipboard.Kind = editor.Page().Kind;
     if (!clipboard.TZkSrcContainer::LoadFromStream(memory)) return false;
     clipboard.EnsureGUID();
     auto chosenOne = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
@@ -461,11 +461,11 @@ std::pair<std::vector<QByteArray>, QByteArray> CopyContents(TZkPageSource& clipb
 
 TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
     TEditPage* e1 = EditorOf(page1);
-    bench::FillPage(*e1->PageSource, 200); // 20 groups of every kind of element, wired
-    e1->PageSource->SetCanvas(&e1->Canvas());
-    Write(*e1->PageSource); // every object has its identity, as after a load or an undo step
+    bench::FillPage(e1->Page(), 200); // 20 groups of every kind of element, wired
+    e1->Page().SetCanvas(&e1->Canvas());
+    Write(e1->Page()); // every object has its identity, as after a load or an undo step
     std::vector<TZkControl*> all;
-    for (const auto& child : e1->PageSource->Children.Items()) all.push_back(ZkAsControl(child.get()));
+    for (const auto& child : e1->Page().Children.Items()) all.push_back(ZkAsControl(child.get()));
     std::mt19937 random(7);
     std::vector<std::vector<TZkControl*>> selections;
     // By kind: all conduits, all hooks, everything, and one group's elements.
@@ -509,16 +509,16 @@ TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
 // writing gives an object without identity one, so the rest keeps none.
 TEST_F(FloatPages, CopyWritesOnlyTheSelectionAndWhatItIsWiredTo) {
     TEditPage* e1 = EditorOf(page1);
-    bench::FillPage(*e1->PageSource, 100); // ten groups, each wired within itself
-    e1->PageSource->SetCanvas(&e1->Canvas());
-    auto* block = dynamic_cast<TZkBlock*>(e1->PageSource->FindBlock(QStringLiteral("TMR3")));
+    bench::FillPage(e1->Page(), 100); // ten groups, each wired within itself
+    e1->Page().SetCanvas(&e1->Canvas());
+    auto* block = dynamic_cast<TZkBlock*>(e1->Page().FindBlock(QStringLiteral("TMR3")));
     ASSERT_NE(block, nullptr);
-    e1->PageSource->ClearGUID();
+    e1->Page().ClearGUID();
     e1->SelectOnly(block);
     ASSERT_TRUE(e1->CopySelectionInto(clipboard));
     EXPECT_EQ(clipboard.Count(), 1);
     int written = 0;
-    for (const auto& child : e1->PageSource->Children.Items()) written += child->GUID().IsNull() ? 0 : 1;
+    for (const auto& child : e1->Page().Children.Items()) written += child->GUID().IsNull() ? 0 : 1;
     EXPECT_EQ(written, 2) << "the block and the conduit on its output, not the page";
     e1->SelectOnly(nullptr);
     clipboard.Clear();
@@ -527,18 +527,18 @@ TEST_F(FloatPages, CopyWritesOnlyTheSelectionAndWhatItIsWiredTo) {
 TEST_F(FloatPages, MacroPinPastedOnAPageIsRemovedAndReported) {
     TFormSourcePage* macroPage = NewPage(TZkPageSource::KindMacroPage);
     TEditPage* source = macroPage->Editor();
-    PageBuilder b(*source->PageSource);
+    PageBuilder b(source->Page());
     TZkMacConnIN* pin = b.MacroIn("I1", 4, 4);
     TZkBlock* block = b.Block("B1", {10, 2, 16, 6});
-    source->PageSource->SetCanvas(&source->Canvas());
+    source->Page().SetCanvas(&source->Canvas());
     source->Select(pin);
     source->Select(block);
     Activate(page2);
     ASSERT_EQ(floats.PickUpSelection(source), 0);
     EXPECT_EQ(clipboard.Count(), 2);
     Drop(EditorOf(page2), 20, 20);
-    EXPECT_EQ(EditorOf(page2)->PageSource->Count(), 1);
-    EXPECT_EQ(EditorOf(page2)->PageSource->GetChild(0)->ClassName(), std::string("TZkBlock"));
+    EXPECT_EQ(EditorOf(page2)->Page().Count(), 1);
+    EXPECT_EQ(EditorOf(page2)->Page().GetChild(0)->ClassName(), std::string("TZkBlock"));
     std::vector<std::intptr_t> reported;
     for (const auto& [message, count] : host.others)
         if (message == WM_SRC_INCOMPATREMOVED) reported.push_back(count);

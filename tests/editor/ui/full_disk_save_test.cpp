@@ -29,9 +29,9 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
     mdi.addSubWindow(page);
     page->show();
     TEditPage* editor = page->Editor();
-    PageBuilder b(*editor->PageSource);
+    PageBuilder b(editor->Page());
     b.Block("E1", {5, 5, 11, 9});
-    editor->PageSource->SetCanvas(&editor->Canvas());
+    editor->Page().SetCanvas(&editor->Canvas());
     const QString file = disk.file(QStringLiteral("pagina.zkg"));
     editor->SetModified();
     ASSERT_TRUE(page->SavePageTo(file));
@@ -46,7 +46,7 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
             b.Block("B", {5 + (i % 30) * 8, 15 + (i / 30) * 6, 11 + (i % 30) * 8, 19 + (i / 30) * 6});
         editor->SetModified();
         EXPECT_FALSE(page->SavePage());
-        EXPECT_TRUE(editor->Modified);
+        EXPECT_TRUE(editor->IsModified());
         EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + file +
                                                  QStringLiteral("\r\n") + DiskFullText()});
         EXPECT_EQ(disk.bytesOf(QStringLiteral("pagina.zkg")), old);

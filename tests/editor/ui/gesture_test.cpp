@@ -8,38 +8,38 @@ using Gestures = EditorFixture;
 
 TEST_F(Gestures, ClickSelectsAndShiftClickToggles) {
     Click(Px(7, 7));
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a}));
     EXPECT_TRUE(a->Selected);
-    EXPECT_EQ(editor.State, Selecting);
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
     EXPECT_EQ(Trace(), "SELECTION(1,1)");
 
     ResetTrace();
     Click(Px(22, 7), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a, bBlock}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a, bBlock}));
     EXPECT_EQ(editor.Canvas().MultiSelection, 1);
     Click(Px(7, 7), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{bBlock}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{bBlock}));
     EXPECT_FALSE(a->Selected);
     EXPECT_EQ(editor.Canvas().MultiSelection, 0);
     EXPECT_EQ(Trace(), "SELECTION(1,2)");
 
     // A plain click on another object selects only it; on nothing, clears the selection.
     Click(Px(7, 17));
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{c}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{c}));
     ResetTrace();
     Click(Px(50, 50));
-    EXPECT_TRUE(editor.Selection.empty());
-    EXPECT_EQ(editor.State, 0);
+    EXPECT_TRUE(editor.SelectedObjects().empty());
+    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
     EXPECT_EQ(Trace(), "SELECTION(0,0) SELECTION(0,0) SELECTION(0,0)");
 }
 
 TEST_F(Gestures, ShiftClickWithoutMultiSelectSelectsOnlyTheObject) {
-    editor.MultiSelect = false;
+    editor.SetMultiSelect(false);
     Click(Px(7, 7));
     Click(Px(22, 7), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{bBlock}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{bBlock}));
     Click(Px(22, 7), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{bBlock})); // not deselected
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{bBlock})); // not deselected
 }
 
 TEST_F(Gestures, RubberBandSelectsWhatItEnclosesInEitherDirection) {
@@ -48,14 +48,14 @@ TEST_F(Gestures, RubberBandSelectsWhatItEnclosesInEitherDirection) {
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed);
         Drag(reversed ? to : from, {Px(8, 12), reversed ? from : to});
-        EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a, c}));
-        EXPECT_FALSE(editor.State & SelectBox);
+        EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a, c}));
+        EXPECT_FALSE(editor.IsRubberBanding());
         Click(Px(50, 50));
     }
     // A band over nothing selects nothing.
     Drag(Px(40, 30), {Px(45, 40)});
-    EXPECT_TRUE(editor.Selection.empty());
-    EXPECT_EQ(editor.State, 0);
+    EXPECT_TRUE(editor.SelectedObjects().empty());
+    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
 }
 
 TEST_F(Gestures, RubberBandAutoscrollsAtMostOneGridStepPerMove) {
@@ -63,16 +63,16 @@ TEST_F(Gestures, RubberBandAutoscrollsAtMostOneGridStepPerMove) {
     editor.SetVertPosition(100);
     const QPoint start(200, 200);
     Press(start);
-    ASSERT_TRUE(editor.State & SelectBox);
+    ASSERT_TRUE(editor.IsRubberBanding());
     Move(QPoint(-50, 150));
     EXPECT_EQ(editor.HorzPosition(), 90);
     EXPECT_EQ(editor.VertPosition(), 100);
-    EXPECT_EQ(editor.BandRect.Left, 210); // the anchor stays on the same page point
-    EXPECT_EQ(editor.BandRect.Right, 0);
+    EXPECT_EQ(editor.RubberBand().Left, 210); // the anchor stays on the same page point
+    EXPECT_EQ(editor.RubberBand().Right, 0);
     Move(QPoint(150, -1));
     EXPECT_EQ(editor.VertPosition(), 90);
     Release(QPoint(150, -1));
-    EXPECT_FALSE(editor.State & SelectBox);
+    EXPECT_FALSE(editor.IsRubberBanding());
 }
 
 // A left drag on A from grid (7, 7) at `zoom`, released at pixel x `to`: A's left edge.
@@ -88,13 +88,13 @@ TEST_P(DragByGrid, MovesByWholeGridUnitsRoundingHalfToEven) {
     const DragCase& k = GetParam();
     editor.SetZoom(k.zoom);
     const QPoint press = Px(7, 7);
-    const int snapshots = editor.UndoList.Count();
+    const int snapshots = editor.History().Count();
     Drag(press, {press + QPoint(3, 0), QPoint(k.to, press.y())});
     EXPECT_EQ(a->Bounds.Left, k.left);
     EXPECT_EQ(a->Bounds.Width(), 6);
     EXPECT_EQ(a->Bounds.Top, 5);
-    EXPECT_EQ(editor.UndoList.Count(), snapshots + 1);
-    EXPECT_EQ(editor.State, Selecting);
+    EXPECT_EQ(editor.History().Count(), snapshots + 1);
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
     EXPECT_EQ(Trace(), "SELECTION(1,1) MOVING(1,0) MOVING(0,0)");
     EXPECT_TRUE(editor.horizontalScrollBar()->isEnabled());
 }
@@ -106,15 +106,15 @@ INSTANTIATE_TEST_SUITE_P(Zooms, DragByGrid,
 
 TEST_F(Gestures, TwoPixelsDoNotStartAMoveThreeDo) {
     const QPoint p = Px(7, 7);
-    const int snapshots = editor.UndoList.Count();
+    const int snapshots = editor.History().Count();
     Drag(p, {p + QPoint(2, -2)});
-    EXPECT_EQ(editor.UndoList.Count(), snapshots);
+    EXPECT_EQ(editor.History().Count(), snapshots);
     EXPECT_EQ(Trace(), "SELECTION(1,1)");
     ResetTrace();
     Drag(p, {p + QPoint(0, 3)});
     // At zoom 10 three pixels start a move but leave the grid position as it was.
     EXPECT_EQ(a->Bounds, (TRect{5, 5, 11, 9}));
-    EXPECT_EQ(editor.UndoList.Count(), snapshots + 1);
+    EXPECT_EQ(editor.History().Count(), snapshots + 1);
     EXPECT_EQ(Trace(), "MOVING(1,0) MOVING(0,0)");
 }
 
@@ -128,7 +128,7 @@ TEST_F(Gestures, PressOnOneOfSeveralSelectedMovesThemAll) {
 }
 
 TEST_F(Gestures, MovesStayInsideGridBoundsAndIgnoreTheClientEdge) {
-    EXPECT_EQ(editor.GridBounds, (TRect{1, 1, 157, 227}));
+    EXPECT_EQ(editor.PageGridBounds(), (TRect{1, 1, 157, 227}));
     const QPoint p = Px(7, 7);
     Press(p);
     Move(p + QPoint(3, 0));
@@ -149,7 +149,7 @@ TEST_F(Gestures, MovesStayInsideGridBoundsAndIgnoreTheClientEdge) {
 
 TEST_F(Gestures, UndraggedRightReleaseOpensThePropertiesUnlessTheObjectHandlesIt) {
     int opened = 0;
-    editor.OnEditSelectedProps = [&] { ++opened; };
+    editor.SetOnEditSelectedProps([&] { ++opened; });
     Click(Px(7, 7), Qt::RightButton);
     EXPECT_EQ(opened, 1);
     Drag(Px(7, 7), {Px(7, 7) + QPoint(5, 0)}, Qt::RightButton); // dragged: nothing
@@ -160,30 +160,30 @@ TEST_F(Gestures, UndraggedRightReleaseOpensThePropertiesUnlessTheObjectHandlesIt
 }
 
 TEST_F(Gestures, DeleteRemovesTheSelectionWithItsConduits) {
-    PageBuilder b(*editor.PageSource);
+    PageBuilder b(editor.Page());
     b.Wire(aOut, bIn);
     b.WireThroughHook({cOut, label->Pins.GetConnection(0), bBlock->AddPin()}, {16, 17});
-    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.Page().SetCanvas(&editor.Canvas());
     ASSERT_EQ(Conduits(), 4);
     // Marked by a search: the conduit from C to the hook, which the merge of the idle hook frees.
     editor.HighlightOnly(cOut->ConnectedTo.GetConnection(0)->Block());
 
     Click(Px(22, 7)); // B: its conduit to A and its conduit to the hook go with it
     ResetTrace();
-    const int snapshots = editor.UndoList.Count();
+    const int snapshots = editor.History().Count();
     Key(Qt::Key_Delete);
     EXPECT_EQ(Named("S1"), nullptr);
-    EXPECT_TRUE(editor.Selection.empty());
-    EXPECT_TRUE(editor.Highlights.empty()); // the freed conduit is no longer highlighted
-    editor.HighlightOnly(nullptr);          // and is never touched again
+    EXPECT_TRUE(editor.SelectedObjects().empty());
+    EXPECT_TRUE(editor.HighlightedObjects().empty()); // the freed conduit is no longer highlighted
+    editor.HighlightOnly(nullptr);                    // and is never touched again
     // The hook left with two ends is replaced by one conduit from C to the label.
     EXPECT_EQ(Hooks(), 0);
     EXPECT_EQ(Conduits(), 1);
     EXPECT_EQ(aOut->ConnectedTo.Count(), 0);
     EXPECT_TRUE(NodeOf(cOut).count(label->Pins.GetConnection(0)));
     EXPECT_TRUE(NoDanglingPin());
-    EXPECT_EQ(editor.UndoList.Count(), snapshots + 1);
-    EXPECT_TRUE(editor.Modified);
+    EXPECT_EQ(editor.History().Count(), snapshots + 1);
+    EXPECT_TRUE(editor.IsModified());
     EXPECT_EQ(Trace(), "SELECTION(0,0)");
 
     int blocks, primitives, hooks, conduits, labels;
@@ -192,13 +192,13 @@ TEST_F(Gestures, DeleteRemovesTheSelectionWithItsConduits) {
 
     // Delete with nothing selected does nothing.
     Key(Qt::Key_Delete);
-    EXPECT_EQ(editor.UndoList.Count(), snapshots + 1);
+    EXPECT_EQ(editor.History().Count(), snapshots + 1);
 }
 
 TEST_F(Gestures, DeletingASelectedConduitLeavesItsBlocks) {
-    PageBuilder b(*editor.PageSource);
+    PageBuilder b(editor.Page());
     TZkConduit* ab = b.Wire(aOut, bIn);
-    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.Page().SetCanvas(&editor.Canvas());
     Click(Px(15, 7));
     ASSERT_EQ(editor.SelectedObject(), ab);
     Key(Qt::Key_Delete);
@@ -214,10 +214,7 @@ protected:
     Floating() {
         PageBuilder b(clipboard);
         floating = b.Block("F1", {30, 25, 34, 28});
-        floating->SetCanvas(&editor.Canvas());
-        editor.Select(floating);
-        editor.SetState(Adding);
-        editor.BeginMove(Px(30, 25).x(), Px(30, 25).y());
+        editor.InsertFloating(floating);
         Flush();
         ResetTrace();
     }
@@ -227,13 +224,13 @@ protected:
 
 TEST_F(Floating, EscapeCancelsTheMoveWithoutFreeingTheClipboardsObject) {
     host.releaseResult = 1; // the main window had nothing to release
-    const int children = editor.PageSource->Count();
+    const int children = editor.Page().Count();
     Key(Qt::Key_Escape);
     EXPECT_EQ(clipboard.IndexOfChild(floating), 0); // still the clipboard's, not freed
-    EXPECT_EQ(editor.PageSource->Count(), children);
-    EXPECT_EQ(editor.State, 0);
-    EXPECT_TRUE(editor.Selection.empty());
-    EXPECT_TRUE(editor.BackBitmap.isNull());
+    EXPECT_EQ(editor.Page().Count(), children);
+    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_TRUE(editor.SelectedObjects().empty());
+    EXPECT_TRUE(editor.KeptPicture().isNull());
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.front().message, WM_SRC_RELEASE); // sent at once
     EXPECT_EQ(Trace(), "RELEASE(0,0) SELECTION(0,0) MOVING(0,0)");
@@ -242,8 +239,8 @@ TEST_F(Floating, EscapeCancelsTheMoveWithoutFreeingTheClipboardsObject) {
 TEST_F(Floating, DeleteWhileAddingLeavesTheFloatingObjectAlone) {
     Key(Qt::Key_Delete);
     EXPECT_EQ(clipboard.IndexOfChild(floating), 0);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{floating}));
-    EXPECT_TRUE(editor.State & Adding);
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{floating}));
+    EXPECT_TRUE(editor.IsFloating());
 }
 
 TEST_F(Floating, EscapeRereadsTheStateAfterTheMainWindowEndedTheInsertion) {
@@ -252,26 +249,34 @@ TEST_F(Floating, EscapeRereadsTheStateAfterTheMainWindowEndedTheInsertion) {
     host.releaseResult = 1;
     host.onMessage = [&](const RecordingSrcHost::Message& m) {
         if (m.message != WM_SRC_RELEASE) return;
-        editor.Selection.clear();
-        editor.ClearState(Adding | Copying | Selecting);
-        editor.EndMove(false);
+        editor.CancelFloating(nullptr, false);
     };
     Key(Qt::Key_Escape);
     EXPECT_EQ(clipboard.IndexOfChild(floating), 0);
-    EXPECT_EQ(editor.State, 0);
-    EXPECT_EQ(editor.UndoList.Count(), 1); // no move snapshot for a cancelled insertion
+    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(editor.History().Count(), 1); // no move snapshot for a cancelled insertion
 }
 
-TEST_F(Gestures, StateMessagesOnePerBitInOrder) {
+TEST_F(Gestures, ModeMessagesFollowTheTools) {
     editor.Select(a);
     Flush();
     ResetTrace();
-    editor.SetState(Moving | Selecting | Connecting);
-    editor.ClearState(Moving | Selecting | Connecting | Copying);
-    EXPECT_EQ(Trace(), "MOVING(1,0) SELECTION(1,1) CONDUITDRAW(1,0) MOVING(0,0) SELECTION(0,0) CONDUITDRAW(0,0)");
+    editor.BeginMove(Px(7, 7).x(), Px(7, 7).y());
+    editor.EndMove(false);
+    EXPECT_EQ(Trace(), "MOVING(1,0) MOVING(0,0)");
     ResetTrace();
-    editor.SetState(Adding | Copying | Editing | SelectBox);
-    EXPECT_EQ(Trace(), "");
+    editor.BeginConduit(aOut);
+    EXPECT_EQ(Trace(), "SELECTION(1,1) CONDUITDRAW(1,0)");
+    ResetTrace();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Trace(), "SELECTION(0,0) CONDUITDRAW(0,0) SELECTION(0,0) SELECTION(0,0)");
+    ResetTrace();
+    // A rubber band tells nothing of itself.
+    Press(Px(60, 40));
+    Move(Px(70, 50));
+    ASSERT_TRUE(editor.IsRubberBanding());
+    EXPECT_EQ(Trace(), "SELECTION(0,0)");
+    Release(Px(70, 50));
 }
 
 TEST_F(Gestures, SelectionQueriesAndClassRules) {
@@ -282,10 +287,10 @@ TEST_F(Gestures, SelectionQueriesAndClassRules) {
     EXPECT_EQ(editor.SelCount(), 1);
     EXPECT_EQ(editor.Selected(1), nullptr);
     EXPECT_TRUE(editor.CanCopySelection());
-    editor.SetState(Moving);
+    editor.BeginMove(Px(7, 7).x(), Px(7, 7).y());
     EXPECT_FALSE(editor.CanCopySelection());
-    editor.ClearState(Moving);
-    PageBuilder b(*editor.PageSource);
+    editor.EndMove(false);
+    PageBuilder b(editor.Page());
     TZkHook* hook = b.Hook(40, 40);
     editor.SelectOnly(hook);
     EXPECT_FALSE(editor.CanCopySelection());
@@ -308,8 +313,8 @@ TEST_F(Gestures, HighlightsAreReplacedAndScrolledIntoView) {
     editor.HighlightOnly(label, true);
     EXPECT_FALSE(a->Highlighted);
     EXPECT_TRUE(label->Highlighted);
-    EXPECT_EQ(editor.Highlights, (std::vector<TZkControl*>{label}));
-    PageBuilder b(*editor.PageSource);
+    EXPECT_EQ(editor.HighlightedObjects(), (std::vector<TZkControl*>{label}));
+    PageBuilder b(editor.Page());
     TZkBlock* far = b.Block("Longe", {120, 150, 126, 154});
     far->SetCanvas(&editor.Canvas());
     editor.SelectOnly(far, true);
@@ -317,7 +322,7 @@ TEST_F(Gestures, HighlightsAreReplacedAndScrolledIntoView) {
     EXPECT_GE(r.Left, 0);
     EXPECT_LE(r.Right, editor.ClientWidth());
     EXPECT_LE(r.Bottom, editor.ClientHeight());
-    EXPECT_EQ(r.Right + 2 * editor.Zoom, editor.ClientWidth());
+    EXPECT_EQ(r.Right + 2 * editor.ZoomLevel(), editor.ClientWidth());
 }
 
 } // namespace

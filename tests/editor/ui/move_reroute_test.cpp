@@ -28,8 +28,8 @@ protected:
     // with pins on rows 11 and 13. The page's history starts here.
     void BuildCase(int qx, int column, bool onTheWay) {
         editor.SelectOnly(nullptr);
-        editor.PageSource->Clear();
-        PageBuilder b(*editor.PageSource);
+        editor.Page().Clear();
+        PageBuilder b(editor.Page());
         TZkBlock* p = b.Block("P", {4, 4, 10, 8});
         TZkConnection* s = b.Pin(p, "S", 6, 2, TZkDirection(1));
         TZkBlock* q = b.Block("Q", {qx, 14, qx + 6, 18});
@@ -40,7 +40,7 @@ protected:
             b.Pin(r, "S", 4, 3, TZkDirection(1));
         }
         b.Wire(s, e, {{column, 6}, {column, 16}});
-        editor.PageSource->SetCanvas(&editor.Canvas());
+        editor.Page().SetCanvas(&editor.Canvas());
         editor.StartHistory();
         editor.Repaint();
         ResetTrace();
@@ -48,13 +48,13 @@ protected:
     }
 
     TZkConduit* TheConduit() const {
-        for (const auto& child : editor.PageSource->Children.Items())
+        for (const auto& child : editor.Page().Children.Items())
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) return conduit;
         return nullptr;
     }
     std::vector<TRect> Bodies() const {
         std::vector<TRect> out;
-        for (const auto& child : editor.PageSource->Children.Items()) {
+        for (const auto& child : editor.Page().Children.Items()) {
             auto* block = dynamic_cast<TZkBlock*>(child.get());
             if (block && !dynamic_cast<TZkConduit*>(block) && !dynamic_cast<TZkHook*>(block)) out.push_back(block->Bounds);
         }
@@ -84,13 +84,13 @@ TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesOrTheMoveIsRefused) {
         const int stepsBefore = editor.UndoPos();
         const TRect q = Named("Q")->Bounds;
         const QPoint grab = Px(q.Left + 3, q.Top + 1);
-        const QPoint to = grab + QPoint(k.move.X * editor.Zoom, k.move.Y * editor.Zoom);
+        const QPoint to = grab + QPoint(k.move.X * editor.ZoomLevel(), k.move.Y * editor.ZoomLevel());
         Drag(grab, {grab + QPoint(3, 3), to});
         Flush();
 
-        EXPECT_EQ(editor.State & Moving, 0);
+        EXPECT_FALSE(editor.IsMoving());
         // Whatever happened, the history holds the page as it is.
-        EXPECT_EQ(editor.TakeSnapshot(), editor.UndoList.At(editor.UndoPos()));
+        EXPECT_EQ(editor.TakeSnapshot(), editor.History().At(editor.UndoPos()));
         ASSERT_NE(Named("Q"), nullptr);
         ASSERT_EQ(editor.SelCount(), 1);
         EXPECT_EQ(editor.SelectedObject(), Named("Q"));

@@ -42,7 +42,7 @@ TEST_F(PrintExport, ExportWritesTheImageAndLeavesTheEditorAsItWas) {
         SCOPED_TRACE(jpeg ? "jpeg" : "bitmap");
         TFormSrcExportBmp dialog(editor);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Exporta página"));
-        EXPECT_EQ(dialog.chkSeal->isChecked(), editor.ShowSeal);
+        EXPECT_EQ(dialog.chkSeal->isChecked(), editor.SealShown());
         dialog.rbJpeg->setChecked(jpeg);
         dialog.cboResolucao->setCurrentIndex(1);
         const QString file = dir.filePath(jpeg ? QStringLiteral("p.jpg") : QStringLiteral("p.bmp"));
@@ -60,7 +60,7 @@ TEST_F(PrintExport, ExportWritesTheImageAndLeavesTheEditorAsItWas) {
     }
     EXPECT_TRUE(prompter->boxes.empty());
     EXPECT_EQ(ColorScheme, scheme);
-    EXPECT_EQ(editor.PageSource->Canvas, &editor.Canvas());
+    EXPECT_EQ(editor.Page().Canvas, &editor.Canvas());
     EXPECT_EQ(a->GetCanvas(), &editor.Canvas());
     EXPECT_EQ(Grab(), before);
 }
@@ -97,7 +97,7 @@ TEST_F(PrintExport, MacroPageEditorKeepsItsSchemeAcrossAnExport) {
 TEST_F(PrintExport, PrinterStatesWithoutPrinters) {
     TFormSrcPrint dialog(editor);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Impressão"));
-    editor.ShowSeal = false;
+    editor.SetShowSeal(false);
     dialog.FormShow();
     EXPECT_FALSE(dialog.chkSeal->isChecked()) << "taken from the editor";
     EXPECT_TRUE(dialog.chkBorder->isChecked());
@@ -134,7 +134,7 @@ QList<int> DarkRuns(const QImage& image, int y) {
 TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: run scripts/setup";
-    editor.PageSource->SetPageFormat(0, 1, 0, 0);
+    editor.Page().SetPageFormat(0, 1, 0, 0);
     editor.ApplyZoom();
     const QImage before = Grab();
 
@@ -226,7 +226,7 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
     // Where the dialog put the page on the paper: the geometry of the printer's metrics, from
     // the corner of its printable area.
     QPrinter& printer = dialog.Printer();
-    const TPrintGeometry g = PrinterGeometry(editor.PageSource->Header.PageFormat, printer.width(), printer.height(),
+    const TPrintGeometry g = PrinterGeometry(editor.Page().Header.PageFormat, printer.width(), printer.height(),
                                              printer.widthMM(), printer.heightMM());
     const QPoint corner = printer.pageLayout().paintRectPixels(printer.resolution()).topLeft();
     const QImage page = RasterisePdf(pdf, printer.resolution(), dir.filePath(QStringLiteral("raster")));
@@ -253,15 +253,15 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
 
     // The blocks' faces: the page renderer's own image at that geometry is the reference; the
     // dark pixels around each block's origin there are dark in the PDF too.
-    const QImage reference = RenderPageImage(*editor.PageSource, g, EditorCanvasSizes(editor), TPageRenderOptions{});
+    const QImage reference = RenderPageImage(editor.Page(), g, EditorCanvasSizes(editor), TPageRenderOptions{});
     ASSERT_FALSE(reference.isNull());
     TZkCanvas placement;
     placement.Zoom = g.z;
     placement.OffsetX = g.ox;
     placement.OffsetY = g.oy;
     int blocks = 0;
-    for (int i = 0; i < editor.PageSource->Count(); ++i) {
-        const auto* block = dynamic_cast<const TZkBlock*>(editor.PageSource->GetChild(i));
+    for (int i = 0; i < editor.Page().Count(); ++i) {
+        const auto* block = dynamic_cast<const TZkBlock*>(editor.Page().GetChild(i));
         if (!block) continue;
         ++blocks;
         // The face hangs from the block's origin; a few grid units around it hold its drawing.
@@ -294,7 +294,7 @@ TEST_F(PrintExport, SamplePageOfStandardBlocksExportsAsJpeg) {
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const QImage image(file);
     ASSERT_EQ(image.size(), QSize(1260, 888));
-    const TPrintGeometry g = ExportGeometry(editor.PageSource->Header.PageFormat, 6);
+    const TPrintGeometry g = ExportGeometry(editor.Page().Header.PageFormat, 6);
     // Blocks are drawn inside the page: some ink well inside P, none left of the frame.
     int ink = 0;
     for (int y = g.P.Top + 10; y < g.P.Bottom - 10; y += 2)

@@ -24,11 +24,11 @@ using Undo = EditorFixture;
 
 // Each edit, undone, gives back the bytes from before it; redone, the bytes after it.
 TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
-    PageBuilder b(*editor.PageSource);
+    PageBuilder b(editor.Page());
     // Into the label's left pin from its left (a route down the label's edge would be taken
     // off it when the label moves).
     b.Wire(cOut, label->Pins.GetConnection(0), {{20, 17}, {20, 12}, {27, 12}, {27, 16}});
-    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.Page().SetCanvas(&editor.Canvas());
     editor.SaveUndoState();
 
     struct Edit {
@@ -77,7 +77,7 @@ TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
         const QByteArray before = PageBytes();
         const int pos = editor.UndoPos();
         e.run();
-        ASSERT_EQ(editor.State & ~Selecting, 0);
+        ASSERT_EQ(EditModesOf(editor.Controller()) & ~Selecting, 0);
         ASSERT_EQ(editor.UndoPos(), pos + 1) << "one snapshot per edit";
         const QByteArray after = PageBytes();
         ASSERT_NE(after, before);
@@ -92,7 +92,7 @@ TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
 
 TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
     for (int i = 0; i < 25; ++i) editor.SaveUndoState();
-    EXPECT_EQ(editor.UndoList.Count(), 21);
+    EXPECT_EQ(editor.History().Count(), 21);
     int undos = 0;
     while (editor.CanUndo()) {
         editor.Undo();
@@ -124,43 +124,49 @@ TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
 
 TEST_F(Undo, RefusedWhileDrawingOrPastingAndClearsSelectionAndHighlights) {
     editor.SaveUndoState();
-    editor.SetState(Copying);
+    TZkPageSource clipboard;
+    PageBuilder(clipboard).Block("F1", {30, 25, 34, 28});
+    PageBuilder(clipboard).Block("F2", {40, 25, 44, 28});
+    editor.PasteFloating(clipboard);
+    ASSERT_TRUE(editor.IsFloatingCopy());
     EXPECT_FALSE(editor.CanUndo());
     editor.Undo();
     EXPECT_EQ(editor.UndoPos(), 1);
-    editor.ClearState(Copying);
+    editor.CancelFloating(nullptr, false);
     editor.Undo();
-    editor.SetState(Connecting);
+    // The undo rebuilt the page: its pins are found again.
+    editor.BeginConduit(Named("E1")->GetPins().GetConnection(0));
+    ASSERT_TRUE(editor.IsDrawingConduit());
     EXPECT_FALSE(editor.CanRedo());
-    editor.ClearState(Connecting);
+    editor.CancelConduit();
     EXPECT_TRUE(editor.CanRedo());
 
     editor.Select(Named("E1"));
     editor.HighlightOnly(Named("S1"));
     editor.Redo();
-    EXPECT_TRUE(editor.Selection.empty());
-    EXPECT_TRUE(editor.Highlights.empty());
-    EXPECT_EQ(editor.State, 0);
+    EXPECT_TRUE(editor.SelectedObjects().empty());
+    EXPECT_TRUE(editor.HighlightedObjects().empty());
+    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
 }
 
 TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
     const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("saved_page.zkg"));
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
     ASSERT_TRUE(editor.SaveToFile(path));
-    ASSERT_FALSE(editor.Modified);
+    ASSERT_FALSE(editor.IsModified());
     editor.Undo(); // the page on screen is no longer the saved one
-    EXPECT_TRUE(editor.Modified);
-    editor.Modified = false;
+    EXPECT_TRUE(editor.IsModified());
+    editor.SetModified(false);
     editor.Redo();
-    EXPECT_TRUE(editor.Modified);
+    EXPECT_TRUE(editor.IsModified());
 }
 
 TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
     const QByteArray now = PageBytes();
-    QByteArray older = editor.UndoList.At(editor.UndoPos() - 1);
+    QByteArray older = editor.History().At(editor.UndoPos() - 1);
     older.truncate(older.size() / 2);
-    editor.UndoList.Replace(editor.UndoPos() - 1, older);
+    editor.History().Replace(editor.UndoPos() - 1, older);
     editor.Undo();
     EXPECT_EQ(PageBytes(), now);
     EXPECT_EQ(editor.UndoPos(), 1);
@@ -172,37 +178,37 @@ TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
 
 TEST_F(Undo, LoadAndSaveFiles) {
     const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("undo_page.zkg"));
-    PageBuilder b(*editor.PageSource);
+    PageBuilder b(editor.Page());
     b.Wire(aOut, bIn);
-    editor.PageSource->Header.Author = QStringLiteral("Ana");
+    editor.Page().Header.Author = QStringLiteral("Ana");
     ASSERT_TRUE(editor.SaveToFile(path));
-    EXPECT_FALSE(editor.Modified);
+    EXPECT_FALSE(editor.IsModified());
 
     TEditPage other;
     other.resize(300, 200);
-    other.Zoom = 20;
+    other.Controller().SetZoom(20);
     other.show(); // painted, so that its index follows the page
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     ASSERT_TRUE(IndexMatchesPage(other)); // an empty page, indexed
     ASSERT_TRUE(other.LoadFromFile(path));
     EXPECT_TRUE(IndexMatchesPage(other));
-    EXPECT_EQ(other.UndoList.Count(), 1);
-    EXPECT_FALSE(other.Modified);
-    EXPECT_EQ(other.PageSource->Header.Author, QStringLiteral("Ana"));
+    EXPECT_EQ(other.History().Count(), 1);
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(other.Page().Header.Author, QStringLiteral("Ana"));
     EXPECT_EQ(other.HorzRange(), 2 * 1584);
-    EXPECT_EQ(other.PageSource->Count(), editor.PageSource->Count());
+    EXPECT_EQ(other.Page().Count(), editor.Page().Count());
 
     EXPECT_FALSE(other.LoadFromFile(path + QStringLiteral(".missing")));
     EXPECT_EQ(prompter->boxes.size(), 1u);
 
     // A second page loaded into the same editor starts a history of its own.
-    other.Select(dynamic_cast<TZkControl*>(other.PageSource->GetChild(0)));
+    other.Select(dynamic_cast<TZkControl*>(other.Page().GetChild(0)));
     other.SaveUndoState();
     ASSERT_TRUE(other.LoadFromFile(path));
     EXPECT_TRUE(IndexMatchesPage(other));
-    EXPECT_EQ(other.UndoList.Count(), 1);
+    EXPECT_EQ(other.History().Count(), 1);
     EXPECT_FALSE(other.CanUndo());
-    EXPECT_TRUE(other.Selection.empty());
+    EXPECT_TRUE(other.SelectedObjects().empty());
 }
 
 // Snapshots are written into the room of older ones: after the page shrank, a snapshot holds
@@ -213,14 +219,14 @@ TEST_F(Undo, ASnapshotHoldsThePageAloneWhateverRoomItIsWrittenIn) {
     editor.SaveUndoState();
     const QByteArray small = PageBytes();
     for (int i = 0; i < 60; ++i) {
-        auto* box = editor.PageSource->AddNewChild<TZkTextBox>();
+        auto* box = editor.Page().AddNewChild<TZkTextBox>();
         box->Text = QStringLiteral("Caixa %1 com um texto longo o bastante para pesar na página").arg(i);
         box->Bounds = {40, 2 * i, 60, 2 * i + 1};
     }
-    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.Page().SetCanvas(&editor.Canvas());
     editor.SaveUndoState();
     const QByteArray large = PageBytes();
-    for (const auto& child : editor.PageSource->Children.Items())
+    for (const auto& child : editor.Page().Children.Items())
         if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) editor.Select(box);
     Key(Qt::Key_Delete);
     ASSERT_EQ(PageBytes(), small);
@@ -228,7 +234,7 @@ TEST_F(Undo, ASnapshotHoldsThePageAloneWhateverRoomItIsWrittenIn) {
     const QByteArray snapshot = editor.TakeSnapshot();
     EXPECT_EQ(snapshot.size(), records + small.size());
     EXPECT_EQ(snapshot.mid(records), small);
-    EXPECT_EQ(snapshot, editor.UndoList.At(editor.UndoPos())); // the delete took this very snapshot
+    EXPECT_EQ(snapshot, editor.History().At(editor.UndoPos())); // the delete took this very snapshot
     editor.Undo();
     EXPECT_EQ(PageBytes(), large);
     editor.Undo();
@@ -274,7 +280,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto blocks = [&] {
         std::vector<TZkBlock*> out;
-        for (const auto& child : editor.PageSource->Children.Items()) {
+        for (const auto& child : editor.Page().Children.Items()) {
             auto* block = dynamic_cast<TZkBlock*>(child.get());
             if (block && !dynamic_cast<TZkConduit*>(block) && !dynamic_cast<TZkHook*>(block)) out.push_back(block);
         }
@@ -282,7 +288,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     };
     auto conduits = [&] {
         std::vector<TZkConduit*> out;
-        for (const auto& child : editor.PageSource->Children.Items())
+        for (const auto& child : editor.Page().Children.Items())
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count())
                 out.push_back(conduit);
         return out;
@@ -301,7 +307,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     };
     // Draws from the current start to Pin (or leaves it for a cancel), through a corner.
     auto routeTo = [&](TZkConnection* pin, bool cancel) {
-        const TPoint from = editor.StartConn ? editor.StartConn->Origin() : TPoint{};
+        const TPoint from = editor.StartConnection() ? editor.StartConnection()->Origin() : TPoint{};
         const TPoint to = pin ? pin->Origin() : TPoint{from.X + 3, from.Y + 4};
         Move(Px(to.X, from.Y));
         Click(Px(to.X, from.Y));
@@ -316,11 +322,11 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             Move(Px(to.X, to.Y));
             Click(Px(to.X, to.Y), Qt::RightButton);
         }
-        if (editor.State & Connecting) Key(Qt::Key_Escape); // the route did not line up
+        if (editor.IsDrawingConduit()) Key(Qt::Key_Escape); // the route did not line up
     };
 
     // More blocks with pins, and labels, to wire.
-    PageBuilder b(*editor.PageSource);
+    PageBuilder b(editor.Page());
     b.TextBox(QStringLiteral("nota"), {44, 20, 51, 23});
     for (int i = 0; i < 6; ++i) {
         TZkBlock* block = b.Block(QStringLiteral("R%1").arg(i), {4 + 10 * i, 28, 8 + 10 * i, 31});
@@ -328,13 +334,13 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         b.Pin(block, "S", 4, 2, TZkDirection(1));
     }
     for (int i = 0; i < 3; ++i) b.Label(10 + i, 8 + 14 * i, 38);
-    editor.PageSource->SetCanvas(&editor.Canvas());
+    editor.Page().SetCanvas(&editor.Canvas());
     editor.SaveUndoState();
 
     // Anything that can be selected alone (not a conduit or a hook).
     auto selectables = [&] {
         std::vector<TZkControl*> out;
-        for (const auto& child : editor.PageSource->Children.Items()) {
+        for (const auto& child : editor.Page().Children.Items()) {
             auto* o = dynamic_cast<TZkControl*>(child.get());
             if (o && !dynamic_cast<TZkConduit*>(o) && !dynamic_cast<TZkHook*>(o)) out.push_back(o);
         }
@@ -343,13 +349,13 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     // What floats follows the mouse to a free spot and is clicked down (or let go with Esc).
     auto dropSomewhere = [&](bool cancel) {
         const QPoint to = Px(6 + pick(40), 6 + pick(30));
-        Move(to + QPoint(0, 3 * editor.Zoom));
+        Move(to + QPoint(0, 3 * editor.ZoomLevel()));
         Move(to);
         if (cancel)
             Key(Qt::Key_Escape);
         else
             Click(to);
-        if (editor.State & Adding) Key(Qt::Key_Escape);
+        if (editor.IsFloating()) Key(Qt::Key_Escape);
     };
     // The properties dialog on the selected object, with a new value typed into its first
     // frame that takes one, and Ok.
@@ -377,7 +383,8 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             const TPoint o = block->Origin();
             const QPoint grab = Px(o.X + 0.5, o.Y + 0.5);
             editor.SelectOnly(nullptr);
-            Drag(grab, {grab + QPoint(3, 3), grab + QPoint((pick(7) - 3) * editor.Zoom, (pick(7) - 3) * editor.Zoom)});
+            Drag(grab, {grab + QPoint(3, 3),
+                        grab + QPoint((pick(7) - 3) * editor.ZoomLevel(), (pick(7) - 3) * editor.ZoomLevel())});
         } else if (kind == 1) { // delete a conduit, or an element while enough are left
             std::vector<TZkControl*> all;
             for (TZkConduit* x : conduits()) all.push_back(x);
@@ -399,7 +406,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             TZkConduit* conduit = all[std::size_t(pick(int(all.size())))];
             const TPoint at = pointOn(conduit);
             editor.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
-            if (!(editor.State & Connecting)) continue;
+            if (!(editor.IsDrawingConduit())) continue;
             routeTo(pick(2) ? freePin() : nullptr, pick(4) == 0);
         } else if (kind == 6) { // a text box, a label or a macro pin by floating insertion
             const char* classes[] = {"TZkTextBox", pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnIN",
@@ -432,7 +439,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             for (int n = 1 + pick(3); n > 0; --n) editor.Select(all[std::size_t(pick(int(all.size())))]);
             if (!editor.CanCopySelection()) continue;
             floats.PickUpSelection(&editor);
-            if (!(editor.State & Adding)) continue;
+            if (!(editor.IsFloating())) continue;
             ASSERT_FALSE(editor.CanUndo());
             dropSomewhere(pick(6) == 0);
             editor.SelectOnly(nullptr);
@@ -443,7 +450,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
                 editor.Redo();
             continue;
         }
-        ASSERT_EQ(editor.State & (Connecting | Moving | SelectBox | Adding | Copying), 0);
+        ASSERT_EQ(EditModesOf(editor.Controller()) & (Connecting | Moving | SelectBox | Adding | Copying), 0);
         ASSERT_EQ(clipboard.Count(), 0) << "a float was left behind";
         ASSERT_TRUE(NoDanglingPin());
         // Painting and hit-testing look the page up in the index: after every kind of edit,
@@ -452,7 +459,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         const QByteArray after = PageBytes();
         // A cancel or a refused move changes nothing; every change is in the history.
         if (after == before) continue;
-        ASSERT_EQ(editor.TakeSnapshot(), editor.UndoList.At(editor.UndoPos()));
+        ASSERT_EQ(editor.TakeSnapshot(), editor.History().At(editor.UndoPos()));
         ++edits;
         editor.Undo();
         ASSERT_EQ(PageBytes(), before);

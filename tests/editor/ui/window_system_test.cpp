@@ -32,7 +32,7 @@ TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
     SetPropsDialogRunner([&](TFormControlProps& dialog) {
         ++dialogs;
         QTimer::singleShot(0, &dialog, [&] {
-            pressedWhileOpen = editor.Pressed;
+            pressedWhileOpen = editor.IsPressed();
             mouse.Release(view, onBlock); // the dialog's, not the page's
             dialog.reject();
         });
@@ -48,15 +48,15 @@ TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
     ASSERT_EQ(dialogs, 1);
     EXPECT_EQ(mouse.Held(), Qt::NoButton);
     EXPECT_FALSE(pressedWhileOpen) << "the press outlived the dialog's opening";
-    EXPECT_FALSE(editor.Pressed);
+    EXPECT_FALSE(editor.IsPressed());
     ResetTrace();
 
     mouse.Move(view, onBlock + QPoint(40, 30));
     mouse.Move(view, onBlock + QPoint(80, 60));
     EXPECT_EQ(a->Bounds.Left, before.Left);
     EXPECT_EQ(a->Bounds.Top, before.Top);
-    EXPECT_EQ(editor.State, Selecting); // idle, the block still selected
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a}));
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting); // idle, the block still selected
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a}));
     EXPECT_TRUE(editor.CanUndo());
     EXPECT_TRUE(editor.CanCopySelection());
     EXPECT_EQ(Trace(), "");
@@ -64,7 +64,7 @@ TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
     // The next click lands where it is, as any click: on another block it selects that block.
     mouse.Press(view, Px(22, 7));
     mouse.Release(view, Px(22, 7));
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{bBlock}));
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{bBlock}));
     EXPECT_EQ(a->Bounds.Left, before.Left);
     EXPECT_EQ(a->Bounds.Top, before.Top);
     EXPECT_EQ(bBlock->Bounds.Left, 20);
@@ -76,23 +76,23 @@ TEST_F(WindowSystem, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
     const TRect before = a->Bounds;
     Press(Px(7, 7));
     Send(QEvent::MouseMove, Px(7, 7) + QPoint(0, 25), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(editor.Pressed);
-    EXPECT_EQ(editor.State, Selecting);
+    EXPECT_FALSE(editor.IsPressed());
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
     EXPECT_EQ(a->Bounds.Top, before.Top);
 
     // A move under way drops where it is, with its undo step, when a modal window opens.
-    const int snapshots = editor.UndoList.Count();
+    const int snapshots = editor.History().Count();
     Press(Px(7, 7));
     Move(Px(7, 7) + QPoint(0, 30));
     Move(Px(7, 7) + QPoint(0, 40));
-    ASSERT_TRUE(editor.State & Moving);
+    ASSERT_TRUE(editor.IsMoving());
     const int movedTop = a->Bounds.Top;
     EXPECT_NE(movedTop, before.Top);
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(&editor, &blocked);
-    EXPECT_EQ(editor.State, Selecting);
-    EXPECT_FALSE(editor.Pressed);
-    EXPECT_EQ(editor.UndoList.Count(), snapshots + 1);
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
+    EXPECT_FALSE(editor.IsPressed());
+    EXPECT_EQ(editor.History().Count(), snapshots + 1);
     Send(QEvent::MouseMove, Px(7, 7) + QPoint(0, 90), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(a->Bounds.Top, movedTop);
 
@@ -100,10 +100,10 @@ TEST_F(WindowSystem, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
     Click(Px(50, 40));
     Press(Px(2, 2));
     Move(Px(13, 21));
-    ASSERT_TRUE(editor.State & SelectBox);
+    ASSERT_TRUE(editor.IsRubberBanding());
     QCoreApplication::sendEvent(&editor, &blocked);
-    EXPECT_EQ(editor.Selection, (std::vector<TZkControl*>{a, c}));
-    EXPECT_EQ(editor.State, Selecting);
+    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a, c}));
+    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
 }
 
 // The status bar's text about a free pin under the pointer goes when the pointer leaves the
@@ -116,10 +116,10 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     editor->setGeometry(0, 0, 640, 480);
     auto* elsewhere = new QLineEdit(&window);
     elsewhere->setGeometry(660, 10, 200, 30);
-    PageBuilder b(*editor->PageSource);
+    PageBuilder b(editor->Page());
     TZkBlock* block = b.Block("E1", {5, 5, 11, 9});
     b.Pin(block, "S", 6, 2, TZkDirection(1));
-    editor->PageSource->SetCanvas(&editor->Canvas());
+    editor->Page().SetCanvas(&editor->Canvas());
     std::vector<QString> tips;
     struct Tips : QObject {
         std::vector<QString>& seen;
@@ -137,7 +137,7 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     QCoreApplication::processEvents();
 
     QWidget* view = editor->viewport();
-    const QPoint onPin(11 * editor->Zoom, 7 * editor->Zoom);
+    const QPoint onPin(11 * editor->ZoomLevel(), 7 * editor->ZoomLevel());
     WindowMouse mouse;
     const auto overPin = [&] {
         tips.clear();

@@ -333,11 +333,11 @@ TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
     QTest::qWait(10);
     EXPECT_TRUE(main->Action("acSrcProps")->isEnabled());
     EXPECT_TRUE(main->Menus().cboSrdScale->isEnabled());
-    EXPECT_EQ(main->Menus().cboSrdScale->currentText(), QString::number(page->Editor()->Zoom));
+    EXPECT_EQ(main->Menus().cboSrdScale->currentText(), QString::number(page->Editor()->ZoomLevel()));
     main->Menus().ApplyZoomText(QStringLiteral("25"));
-    EXPECT_EQ(page->Editor()->Zoom, 20);
+    EXPECT_EQ(page->Editor()->ZoomLevel(), 20);
     main->Action("acSrcGrid")->trigger();
-    EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->ShowDots);
+    EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->DotsShown());
     // Actions of tools not in this build stay off whatever the state.
     EXPECT_FALSE(main->Action("acZLKStart")->isEnabled());
 }
@@ -418,7 +418,7 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     ASSERT_EQ(pc.SourceCount(), 2);
     EXPECT_EQ(pc.GetSource(0)->Flag, 0);
     EXPECT_EQ(pc.GetSource(1)->Flag, 1);
-    EXPECT_EQ(pc.GetSource(1)->Page, open->Editor()->PageSource.get());
+    EXPECT_EQ(pc.GetSource(1)->Page, &open->Editor()->Page());
     // The project stays open; its model box refuses another model meanwhile.
     main->DeviceChosen(main->cboDevice->findData(int(mdl200)));
     EXPECT_EQ(main->TargetModel, mdl201);

@@ -275,7 +275,7 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
             EXPECT_EQ(opened->FileName(), k.kind ? macroPage : page);
             EXPECT_EQ(opened->Editor()->PageKind(), k.kind);
             EXPECT_TRUE(opened->isVisible());
-            EXPECT_EQ(opened->Editor()->PageSource->Count(), 1);
+            EXPECT_EQ(opened->Editor()->Page().Count(), 1);
             EXPECT_EQ(main->ActiveSourcePage(), main->PageWindows().back());
             if (k.pageWindows == 2) {
                 EXPECT_EQ(main->PageWindows().back()->FileName(), page2);
@@ -311,7 +311,7 @@ TEST_F(MainMessages, FloatThroughTheMainWindowAndEscapeReleasesIt) {
     EXPECT_EQ(main->HeldObject(), nullptr);
     EXPECT_EQ(main->HeldPage(), nullptr);
     EXPECT_EQ(main->Mouse().MouseMode & mmHolding, 0);
-    EXPECT_EQ(page->Editor()->State, 0);
+    EXPECT_EQ(EditModesOf(page->Editor()->Controller()), 0);
 }
 
 TEST_F(MainMessages, MessageObjectsOfClosedPagesAreNotFound) {
@@ -319,12 +319,12 @@ TEST_F(MainMessages, MessageObjectsOfClosedPagesAreNotFound) {
     const QString a = SavedPage("a.zkg");
     TFormSourcePage* page = Opened(a);
     ASSERT_NE(page, nullptr);
-    auto* control = dynamic_cast<TZkControl*>(page->Editor()->PageSource->GetChild(0));
+    auto* control = dynamic_cast<TZkControl*>(page->Editor()->Page().GetChild(0));
     const TCompileMessageRef ref = TCompileMessageRef::Of(control, a.toUpper(), 50001);
     EXPECT_EQ(main->PageActions().FindMessageObject(ref), control);
     main->PageActions().ShowBlockInPage(control, QStringLiteral("ERRO"));
-    EXPECT_EQ(page->Editor()->Selection, std::vector<TZkControl*>{control});
-    EXPECT_EQ(page->Editor()->Highlights, std::vector<TZkControl*>{control});
+    EXPECT_EQ(page->Editor()->SelectedObjects(), std::vector<TZkControl*>{control});
+    EXPECT_EQ(page->Editor()->HighlightedObjects(), std::vector<TZkControl*>{control});
 
     page->CloseWithoutQuery();
     Flush();
@@ -365,7 +365,7 @@ TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     ASSERT_EQ(main->ClipboardPage()->Count(), 1);
     EXPECT_EQ(main->HeldPage(), page);
     EXPECT_EQ(std::string(main->HeldObject()->ClassName()), "TZkMacro");
-    EXPECT_EQ(page->Editor()->State & Adding, Adding);
+    EXPECT_EQ(EditModesOf(page->Editor()->Controller()) & Adding, Adding);
 }
 
 TEST_F(MainMessages, ResetDesktopCentresTheWindowOnTheScreen) {
