@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-// The editing modes as a bit set: a summary of the controller's tool and selection, read by
-// code that asks `State & Moving`.
+// The editing modes as a bit set: a summary of the controller's tool and selection in one value,
+// for checks that compare the whole state at once.
 using TEditPageState = std::uint8_t;
 enum : TEditPageState {
     Selecting = 0x01,
@@ -55,6 +55,10 @@ public:
     void SetModified(bool modified = true) { m_edit.SetModified(modified); }
     std::int32_t ZoomLevel() const { return m_edit.Zoom(); }
     const TRect& PageGridBounds() const { return m_edit.GridBounds(); }
+    // The picture of the page kept while objects move (null otherwise), and whether the next
+    // paint draws the whole page again.
+    const QImage& BackBitmap() const { return m_backBitmap; }
+    bool IsRepaintAllPending() const { return m_repaintAll; }
 
     // The tool under way.
     TEditTool Tool() const { return m_edit.Tool(); }
@@ -186,16 +190,6 @@ private:
         TEditPage& m_page;
     };
 
-    // The modes as a bit set, worked out from the controller whenever it is read.
-    class ModesView {
-    public:
-        explicit ModesView(const TPageEditController& controller) : m_controller(controller) {}
-        operator TEditPageState() const { return EditModesOf(m_controller); }
-
-    private:
-        const TPageEditController& m_controller;
-    };
-
 protected:
     void Paint() override;
     bool WMEraseBkgnd() override;
@@ -228,17 +222,6 @@ private:
     bool m_batchErase = false;
     bool m_batchAny = false;
     TRect m_batchRect;
-
-public:
-    // Read-only views of the page, the zoom, the selection, the modes and the painting state,
-    // under the names the older tests read; other code uses the methods above.
-    TZkPageSource* const PageSource = &m_edit.Page();
-    const std::int32_t& Zoom = m_edit.Zoom();
-    const std::vector<TZkControl*>& Selection = m_edit.Selection();
-    const ModesView State{m_edit};
-    const QImage& BackBitmap = m_backBitmap;
-    const bool& RepaintAll = m_repaintAll;
-    const TRect& GridBounds = m_edit.GridBounds();
 };
 
 // Mouse buttons and modifiers of a Qt event as the model's shift state.

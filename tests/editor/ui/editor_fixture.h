@@ -44,7 +44,7 @@ protected:
     }
 
     void BuildPage() {
-        PageBuilder b(*editor.PageSource);
+        PageBuilder b(editor.Page());
         a = b.Block("E1", {5, 5, 11, 9});
         aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
         bBlock = b.Block("S1", {20, 5, 26, 9});
@@ -52,12 +52,13 @@ protected:
         c = b.Block("C1", {5, 15, 11, 19});
         cOut = b.Pin(c, "S", 6, 2, TZkDirection(1));
         label = b.Label(7, 30, 15);
-        editor.PageSource->SetCanvas(&editor.Canvas());
+        editor.Page().SetCanvas(&editor.Canvas());
     }
 
     // Pixel of grid point (X, Y) at the current zoom and scroll.
     QPoint Px(double x, double y) const {
-        return QPoint(int(x * editor.Zoom) - editor.HorzPosition(), int(y * editor.Zoom) - editor.VertPosition());
+        return QPoint(int(x * editor.ZoomLevel()) - editor.HorzPosition(),
+                      int(y * editor.ZoomLevel()) - editor.VertPosition());
     }
 
     void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -113,13 +114,13 @@ protected:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(editor.PageSource->TZkSrcContainer::SaveToStream(buffer));
+        EXPECT_TRUE(editor.Page().TZkSrcContainer::SaveToStream(buffer));
         return bytes;
     }
 
     int CountOf(const std::function<bool(TZkSourceObject*)>& match) const {
         int n = 0;
-        for (const auto& child : editor.PageSource->Children.Items()) n += match(child.get()) ? 1 : 0;
+        for (const auto& child : editor.Page().Children.Items()) n += match(child.get()) ? 1 : 0;
         return n;
     }
     int Conduits() const {
@@ -129,7 +130,7 @@ protected:
         return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkHook*>(o) != nullptr; });
     }
     TZkBlock* Named(const QString& name) const {
-        for (const auto& child : editor.PageSource->Children.Items())
+        for (const auto& child : editor.Page().Children.Items())
             if (auto* b = dynamic_cast<TZkBlock*>(child.get()); b && b->Name == name) return b;
         return nullptr;
     }
@@ -138,8 +139,8 @@ protected:
     // page holds.
     ::testing::AssertionResult NoDanglingPin() const {
         std::set<const TZkSourceObject*> onPage;
-        for (const auto& child : editor.PageSource->Children.Items()) onPage.insert(child.get());
-        for (const auto& child : editor.PageSource->Children.Items()) {
+        for (const auto& child : editor.Page().Children.Items()) onPage.insert(child.get());
+        for (const auto& child : editor.Page().Children.Items()) {
             auto* block = dynamic_cast<TZkBlock*>(child.get());
             if (!block) continue;
             for (int p = 0; p < block->GetPins().Count(); ++p) {
@@ -162,7 +163,7 @@ protected:
     static ::testing::AssertionResult IndexMatchesPage(TEditPage& page) {
         page.Repaint();
         TPageIndex fresh;
-        fresh.Sync(*page.PageSource);
+        fresh.Sync(page.Page());
         std::vector<int> kept, made;
         for (int x = -64; x < 256; x += 16)
             for (int y = -64; y < 192; y += 16) {

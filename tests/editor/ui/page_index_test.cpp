@@ -17,7 +17,7 @@ protected:
     IndexedPage() {
         // A grid of small circuits beside the fixture's elements: blocks wired through hooks to
         // labels and to each other, text boxes under them.
-        PageBuilder b(*editor.PageSource);
+        PageBuilder b(editor.Page());
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 6; ++col) {
                 const int x = 40 + col * 18;
@@ -33,7 +33,7 @@ protected:
                 if (col > 0) b.Wire(in, nullptr, {{x - 3, y + 2}});
                 if ((row + col) % 3 == 0) b.TextBox(QStringLiteral("nota %1").arg(col), {x + 1, y + 19, x + 12, y + 23});
             }
-        editor.PageSource->SetCanvas(&editor.Canvas());
+        editor.Page().SetCanvas(&editor.Canvas());
         editor.SetZoom(5);
         editor.StartHistory();
     }
@@ -50,7 +50,7 @@ protected:
         canvas.Pen = TZkPen{clBlack, 1, TPenStyle::Solid, TPenMode::Copy};
         canvas.Brush = TZkBrush{editor.Color(), TBrushStyle::Solid};
         editor.DrawPageFrame();
-        editor.PageSource->Paint();
+        editor.Page().Paint();
         return image;
     }
 
@@ -61,8 +61,8 @@ protected:
     }
 
     TZkControl* RandomChild(std::mt19937& random) {
-        const int count = editor.PageSource->Count();
-        return count ? ZkAsControl(editor.PageSource->GetChild(int(random() % unsigned(count)))) : nullptr;
+        const int count = editor.Page().Count();
+        return count ? ZkAsControl(editor.Page().GetChild(int(random() % unsigned(count)))) : nullptr;
     }
 
     // One edit of the sequence, chosen by Random.
@@ -91,18 +91,18 @@ protected:
             return "delete";
         }
         case 3: { // a new element
-            PageBuilder b(*editor.PageSource);
+            PageBuilder b(editor.Page());
             const int x = int(random() % 150), y = int(random() % 200);
             auto* block = b.Block(QStringLiteral("X%1").arg(step), {x, y, x + 6, y + 4});
             b.Pin(block, "S", 6, 2, TZkDirection(1));
-            editor.PageSource->SetCanvas(&editor.Canvas());
+            editor.Page().SetCanvas(&editor.Canvas());
             editor.SaveUndoState();
             return "add";
         }
         case 4: editor.Undo(); return "undo";
         case 5: editor.Redo(); return "redo";
         case 6: { // a text box resized by code
-            for (const auto& child : editor.PageSource->Children.Items())
+            for (const auto& child : editor.Page().Children.Items())
                 if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) {
                     box->Bounds.Right += int(random() % 9) - 3;
                     box->Bounds.Bottom += int(random() % 5);
@@ -127,11 +127,11 @@ TEST_F(IndexedPage, RepaintAfterEveryEditEqualsAPaintOfEveryChild) {
         const QImage shown = Shown();
         const QImage full = FullPaint();
         ASSERT_EQ(shown.size(), full.size());
-        ASSERT_TRUE(shown == full) << "step " << step << " (" << edit << ") at zoom " << editor.Zoom;
+        ASSERT_TRUE(shown == full) << "step " << step << " (" << edit << ") at zoom " << editor.ZoomLevel();
         ++compared;
     }
     EXPECT_EQ(compared, 60);
-    EXPECT_GT(editor.PageSource->Count(), 100);
+    EXPECT_GT(editor.Page().Count(), 100);
 }
 
 TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
@@ -143,7 +143,7 @@ TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
         for (int y = round % 3; y < editor.ClientHeight(); y += 6)
             for (int x = round % 5; x < editor.ClientWidth(); x += 6) {
                 TZkControl* expected = nullptr;
-                editor.PageSource->HitTest(TMouseButton::mbLeft, 0, expected, y, x, 0);
+                editor.Page().HitTest(TMouseButton::mbLeft, 0, expected, y, x, 0);
                 ASSERT_EQ(editor.ChildAt(TMouseButton::mbLeft, 0, x, y), expected) << x << "," << y;
             }
         // The band: every child it meets, in the order of the list.
@@ -152,10 +152,10 @@ TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
             const int y = int(random() % unsigned(editor.ClientHeight()));
             const TRect r{x, y, x + int(random() % 300), y + int(random() % 200)};
             std::vector<TZkControl*> expected;
-            for (const auto& child : editor.PageSource->Children.Items())
+            for (const auto& child : editor.Page().Children.Items())
                 if (TZkControl* e = ZkAsControl(child.get()); e && e->IntersectsRect(r)) expected.push_back(e);
             editor.SelectInRect(r);
-            ASSERT_EQ(editor.Selection, expected) << "band " << band << " of round " << round;
+            ASSERT_EQ(editor.SelectedObjects(), expected) << "band " << band << " of round " << round;
             editor.SelectOnly(nullptr);
         }
     }
@@ -169,28 +169,28 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
     Move(Px(80, 30));
     Release(Px(80, 30));
     ASSERT_GT(editor.SelCount(), 5);
-    ASSERT_GT(std::count_if(editor.Selection.begin(), editor.Selection.end(),
+    ASSERT_GT(std::count_if(editor.SelectedObjects().begin(), editor.SelectedObjects().end(),
                             [](TZkControl* s) { return dynamic_cast<TZkConduit*>(s) != nullptr; }),
               0);
     const TPoint o = Named("B0_0")->Origin();
     const QPoint grab = Px(o.X + 1, o.Y + 1);
     Press(grab);
     Move(grab + QPoint(4, 4));
-    ASSERT_TRUE(editor.State & Moving);
+    ASSERT_TRUE(editor.IsMoving());
     editor.viewport()->repaint();
-    const QImage kept = editor.BackBitmap;
+    const QImage kept = editor.BackBitmap();
     ASSERT_FALSE(kept.isNull());
     // Straight down: taken right as well, B0_2 would pass the hook its output is wired to, and
     // with no free route of three pieces for that conduit the move would be refused.
     for (int step = 1; step <= 5; ++step) {
         Move(grab + QPoint(0, 5 * step));
         editor.viewport()->repaint();
-        EXPECT_FALSE(editor.RepaintAll);
+        EXPECT_FALSE(editor.IsRepaintAllPending());
         // The kept picture is the one taken at the start (a whole repaint would take it anew).
-        EXPECT_EQ(editor.BackBitmap.cacheKey(), kept.cacheKey()) << step;
+        EXPECT_EQ(editor.BackBitmap().cacheKey(), kept.cacheKey()) << step;
     }
     Release(grab + QPoint(0, 25));
-    EXPECT_FALSE(editor.State & Moving);
+    EXPECT_FALSE(editor.IsMoving());
     EXPECT_EQ(Named("B0_0")->Origin(), (TPoint{o.X, o.Y + 5}));
     // After the drop the page is whole again.
     EXPECT_TRUE(Shown() == FullPaint());

@@ -17,14 +17,14 @@ namespace {
 class PaintPixels : public EditorFixture {
 protected:
     PaintPixels() {
-        for (int g = 0; g < 30; ++g) bench::detail::AddGroup(*editor.PageSource, g);
-        PageBuilder b(*editor.PageSource);
+        for (int g = 0; g < 30; ++g) bench::detail::AddGroup(editor.Page(), g);
+        PageBuilder b(editor.Page());
         b.MacroIn(QStringLiteral("ENTRADA"), 3, 40, 1);
         b.MacroOut(QStringLiteral("SAIDA"), 30, 40, 2);
         b.TextBox(QStringLiteral("Texto && prefixo\r\nsegunda linha"), {3, 44, 30, 52});
         // The title block shows the page's date: the day the references were made, not today.
-        editor.PageSource->Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
-        editor.PageSource->SetCanvas(&editor.Canvas());
+        editor.Page().Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+        editor.Page().SetCanvas(&editor.Canvas());
     }
 
     static QString Reference(const std::string& name) {
@@ -75,8 +75,8 @@ TEST_F(PaintPixels, EveryElementKindAtEachZoomWithAndWithoutASelection) {
         // One element selected, then several (the multiple selection paints its own marks).
         editor.SelectOnly(a);
         EXPECT_TRUE(Matches("paint_zoom" + std::to_string(zoom) + "_one"));
-        for (int i = 0; i < editor.PageSource->Count(); i += 7)
-            if (auto* control = ZkAsControl(editor.PageSource->GetChild(i))) editor.Select(control);
+        for (int i = 0; i < editor.Page().Count(); i += 7)
+            if (auto* control = ZkAsControl(editor.Page().GetChild(i))) editor.Select(control);
         ASSERT_GT(editor.SelCount(), 1);
         EXPECT_TRUE(Matches("paint_zoom" + std::to_string(zoom) + "_many"));
     }

@@ -27,7 +27,7 @@ TEST_F(Painting, ZoomSetsTheExtentButNotTheGridBounds) {
         EXPECT_EQ(editor.HorzRange(), k.horz) << k.zoom;
         EXPECT_EQ(editor.VertRange(), k.vert) << k.zoom;
         EXPECT_EQ(editor.Canvas().Zoom, k.zoom);
-        EXPECT_EQ(editor.GridBounds, (TRect{1, 1, 157, 227}));
+        EXPECT_EQ(editor.PageGridBounds(), (TRect{1, 1, 157, 227}));
     }
 }
 
@@ -59,7 +59,7 @@ TEST_F(Painting, DotGridSkipsThePageEdgesAtScrollZero) {
 
 TEST_F(Painting, FrameTitleBlockAndButtonFaceAtASmallZoom) {
     editor.SetZoom(2); // the page (317 x 456) is smaller than the client
-    editor.PageSource->Header.CreationTime = 0;
+    editor.Page().Header.CreationTime = 0;
     const QImage image = Shown(editor);
     const QRgb face = QApplication::palette().color(QPalette::Button).rgb() | 0xFF000000u;
     EXPECT_EQ(image.pixel(400, 100), face);
@@ -92,20 +92,20 @@ TEST_F(Painting, AMovePaintsOverTheKeptPicture) {
     const QPoint p = Px(7, 7);
     Press(p);
     Move(p + QPoint(3, 0));
-    ASSERT_TRUE(editor.State & Moving);
+    ASSERT_TRUE(editor.IsMoving());
     editor.viewport()->repaint();
-    ASSERT_FALSE(editor.BackBitmap.isNull());
-    EXPECT_EQ(editor.BackBitmap.size(), editor.viewport()->size());
+    ASSERT_FALSE(editor.BackBitmap().isNull());
+    EXPECT_EQ(editor.BackBitmap().size(), editor.viewport()->size());
     // The kept picture has the moving block erased; the window shows it on top.
     const QRgb background = Rgb(ElementColor(ekBackground, true));
-    EXPECT_EQ(editor.BackBitmap.pixel(Px(8, 6)), Rgb(ElementColor(ekErased, true)));
+    EXPECT_EQ(editor.BackBitmap().pixel(Px(8, 6)), Rgb(ElementColor(ekErased, true)));
     EXPECT_NE(editor.ScreenImage().pixel(Px(5, 5)), background);
     Move(Px(12, 7));
     editor.viewport()->repaint();
     EXPECT_NE(editor.ScreenImage().pixel(Px(10, 5)), background);
     EXPECT_FALSE(editor.horizontalScrollBar()->isEnabled());
     Release(Px(12, 7));
-    EXPECT_TRUE(editor.BackBitmap.isNull());
+    EXPECT_TRUE(editor.BackBitmap().isNull());
     EXPECT_EQ(a->Bounds.Left, 10);
 }
 

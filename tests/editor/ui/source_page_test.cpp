@@ -152,7 +152,7 @@ TEST_F(SourcePage, CloseQueryByAnswer) {
         }
         const QByteArray before = Bytes(file);
         if (k.modified) {
-            PageBuilder(*page->Editor()->PageSource).Block("N1", {40, 40, 46, 44});
+            PageBuilder(page->Editor()->Page()).Block("N1", {40, 40, 46, 44});
             page->Editor()->SetModified();
         }
         prompter->boxes.clear();

@@ -409,7 +409,7 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     ASSERT_TRUE(main->PageActions().OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
     TFormSourcePage* open = main->FindPageWindow(dir.filePath(QStringLiteral("b.zkg")));
     ASSERT_NE(open, nullptr);
-    PageBuilder(*open->Editor()->PageSource).Block("N1", {20, 20, 26, 24});
+    PageBuilder(open->Editor()->Page()).Block("N1", {20, 20, 26, 24});
     open->Editor()->SetModified();
 
     main->PageActions().PreCompileProject();

@@ -91,7 +91,7 @@ protected:
     // A saved page with one block, named Name in the scratch folder.
     QString SavedPage(const char* name) {
         TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
-        PageBuilder(*page->Editor()->PageSource).Block("B1", {5, 5, 11, 9});
+        PageBuilder(page->Editor()->Page()).Block("B1", {5, 5, 11, 9});
         const QString file = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(page->SavePageTo(file));
         page->SkipCloseQuery = true;
@@ -104,7 +104,7 @@ protected:
         return main->FindPageWindow(file);
     }
     static void Modify(TFormSourcePage* page) {
-        PageBuilder(*page->Editor()->PageSource).Block("N1", {20, 20, 26, 24});
+        PageBuilder(page->Editor()->Page()).Block("N1", {20, 20, 26, 24});
         page->Editor()->SetModified();
     }
 
@@ -244,7 +244,7 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
         Make();
         for (std::uint8_t kind : {0, 1}) {
             TFormSourcePage* window = main->PageActions().NewPageWindow(kind);
-            PageBuilder(*window->Editor()->PageSource).Block("B1", {5, 5, 11, 9});
+            PageBuilder(window->Editor()->Page()).Block("B1", {5, 5, 11, 9});
             window->SkipCloseQuery = true;
             ASSERT_TRUE(window->SavePageTo(kind ? macroPage : page));
         }
@@ -346,7 +346,7 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
 TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     Make();
     TFormSourcePage* macroPage = main->PageActions().NewPageWindow(TZkPageSource::KindMacroPage);
-    PageBuilder b(*macroPage->Editor()->PageSource);
+    PageBuilder b(macroPage->Editor()->Page());
     b.MacroIn("ENT", 2, 6, 1);
     b.MacroOut("SAI", 20, 6, 1);
     const QString file = dir.filePath(QStringLiteral("m.dmb"));
