@@ -43,6 +43,10 @@ class MainStartUp;
 //   Menus()         the actions, menus and tool bars and their enabling (main_menus.h)
 //   Mouse()         the mouse modes and the cursor they choose (mouse_modes.h)
 // and, inside, the start (main_start_up.h) and the private messages (main_message_handler.h).
+// The start, the pages, the online actions, the desktop and the messages see the window only
+// through the host interface their header declares (what they read and what they ask for,
+// the other collaborators' work included), implemented by the private Services adapter; none
+// is a friend. The widgets are private behind the named accessors below.
 //
 // The private messages of the pages, the palette, the project tree and the compile and
 // interface window arrive as WinMessage events (platform/win_message.h) or, from page
