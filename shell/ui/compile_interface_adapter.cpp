@@ -15,7 +15,7 @@
 // page window that had the focus, as soon as the main window is active again.
 void CompileInterfaceAdapter::BringToFront(TFormCompileInterface& form) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form.parentWidget())) {
-        m_main.mdiArea->setActiveSubWindow(sub);
+        m_main.WorkArea()->setActiveSubWindow(sub);
         sub->raise();
     }
     form.setFocus(Qt::OtherFocusReason);
@@ -39,7 +39,7 @@ void CompileInterfaceAdapter::closeWindow() {
 void CompileInterfaceAdapter::showWindow() {
     const bool made = !m_form;
     TZkNetCommVexa* link = m_main.Link() ? m_main.Link()->netComm() : nullptr;
-    TFormCompileInterface* form = ShowCompileInterface(m_main.mdiArea, link, m_model);
+    TFormCompileInterface* form = ShowCompileInterface(m_main.WorkArea(), link, m_model);
     m_form = form;
     if (form) BringToFront(*form);
     if (!form || !made) return;
@@ -77,7 +77,7 @@ bool CompileInterfaceAdapter::busy() const {
 
 bool CompileInterfaceAdapter::isActive() const {
     if (!m_form) return false;
-    QMdiSubWindow* current = m_main.mdiArea->currentSubWindow();
+    QMdiSubWindow* current = m_main.WorkArea()->currentSubWindow();
     return current && (static_cast<QWidget*>(current) == m_form.data() || current->widget() == m_form.data());
 }
 

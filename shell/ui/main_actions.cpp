@@ -194,7 +194,7 @@ const std::vector<MainActionSpec> kActions = {
     {"acViewTroggleCompSrc", "Alterna janela compilador e fontes", "F5", "Janelas", nullptr,
      [](TFormMain& m) { m.OnlineActions().ToggleCompilerAndSources(); }},
     {"acWinCascade", "Cascata", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },
-     [](TFormMain& m) { m.mdiArea->cascadeSubWindows(); }},
+     [](TFormMain& m) { m.WorkArea()->cascadeSubWindows(); }},
     {"acWinTileHorizontal", "Lado-a-lado horizontal", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },
      [](TFormMain& m) { m.Desktop().TileWindows(Qt::Horizontal); }},
     {"acWinTileVertical", "Lado-a-lado vertical", "", "Janelas", [](const ShellState& s) { return s.Children > 1; },

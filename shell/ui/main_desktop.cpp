@@ -4,16 +4,18 @@
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "model/base/message_boxes.h"
 #include "platform/win_message.h"
+#include "shell/collaborators.h"
+#include "shell/common_config.h"
 #include "shell/main_messages.h"
-#include "shell/ui/main_form.h"
 
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-MainDesktop::MainDesktop(TFormMain& main) : m_main(main) {
+MainDesktop::MainDesktop(MainDesktopHost& host) : m_host(host) {
     // The docking framework on the window's dock areas; tool windows made from now on join it.
     // The window keeps its status bar below the dock areas by itself.
-    m_dockHandler = new TDockHandler(main);
+    m_dockHandler = new TDockHandler(host.Window());
     m_dockHandler->SetOption(2);
     Panels = CreateMainDockPanels(*m_dockHandler);
     m_layout = std::make_unique<MainDockLayout>(*m_dockHandler);
@@ -22,14 +24,14 @@ MainDesktop::MainDesktop(TFormMain& main) : m_main(main) {
 void MainDesktop::DockToolWindowsByDefault() { ::DockToolWindowsByDefault(*m_dockHandler, Panels); }
 
 void MainDesktop::ResetDesktopLayout() {
-    PostWinMessage(&m_main, WM_MAIN_RESETDESKTOP);
-    PostWinMessage(&m_main, WM_MAIN_RESETDESKTOP);
-    if (m_main.m_compileInterface) PostWinMessage(m_main.m_compileInterface->messageTarget(), WM_MAIN_RESETDESKTOP);
+    PostWinMessage(&m_host.Window(), WM_MAIN_RESETDESKTOP);
+    PostWinMessage(&m_host.Window(), WM_MAIN_RESETDESKTOP);
+    PostWinMessage(m_host.CompileInterfaceTarget(), WM_MAIN_RESETDESKTOP);
 }
 
 void MainDesktop::ResetDockDesktop() {
-    ::ResetDockDesktop(m_main, *m_dockHandler, Panels);
-    const TCommonConfig* config = m_main.Config();
+    ::ResetDockDesktop(m_host.Window(), *m_dockHandler, Panels);
+    const TCommonConfig* config = m_host.Config();
     if (config && config->OnPlaceFloatingForm)
         for (const char* name : {"FormDockPrjSources", "FormDockComps", "FormDockCompileMsg"})
             if (TDockableForm* form = m_dockHandler->FindForm(QString::fromLatin1(name))) config->OnPlaceFloatingForm(form);
@@ -58,13 +60,13 @@ void MainDesktop::SetDockPanelsVisible(bool visible) {
     }
 }
 
-void MainDesktop::MakeCompilerLog() { m_compilerLog = new TFormAeeCplMessages(&m_main); }
+void MainDesktop::MakeCompilerLog() { m_compilerLog = new TFormAeeCplMessages(&m_host.Window()); }
 
 TFormAeeCplMessages* MainDesktop::ShowCompilerLog() {
     if (!m_compilerLog) MakeCompilerLog();
     TFormAeeCplMessages* log = m_compilerLog;
     if (!m_dockHandler->PanelOf(log) && !log->isFloating()) {
-        TFormDockCompileMsg* messages = m_main.CompileMessagesForm();
+        TFormDockCompileMsg* messages = m_host.CompileMessagesForm();
         if (messages && m_dockHandler->PanelOf(messages))
             m_dockHandler->DockAsTab(messages, log);
         else
@@ -75,25 +77,24 @@ TFormAeeCplMessages* MainDesktop::ShowCompilerLog() {
 }
 
 void MainDesktop::ShowCompileMessages() {
-    if (!m_main.m_compileMessages) m_main.m_compileMessages = m_main.m_factory.createCompileMessages(m_main);
-    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) messages->ShowDockable(true);
+    if (TFormDockCompileMsg* messages = m_host.MakeCompileMessages()) messages->ShowDockable(true);
 }
 
 void MainDesktop::ShowProjectTree() {
-    if (ProjectTreeWindow* tree = m_main.MakeProjectTree()) tree->showWindow();
+    if (ProjectTreeWindow* tree = m_host.MakeProjectTree()) tree->showWindow();
 }
 
 void MainDesktop::ShowPalette() {
-    if (PaletteWindow* palette = m_main.MakePalette()) palette->showWindow();
+    if (PaletteWindow* palette = m_host.MakePalette()) palette->showWindow();
 }
 
 void MainDesktop::TileWindows(Qt::Orientation orientation) {
     // Minimised windows are left where they are.
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* sub : m_main.mdiArea->subWindowList(QMdiArea::StackingOrder))
+    for (QMdiSubWindow* sub : m_host.WorkArea().subWindowList(QMdiArea::StackingOrder))
         if (sub->isVisible() && !sub->isMinimized()) windows << sub;
     if (windows.isEmpty()) return;
-    const QRect area = m_main.mdiArea->viewport()->rect();
+    const QRect area = m_host.WorkArea().viewport()->rect();
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = windows[i];
@@ -109,10 +110,10 @@ void MainDesktop::TileWindows(Qt::Orientation orientation) {
 }
 
 void MainDesktop::ArrangeIcons() {
-    const QRect area = m_main.mdiArea->viewport()->rect();
+    const QRect area = m_host.WorkArea().viewport()->rect();
     int x = 0;
     int y = area.height();
-    for (QMdiSubWindow* sub : m_main.mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : m_host.WorkArea().subWindowList(QMdiArea::CreationOrder)) {
         if (!sub->isMinimized()) continue;
         const QSize size = sub->size();
         if (x > 0 && x + size.width() > area.width()) {

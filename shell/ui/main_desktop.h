@@ -7,15 +7,42 @@
 
 #include <memory>
 
-class TFormMain;
+class CompileMessagesWindow;
+class PaletteWindow;
+class ProjectTreeWindow;
+class QMainWindow;
+class QMdiArea;
+class QObject;
+class TCommonConfig;
 class TFormAeeCplMessages;
+class TFormDockCompileMsg;
+
+// What the desktop reads of the main window and asks of it.
+class MainDesktopHost {
+public:
+    virtual ~MainDesktopHost() = default;
+    // The window whose dock areas hold the panels; it owns the compiler log and receives
+    // WM_MAIN_RESETDESKTOP.
+    virtual QMainWindow& Window() = 0;
+    // The work area of the child windows.
+    virtual QMdiArea& WorkArea() = 0;
+    virtual TCommonConfig* Config() const = 0;
+    // Where the compile and interface window takes its messages (nullptr while it has none).
+    virtual QObject* CompileInterfaceTarget() const = 0;
+    // The compiler messages form, if made; MakeCompileMessages makes the window first.
+    virtual TFormDockCompileMsg* CompileMessagesForm() const = 0;
+    virtual TFormDockCompileMsg* MakeCompileMessages() = 0;
+    // The tool windows, made on demand (nullptr when the program has none).
+    virtual ProjectTreeWindow* MakeProjectTree() = 0;
+    virtual PaletteWindow* MakePalette() = 0;
+};
 
 // The main window's desktop: the docking framework on its four dock panels, the tool windows
 // (project tree, palette, compiler messages and log) as the user shows them, the default
 // desktop, and the arrangement of the child windows of the work area.
 class MainDesktop {
 public:
-    explicit MainDesktop(TFormMain& main);
+    explicit MainDesktop(MainDesktopHost& host);
     MainDesktop(const MainDesktop&) = delete;
     MainDesktop& operator=(const MainDesktop&) = delete;
 
@@ -51,7 +78,7 @@ public:
     void ArrangeIcons();
 
 private:
-    TFormMain& m_main;
+    MainDesktopHost& m_host;
     TDockHandler* m_dockHandler;
     std::unique_ptr<MainDockLayout> m_layout;
     QPointer<TFormAeeCplMessages> m_compilerLog;

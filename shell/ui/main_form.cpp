@@ -1,5 +1,6 @@
 #include "shell/ui/main_form.h"
 
+#include "compiler/ui/compile_messages.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "editor/palette_host.h"
 #include "editor/ui/page_window.h"
@@ -9,6 +10,7 @@
 #include "model/ui/lib_package_form.h"
 #include "model/ui/window_utils.h"
 #include "online/ui/compile_window.h"
+#include "platform/removable_disk_service.h"
 #include "platform/win_message.h"
 #include "shell/editor_prefs.h"
 #include "shell/logging.h"
@@ -46,11 +48,123 @@ private:
     TFormMain& m_main;
 };
 
+// What the collaborators ask of the window, each through its own host (the collaborators'
+// headers): the window's parts, and the other collaborators' operations.
+class TFormMain::Services final : public MainDesktopHost,
+                                  public MainPageHost,
+                                  public MainOnlineHost,
+                                  public MainMessageHost,
+                                  public MainStartUpHost {
+public:
+    explicit Services(TFormMain& main) : m_main(main) {}
+
+    // Shared by several hosts.
+    QMainWindow& Window() override { return m_main; }
+    QMdiArea& WorkArea() override { return *m_main.m_mdiArea; }
+    TCommonConfig* Config() const override { return m_main.Config(); }
+    TZkModel TargetModel() const override { return m_main.TargetModel; }
+    TFormDockCompileMsg* CompileMessagesForm() const override { return m_main.CompileMessagesForm(); }
+    ProjectTreeWindow* MakeProjectTree() override { return m_main.MakeProjectTree(); }
+    CompileInterfaceWindow* CompileInterface() const override { return m_main.CompileInterface(); }
+    TPreCompiler* PreCompiler() const override { return m_main.PreCompiler(); }
+    MouseModes& Mouse() override { return m_main.Mouse(); }
+    bool SelectTargetDevice(TZkModel model, bool announce) override { return m_main.SelectTargetDevice(model, announce); }
+    void RefreshMacroList(bool reportError) override { m_main.RefreshMacroList(reportError); }
+    void SetDockPanelsVisible(bool visible) override { m_main.Desktop().SetDockPanelsVisible(visible); }
+
+    // MainDesktopHost
+    QObject* CompileInterfaceTarget() const override {
+        return m_main.m_compileInterface ? m_main.m_compileInterface->messageTarget() : nullptr;
+    }
+    TFormDockCompileMsg* MakeCompileMessages() override {
+        if (!m_main.m_compileMessages) m_main.m_compileMessages = m_main.m_factory.createCompileMessages(m_main);
+        return m_main.CompileMessagesForm();
+    }
+    PaletteWindow* MakePalette() override { return m_main.MakePalette(); }
+
+    // MainPageHost
+    TSrcWindowHost* PageWindowHost() override { return &m_main; }
+    ProjectTreeWindow* ProjectTree() const override { return m_main.ProjectTree(); }
+    TFormDockPrjSources* ProjectTreeForm() const override { return m_main.ProjectTreeForm(); }
+    PaletteWindow* Palette() const override { return m_main.Palette(); }
+    void ShowProjectTree() override { m_main.Desktop().ShowProjectTree(); }
+    void ShowPalette() override { m_main.Desktop().ShowPalette(); }
+    void ShowCompileMessages() override { m_main.Desktop().ShowCompileMessages(); }
+    QAction* Action(const char* name) const override { return m_main.Action(name); }
+    void RefreshZoomBox() override { m_main.Menus().RefreshZoomBox(); }
+
+    // MainOnlineHost
+    LinkObject* Link() const override { return m_main.Link(); }
+    LinkObject* MakeLinkObject() override {
+        m_main.m_link = m_main.m_factory.createLinkObject(m_main);
+        return m_main.m_link.get();
+    }
+    CompileInterfaceWindow* MakeCompileInterface() override {
+        m_main.m_compileInterface = m_main.m_factory.createCompileInterface(m_main);
+        return m_main.m_compileInterface.get();
+    }
+    TFormCompileInterface* CompileForm() const override { return m_main.CompileForm(); }
+    TFormAeeCplMessages* ShowCompilerLog() override { return m_main.Desktop().ShowCompilerLog(); }
+    QString ProjectFilesFolder() const override { return m_main.m_pageActions->ProjectFilesFolder(); }
+    void UpdateActions() override { m_main.UpdateActions(); }
+    std::unique_ptr<RemovableDiskService> MakeDiskService() override { return m_main.m_factory.createDiskService(); }
+
+    // MainMessageHost
+    QObject& MessageTarget() override { return m_main; }
+    void ActionStateChanged() override { m_main.ActionStateChanged(); }
+    TFloatInsertion& Floats() override { return m_main.Floats(); }
+    void PageActivated() override { m_main.PageActions().SrcActivated(); }
+    std::intptr_t CloseQueryAll(bool projectOnly) override { return m_main.PageActions().CloseQueryAll(projectOnly); }
+    std::intptr_t ClosePages(std::intptr_t mode, const QString& fileName) override {
+        return m_main.PageActions().ClosePages(mode, fileName);
+    }
+    void OpenPage(const QString& fileName) override { m_main.PageActions().OpenPage(fileName); }
+    void ResetDockDesktop() override { m_main.Desktop().ResetDockDesktop(); }
+    bool CompileWindowMaximized() const override {
+        CompileInterfaceWindow* compile = m_main.CompileInterface();
+        auto* window = compile ? qobject_cast<QWidget*>(compile->messageTarget()) : nullptr;
+        return window && window->isMaximized();
+    }
+    void CloseCompileInterfaceWindows() override { m_main.OnlineActions().CloseCompileInterfaceWindows(); }
+    void ProcessCommandLine() override { m_main.m_startUp->ProcessCommandLine(); }
+    void Repaint() override { m_main.repaint(); }
+    void StartUpdateCheck(bool interactive) override { m_main.m_factory.startUpdateCheck(m_main, interactive); }
+    void ShowHiddenMenu() override { m_main.m_mnQuorin->menuAction()->setVisible(true); }
+
+    // MainStartUpHost
+    WindowBounds& Bounds() override { return m_main; }
+    QStringList CommandLine() const override { return m_main.m_factory.commandLine(); }
+    void HandleAppException(std::exception_ptr exception) override { m_main.HandleAppException(exception); }
+    void CreateToolWindows() override { m_main.CreateToolWindows(); }
+    TCommonConfig& KeepConfig(std::unique_ptr<TCommonConfig> config) override {
+        m_main.m_config = std::move(config);
+        return *m_main.m_config;
+    }
+    DockLayout* DockHandler() override { return m_main.m_factory.dockHandler(m_main); }
+    LibraryList& MakeLibraries() override {
+        m_main.m_libraries = m_main.m_factory.createLibraryList();
+        return *m_main.m_libraries;
+    }
+    void CreateLinkObject() override { m_main.OnlineActions().CreateLinkObject(); }
+    void SetTargetModel(TZkModel model) override { m_main.TargetModel = model; }
+    bool ShowLanguageWarning() override { return m_main.m_factory.showLanguageWarning(m_main); }
+    void MarkStartUpDone() override { m_main.StartUpDone = 1; }
+    void ResetDesktopLayout() override { m_main.Desktop().ResetDesktopLayout(); }
+    bool OpenProjectFile(const QString& fileName) override { return m_main.PageActions().OpenProjectFile(fileName); }
+    bool OpenPageFile(const QString& fileName) override { return m_main.PageActions().OpenPageFile(fileName); }
+    bool OpenMacroPageFile(const QString& fileName) override { return m_main.PageActions().OpenMacroPageFile(fileName); }
+    void ShowCompilerWindow() override { m_main.OnlineActions().ShowCompilerWindow(); }
+
+private:
+    TFormMain& m_main;
+};
+
 // FormCreate.
 TFormMain::TFormMain(ShellFactory& factory, QWidget* parent)
-    : QMainWindow(parent), m_factory(factory), m_menus(std::make_unique<MainMenus>(*this)),
-      m_pageActions(std::make_unique<MainPageActions>(*this)), m_onlineActions(std::make_unique<MainOnlineActions>(*this)),
-      m_startUp(std::make_unique<MainStartUp>(*this)), m_messages(std::make_unique<MainMessageHandler>(*this)) {
+    : QMainWindow(parent), m_factory(factory), m_services(std::make_unique<Services>(*this)),
+      m_menus(std::make_unique<MainMenus>(*this)), m_pageActions(std::make_unique<MainPageActions>(*m_services)),
+      m_onlineActions(std::make_unique<MainOnlineActions>(*m_services)),
+      m_startUp(std::make_unique<MainStartUp>(*m_services)), m_messages(std::make_unique<MainMessageHandler>(*m_services)) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Quorin Vexa - Editor - Série 200"));
     setProperty("helpContext", 820);
@@ -74,7 +188,7 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent)
         if (m_config) d.MacroPath = m_config->MacroPath;
         return d;
     });
-    m_desktop = std::make_unique<MainDesktop>(*this);
+    m_desktop = std::make_unique<MainDesktop>(*m_services);
     // New pages take their paper and author from the editor preferences.
     SetPageDefaultsProvider([] { return TZkPageDefaults{EditorPrefs().PageFormat, EditorPrefs().Author}; });
     CreateWidgets();
@@ -85,32 +199,32 @@ TFormMain::TFormMain(ShellFactory& factory, QWidget* parent)
     SetCompileInfoOwner(this);
     SetCompileInfoEnabled([this] { return m_config && m_config->Params.ShowPreCompileProgress != 0; });
 
-    cboDevice->clear();
-    cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
-    cboDevice->addItem(ZkModelName(mdl201, true), int(mdl201));
+    m_cboDevice->clear();
+    m_cboDevice->addItem(ZkModelName(mdl200, true), int(mdl200));
+    m_cboDevice->addItem(ZkModelName(mdl201, true), int(mdl201));
 
     m_menus->Create();
     UpdateActions();
 }
 
 void TFormMain::CreateWidgets() {
-    mnQuorin = menuBar()->addMenu(QStringLiteral("Quorin"));
-    mnQuorin->setObjectName(QStringLiteral("mnQuorin"));
+    m_mnQuorin = menuBar()->addMenu(QStringLiteral("Quorin"));
+    m_mnQuorin->setObjectName(QStringLiteral("mnQuorin"));
 
-    ctBarTop = new QWidget;
-    ctBarTop->setObjectName(QStringLiteral("ctBarTop"));
-    tbarDevice = new QToolBar(ctBarTop);
-    tbarDevice->setObjectName(QStringLiteral("tbarDevice"));
-    SetToolBarTag(tbarDevice, 256);
-    tbarDevice->setMovable(false);
+    m_ctBarTop = new QWidget;
+    m_ctBarTop->setObjectName(QStringLiteral("ctBarTop"));
+    m_tbarDevice = new QToolBar(m_ctBarTop);
+    m_tbarDevice->setObjectName(QStringLiteral("tbarDevice"));
+    SetToolBarTag(m_tbarDevice, 256);
+    m_tbarDevice->setMovable(false);
     auto* zlk = new QLabel(QStringLiteral(" Zlk "));
-    tbarDevice->addWidget(zlk);
-    cboDevice = new QComboBox;
-    cboDevice->setObjectName(QStringLiteral("cboDevice"));
-    tbarDevice->addWidget(cboDevice);
+    m_tbarDevice->addWidget(zlk);
+    m_cboDevice = new QComboBox;
+    m_cboDevice->setObjectName(QStringLiteral("cboDevice"));
+    m_tbarDevice->addWidget(m_cboDevice);
 
-    mdiArea = new QMdiArea;
-    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea = new QMdiArea;
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     // The tool bar host sits above the dock areas; nothing docks into it.
     auto* hostBar = new QToolBar;
     hostBar->setObjectName(QStringLiteral("tbarHost"));
@@ -119,20 +233,20 @@ void TFormMain::CreateWidgets() {
     hostBar->toggleViewAction()->setVisible(false);
     hostBar->setContextMenuPolicy(Qt::PreventContextMenu);
     // The host lays its tool bars out itself (by their tags): it takes the whole width.
-    ctBarTop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ctBarTop->setMinimumSize(tbarDevice->sizeHint());
-    hostBar->addWidget(ctBarTop);
+    m_ctBarTop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ctBarTop->setMinimumSize(m_tbarDevice->sizeHint());
+    hostBar->addWidget(m_ctBarTop);
     addToolBar(Qt::TopToolBarArea, hostBar);
-    setCentralWidget(mdiArea);
+    setCentralWidget(m_mdiArea);
 
     for (int i = 0; i < 2; ++i) {
-        StatBarPanels[i] = new QLabel;
-        StatBarPanels[i]->setObjectName(QStringLiteral("StatBarPanel%1").arg(i));
-        StatBarPanels[i]->setMinimumWidth(50);
+        m_statBarPanels[i] = new QLabel;
+        m_statBarPanels[i]->setObjectName(QStringLiteral("StatBarPanel%1").arg(i));
+        m_statBarPanels[i]->setMinimumWidth(50);
     }
     statusBar()->setObjectName(QStringLiteral("StatBarMain"));
-    statusBar()->addWidget(StatBarPanels[0]);
-    statusBar()->addWidget(StatBarPanels[1], 1);
+    statusBar()->addWidget(m_statBarPanels[0]);
+    statusBar()->addWidget(m_statBarPanels[1], 1);
 
     setGeometry(250, 190, 941, 725);
 }
@@ -189,7 +303,7 @@ bool TFormMain::SelectTargetDevice(TZkModel model, bool announce) {
     TargetModel = model;
     if (m_link) m_link->setModel(model);
     if (m_compileInterface) m_compileInterface->setModel(model);
-    cboDevice->setCurrentIndex(cboDevice->findData(int(model)));
+    m_cboDevice->setCurrentIndex(m_cboDevice->findData(int(model)));
     if (changed && announce) ShowInfo(QStringLiteral("Device alvo definido para: ") + ZkModelName(model, false));
     return true;
 }
@@ -201,12 +315,12 @@ void TFormMain::RefreshMacroList(bool reportError) {
 }
 
 void TFormMain::DeviceChosen(int index) {
-    const TZkModel model = TZkModel(cboDevice->itemData(index).toInt());
+    const TZkModel model = TZkModel(m_cboDevice->itemData(index).toInt());
     if (const TFormDockPrjSources* tree = ProjectTreeForm(); tree && tree->ProjectOpen()) {
         AskWarning(QStringLiteral("Dispositivo alvo não pode ser alterado enquanto houver projeto aberto.\r\n"
                                   "(O dispositivo está associado com o projeto)"),
                    0, true);
-        cboDevice->setCurrentIndex(cboDevice->findData(int(TargetModel)));
+        m_cboDevice->setCurrentIndex(m_cboDevice->findData(int(TargetModel)));
         return;
     }
     SelectTargetDevice(model, false);
@@ -250,7 +364,7 @@ void TFormMain::HandleAppException(std::exception_ptr exception) {
 
 void TFormMain::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(u'|');
-    StatBarPanels[1]->setText(bar >= 0 ? hint.mid(bar + 1) : hint);
+    m_statBarPanels[1]->setText(bar >= 0 ? hint.mid(bar + 1) : hint);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -299,6 +413,25 @@ void TFormMain::ConnectProjectTree() {
     ActionStateChanged();
 }
 
+void TFormMain::CreateToolWindows() {
+    m_palette = m_factory.createPalette(*this);
+    ConnectPalette();
+    m_projectTree = m_factory.createProjectTree(*this);
+    ConnectProjectTree();
+    m_compileMessages = m_factory.createCompileMessages(*this);
+    if (TFormDockCompileMsg* messages = CompileMessagesForm()) {
+        MainPageActions* pages = m_pageActions.get();
+        messages->OnFindObject = [pages](const TCompileMessageRef& ref) { return pages->FindMessageObject(ref); };
+        messages->OnMessageSelect = [pages](TFormDockCompileMsg&, const QString& text, TZkControl* control) {
+            pages->ShowBlockInPage(control, text);
+        };
+    }
+    // The log of the compiler, a tool window beside the messages; out of sight until shown.
+    m_desktop->MakeCompilerLog();
+    // Every tool window starts at its place of the default desktop, until a layout is restored.
+    m_desktop->DockToolWindowsByDefault();
+}
+
 void TFormMain::SetCompileInterface(std::unique_ptr<CompileInterfaceWindow> window) {
     m_compileInterface = std::move(window);
 }
@@ -321,23 +454,11 @@ TFormCompileInterface* TFormMain::CompileForm() const {
 // ---------------------------------------------------------------------------------------
 // Page windows
 
-QList<TFormSourcePage*> TFormMain::PageWindows() const {
-    QList<TFormSourcePage*> pages;
-    for (QMdiSubWindow* sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* page = qobject_cast<TFormSourcePage*>(sub)) pages << page;
-    return pages;
-}
+QList<TFormSourcePage*> TFormMain::PageWindows() const { return PageWindowsOf(*m_mdiArea); }
 
-TFormSourcePage* TFormMain::ActiveSourcePage() const {
-    // The current window, which stays current while a floating tool window has the focus.
-    return qobject_cast<TFormSourcePage*>(mdiArea->currentSubWindow());
-}
+TFormSourcePage* TFormMain::ActiveSourcePage() const { return CurrentPageOf(*m_mdiArea); }
 
-TFormSourcePage* TFormMain::FindPageWindow(const QString& fileName) const {
-    for (TFormSourcePage* page : PageWindows())
-        if (page->FileName().compare(fileName, Qt::CaseInsensitive) == 0) return page;
-    return nullptr;
-}
+TFormSourcePage* TFormMain::FindPageWindow(const QString& fileName) const { return FindPageWindowIn(*m_mdiArea, fileName); }
 
 TFormSourcePage* TFormMain::HeldPage() const {
     TEditPage* editor = m_floats.HeldPage();
@@ -388,13 +509,13 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-    mnQuorin->menuAction()->setVisible(false);
-    ArrangeToolBars(ctBarTop);
+    m_mnQuorin->menuAction()->setVisible(false);
+    ArrangeToolBars(m_ctBarTop);
     int bottom = 0;
-    for (QToolBar* bar : ctBarTop->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QToolBar* bar : m_ctBarTop->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         bottom = std::max(bottom, bar->y() + bar->sizeHint().height());
     }
-    ctBarTop->setFixedHeight(bottom);
+    m_ctBarTop->setFixedHeight(bottom);
     setCursor(Qt::ArrowCursor);
     if (m_config) {
         m_config->LoadDockLayout();
@@ -406,7 +527,7 @@ void TFormMain::FormShow() {
 bool TFormMain::CloseQuery() {
     // Page windows offer to save their changes; other windows that can refuse offer a
     // closeQuery() slot.
-    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
         if (auto* page = qobject_cast<TFormSourcePage*>(sub)) {
             if (!page->CloseQuery()) return false;
             continue;

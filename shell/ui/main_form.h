@@ -43,6 +43,10 @@ class MainStartUp;
 //   Menus()         the actions, menus and tool bars and their enabling (main_menus.h)
 //   Mouse()         the mouse modes and the cursor they choose (mouse_modes.h)
 // and, inside, the start (main_start_up.h) and the private messages (main_message_handler.h).
+// The start, the pages, the online actions, the desktop and the messages see the window only
+// through the host interface their header declares (what they read and what they ask for,
+// the other collaborators' work included), implemented by the private Services adapter; none
+// is a friend. The widgets are private behind the named accessors below.
 //
 // The private messages of the pages, the palette, the project tree and the compile and
 // interface window arrive as WinMessage events (platform/win_message.h) or, from page
@@ -136,12 +140,15 @@ public:
     std::uint8_t StartUpDone = 0;
     TZkModel TargetModel = 0;
 
-    QMdiArea* mdiArea;
-    QWidget* ctBarTop;
-    QToolBar* tbarDevice;
-    QComboBox* cboDevice;
-    QLabel* StatBarPanels[2];
-    QMenu* mnQuorin;
+    // The window's widgets: the work area of the child windows, the tool bar host and its
+    // model bar with the model box, the menu shown by WM_MAIN_SHOWHIDDENMENU, and the status
+    // bar's panels (0 and 1; 1 shows the hints).
+    QMdiArea* WorkArea() const { return m_mdiArea; }
+    QWidget* ToolBarHost() const { return m_ctBarTop; }
+    QToolBar* DeviceToolBar() const { return m_tbarDevice; }
+    QComboBox* DeviceBox() const { return m_cboDevice; }
+    QMenu* HiddenMenu() const { return m_mnQuorin; }
+    QLabel* StatusPanel(int index) const { return m_statBarPanels[index]; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -150,14 +157,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class MainStartUp;
-    friend class MainPageActions;
-    friend class MainOnlineActions;
-    friend class MainDesktop;
-    friend class MainMessageHandler;
     class PaletteHost;
+    // What the collaborators ask of the window (the hosts of their headers).
+    class Services;
 
     void CreateWidgets();
+    // The palette, the project tree, the compiler messages and log, docked by default.
+    void CreateToolWindows();
     // The tool windows made on demand, joined to the window as at the start; nullptr when the
     // factory makes none.
     ProjectTreeWindow* MakeProjectTree();
@@ -170,6 +176,12 @@ private:
 
     ShellFactory& m_factory;
     bool m_shown = false;
+    QMdiArea* m_mdiArea = nullptr;
+    QWidget* m_ctBarTop = nullptr;
+    QToolBar* m_tbarDevice = nullptr;
+    QComboBox* m_cboDevice = nullptr;
+    QLabel* m_statBarPanels[2] = {};
+    QMenu* m_mnQuorin = nullptr;
     bool m_closed = false;
 
     std::unique_ptr<TPreCompiler> m_preCompiler;
@@ -188,6 +200,7 @@ private:
     MouseModes m_mouse;
     TFloatInsertion m_floats{*m_clipboardPage};
     std::unique_ptr<PaletteHost> m_paletteHost;
+    std::unique_ptr<Services> m_services;
 
     std::unique_ptr<MainDesktop> m_desktop;
     std::unique_ptr<MainMenus> m_menus;

@@ -63,7 +63,7 @@ void MainMenus::CreateActions() {
             // Space, Del, arrows and page keys act only while the work area has the focus, so
             // edits and lists of the tool windows keep them.
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            m_main.mdiArea->addAction(action);
+            m_main.WorkArea()->addAction(action);
         } else {
             m_main.addAction(action);
         }
@@ -91,7 +91,7 @@ void MainMenus::CreateActions() {
     m_actionUpdate->setSingleShot(true);
     m_actionUpdate->setInterval(0);
     connect(m_actionUpdate, &QTimer::timeout, this, [this] { UpdateActions(); });
-    connect(m_main.mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+    connect(m_main.WorkArea(), &QMdiArea::subWindowActivated, this, [this] {
         RefreshZoomBox();
         ActionStateChanged();
     });
@@ -113,11 +113,11 @@ void MainMenus::CreateZoomBox() {
     });
     connect(cboSrdScale, &QComboBox::activated, this, [this](int index) { ApplyZoomText(cboSrdScale->itemText(index)); });
     connect(cboSrdScale->lineEdit(), &QLineEdit::editingFinished, this, [this] { RefreshZoomBox(); });
-    connect(m_main.cboDevice, &QComboBox::activated, this, [this](int index) { m_main.DeviceChosen(index); });
+    connect(m_main.DeviceBox(), &QComboBox::activated, this, [this](int index) { m_main.DeviceChosen(index); });
 }
 
 void MainMenus::CreateMenus() {
-    QMenu* const mnQuorin = m_main.mnQuorin;
+    QMenu* const mnQuorin = m_main.HiddenMenu();
     for (const MainMenuSpec& spec : MainMenuTable()) {
         QMenu* menu =
             std::string_view(spec.Name) == "mnQuorin" ? mnQuorin : new QMenu(QString::fromUtf8(spec.Caption), &m_main);
@@ -175,12 +175,13 @@ bool MainMenus::AddMenuItem(QMenu& menu, std::string_view name) {
 
 void MainMenus::CreateToolBars() {
     for (const MainToolBarSpec& spec : MainToolBarTable()) {
-        QToolBar* bar = std::string_view(spec.Name) == "tbarDevice" ? m_main.tbarDevice : new QToolBar(m_main.ctBarTop);
+        QToolBar* bar =
+            std::string_view(spec.Name) == "tbarDevice" ? m_main.DeviceToolBar() : new QToolBar(m_main.ToolBarHost());
         bar->setObjectName(QString::fromLatin1(spec.Name));
         bar->setMovable(false);
         bar->setIconSize(QSize(16, 16));
         SetToolBarTag(bar, spec.Tag);
-        if (bar == m_main.tbarDevice) continue;
+        if (bar == m_main.DeviceToolBar()) continue;
         for (const char* item : spec.Items) {
             const std::string_view name(item);
             if (name == "-")
@@ -210,7 +211,7 @@ ShellState MainMenus::CurrentState() const {
         s.ProjectModified = tree->Modified();
     }
     s.AnyModified = m_main.PageActions().AnythingModified();
-    s.Children = int(m_main.mdiArea->subWindowList().size());
+    s.Children = int(m_main.WorkArea()->subWindowList().size());
     if (m_main.OnlineActions().IsCompilerWindowOpen()) {
         CompileInterfaceWindow* window = m_main.CompileInterface();
         s.CW = true;

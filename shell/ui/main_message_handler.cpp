@@ -1,13 +1,13 @@
 #include "shell/ui/main_message_handler.h"
 
 #include "editor/src_messages.h"
+#include "editor/ui/float_insertion.h"
 #include "model/base/message_boxes.h"
 #include "platform/win_message.h"
 #include "shell/main_messages.h"
-#include "shell/ui/main_form.h"
-#include "shell/ui/main_start_up.h"
+#include "shell/ui/mouse_modes.h"
 
-#include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -30,12 +30,12 @@ std::intptr_t MainMessageHandler::SrcMessage(std::uint32_t message, std::intptr_
         typed = reinterpret_cast<TZkControl*>(lParam);
     else
         typed = lParam;
-    return SendWinMessage(&m_main, message, wParam, std::move(typed));
+    return SendWinMessage(&m_host.MessageTarget(), message, wParam, std::move(typed));
 }
 
 bool MainMessageHandler::HandleMouseMode(WinMessage& m) {
     const bool on = m.wParam != 0;
-    MouseModes& mouse = m_main.Mouse();
+    MouseModes& mouse = m_host.Mouse();
     switch (m.msg) {
     case WM_SRC_MOVING:
         if (on)
@@ -69,10 +69,9 @@ bool MainMessageHandler::HandleMouseMode(WinMessage& m) {
 }
 
 void MainMessageHandler::Handle(WinMessage& m) {
-    m_main.ActionStateChanged();
+    m_host.ActionStateChanged();
     if (HandleMouseMode(m)) return;
-    TFloatInsertion& floats = m_main.Floats();
-    MainPageActions& pages = m_main.PageActions();
+    TFloatInsertion& floats = m_host.Floats();
     switch (m.msg) {
     case WM_SRC_PICKUP:
         if (const auto* control = std::any_cast<TZkControl*>(&m.lParam))
@@ -84,30 +83,25 @@ void MainMessageHandler::Handle(WinMessage& m) {
         break;
     case WM_SRC_RELEASE: m.result = floats.Release(); break;
     case WM_SRC_ACTIVATED:
-        pages.SrcActivated();
+        m_host.PageActivated();
         m.result = floats.Activated();
         break;
-    case WM_SRC_CLOSEQUERYALL: m.result = pages.CloseQueryAll(m.wParam == 1); break;
-    case WM_SRC_CLOSEPAGES: m.result = pages.ClosePages(m.wParam, TextOf(m.lParam)); break;
-    case WM_SRC_OPENPAGE: pages.OpenPage(TextOf(m.lParam)); break;
-    case WM_MAIN_RESETDESKTOP: m_main.Desktop().ResetDockDesktop(); break;
-    case WM_MAIN_COMMANDLINE: m_main.m_startUp->ProcessCommandLine(); break;
-    case WM_MAIN_COMPILERSTATE: {
-        CompileInterfaceWindow* compile = m_main.CompileInterface();
-        auto* window = compile ? qobject_cast<QWidget*>(compile->messageTarget()) : nullptr;
-        m_main.Desktop().SetDockPanelsVisible(!window || !window->isMaximized());
-        break;
-    }
+    case WM_SRC_CLOSEQUERYALL: m.result = m_host.CloseQueryAll(m.wParam == 1); break;
+    case WM_SRC_CLOSEPAGES: m.result = m_host.ClosePages(m.wParam, TextOf(m.lParam)); break;
+    case WM_SRC_OPENPAGE: m_host.OpenPage(TextOf(m.lParam)); break;
+    case WM_MAIN_RESETDESKTOP: m_host.ResetDockDesktop(); break;
+    case WM_MAIN_COMMANDLINE: m_host.ProcessCommandLine(); break;
+    case WM_MAIN_COMPILERSTATE: m_host.SetDockPanelsVisible(!m_host.CompileWindowMaximized()); break;
     case WM_SRC_INCOMPATREMOVED:
-        m_main.repaint();
+        m_host.Repaint();
         AskWarning(QStringLiteral("ATENÇÃO\r\nUm ou mais componentes incompatíveis com essa página de fonte foram "
                                   "automaticamente removidos."),
                    0, true);
         m.result = 1;
         break;
-    case WM_MAIN_CHECKVERSION: m_main.m_factory.startUpdateCheck(m_main, m.wParam == 1); break;
-    case WM_MAIN_SHOWHIDDENMENU: m_main.mnQuorin->menuAction()->setVisible(true); break;
-    case WM_MAIN_CLOSEMAINTWINDOWS: m_main.OnlineActions().CloseCompileInterfaceWindows(); break;
+    case WM_MAIN_CHECKVERSION: m_host.StartUpdateCheck(m.wParam == 1); break;
+    case WM_MAIN_SHOWHIDDENMENU: m_host.ShowHiddenMenu(); break;
+    case WM_MAIN_CLOSEMAINTWINDOWS: m_host.CloseCompileInterfaceWindows(); break;
     default: break;
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/main_online_actions.h"
 
 #include "calibration/ui/calibration_window.h"
+#include "compiler/precompiler.h"
 #include "compiler/ui/compiler_log_window.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "link/link_settings.h"
@@ -11,6 +12,7 @@
 #include "online/ui/compile_window.h"
 #include "online/ui/graphic_monitor_source.h"
 #include "online/ui/graphic_monitor_window.h"
+#include "platform/removable_disk_service.h"
 #include "platform/secret_store.h"
 #include "platform/win_message.h"
 #include "service/ui/card_preparation_dialog.h"
@@ -19,11 +21,14 @@
 #include "service/ui/rs232_buffer_window.h"
 #include "service/ui/serial_search_window.h"
 #include "service/ui/service_command_bar.h"
+#include "shell/collaborators.h"
+#include "shell/common_config.h"
 #include "shell/logging.h"
 #include "shell/main_messages.h"
-#include "shell/ui/main_form.h"
+#include "shell/ui/main_actions.h"
 
 #include <QLayout>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -43,7 +48,7 @@ struct MonitoringPause {
     std::function<void()> Resume;
 };
 
-MonitoringPause PauseHooks(TFormMain& main) {
+MonitoringPause PauseHooks(const MainOnlineHost& main) {
     QPointer<TFormCompileInterface> form = main.CompileForm();
     const TCommonConfig* config = main.Config();
     const bool sendPassword = config && config->Params.AutoSendPassword == 1;
@@ -56,7 +61,7 @@ MonitoringPause PauseHooks(TFormMain& main) {
 }
 
 // The compile window's commands for the tool bars of the service windows (none without it).
-TServiceCommands ServiceCommands(TFormMain& main) {
+TServiceCommands ServiceCommands(const MainOnlineHost& main) {
     QPointer<TFormCompileInterface> form = main.CompileForm();
     if (!form) return {};
     const auto online = [form](auto op) {
@@ -90,7 +95,7 @@ void ShowSingle(QWidget* window) {
 MainOnlineActions::~MainOnlineActions() { DeleteServiceWindows(); }
 
 TZkNetCommVexa* MainOnlineActions::NetComm() const {
-    LinkObject* link = m_main.Link();
+    LinkObject* link = m_host.Link();
     return link ? link->netComm() : nullptr;
 }
 
@@ -98,15 +103,14 @@ TZkNetCommVexa* MainOnlineActions::NetComm() const {
 // The link
 
 void MainOnlineActions::CreateLinkObject() {
-    TCommonConfig& config = *m_main.m_config;
+    TCommonConfig& config = *m_host.Config();
     // The transport byte selects the driver; a byte no driver answers to falls back to RS-232.
     const std::uint8_t transport = LinkTransport(config.LinkSettings);
     if (transport > 2) {
         ShowError(QStringLiteral("Drive de comunicação desconhecido\r\nA comunicação RS-232 será utilizada."));
         SetLinkTransport(config.LinkSettings, 0);
     }
-    m_main.m_link = m_main.m_factory.createLinkObject(m_main);
-    LinkObject* link = m_main.m_link.get();
+    LinkObject* link = m_host.MakeLinkObject();
     if (!link) return;
     link->setSettings(config.LinkSettings);
     link->setDriveKind(LinkTransport(config.LinkSettings) + 1);
@@ -114,14 +118,14 @@ void MainOnlineActions::CreateLinkObject() {
 }
 
 void MainOnlineActions::EditLinkSettings() {
-    TCommonConfig* config = m_main.Config();
+    TCommonConfig* config = m_host.Config();
     if (!config) return;
     // The dialog edits a decoded copy; Cancel leaves the stored record as it was.
     TZkLinkSettings settings = TZkLinkSettings::FromBytes(config->LinkSettings);
-    TFormCfgComunic dialog(settings, &m_main);
+    TFormCfgComunic dialog(settings, &m_host.Window());
     if (dialog.exec() != QDialog::Accepted) return;
     config->LinkSettings = settings.ToBytes();
-    LinkObject* link = m_main.Link();
+    LinkObject* link = m_host.Link();
     if (!link) return;
     const int kind = DriveKindOfTransport(std::uint8_t(config->LinkSettings.at(0)));
     link->setSettings(config->LinkSettings);
@@ -132,8 +136,8 @@ void MainOnlineActions::EditLinkSettings() {
 }
 
 void MainOnlineActions::ApplyOnlineOptions() {
-    TFormCompileInterface* form = m_main.CompileForm();
-    TCommonConfig* config = m_main.Config();
+    TFormCompileInterface* form = m_host.CompileForm();
+    TCommonConfig* config = m_host.Config();
     if (!form || !config) return;
     const TConfigParams& p = config->Params;
     TCplOnline& online = form->Online();
@@ -149,28 +153,28 @@ void MainOnlineActions::ApplyOnlineOptions() {
 // The compile and interface window
 
 void MainOnlineActions::ShowCompilerWindow() {
-    std::unique_ptr<CompileInterfaceWindow>& window = m_main.m_compileInterface;
+    CompileInterfaceWindow* window = m_host.CompileInterface();
     if (!window) {
-        window = m_main.m_factory.createCompileInterface(m_main);
+        window = m_host.MakeCompileInterface();
         if (!window) {
             qCWarning(lcShell) << "No compile and interface window in this build";
             return;
         }
-        window->setModel(m_main.TargetModel);
+        window->setModel(m_host.TargetModel());
     }
     const bool made = !IsCompilerWindowOpen();
     window->showWindow();
     if (!made) return;
     ApplyOnlineOptions();
     // Windows that need the compile window close with it.
-    if (TFormCompileInterface* form = m_main.CompileForm()) {
-        TFormMain* main = &m_main;
+    if (TFormCompileInterface* form = m_host.CompileForm()) {
+        QMainWindow* main = &m_host.Window();
         connect(form, &TFormCompileInterface::Closed, this, [main] { PostWinMessage(main, WM_MAIN_CLOSEMAINTWINDOWS); });
     }
 }
 
 bool MainOnlineActions::IsCompilerWindowOpen() const {
-    const CompileInterfaceWindow* window = m_main.CompileInterface();
+    const CompileInterfaceWindow* window = m_host.CompileInterface();
     return window && window->isOpen();
 }
 
@@ -178,27 +182,27 @@ void MainOnlineActions::CompileInCompiler(bool preCompiled) {
     if (!preCompiled) return;
     ShowCompilerWindow();
     if (!IsCompilerWindowOpen()) return;
-    CompileInterfaceWindow* window = m_main.CompileInterface();
-    window->openProgram(m_main.PreCompiler()->OutputFileName);
-    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) window->addPreCompileMessages(*messages->Grid());
+    CompileInterfaceWindow* window = m_host.CompileInterface();
+    window->openProgram(m_host.PreCompiler()->OutputFileName);
+    if (TFormDockCompileMsg* messages = m_host.CompileMessagesForm()) window->addPreCompileMessages(*messages->Grid());
 }
 
 void MainOnlineActions::OpenProgramDialog() {
     FileRequest request;
-    request.directory = m_main.PageActions().ProjectFilesFolder();
+    request.directory = m_host.ProjectFilesFolder();
     request.filter = FilterProgram();
     const QString file = CurrentPrompter().openFileName(request);
     if (file.isEmpty()) return;
     ShowCompilerWindow();
-    if (IsCompilerWindowOpen()) m_main.CompileInterface()->openProgram(file);
+    if (IsCompilerWindowOpen()) m_host.CompileInterface()->openProgram(file);
 }
 
 void MainOnlineActions::ToggleCompilerAndSources() {
-    if (!IsCompilerWindowOpen() || !m_main.CompileInterface()->isActive()) {
+    if (!IsCompilerWindowOpen() || !m_host.CompileInterface()->isActive()) {
         ShowCompilerWindow();
         return;
     }
-    if (m_main.mdiArea->subWindowList().size() > 1) m_main.mdiArea->activateNextSubWindow();
+    if (m_host.WorkArea().subWindowList().size() > 1) m_host.WorkArea().activateNextSubWindow();
 }
 
 void MainOnlineActions::CloseWithCompileInterface(QWidget* window) {
@@ -215,21 +219,21 @@ void MainOnlineActions::CloseCompileInterfaceWindows() {
 // Controller commands
 
 void MainOnlineActions::CommOpen() {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().CommOpen();
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().CommOpen();
 }
 
 void MainOnlineActions::EditNetAddress() {
-    if (TFormCompileInterface* form = m_main.CompileForm(); form && NetComm()) form->Online().EditNetAddress();
+    if (TFormCompileInterface* form = m_host.CompileForm(); form && NetComm()) form->Online().EditNetAddress();
 }
 
 void MainOnlineActions::SendProgPassword() {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().SendProgPassword();
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().SendProgPassword();
 }
 
 void MainOnlineActions::EditProgPassword() {
-    TFormCompileInterface* form = m_main.CompileForm();
+    TFormCompileInterface* form = m_host.CompileForm();
     if (!form) return;
-    TCommonConfig* config = m_main.Config();
+    TCommonConfig* config = m_host.Config();
     form->Online().EditProgPassword([config](const QString& password) {
         if (!config) return;
         if (password.isEmpty()) {
@@ -248,11 +252,11 @@ void MainOnlineActions::EditProgPassword() {
 }
 
 void MainOnlineActions::ControllerCommand(std::uint8_t subCommand) {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().SendControl(subCommand);
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().SendControl(subCommand);
 }
 
 void MainOnlineActions::HardReset() {
-    TFormCompileInterface* form = m_main.CompileForm();
+    TFormCompileInterface* form = m_host.CompileForm();
     if (!form) return;
     if (!Ask(QStringLiteral("Confirma execução do HARD RESET?\r\n\r\nApós o envio desse comando o Zlk deixará de "
                             "responder.\r\nPara restabelecer a comunicação, envie a senha de programação."),
@@ -264,28 +268,28 @@ void MainOnlineActions::HardReset() {
 }
 
 void MainOnlineActions::RequestStatus() {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().RequestStatus();
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().RequestStatus();
 }
 
 void MainOnlineActions::SetMonitoring(bool on) {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().SetMonitoring(on);
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().SetMonitoring(on);
 }
 
 void MainOnlineActions::EditControllerClock() {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().EditControllerClock();
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().EditControllerClock();
 }
 
 void MainOnlineActions::LayoutAction(const std::function<bool(TCplLayoutActions&)>& action) {
-    if (TFormCompileInterface* form = m_main.CompileForm()) action(form->Layouts());
+    if (TFormCompileInterface* form = m_host.CompileForm()) action(form->Layouts());
 }
 
 void MainOnlineActions::EditIHMCursorVars() {
-    if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().EditIHMCursorVars();
+    if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().EditIHMCursorVars();
 }
 
 void MainOnlineActions::ListVariables() {
-    TFormAeeCplMessages* log = m_main.Desktop().ShowCompilerLog();
-    TFormCompileInterface* form = m_main.CompileForm();
+    TFormAeeCplMessages* log = m_host.ShowCompilerLog();
+    TFormCompileInterface* form = m_host.CompileForm();
     if (!log || !form) return;
     QStringList lines;
     form->Online().ListVariables(lines);
@@ -293,12 +297,12 @@ void MainOnlineActions::ListVariables() {
     // The listing is the newest text: its first line goes to the top of the log, which is made
     // tall enough to read a good part of it.
     QPlainTextEdit* memo = log->mmAeeMessages;
-    QLayout* layout = m_main.layout();
+    QLayout* layout = m_host.Window().layout();
     if (layout) layout->activate();
     const int first = std::max(0, memo->document()->blockCount() - int(lines.size()));
     memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(first)));
     const int wanted = kListingLines * memo->fontMetrics().lineSpacing() + (log->height() - memo->viewport()->height());
-    if (!log->isFloating() && log->height() < wanted) m_main.resizeDocks({log}, {wanted}, Qt::Vertical);
+    if (!log->isFloating() && log->height() < wanted) m_host.Window().resizeDocks({log}, {wanted}, Qt::Vertical);
     if (layout) layout->activate();
     memo->verticalScrollBar()->setValue(first);
 }
@@ -307,12 +311,12 @@ void MainOnlineActions::ListVariables() {
 // Graphic monitors
 
 void MainOnlineActions::NewGraphicWindow() {
-    TFormMonitorVarGr* graph = NewGraphicMonitor(m_main.mdiArea, CplMonitorSourceFor(m_main.CompileForm()));
-    if (graph) connect(graph, &TFormMonitorVarGr::StateChanged, this, [this] { m_main.UpdateActions(); });
+    TFormMonitorVarGr* graph = NewGraphicMonitor(&m_host.WorkArea(), CplMonitorSourceFor(m_host.CompileForm()));
+    if (graph) connect(graph, &TFormMonitorVarGr::StateChanged, this, [this] { m_host.UpdateActions(); });
 }
 
 TFormMonitorVarGr* MainOnlineActions::ActiveGraph() const {
-    QMdiSubWindow* sub = m_main.mdiArea->activeSubWindow();
+    QMdiSubWindow* sub = m_host.WorkArea().activeSubWindow();
     return sub ? qobject_cast<TFormMonitorVarGr*>(sub->widget()) : nullptr;
 }
 
@@ -328,50 +332,50 @@ void MainOnlineActions::ShowCalibration() {
         ShowError(QStringLiteral("Para executar procedimento de calibração a janela do compilador precisa estar fechada."));
         return;
     }
-    TFormZkCalibra dialog(NetComm(), QString(), &m_main);
+    TFormZkCalibra dialog(NetComm(), QString(), &m_host.Window());
     dialog.OnEditLinkSettings = [this] { EditLinkSettings(); };
     dialog.exec();
 }
 
 void MainOnlineActions::ShowMMCWindow() {
-    TFormCompileInterface* form = m_main.CompileForm();
+    TFormCompileInterface* form = m_host.CompileForm();
     if (!form || !NetComm()) return;
-    const MonitoringPause pause = PauseHooks(m_main);
+    const MonitoringPause pause = PauseHooks(m_host);
     QPointer<TFormCompileInterface> guard = form;
     TFormCplMMC::MonitoringHooks hooks{pause.Pause, pause.Resume, [guard] {
                                            if (TFormCompileInterface* f = guard) f->Online().RefreshSystemNodes();
                                        }};
-    TFormCplMMC window(NetComm(), std::move(hooks), &m_main);
-    window.CommandBar->SetCommands(ServiceCommands(m_main));
+    TFormCplMMC window(NetComm(), std::move(hooks), &m_host.Window());
+    window.CommandBar->SetCommands(ServiceCommands(m_host));
     window.exec();
 }
 
 void MainOnlineActions::ShowMMCFormat() {
-    const std::unique_ptr<RemovableDiskService> service = m_main.m_factory.createDiskService();
-    TFormDlgMMCFormat dialog(service.get(), &m_main);
+    const std::unique_ptr<RemovableDiskService> service = m_host.MakeDiskService();
+    TFormDlgMMCFormat dialog(service.get(), &m_host.Window());
     dialog.exec();
 }
 
 void MainOnlineActions::ShowRS232Buffer() {
-    if (!m_main.CompileForm() || !NetComm()) return;
-    const MonitoringPause pause = PauseHooks(m_main);
-    TFormCplBuffRS232 window(NetComm(), {pause.Pause, pause.Resume}, &m_main);
-    window.CommandBar->SetCommands(ServiceCommands(m_main));
+    if (!m_host.CompileForm() || !NetComm()) return;
+    const MonitoringPause pause = PauseHooks(m_host);
+    TFormCplBuffRS232 window(NetComm(), {pause.Pause, pause.Resume}, &m_host.Window());
+    window.CommandBar->SetCommands(ServiceCommands(m_host));
     window.exec();
 }
 
 void MainOnlineActions::ShowRamTables() {
-    TFormCompileInterface* form = m_main.CompileForm();
+    TFormCompileInterface* form = m_host.CompileForm();
     // Without the compile window or its compiler the window has nothing to list.
     if (!form || !form->Session().Compiler() || !NetComm()) return;
     TFormCplLeTabelaRAM window(NetComm(), form->Session().Compiler(), ZkModelName(form->Session().DeviceModel(), false),
-                               &m_main);
+                               &m_host.Window());
     window.exec();
 }
 
 void MainOnlineActions::ShowSerialSearch() {
     TZkNetCommVexa* link = NetComm();
-    TCommonConfig* config = m_main.Config();
+    TCommonConfig* config = m_host.Config();
     if (!link || !config) return;
     if (link->DriveKind() != dkRS232) {
         ShowError(
@@ -383,7 +387,7 @@ void MainOnlineActions::ShowSerialSearch() {
     // network address it set to 0 stays so.
     TZkLinkSettings settings = TZkLinkSettings::FromBytes(config->LinkSettings);
     QByteArray options = config->Params.toBytes();
-    QPointer<TFormCompileInterface> form = m_main.CompileForm();
+    QPointer<TFormCompileInterface> form = m_host.CompileForm();
     const bool sendPassword = config->Params.AutoSendPassword == 1;
     TFormZlkRSSearch::Hooks hooks;
     if (form)
@@ -394,7 +398,7 @@ void MainOnlineActions::ShowSerialSearch() {
         if (TFormCompileInterface* f = form) f->Online().Monitor().ResumeMonitoring(sendPassword);
     };
     {
-        TFormZlkRSSearch window(link, &settings, &options, std::move(hooks), &m_main);
+        TFormZlkRSSearch window(link, &settings, &options, std::move(hooks), &m_host.Window());
         window.exec();
     }
     config->LinkSettings = settings.ToBytes();
@@ -404,7 +408,7 @@ void MainOnlineActions::ShowSerialSearch() {
 void MainOnlineActions::ShowErrorStats() {
     if (!NetComm()) return;
     if (!m_errorStats) {
-        m_errorStats = new TFormCplErrorStats(NetComm(), &m_main);
+        m_errorStats = new TFormCplErrorStats(NetComm(), &m_host.Window());
         m_errorStats->setWindowFlag(Qt::Window);
     }
     ShowSingle(m_errorStats);
@@ -418,8 +422,8 @@ void MainOnlineActions::ShowCompileWindowTool(QPointer<Window>& window) {
     }
     if (!NetComm()) return;
     if (!window) {
-        if (TFormCompileInterface* form = m_main.CompileForm()) form->Online().SetMonitoring(false);
-        window = new Window(NetComm(), &m_main);
+        if (TFormCompileInterface* form = m_host.CompileForm()) form->Online().SetMonitoring(false);
+        window = new Window(NetComm(), &m_host.Window());
         window->setWindowFlag(Qt::Window);
         CloseWithCompileInterface(window);
     }

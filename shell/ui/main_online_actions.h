@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/base/data_types.h"
 #include "service/ui/flash_copy_window.h"
 #include "service/ui/link_statistics_window.h"
 #include "service/ui/protocol_console_window.h"
@@ -10,11 +11,50 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class CompileInterfaceWindow;
+class LinkObject;
+class QMainWindow;
+class QMdiArea;
+class RemovableDiskService;
+class TCommonConfig;
 class TCplLayoutActions;
-class TFormMain;
+class TFormAeeCplMessages;
+class TFormCompileInterface;
+class TFormDockCompileMsg;
 class TFormMonitorVarGr;
+class TPreCompiler;
 class TZkNetCommVexa;
+
+// What the online actions read of the main window and ask of it.
+class MainOnlineHost {
+public:
+    virtual ~MainOnlineHost() = default;
+    // The window: the parent of the dialogs and tool windows, the target of the posted
+    // messages, and the owner of the dock areas.
+    virtual QMainWindow& Window() = 0;
+    // The work area of the compile window and the graphic monitors.
+    virtual QMdiArea& WorkArea() = 0;
+    virtual TCommonConfig* Config() const = 0;
+    virtual TZkModel TargetModel() const = 0;
+    // The link object, and a new one the window keeps in place of the old (nullptr when the
+    // program makes none).
+    virtual LinkObject* Link() const = 0;
+    virtual LinkObject* MakeLinkObject() = 0;
+    // The compile and interface window, and a new one the window keeps (nullptr when the
+    // program has none); CompileForm is the program's own form behind it.
+    virtual CompileInterfaceWindow* CompileInterface() const = 0;
+    virtual CompileInterfaceWindow* MakeCompileInterface() = 0;
+    virtual TFormCompileInterface* CompileForm() const = 0;
+    virtual TPreCompiler* PreCompiler() const = 0;
+    virtual TFormDockCompileMsg* CompileMessagesForm() const = 0;
+    virtual TFormAeeCplMessages* ShowCompilerLog() = 0;
+    // Where file dialogs on the project's files start (MainPageActions::ProjectFilesFolder).
+    virtual QString ProjectFilesFolder() const = 0;
+    virtual void UpdateActions() = 0;
+    virtual std::unique_ptr<RemovableDiskService> MakeDiskService() = 0;
+};
 
 // What the main window does online: the compile and interface window, the link object and its
 // settings, the controller commands of the "ZLK" and "Comunicador" menus, the graphic monitors,
@@ -23,7 +63,7 @@ class TZkNetCommVexa;
 // window or the link it needs. A QObject only as the context of its connections.
 class MainOnlineActions final : public QObject {
 public:
-    explicit MainOnlineActions(TFormMain& main) : m_main(main) {}
+    explicit MainOnlineActions(MainOnlineHost& host) : m_host(host) {}
     ~MainOnlineActions() override;
 
     // The link object of the configured transport (an unknown one falls back to RS-232).
@@ -88,7 +128,7 @@ private:
     template <typename Window>
     void ShowCompileWindowTool(QPointer<Window>& window);
 
-    TFormMain& m_main;
+    MainOnlineHost& m_host;
     QList<QPointer<QWidget>> m_closeWithCompileInterface;
     QPointer<TFormCplErrorStats> m_errorStats;
     QPointer<TFormZkManualProtocol> m_manualProtocol;

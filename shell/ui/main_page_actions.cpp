@@ -1,5 +1,6 @@
 #include "shell/ui/main_page_actions.h"
 
+#include "compiler/precompiler.h"
 #include "compiler/ui/form_dock_compile_msg.h"
 #include "compiler/ui/precompile_report.h"
 #include "editor/ui/control_props.h"
@@ -14,9 +15,14 @@
 #include "model/base/prompter.h"
 #include "platform/program_folder.h"
 #include "platform/win_message.h"
+#include "shell/collaborators.h"
+#include "shell/common_config.h"
 #include "shell/config_records.h"
+#include "shell/editor_prefs.h"
 #include "shell/logging.h"
-#include "shell/ui/main_form.h"
+#include "shell/main_messages.h"
+#include "shell/ui/main_actions.h"
+#include "shell/ui/mouse_modes.h"
 #include "shell/ui/project_tree_dock.h"
 
 #include <QAction>
@@ -24,7 +30,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTreeWidget>
 
 namespace {
@@ -33,18 +41,36 @@ bool AnnounceDeviceChange(const TCommonConfig* config) { return config && config
 
 } // namespace
 
+QList<TFormSourcePage*> PageWindowsOf(const QMdiArea& area) {
+    QList<TFormSourcePage*> pages;
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))
+        if (auto* page = qobject_cast<TFormSourcePage*>(sub)) pages << page;
+    return pages;
+}
+
+TFormSourcePage* CurrentPageOf(const QMdiArea& area) {
+    // The current window, which stays current while a floating tool window has the focus.
+    return qobject_cast<TFormSourcePage*>(area.currentSubWindow());
+}
+
+TFormSourcePage* FindPageWindowIn(const QMdiArea& area, const QString& fileName) {
+    for (TFormSourcePage* page : PageWindowsOf(area))
+        if (page->FileName().compare(fileName, Qt::CaseInsensitive) == 0) return page;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Page windows
 
 TFormSourcePage* MainPageActions::NewPageWindow(std::uint8_t kind) {
-    auto* page = new TFormSourcePage(&m_main);
+    auto* page = new TFormSourcePage(m_host.PageWindowHost());
     page->Editor()->SetPageKind(kind);
     page->UpdateCaption();
     ConnectPropertiesDialog(*page->Editor());
-    m_main.mdiArea->addSubWindow(page);
+    m_host.WorkArea().addSubWindow(page);
     // A new page window takes most of the work area, a step below and right of the previous.
-    const QSize area = m_main.mdiArea->viewport()->size();
-    const int step = 24 * int((m_main.PageWindows().size() - 1) % 8);
+    const QSize area = m_host.WorkArea().viewport()->size();
+    const int step = 24 * int((PageWindows().size() - 1) % 8);
     page->resize(std::max(400, area.width() * 3 / 5), std::max(300, area.height() * 7 / 10));
     page->move(step, step);
     return page;
@@ -58,7 +84,7 @@ bool MainPageActions::OpenPageFile(const QString& fileName, std::uint8_t kind) {
         return false;
     }
     page->show();
-    m_main.mdiArea->setActiveSubWindow(page);
+    m_host.WorkArea().setActiveSubWindow(page);
     qCInfo(lcShell) << "Page opened:" << fileName;
     return true;
 }
@@ -66,13 +92,13 @@ bool MainPageActions::OpenPageFile(const QString& fileName, std::uint8_t kind) {
 void MainPageActions::ShowPageWindow(TFormSourcePage& page) {
     if (page.isMinimized()) page.showNormal();
     page.show();
-    m_main.mdiArea->setActiveSubWindow(&page);
+    m_host.WorkArea().setActiveSubWindow(&page);
     page.raise();
 }
 
 void MainPageActions::OpenPage(const QString& fileName) {
     if (fileName.isEmpty()) return;
-    if (TFormSourcePage* page = m_main.FindPageWindow(fileName)) {
+    if (TFormSourcePage* page = FindPageWindowIn(m_host.WorkArea(), fileName)) {
         ShowPageWindow(*page);
         return;
     }
@@ -80,30 +106,30 @@ void MainPageActions::OpenPage(const QString& fileName) {
 }
 
 bool MainPageActions::OpenProjectFile(const QString& fileName) {
-    ProjectTreeWindow* tree = m_main.MakeProjectTree();
+    ProjectTreeWindow* tree = m_host.MakeProjectTree();
     if (!tree) {
         qCWarning(lcShell) << "No project tree to open" << fileName;
         return false;
     }
     if (!CloseProjectFirst()) return false;
     if (!tree->openProject(fileName)) return false;
-    const TCommonConfig* config = m_main.Config();
+    const TCommonConfig* config = m_host.Config();
     if (const TZkModel model = tree->projectModel())
-        m_main.SelectTargetDevice(model, config && config->Params.WarnDeviceChange != 0);
-    m_main.RefreshMacroList(true);
+        m_host.SelectTargetDevice(model, config && config->Params.WarnDeviceChange != 0);
+    m_host.RefreshMacroList(true);
     tree->showWindow();
-    if (PaletteWindow* palette = m_main.Palette()) palette->showWindow();
+    if (PaletteWindow* palette = m_host.Palette()) palette->showWindow();
     return true;
 }
 
 void MainPageActions::InsertPaletteComponent(const QString& fileName) {
-    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->LoadMacroFile(fileName);
+    if (TFormSourcePage* page = ActiveSourcePage()) page->LoadMacroFile(fileName);
 }
 
 void MainPageActions::ShowBlockInPage(TZkControl* control, const QString&) {
     if (!control) return;
     // Only a control a page window holds now is shown; nothing is read from it before.
-    for (TFormSourcePage* page : m_main.PageWindows()) {
+    for (TFormSourcePage* page : PageWindows()) {
         TEditPage* editor = page->Editor();
         if (editor->Page().IndexOfChild(control) < 0) continue;
         ShowPageWindow(*page);
@@ -116,7 +142,7 @@ void MainPageActions::ShowBlockInPage(TZkControl* control, const QString&) {
 
 TZkControl* MainPageActions::FindMessageObject(const TCompileMessageRef& ref) const {
     if (!ref.HasObject()) return nullptr;
-    for (TFormSourcePage* page : m_main.PageWindows()) {
+    for (TFormSourcePage* page : PageWindows()) {
         if (page->FileName().compare(ref.PageFile, Qt::CaseInsensitive) != 0) continue;
         // Addresses are compared, never followed: the object of a closed page is not found.
         const TZkPageSource& source = page->Editor()->Page();
@@ -128,8 +154,8 @@ TZkControl* MainPageActions::FindMessageObject(const TCompileMessageRef& ref) co
 }
 
 std::intptr_t MainPageActions::CloseQueryAll(bool projectOnly) {
-    for (TFormSourcePage* page : m_main.PageWindows()) {
-        const ProjectTreeWindow* tree = m_main.ProjectTree();
+    for (TFormSourcePage* page : PageWindows()) {
+        const ProjectTreeWindow* tree = m_host.ProjectTree();
         if (projectOnly && !(tree && tree->ownsPage(page->FileName()))) continue;
         if (!page->CloseQuery()) return -1;
     }
@@ -138,13 +164,13 @@ std::intptr_t MainPageActions::CloseQueryAll(bool projectOnly) {
 
 std::intptr_t MainPageActions::ClosePages(std::intptr_t mode, const QString& fileName) {
     QList<QPointer<TFormSourcePage>> pages;
-    for (TFormSourcePage* page : m_main.PageWindows()) pages << page;
+    for (TFormSourcePage* page : PageWindows()) pages << page;
     for (const QPointer<TFormSourcePage>& page : pages) {
         if (!page) continue;
         if (!fileName.isEmpty()) {
             if (page->FileName().compare(fileName, Qt::CaseInsensitive) != 0) continue;
         } else if (mode == 1 || mode == 2) {
-            const ProjectTreeWindow* tree = m_main.ProjectTree();
+            const ProjectTreeWindow* tree = m_host.ProjectTree();
             if (!(tree && tree->ownsPage(page->FileName()))) continue;
         }
         if (mode != 2 && !page->CloseQuery()) return -1;
@@ -154,24 +180,24 @@ std::intptr_t MainPageActions::ClosePages(std::intptr_t mode, const QString& fil
 }
 
 void MainPageActions::SrcActivated() {
-    m_main.Desktop().SetDockPanelsVisible(true);
-    TFormSourcePage* page = m_main.ActiveSourcePage();
-    if (ProjectTreeWindow* tree = m_main.ProjectTree(); page && tree) tree->selectPage(page->FileName());
+    m_host.SetDockPanelsVisible(true);
+    TFormSourcePage* page = ActiveSourcePage();
+    if (ProjectTreeWindow* tree = m_host.ProjectTree(); page && tree) tree->selectPage(page->FileName());
 }
 
 bool MainPageActions::AnythingModified() const {
-    if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
+    if (const TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         return true;
-    for (TFormSourcePage* page : m_main.PageWindows())
+    for (TFormSourcePage* page : PageWindows())
         if (page->Editor()->IsModified()) return true;
     return false;
 }
 
 QString MainPageActions::ProjectFilesFolder() const {
     QStringList candidates;
-    if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen())
+    if (const TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen())
         candidates << tree->Project().ProjectFolder();
-    if (const TFormSourcePage* page = m_main.ActiveSourcePage(); page && !page->FileName().isEmpty())
+    if (const TFormSourcePage* page = ActiveSourcePage(); page && !page->FileName().isEmpty())
         candidates << QFileInfo(page->FileName()).absolutePath();
     candidates << EditorPrefs().ProjectsFolder << UserProjectsFolder();
     // A folder since removed is passed over: the dialog would fall back to the working folder.
@@ -184,7 +210,7 @@ QString MainPageActions::ProjectFilesFolder() const {
 // Arquivo
 
 bool MainPageActions::CloseProjectFirst() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) return true;
     if (!Ask(QStringLiteral("Para abrir um novo projeto, o atual precisa ser fechado.\r\nDeseja fechar o projeto atual?"), 0,
              true, true))
@@ -193,14 +219,14 @@ bool MainPageActions::CloseProjectFirst() {
 }
 
 void MainPageActions::NewProject() {
-    m_main.MakeProjectTree();
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    m_host.MakeProjectTree();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !CloseProjectFirst()) return;
     if (!tree->NewProject()) return;
-    m_main.Desktop().ShowProjectTree();
-    m_main.Desktop().ShowPalette();
-    m_main.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_main.Config()));
-    m_main.RefreshMacroList(true);
+    m_host.ShowProjectTree();
+    m_host.ShowPalette();
+    m_host.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_host.Config()));
+    m_host.RefreshMacroList(true);
 }
 
 void MainPageActions::OpenProjectDialog() {
@@ -212,32 +238,32 @@ void MainPageActions::OpenProjectDialog() {
 }
 
 void MainPageActions::SaveProject(bool asNew) {
-    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm()) asNew ? tree->SaveAs() : tree->SaveProject();
+    if (TFormDockPrjSources* tree = m_host.ProjectTreeForm()) asNew ? tree->SaveAs() : tree->SaveProject();
 }
 
 void MainPageActions::CloseProject() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree) return;
     // A close the user cancels leaves the model, the palette and the link as they were.
     if (!tree->CloseProject()) return;
-    if (const TCommonConfig* config = m_main.Config())
-        m_main.SelectTargetDevice(config->Params.DefaultModel, AnnounceDeviceChange(config));
+    if (const TCommonConfig* config = m_host.Config())
+        m_host.SelectTargetDevice(config->Params.DefaultModel, AnnounceDeviceChange(config));
 }
 
 void MainPageActions::SaveAll() {
-    for (TFormSourcePage* page : m_main.PageWindows())
+    for (TFormSourcePage* page : PageWindows())
         if (page->Editor()->IsModified() && !page->SavePage()) return;
-    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
+    if (TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         tree->SaveProject();
 }
 
 void MainPageActions::NewPage() {
-    PostWinMessage(&m_main, WM_SRC_RELEASE);
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    PostWinMessage(&m_host.Window(), WM_SRC_RELEASE);
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (tree && tree->ProjectOpen()) {
         // The dialog writes the new page through a hidden page window and opens it afterwards.
         ShowNewPageDialog(
-            &tree->Project(), &m_main,
+            &tree->Project(), &m_host.Window(),
             [this](const TZkPageHeader& header, const QString& fileName) -> QWidget* {
                 TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
                 page->hide();
@@ -249,23 +275,23 @@ void MainPageActions::NewPage() {
                 }
                 return page;
             },
-            &m_main);
+            &m_host.Window());
     } else {
         TFormSourcePage* page = NewPageWindow(TZkPageSource::KindPage);
         page->show();
-        m_main.mdiArea->setActiveSubWindow(page);
+        m_host.WorkArea().setActiveSubWindow(page);
     }
-    m_main.Menus().RefreshZoomBox();
+    m_host.RefreshZoomBox();
 }
 
 void MainPageActions::NewMacroPage() {
-    PostWinMessage(&m_main, WM_SRC_RELEASE);
-    if (TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen()) return;
+    PostWinMessage(&m_host.Window(), WM_SRC_RELEASE);
+    if (TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen()) return;
     TFormSourcePage* page = NewPageWindow(TZkPageSource::KindMacroPage);
     page->UpdateCaption();
     page->show();
-    m_main.mdiArea->setActiveSubWindow(page);
-    m_main.Menus().RefreshZoomBox();
+    m_host.WorkArea().setActiveSubWindow(page);
+    m_host.RefreshZoomBox();
 }
 
 void MainPageActions::LoadPageDialog() {
@@ -284,27 +310,27 @@ void MainPageActions::LoadPageDialog() {
 }
 
 void MainPageActions::SaveActivePageAs() {
-    TFormSourcePage* page = m_main.ActiveSourcePage();
+    TFormSourcePage* page = ActiveSourcePage();
     if (!page) return;
     const QString oldName = page->FileName();
     if (!page->SavePageAs()) return;
     // Only a page of the project is renamed in it.
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (tree && tree->ProjectOpen() && !oldName.isEmpty() && tree->ContainsPage(oldName))
         tree->RenamePage(oldName, page->FileName());
 }
 
 void MainPageActions::PrintActivePage() {
-    if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
-        TFormSrcPrint dialog(*page->Editor(), &m_main);
+    if (TFormSourcePage* page = ActiveSourcePage()) {
+        TFormSrcPrint dialog(*page->Editor(), &m_host.Window());
         dialog.StartFolder = ProjectFilesFolder();
         dialog.exec();
     }
 }
 
 void MainPageActions::ExportActivePage() {
-    if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
-        TFormSrcExportBmp dialog(*page->Editor(), &m_main);
+    if (TFormSourcePage* page = ActiveSourcePage()) {
+        TFormSrcExportBmp dialog(*page->Editor(), &m_host.Window());
         dialog.StartFolder = ProjectFilesFolder();
         dialog.exec();
     }
@@ -314,18 +340,18 @@ void MainPageActions::ExportActivePage() {
 // Editar and Pagina
 
 void MainPageActions::DuplicateSelection() {
-    TFormSourcePage* page = m_main.ActiveSourcePage();
+    TFormSourcePage* page = ActiveSourcePage();
     if (!page || page->Editor()->SelCount() == 0) return;
-    PostWinMessage(&m_main, WM_SRC_PICKUP, 0, QPointer<TEditPage>(page->Editor()));
+    PostWinMessage(&m_host.Window(), WM_SRC_PICKUP, 0, QPointer<TEditPage>(page->Editor()));
 }
 
 void MainPageActions::DeleteKey() {
-    TFormSourcePage* page = m_main.ActiveSourcePage();
+    TFormSourcePage* page = ActiveSourcePage();
     if (!page) return;
     // While an object floats the key cancels the insertion instead of deleting the selection.
-    const int key = (m_main.Mouse().MouseMode & mmHolding) ? Qt::Key_Escape : Qt::Key_Delete;
+    const int key = (m_host.Mouse().MouseMode & mmHolding) ? Qt::Key_Escape : Qt::Key_Delete;
     // The action's own key is off while the key travels, or it would start the action again.
-    QAction* action = m_main.Action("acEditDelete");
+    QAction* action = m_host.Action("acEditDelete");
     const bool enabled = action && action->isEnabled();
     if (action) action->setEnabled(false);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -336,32 +362,32 @@ void MainPageActions::DeleteKey() {
 }
 
 void MainPageActions::EditPageProps() {
-    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->EditPageProps();
+    if (TFormSourcePage* page = ActiveSourcePage()) page->EditPageProps();
 }
 
 void MainPageActions::EditMacroProps() {
-    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->EditMacroProps();
+    if (TFormSourcePage* page = ActiveSourcePage()) page->EditMacroProps();
 }
 
 void MainPageActions::SaveAsMacro() {
-    TFormSourcePage* page = m_main.ActiveSourcePage();
+    TFormSourcePage* page = ActiveSourcePage();
     if (!page) return;
     if (page->Editor()->PageKind() != TZkPageSource::KindMacroPage) {
         ShowError(QStringLiteral("A página de fonte atual não pode ser compilada como macro."));
         return;
     }
-    if (page->SaveAsMacro()) m_main.RefreshMacroList(true);
+    if (page->SaveAsMacro()) m_host.RefreshMacroList(true);
 }
 
 void MainPageActions::ClearHighlights() {
-    for (TFormSourcePage* page : m_main.PageWindows()) page->Editor()->HighlightOnly(nullptr);
+    for (TFormSourcePage* page : PageWindows()) page->Editor()->HighlightOnly(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
 // Projeto
 
 void MainPageActions::AddProjectPage() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) return;
     FileRequest request;
     request.directory = ProjectFilesFolder();
@@ -373,30 +399,30 @@ void MainPageActions::AddProjectPage() {
 }
 
 void MainPageActions::RemoveProjectPage() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) return;
     QTreeWidgetItem* item = tree->VSourcesList->currentItem();
-    ShowRemovePageDialog(tree->Project(), item ? item->text(0) : QString(), &m_main, &m_main);
+    ShowRemovePageDialog(tree->Project(), item ? item->text(0) : QString(), &m_host.Window(), &m_host.Window());
 }
 
 void MainPageActions::EditProjectInfo() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) return;
     if (tree->EditProjectInfo(false))
-        m_main.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_main.Config()));
+        m_host.SelectTargetDevice(TZkModel(tree->TargetModel()), AnnounceDeviceChange(m_host.Config()));
 }
 
 void MainPageActions::StartPreCompile(const QString& sourceFile) {
-    m_main.Desktop().ShowCompileMessages();
-    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) messages->Clear();
-    TPreCompiler& preCompiler = *m_main.PreCompiler();
+    m_host.ShowCompileMessages();
+    if (TFormDockCompileMsg* messages = m_host.CompileMessagesForm()) messages->Clear();
+    TPreCompiler& preCompiler = *m_host.PreCompiler();
     preCompiler.Clear();
     const QFileInfo info(sourceFile);
     preCompiler.OutputFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".zlp");
 }
 
 bool MainPageActions::PreCompileActivePage() {
-    TFormSourcePage* page = m_main.ActiveSourcePage();
+    TFormSourcePage* page = ActiveSourcePage();
     if (!page) {
         AskWarning(QStringLiteral("Nenhum fonte selecionado !"), 0, true);
         return false;
@@ -411,12 +437,12 @@ bool MainPageActions::PreCompileActivePage() {
     }
     page->Editor()->HighlightOnly(nullptr);
     StartPreCompile(page->FileName());
-    m_main.PreCompiler()->AddSource(&page->Editor()->Page(), page->FileName());
+    m_host.PreCompiler()->AddSource(&page->Editor()->Page(), page->FileName());
     return RunPreCompiler();
 }
 
 bool MainPageActions::PreCompileProject() {
-    TFormDockPrjSources* tree = m_main.ProjectTreeForm();
+    TFormDockPrjSources* tree = m_host.ProjectTreeForm();
     if (!tree || !tree->ProjectOpen()) {
         ShowError(QStringLiteral("Não há projeto selecionado!"));
         return false;
@@ -430,11 +456,11 @@ bool MainPageActions::PreCompileProject() {
         return false;
     }
     StartPreCompile(tree->ProjectFileName());
-    TPreCompiler& preCompiler = *m_main.PreCompiler();
+    TPreCompiler& preCompiler = *m_host.PreCompiler();
     for (int i = 0; i < tree->GetPageCount(); ++i) {
         const QString file = tree->GetPageFullPath(tree->GetPagePath(i));
         // An open page is taken from memory, its unsaved changes included.
-        if (TFormSourcePage* page = m_main.FindPageWindow(file)) {
+        if (TFormSourcePage* page = FindPageWindowIn(m_host.WorkArea(), file)) {
             preCompiler.AddSource(&page->Editor()->Page(), file);
             page->Editor()->HighlightOnly(nullptr);
         } else {
@@ -445,21 +471,21 @@ bool MainPageActions::PreCompileProject() {
 }
 
 bool MainPageActions::RunPreCompiler() {
-    TPreCompiler& preCompiler = *m_main.PreCompiler();
-    m_main.Mouse().SetMouseMode(mmBusy);
+    TPreCompiler& preCompiler = *m_host.PreCompiler();
+    m_host.Mouse().SetMouseMode(mmBusy);
     try {
         preCompiler.Execute();
     } catch (...) {
-        m_main.Mouse().ClearMouseMode(mmBusy);
+        m_host.Mouse().ClearMouseMode(mmBusy);
         throw;
     }
     ReportPreCompileMessages();
-    m_main.Mouse().ClearMouseMode(mmBusy);
+    m_host.Mouse().ClearMouseMode(mmBusy);
     if (preCompiler.ErrorCount() > 0) ShowError(QStringLiteral("Pré-compilação com erros"));
     return preCompiler.ErrorCount() == 0;
 }
 
 void MainPageActions::ReportPreCompileMessages() {
-    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm())
-        ::ReportPreCompileMessages(*m_main.PreCompiler(), *messages);
+    if (TFormDockCompileMsg* messages = m_host.CompileMessagesForm())
+        ::ReportPreCompileMessages(*m_host.PreCompiler(), *messages);
 }

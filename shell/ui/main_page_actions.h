@@ -1,22 +1,71 @@
 #pragma once
 
+#include "model/base/data_types.h"
 #include "model/files/page_source.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 
-class TFormMain;
+class MouseModes;
+class PaletteWindow;
+class ProjectTreeWindow;
+class QAction;
+class QMainWindow;
+class QMdiArea;
+class TCommonConfig;
+class TFormDockCompileMsg;
+class TFormDockPrjSources;
 class TFormSourcePage;
+class TPreCompiler;
+class TSrcWindowHost;
 class TZkControl;
 struct TCompileMessageRef;
+
+// The page windows of a work area, in the order they were made; the current one; the one of
+// a file (file names compared without case).
+QList<TFormSourcePage*> PageWindowsOf(const QMdiArea& area);
+TFormSourcePage* CurrentPageOf(const QMdiArea& area);
+TFormSourcePage* FindPageWindowIn(const QMdiArea& area, const QString& fileName);
+
+// What the page actions read of the main window and ask of it.
+class MainPageHost {
+public:
+    virtual ~MainPageHost() = default;
+    // The window: the parent of the dialogs and the target of the posted messages.
+    virtual QMainWindow& Window() = 0;
+    // The work area of the page windows and what their windows and editors report to.
+    virtual QMdiArea& WorkArea() = 0;
+    virtual TSrcWindowHost* PageWindowHost() = 0;
+    virtual TCommonConfig* Config() const = 0;
+    // The tool windows (nullptr when the program has none); MakeProjectTree makes it first.
+    virtual ProjectTreeWindow* ProjectTree() const = 0;
+    virtual ProjectTreeWindow* MakeProjectTree() = 0;
+    virtual TFormDockPrjSources* ProjectTreeForm() const = 0;
+    virtual PaletteWindow* Palette() const = 0;
+    virtual TFormDockCompileMsg* CompileMessagesForm() const = 0;
+    // The target model and the palette's macros (TFormMain::SelectTargetDevice).
+    virtual bool SelectTargetDevice(TZkModel model, bool announce) = 0;
+    virtual void RefreshMacroList(bool reportError) = 0;
+    // The desktop (shell/ui/main_desktop.h).
+    virtual void ShowProjectTree() = 0;
+    virtual void ShowPalette() = 0;
+    virtual void ShowCompileMessages() = 0;
+    virtual void SetDockPanelsVisible(bool visible) = 0;
+    virtual TPreCompiler* PreCompiler() const = 0;
+    virtual MouseModes& Mouse() = 0;
+    // The menus (shell/ui/main_menus.h).
+    virtual QAction* Action(const char* name) const = 0;
+    virtual void RefreshZoomBox() = 0;
+};
 
 // What the main window does with pages and projects: page windows made, opened, found and
 // closed; the Arquivo, Editar, Página and Projeto actions; and the pre-compile of the active
 // page or of the project.
 class MainPageActions {
 public:
-    explicit MainPageActions(TFormMain& main) : m_main(main) {}
+    explicit MainPageActions(MainPageHost& host) : m_host(host) {}
     MainPageActions(const MainPageActions&) = delete;
     MainPageActions& operator=(const MainPageActions&) = delete;
 
@@ -81,6 +130,8 @@ private:
     // Clears the compiler messages and the pre-compiler for a run whose program file is named
     // after SourceFile.
     void StartPreCompile(const QString& sourceFile);
+    QList<TFormSourcePage*> PageWindows() const { return PageWindowsOf(m_host.WorkArea()); }
+    TFormSourcePage* ActiveSourcePage() const { return CurrentPageOf(m_host.WorkArea()); }
 
-    TFormMain& m_main;
+    MainPageHost& m_host;
 };

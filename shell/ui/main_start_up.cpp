@@ -1,6 +1,5 @@
 #include "shell/ui/main_start_up.h"
 
-#include "compiler/ui/form_dock_compile_msg.h"
 #include "model/base/command_line.h"
 #include "model/base/message_boxes.h"
 #include "model/files/library_list.h"
@@ -10,15 +9,18 @@
 #include "platform/settings_store.h"
 #include "platform/system_language.h"
 #include "platform/win_message.h"
+#include "shell/collaborators.h"
+#include "shell/common_config.h"
 #include "shell/editor_prefs.h"
 #include "shell/help_notice.h"
 #include "shell/logging.h"
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
 #include "shell/ui/floating_placement.h"
-#include "shell/ui/main_form.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/vexa_application.h"
+
+#include <QMainWindow>
 
 namespace {
 
@@ -49,50 +51,50 @@ bool MainStartUp::EndStart(const QString& why) {
 void MainStartUp::FreeSplash() { delete m_splash.data(); }
 
 bool MainStartUp::Run() {
-    m_splash = new TFormSplash(&m_main);
+    m_splash = new TFormSplash(&m_host.Window());
     // Painted before the loading, which processes no window messages: otherwise the splash is
     // mapped for the whole loading and never drawn.
     if (!m_splash->ShowPainted(kSplashPaintLimitMs)) qCWarning(lcShell) << "The splash was not painted in time";
     bool processCommandLine = true;
 
     try {
-        SetAppExceptionHandler([this](std::exception_ptr e) { m_main.HandleAppException(e); });
+        SetAppExceptionHandler([this](std::exception_ptr e) { m_host.HandleAppException(e); });
         SetHelpFile(ProgramFolder() + QStringLiteral("/Zlk200.chm"));
         InstallMissingHelpNotice();
         LoadProgramCursors();
-        CreateToolWindows();
+        m_host.CreateToolWindows();
         if (!LoadConfiguration()) return false;
-        TCommonConfig& config = *m_main.m_config;
+        TCommonConfig& config = *m_host.Config();
 
         // The language warning waits until the splash is gone: shown now, it would stand in
         // front of the splash, which would never be seen.
         const int language = SystemLanguageId();
         const bool warnLanguage = language != 1046 && language != 2070 && config.Params.NoLanguageWarning != 1;
 
-        m_main.TargetModel = config.Params.DefaultModel;
+        m_host.SetTargetModel(config.Params.DefaultModel);
 
-        m_main.m_libraries = m_main.m_factory.createLibraryList();
-        m_main.m_libraries->setFileName(ProgramFolder() + QStringLiteral("/zkstdpk.dld"));
-        if (!m_main.m_libraries->loadFromFile()) {
+        LibraryList& libraries = m_host.MakeLibraries();
+        libraries.setFileName(ProgramFolder() + QStringLiteral("/zkstdpk.dld"));
+        if (!libraries.loadFromFile()) {
             processCommandLine = false;
-            if (!HasSwitch(QStringLiteral("-newpack"), m_main.m_factory.commandLine()))
+            if (!HasSwitch(QStringLiteral("-newpack"), m_host.CommandLine()))
                 return EndStart(QStringLiteral("a lista de bibliotecas \"%1\" não pôde ser carregada "
                                                "(use -newpack para continuar sem ela)")
                                     .arg(ProgramFolder() + QStringLiteral("/zkstdpk.dld")));
         }
 
-        m_main.OnlineActions().CreateLinkObject();
+        m_host.CreateLinkObject();
 
-        if (!m_main.SelectTargetDevice(m_main.TargetModel, false))
+        if (!m_host.SelectTargetDevice(m_host.TargetModel(), false))
             return EndStart(QStringLiteral("as bibliotecas do dispositivo alvo não puderam ser carregadas"));
-        m_main.RefreshMacroList(true);
+        m_host.RefreshMacroList(true);
 
         WaitForSplash();
-        if (warnLanguage && m_main.m_factory.showLanguageWarning(m_main)) config.Params.NoLanguageWarning = 1;
+        if (warnLanguage && m_host.ShowLanguageWarning()) config.Params.NoLanguageWarning = 1;
 
         config.LoadDockLayout();
-        m_main.StartUpDone = 1;
-        if (processCommandLine) PostWinMessage(&m_main, WM_MAIN_COMMANDLINE);
+        m_host.MarkStartUpDone();
+        if (processCommandLine) PostWinMessage(&m_host.Window(), WM_MAIN_COMMANDLINE);
     } catch (const std::exception& e) {
         qCWarning(lcShell) << "The start failed:" << e.what();
         return EndStart(QStringLiteral("erro durante a inicialização: ") + ExceptionText(std::current_exception()));
@@ -100,31 +102,10 @@ bool MainStartUp::Run() {
     return true;
 }
 
-void MainStartUp::CreateToolWindows() {
-    ShellFactory& factory = m_main.m_factory;
-    m_main.m_palette = factory.createPalette(m_main);
-    m_main.ConnectPalette();
-    m_main.m_projectTree = factory.createProjectTree(m_main);
-    m_main.ConnectProjectTree();
-    m_main.m_compileMessages = factory.createCompileMessages(m_main);
-    if (TFormDockCompileMsg* messages = m_main.CompileMessagesForm()) {
-        MainPageActions* pages = &m_main.PageActions();
-        messages->OnFindObject = [pages](const TCompileMessageRef& ref) { return pages->FindMessageObject(ref); };
-        messages->OnMessageSelect = [pages](TFormDockCompileMsg&, const QString& text, TZkControl* control) {
-            pages->ShowBlockInPage(control, text);
-        };
-    }
-    // The log of the compiler, a tool window beside the messages; out of sight until shown.
-    m_main.Desktop().MakeCompilerLog();
-    // Every tool window starts at its place of the default desktop, until a layout is restored.
-    m_main.Desktop().DockToolWindowsByDefault();
-}
-
 bool MainStartUp::LoadConfiguration() {
-    m_main.m_config = std::make_unique<TCommonConfig>(ProgramConfigKey());
-    TCommonConfig& config = *m_main.m_config;
+    TCommonConfig& config = m_host.KeepConfig(std::make_unique<TCommonConfig>(ProgramConfigKey()));
     ConnectConfiguration(config);
-    if (HasSwitch(QStringLiteral("-noconfig"), m_main.m_factory.commandLine())) config.DeleteKey();
+    if (HasSwitch(QStringLiteral("-noconfig"), m_host.CommandLine())) config.DeleteKey();
 
     if (!config.LoadFromRegistry()) {
         if (config.ErrorCode != -1) {
@@ -141,10 +122,10 @@ bool MainStartUp::LoadConfiguration() {
 }
 
 void MainStartUp::ConnectConfiguration(TCommonConfig& config) {
-    config.DockHandler = m_main.m_factory.dockHandler(m_main);
-    config.MainWindow = &m_main;
-    MainDesktop* desktop = &m_main.Desktop();
-    config.OnResetLayout = [desktop] { desktop->ResetDesktopLayout(); };
+    config.DockHandler = m_host.DockHandler();
+    config.MainWindow = &m_host.Bounds();
+    MainStartUpHost* host = &m_host;
+    config.OnResetLayout = [host] { host->ResetDesktopLayout(); };
     config.OnSaveValues = [this](TCommonConfig& c, int& e) { WriteEditorPrefs(c, e); };
     config.OnLoadValues = [this](TCommonConfig& c, int& e) { ReadEditorPrefs(c, e); };
     config.OnPlaceFloatingForm = [](QObject* form) { PlaceFloatingForm(form); };
@@ -159,11 +140,11 @@ void MainStartUp::WriteEditorPrefs(TCommonConfig& sender, int& errorCode) {
 }
 
 void MainStartUp::SetDefaultEditorPrefs() {
-    if (TCommonConfig* config = m_main.Config()) ::SetDefaultEditorPrefs(*config, EditorPrefs());
+    if (TCommonConfig* config = m_host.Config()) ::SetDefaultEditorPrefs(*config, EditorPrefs());
 }
 
 void MainStartUp::ResetLayoutAndDefaults() {
-    m_main.Desktop().ResetDesktopLayout();
+    m_host.ResetDesktopLayout();
     SetDefaultEditorPrefs();
 }
 
@@ -182,22 +163,21 @@ void MainStartUp::WaitForSplash() {
 }
 
 void MainStartUp::ProcessCommandLine() {
-    const QStringList args = m_main.m_factory.commandLine();
-    MainPageActions& pages = m_main.PageActions();
+    const QStringList args = m_host.CommandLine();
     QString value;
     if (HasSwitch(QStringLiteral("-ozkp"), args)) {
         GetSwitchValue(QStringLiteral("-ozkp"), value, args);
-        pages.OpenProjectFile(value);
+        m_host.OpenProjectFile(value);
     } else if (HasSwitch(QStringLiteral("-ozkg"), args)) {
         // A page switch may be given once per page.
-        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) pages.OpenPageFile(file);
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkg"), args)) m_host.OpenPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozkm"), args)) {
-        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) pages.OpenMacroPageFile(file);
+        for (const QString& file : SwitchValues(QStringLiteral("-ozkm"), args)) m_host.OpenMacroPageFile(file);
     } else if (HasSwitch(QStringLiteral("-ozlp"), args)) {
         GetSwitchValue(QStringLiteral("-ozlp"), value, args);
-        m_main.OnlineActions().ShowCompilerWindow();
-        if (CompileInterfaceWindow* window = m_main.CompileInterface()) window->openProgram(value);
+        m_host.ShowCompilerWindow();
+        if (CompileInterfaceWindow* window = m_host.CompileInterface()) window->openProgram(value);
     } else if (HasSwitch(QStringLiteral("-comp"), args)) {
-        m_main.OnlineActions().ShowCompilerWindow();
+        m_host.ShowCompilerWindow();
     }
 }

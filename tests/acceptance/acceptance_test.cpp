@@ -142,7 +142,7 @@ protected:
     // Which windows are active, for a failure where a window's actions are off.
     QString ActiveWindows() const {
         const QWidget* top = QApplication::activeWindow();
-        const QMdiSubWindow* sub = m_main->mdiArea->activeSubWindow();
+        const QMdiSubWindow* sub = m_main->WorkArea()->activeSubWindow();
         return QStringLiteral("active window: %1, active page window: %2")
             .arg(top ? top->metaObject()->className() : "none",
                  sub && sub->widget() ? sub->widget()->metaObject()->className() : "none");
@@ -209,9 +209,9 @@ protected:
     void ActivateCompileWindow() {
         TFormCompileInterface* w = Window();
         ASSERT_NE(w, nullptr);
-        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+        for (QMdiSubWindow* sub : m_main->WorkArea()->subWindowList())
             if (sub == static_cast<QWidget*>(w) || sub->widget() == w || sub->isAncestorOf(w))
-                m_main->mdiArea->setActiveSubWindow(sub);
+                m_main->WorkArea()->setActiveSubWindow(sub);
         Settle();
         ASSERT_TRUE(m_main->CurrentState().Active) << "the compile window is not the active one";
     }
@@ -444,7 +444,7 @@ protected:
         EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name);
         ASSERT_TRUE(PointTo(passed, QPoint(4, 4)));
         EXPECT_EQ(comps->lbDescBlkName->text(), passed->Entry->Name) << "the block under the pointer";
-        ASSERT_TRUE(PointTo(m_main->mdiArea->viewport(), m_main->mdiArea->viewport()->rect().center()));
+        ASSERT_TRUE(PointTo(m_main->WorkArea()->viewport(), m_main->WorkArea()->viewport()->rect().center()));
         EXPECT_EQ(comps->lbDescBlkName->text(), chosen->Entry->Name) << "back to the block chosen";
         EXPECT_EQ(comps->mmDesc->toPlainText(), chosen->Entry->Note);
     }
@@ -553,7 +553,7 @@ protected:
         EXPECT_TRUE(Tree()->ProjectOpen());
         EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("obra.zkp"))));
         EXPECT_EQ(m_main->TargetModel, mdl201);
-        EXPECT_EQ(m_main->cboDevice->currentData().toInt(), int(mdl201));
+        EXPECT_EQ(m_main->DeviceBox()->currentData().toInt(), int(mdl201));
         Shot("new_project");
     }
 
@@ -568,7 +568,7 @@ protected:
         ASSERT_TRUE(*ran) << "the new page dialog did not show";
         ASSERT_TRUE(WaitFor([&] { return m_main->FindPageWindow(Path(name)) != nullptr; }));
         TFormSourcePage* page = m_main->FindPageWindow(Path(name));
-        m_main->mdiArea->setActiveSubWindow(page);
+        m_main->WorkArea()->setActiveSubWindow(page);
         Settle();
         ShowWholePage();
         EXPECT_EQ(m_main->ActiveSourcePage(), page);
@@ -936,7 +936,7 @@ protected:
     void ForceOnTheRack() {
         TFormCompileInterface* w = Window();
         ActivateCompileWindow();
-        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+        for (QMdiSubWindow* sub : m_main->WorkArea()->subWindowList())
             if (sub->isAncestorOf(w)) sub->showMaximized();
         Settle();
         TCplZlkRack* rack = w->Rack;
@@ -1246,26 +1246,26 @@ protected:
         // F5 over a maximised graphic monitor brings the compile window up maximised as well.
         QMdiSubWindow* compileSub = nullptr;
         QMdiSubWindow* replaySub = nullptr;
-        for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList()) {
+        for (QMdiSubWindow* sub : m_main->WorkArea()->subWindowList()) {
             if (sub->widget() == w) compileSub = sub;
             if (sub->widget() == replay) replaySub = sub;
         }
         ASSERT_TRUE(compileSub && replaySub);
         compileSub->showNormal();
-        m_main->mdiArea->setActiveSubWindow(replaySub);
+        m_main->WorkArea()->setActiveSubWindow(replaySub);
         replaySub->showMaximized();
         Settle();
-        ASSERT_EQ(m_main->mdiArea->activeSubWindow(), replaySub);
+        ASSERT_EQ(m_main->WorkArea()->activeSubWindow(), replaySub);
         ASSERT_FALSE(compileSub->isMaximized());
         // F5's action, as its key runs it.
         ASSERT_EQ(m_main->Action("acViewTroggleCompSrc")->shortcut(), QKeySequence(Qt::Key_F5));
         ASSERT_TRUE(Trigger("acViewTroggleCompSrc"));
-        EXPECT_EQ(m_main->mdiArea->activeSubWindow(), compileSub);
+        EXPECT_EQ(m_main->WorkArea()->activeSubWindow(), compileSub);
         EXPECT_TRUE(compileSub->isMaximized());
         Shot("compile_window_over_graph");
 
         for (TFormMonitorVarGr* g : {replay, live})
-            for (QMdiSubWindow* sub : m_main->mdiArea->subWindowList())
+            for (QMdiSubWindow* sub : m_main->WorkArea()->subWindowList())
                 if (sub->widget() == g) sub->close();
         Settle();
         EXPECT_EQ(m_main->OnlineActions().ActiveGraph(), nullptr);

@@ -237,7 +237,7 @@ protected:
         return nullptr;
     }
 
-    QString StatusText() const { return m_main->StatBarPanels[1]->text(); }
+    QString StatusText() const { return m_main->StatusPanel(1)->text(); }
 
     template <class T>
     int CountOnPage() const {
@@ -442,11 +442,11 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     // From the first page onto a second: the float follows the user to the page activated.
     NewPage();
     TFormSourcePage* second = m_main->ActiveSourcePage();
-    m_main->mdiArea->setActiveSubWindow(first);
+    m_main->WorkArea()->setActiveSubWindow(first);
     Settle();
     ClickAt(Px(8, 8));
     ASSERT_TRUE(Trigger("acEditDuplicate"));
-    m_main->mdiArea->setActiveSubWindow(second);
+    m_main->WorkArea()->setActiveSubWindow(second);
     Settle();
     ASSERT_EQ(Editor(), second->Editor());
     ASSERT_TRUE(Page().IsFloating());

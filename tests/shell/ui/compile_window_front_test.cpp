@@ -72,10 +72,10 @@ TEST(CompileWindowFront, CtrlF5BringsTheCompileWindowInFrontOfTheActivePage) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         TFormSourcePage* page = main.PageActions().NewPageWindow(TZkPageSource::KindPage);
         page->show();
-        main.mdiArea->setActiveSubWindow(page);
+        main.WorkArea()->setActiveSubWindow(page);
         page->Editor()->setFocus();
         QTest::qWait(50);
-        ASSERT_EQ(main.mdiArea->activeSubWindow(), page);
+        ASSERT_EQ(main.WorkArea()->activeSubWindow(), page);
 
         main.UpdateActions();
         main.Action("acProgOpenFile")->trigger();
@@ -85,8 +85,8 @@ TEST(CompileWindowFront, CtrlF5BringsTheCompileWindowInFrontOfTheActivePage) {
         QTest::qWait(100);
         TFormCompileInterface* compile = main.CompileForm();
         ASSERT_NE(compile, nullptr);
-        QMdiSubWindow* active = main.mdiArea->activeSubWindow();
-        const QList<QMdiSubWindow*> stack = main.mdiArea->subWindowList(QMdiArea::StackingOrder);
+        QMdiSubWindow* active = main.WorkArea()->activeSubWindow();
+        const QList<QMdiSubWindow*> stack = main.WorkArea()->subWindowList(QMdiArea::StackingOrder);
         EXPECT_TRUE(active && (active == compile->parentWidget() || active->widget() == compile))
             << (active ? active->metaObject()->className() : "none");
         EXPECT_TRUE(!stack.isEmpty() && (stack.last() == compile->parentWidget() || stack.last()->widget() == compile));

@@ -289,7 +289,7 @@ protected:
     TFormSourcePage* NewPage() {
         TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
         page->show();
-        main->mdiArea->setActiveSubWindow(page);
+        main->WorkArea()->setActiveSubWindow(page);
         QCoreApplication::processEvents();
         return page;
     }
@@ -305,7 +305,7 @@ TEST_F(MainActionsWindow, MenusToolBarsAndTheHiddenServiceMenu) {
         if (action->menu()) menus << action->menu()->objectName();
     EXPECT_EQ(menus, QStringList({"mnArquivo", "mnMacro", "mnEdit", "mnProjeto", "mnPagina", "mnPrograma", "mnZLK", "mnComm",
                                   "mnMonitoracao", "mnMMC", "mnConfig", "mnWindow", "mnAjuda", "mnQuorin"}));
-    EXPECT_FALSE(main->mnQuorin->menuAction()->isVisible());
+    EXPECT_FALSE(main->HiddenMenu()->menuAction()->isVisible());
     for (const MainToolBarSpec& spec : MainToolBarTable()) {
         auto* bar = main->findChild<QToolBar*>(QString::fromLatin1(spec.Name));
         ASSERT_NE(bar, nullptr) << spec.Name;
@@ -321,7 +321,7 @@ TEST_F(MainActionsWindow, MenusToolBarsAndTheHiddenServiceMenu) {
     EXPECT_EQ(main->Action("acEditDelete")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
     PostWinMessage(main.get(), WM_MAIN_SHOWHIDDENMENU);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(main->mnQuorin->menuAction()->isVisible());
+    EXPECT_TRUE(main->HiddenMenu()->menuAction()->isVisible());
 }
 
 TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
@@ -362,19 +362,19 @@ TEST_F(MainActionsWindow, DeleteWhileAnObjectFloatsSendsEscape) {
 
 TEST_F(MainActionsWindow, TheModelBoxRefusesWhileAProjectIsOpen) {
     main->TargetModel = mdl200;
-    main->cboDevice->setCurrentIndex(main->cboDevice->findData(int(mdl200)));
+    main->DeviceBox()->setCurrentIndex(main->DeviceBox()->findData(int(mdl200)));
     main->Desktop().ShowProjectTree();
     TFormDockPrjSources* tree = main->ProjectTreeForm();
     ASSERT_NE(tree, nullptr);
     tree->Project().ProjectOpen = true;
-    main->DeviceChosen(main->cboDevice->findData(int(mdl201)));
+    main->DeviceChosen(main->DeviceBox()->findData(int(mdl201)));
     EXPECT_EQ(main->TargetModel, mdl200);
-    EXPECT_EQ(main->cboDevice->currentData().toInt(), int(mdl200));
+    EXPECT_EQ(main->DeviceBox()->currentData().toInt(), int(mdl200));
     ASSERT_EQ(prompter->boxes.size(), 1u);
     EXPECT_EQ(prompter->texts().front(), QStringLiteral("Dispositivo alvo não pode ser alterado enquanto houver projeto "
                                                         "aberto.\r\n(O dispositivo está associado com o projeto)"));
     tree->Project().ProjectOpen = false;
-    main->DeviceChosen(main->cboDevice->findData(int(mdl201)));
+    main->DeviceChosen(main->DeviceBox()->findData(int(mdl201)));
     EXPECT_EQ(main->TargetModel, mdl201);
     EXPECT_EQ(prompter->boxes.size(), 1u);
 }
@@ -420,7 +420,7 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     EXPECT_EQ(pc.GetSource(1)->Flag, 1);
     EXPECT_EQ(pc.GetSource(1)->Page, &open->Editor()->Page());
     // The project stays open; its model box refuses another model meanwhile.
-    main->DeviceChosen(main->cboDevice->findData(int(mdl200)));
+    main->DeviceChosen(main->DeviceBox()->findData(int(mdl200)));
     EXPECT_EQ(main->TargetModel, mdl201);
 }
 
@@ -454,19 +454,19 @@ TEST_F(MainActionsWindow, TilingPutsTheWindowsSideBySideAndArrangingLinesUpTheMi
     TFormSourcePage* a = NewPage();
     TFormSourcePage* b = NewPage();
     main->Desktop().TileWindows(Qt::Horizontal);
-    const int width = main->mdiArea->viewport()->width();
+    const int width = main->WorkArea()->viewport()->width();
     EXPECT_EQ(a->y(), 0);
     EXPECT_EQ(b->y(), 0);
     EXPECT_EQ(std::min(a->x(), b->x()), 0);
     EXPECT_EQ(std::max(a->x(), b->x()), width / 2);
     main->Desktop().TileWindows(Qt::Vertical);
     EXPECT_EQ(a->x(), 0);
-    EXPECT_EQ(std::max(a->y(), b->y()), main->mdiArea->viewport()->height() / 2);
+    EXPECT_EQ(std::max(a->y(), b->y()), main->WorkArea()->viewport()->height() / 2);
     a->showMinimized();
     b->showMinimized();
     QCoreApplication::processEvents();
     main->Desktop().ArrangeIcons();
-    const int bottom = main->mdiArea->viewport()->height();
+    const int bottom = main->WorkArea()->viewport()->height();
     EXPECT_EQ(a->geometry().bottom() + 1, bottom);
     EXPECT_EQ(b->geometry().bottom() + 1, bottom);
     EXPECT_NE(a->x(), b->x());

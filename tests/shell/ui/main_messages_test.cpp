@@ -295,7 +295,7 @@ TEST_F(MainMessages, FloatThroughTheMainWindowAndEscapeReleasesIt) {
 
     TFormSourcePage* page = main->PageActions().NewPageWindow(0);
     page->show();
-    main->mdiArea->setActiveSubWindow(page);
+    main->WorkArea()->setActiveSubWindow(page);
     Flush();
     ASSERT_EQ(pick(), 0);
     EXPECT_EQ(main->HeldPage(), page);
@@ -340,7 +340,7 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
     SendWinMessage(main.get(), WM_MAIN_CHECKVERSION, 1);
     SendWinMessage(main.get(), WM_MAIN_SHOWHIDDENMENU);
     EXPECT_EQ(calls.log, QStringList{QStringLiteral("check 1")});
-    EXPECT_TRUE(main->mnQuorin->menuAction()->isVisible());
+    EXPECT_TRUE(main->HiddenMenu()->menuAction()->isVisible());
 }
 
 TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
@@ -359,7 +359,7 @@ TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     EXPECT_EQ(main->ClipboardPage()->Count(), 0);
     TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
     page->show();
-    main->mdiArea->setActiveSubWindow(page);
+    main->WorkArea()->setActiveSubWindow(page);
     Flush();
     main->PageActions().InsertPaletteComponent(file);
     ASSERT_EQ(main->ClipboardPage()->Count(), 1);

@@ -312,7 +312,7 @@ TEST_F(StartTest, ACompleteStartRunsItsStepsInOrder) {
     EXPECT_EQ(m_journal.calls, (QStringList{QStringLiteral("palette.load 2"), QStringLiteral("palette.macros"),
                                             QStringLiteral("link.model 2"), QStringLiteral("palette.macros")}));
     EXPECT_EQ(run->form->TargetModel, 2);
-    EXPECT_EQ(run->form->cboDevice->currentData().toInt(), 2);
+    EXPECT_EQ(run->form->DeviceBox()->currentData().toInt(), 2);
     EXPECT_EQ(m_journal.linkDriveKind, 1);
     EXPECT_EQ(m_journal.linkSettings, DefaultLinkSettings());
     EXPECT_EQ(run->form->windowTitle(), QStringLiteral("Quorin Vexa - Editor - Série 200"));
@@ -479,7 +479,7 @@ TEST_F(StartTest, ChangingTheTargetModelIsAnnouncedOnlyWhenAsked) {
     run->form->SelectTargetDevice(mdl200, true);
     EXPECT_EQ(m_prompter->texts(), QStringList(QStringLiteral("Device alvo definido para: Zlk Série 200")));
     EXPECT_EQ(run->form->TargetModel, mdl200);
-    EXPECT_EQ(run->form->cboDevice->currentData().toInt(), int(mdl200));
+    EXPECT_EQ(run->form->DeviceBox()->currentData().toInt(), int(mdl200));
     EXPECT_EQ(m_journal.calls, (QStringList{QStringLiteral("palette.load 1"), QStringLiteral("palette.macros"),
                                             QStringLiteral("link.model 1")}));
 
@@ -511,7 +511,7 @@ TEST_F(StartTest, ShowingTheWindowHidesTheMakersMenuAndAsksForTheVersionCheck) {
     ASSERT_TRUE(run->started);
     run->form->show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(run->form->mnQuorin->menuAction()->isVisible());
+    EXPECT_FALSE(run->form->HiddenMenu()->menuAction()->isVisible());
     EXPECT_EQ(run->messages.count(WM_MAIN_CHECKVERSION), 1);
     // First run without a docking framework: the default desktop again at show.
     EXPECT_EQ(run->messages.count(WM_MAIN_RESETDESKTOP), 2);
@@ -554,7 +554,7 @@ TEST_F(StartTest, HelpOpensItsTopicsOrSaysThatItIsNotInstalled) {
 TEST_F(StartTest, HintsGoToTheLastStatusPanel) {
     auto run = Start();
     run->form->AppHint(QStringLiteral("Abrir|Abre um projeto existente"));
-    EXPECT_EQ(run->form->StatBarPanels[1]->text(), QStringLiteral("Abre um projeto existente"));
+    EXPECT_EQ(run->form->StatusPanel(1)->text(), QStringLiteral("Abre um projeto existente"));
 }
 
 TEST(Splash, ReachesItsMinimumTimeCountedFromItsFirstPaint) {
