@@ -273,3 +273,23 @@ TEST_F(PageEditController, NothingIsUndoneWhileAToolHoldsTheMouse) {
 }
 
 } // namespace
+
+// Objects picked up while a conduit is being drawn end the drawing: the float alone follows
+// the mouse and the page keeps no half-drawn conduit.
+TEST_F(PageEditController, AFloatStartedWhileDrawingAConduitEndsTheDrawing) {
+    Click(Px(11) - 1, Px(7)); // a release over A's free output pin
+    Move(Px(15), Px(12));
+    ASSERT_TRUE(edit.IsDrawingConduit());
+    TZkPageSource clipboard;
+    PageBuilder(clipboard).Block("N1", {40, 40, 46, 44});
+    clipboard.SetCanvas(&view.canvas);
+    edit.PasteFloating(clipboard);
+    EXPECT_EQ(edit.Tool(), TEditTool::Floating);
+    EXPECT_EQ(edit.NewConduit(), nullptr);
+    EXPECT_EQ(Conduits(), 0);
+    ASSERT_EQ(edit.Selection().size(), 1u);
+    const TZkControl* floating = edit.Selection().front();
+    const TPoint before = floating->Origin();
+    Move(Px(30), Px(30));
+    EXPECT_NE(floating->Origin(), before);
+}
