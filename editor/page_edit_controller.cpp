@@ -59,6 +59,19 @@ TShiftState HeldBit(TMouseButton button) {
     return ssLeft;
 }
 
+// Calls Visit with the element at the far end of each of the block's pins (a conduit, or a
+// block joined pin to pin). The pins' lists are read afresh at each step, so Visit may free
+// what it is given.
+template <class Visit>
+void ForEachJoined(TZkBlock& block, Visit visit) {
+    TZkConnectionList& pins = block.GetPins();
+    for (int p = 0; p < pins.Count(); ++p) {
+        TZkConnection* pin = pins.GetConnection(p);
+        for (int i = 0; pin && i < pin->ConnectedTo.Count(); ++i)
+            if (TZkConnection* end = pin->ConnectedTo.GetConnection(i)) visit(end->Block());
+    }
+}
+
 } // namespace
 
 TPageEditController::TPageEditController(TPageEditView& view, TSrcWindowHost* host)
@@ -565,16 +578,11 @@ bool TPageEditController::RouteAroundMovedBlocks() {
     for (TZkControl* c : m_selection) {
         auto* block = dynamic_cast<TZkBlock*>(c);
         if (!block || dynamic_cast<TZkConduit*>(block)) continue;
-        TZkConnectionList& pins = block->GetPins();
-        for (int p = 0; p < pins.Count(); ++p) {
-            TZkConnection* pin = pins.GetConnection(p);
-            for (int i = 0; pin && i < pin->ConnectedTo.Count(); ++i) {
-                TZkConnection* end = pin->ConnectedTo.GetConnection(i);
-                auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
-                if (conduit && !conduit->Selected && std::find(followed.begin(), followed.end(), conduit) == followed.end())
-                    followed.push_back(conduit);
-            }
-        }
+        ForEachJoined(*block, [&](TZkBlock* joined) {
+            auto* conduit = dynamic_cast<TZkConduit*>(joined);
+            if (conduit && !conduit->Selected && std::find(followed.begin(), followed.end(), conduit) == followed.end())
+                followed.push_back(conduit);
+        });
     }
     if (followed.empty()) return true;
     const TPoint base = m_page->Origin();
@@ -739,15 +747,9 @@ void TPageEditController::EndFloatingMove(bool withUndo) {
             auto* block = dynamic_cast<TZkBlock*>(c);
             if (!block || dynamic_cast<TZkConduit*>(block)) continue;
             // Conduits attached to a dropped block follow it.
-            TZkConnectionList& pins = block->GetPins();
-            for (int p = 0; p < pins.Count(); ++p) {
-                TZkConnection* pin = pins.GetConnection(p);
-                for (int i = 0; pin && i < pin->ConnectedTo.Count(); ++i) {
-                    TZkConnection* end = pin->ConnectedTo.GetConnection(i);
-                    auto* other = end ? dynamic_cast<TZkControl*>(end->Block()) : nullptr;
-                    if (other && other != block) other->EndDrag();
-                }
-            }
+            ForEachJoined(*block, [&](TZkBlock* joined) {
+                if (joined && joined != block) joined->EndDrag();
+            });
         }
         count = DeleteSelection(true);
         TellSelecting(true);
@@ -883,14 +885,9 @@ bool TPageEditController::CopySelectionInto(TZkPageSource& clipboard) {
     for (const auto& child : clipboard.Children.Items()) {
         auto* block = dynamic_cast<TZkBlock*>(child.get());
         if (!block || dynamic_cast<TZkConduit*>(block) || isSelected(block)) continue;
-        TZkConnectionList& pins = block->GetPins();
-        for (int p = 0; p < pins.Count(); ++p) {
-            TZkConnection* pin = pins.GetConnection(p);
-            for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
-                TZkConnection* end = pin->ConnectedTo.GetConnection(j);
-                if (auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr) attached.insert(conduit);
-            }
-        }
+        ForEachJoined(*block, [&](TZkBlock* joined) {
+            if (auto* conduit = dynamic_cast<TZkConduit*>(joined)) attached.insert(conduit);
+        });
     }
     removeWhere([&](const TZkSourceObject* o) { return attached.contains(o); });
     removeWhere([&](const TZkSourceObject* o) { return !dynamic_cast<const TZkConduit*>(o) && !isSelected(o); });
@@ -977,15 +974,10 @@ int TPageEditController::DeleteSelection(bool pasteMode) {
         auto* block = dynamic_cast<TZkBlock*>(m_selection[i]);
         if (!block || dynamic_cast<TZkConduit*>(block) || !ownedByPage(block)) continue;
         if (pasteMode && IsClassAllowed(block->ClassName())) continue;
-        TZkConnectionList& pins = block->GetPins();
-        for (int p = 0; p < pins.Count(); ++p) {
-            TZkConnection* pin = pins.GetConnection(p);
-            for (int j = 0; pin && j < pin->ConnectedTo.Count(); ++j) {
-                TZkConnection* end = pin->ConnectedTo.GetConnection(j);
-                auto* conduit = end ? dynamic_cast<TZkConduit*>(end->Block()) : nullptr;
-                if (conduit && ownedByPage(conduit)) freeConduit(conduit);
-            }
-        }
+        ForEachJoined(*block, [&](TZkBlock* joined) {
+            auto* conduit = dynamic_cast<TZkConduit*>(joined);
+            if (conduit && ownedByPage(conduit)) freeConduit(conduit);
+        });
     }
 
     int count = 0;
