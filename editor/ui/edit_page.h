@@ -55,10 +55,6 @@ public:
     void SetModified(bool modified = true) { m_edit.SetModified(modified); }
     std::int32_t ZoomLevel() const { return m_edit.Zoom(); }
     const TRect& PageGridBounds() const { return m_edit.GridBounds(); }
-    // The picture of the page kept while objects move (null otherwise), and whether the next
-    // paint draws the whole page again.
-    const QImage& BackBitmap() const { return m_backBitmap; }
-    bool IsRepaintAllPending() const { return m_repaintAll; }
 
     // The tool under way.
     TEditTool Tool() const { return m_edit.Tool(); }

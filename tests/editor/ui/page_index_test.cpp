@@ -178,16 +178,16 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
     Move(grab + QPoint(4, 4));
     ASSERT_TRUE(editor.IsMoving());
     editor.viewport()->repaint();
-    const QImage kept = editor.BackBitmap();
+    const QImage kept = editor.KeptPicture();
     ASSERT_FALSE(kept.isNull());
     // Straight down: taken right as well, B0_2 would pass the hook its output is wired to, and
     // with no free route of three pieces for that conduit the move would be refused.
     for (int step = 1; step <= 5; ++step) {
         Move(grab + QPoint(0, 5 * step));
         editor.viewport()->repaint();
-        EXPECT_FALSE(editor.IsRepaintAllPending());
+        EXPECT_FALSE(editor.RepaintsWhole());
         // The kept picture is the one taken at the start (a whole repaint would take it anew).
-        EXPECT_EQ(editor.BackBitmap().cacheKey(), kept.cacheKey()) << step;
+        EXPECT_EQ(editor.KeptPicture().cacheKey(), kept.cacheKey()) << step;
     }
     Release(grab + QPoint(0, 25));
     EXPECT_FALSE(editor.IsMoving());

@@ -94,18 +94,18 @@ TEST_F(Painting, AMovePaintsOverTheKeptPicture) {
     Move(p + QPoint(3, 0));
     ASSERT_TRUE(editor.IsMoving());
     editor.viewport()->repaint();
-    ASSERT_FALSE(editor.BackBitmap().isNull());
-    EXPECT_EQ(editor.BackBitmap().size(), editor.viewport()->size());
+    ASSERT_FALSE(editor.KeptPicture().isNull());
+    EXPECT_EQ(editor.KeptPicture().size(), editor.viewport()->size());
     // The kept picture has the moving block erased; the window shows it on top.
     const QRgb background = Rgb(ElementColor(ekBackground, true));
-    EXPECT_EQ(editor.BackBitmap().pixel(Px(8, 6)), Rgb(ElementColor(ekErased, true)));
+    EXPECT_EQ(editor.KeptPicture().pixel(Px(8, 6)), Rgb(ElementColor(ekErased, true)));
     EXPECT_NE(editor.ScreenImage().pixel(Px(5, 5)), background);
     Move(Px(12, 7));
     editor.viewport()->repaint();
     EXPECT_NE(editor.ScreenImage().pixel(Px(10, 5)), background);
     EXPECT_FALSE(editor.horizontalScrollBar()->isEnabled());
     Release(Px(12, 7));
-    EXPECT_TRUE(editor.BackBitmap().isNull());
+    EXPECT_TRUE(editor.KeptPicture().isNull());
     EXPECT_EQ(a->Bounds.Left, 10);
 }
 
