@@ -1,9 +1,11 @@
 #pragma once
 
 // The commands a controller takes, and a builder for each request the program sends it: every
-// sender builds its requests here, so each frame has one definition. A builder returns a
-// zeroed record with the command, its parameters and, where the reply must go somewhere
-// particular, its tag and sub-tag.
+// sender builds its requests here, so each frame has one definition (only the protocol console
+// sends the frames its user types). A builder returns a zeroed record with the command, its
+// parameters and, where the reply must go somewhere particular, its tag and sub-tag. A new
+// command also needs its reply length (ExpectedReplyLength, link/net_request.cpp);
+// docs/architecture.md walks through adding one.
 
 #include "link/net_request.h"
 
@@ -52,7 +54,10 @@ enum TZkCardCommand : std::uint8_t {
     kCardStatus = 7,
 };
 
-// Tags that senders give their requests to tell the replies apart (the link does not look at them).
+// Tags that the compile window's and the calibration's monitoring cycles give their requests.
+// The link does not read them (it passes every tag it has no use for through); the compile
+// window reads tagCycleStatus in its OnReply. The tags with a fixed meaning, those the link
+// reads among them, are in link/net_request.h; no two tags share a value.
 enum : std::uint8_t {
     tagDataBlock = 10,   // command 3: a data block read of a monitoring list
     tagCycleStatus = 16, // command 17: the status read of a monitoring cycle

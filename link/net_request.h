@@ -37,20 +37,24 @@ enum : TZkNetStatus {
 };
 constexpr int kZkNetStatusCount = 24;
 
-// Tags and sub-tags that the link itself interprets.
+// Tags and sub-tags with a fixed meaning. The link reads those marked "link" (to route a reply
+// into what it keeps, or to change how it sends); it passes every other tag through untouched,
+// and the windows pick their replies from OnReply by command and tag. The tags only the
+// monitoring cycle's senders read are in link/net_commands.h. No two tags share a value,
+// wherever they are declared.
 enum : std::uint8_t {
-    tagReadData = 1,         // command 1: SubTag 1..8 names the read-data area
-    tagOwnReplyLength = 13,  // the sender has set ReplyLength itself
-    tagCardStart = 14,       // command 8, memory-card start
-    tagCardNext = 15,        // command 8, memory-card next block
-    tagDisplayWalk = 18,     // command 6, display image walk
-    tagRs232Buffer = 19,     // command 6, RS-232 buffer window
-    tagRamTables = 20,       // command 6, RAM tables window
-    tagDisplayCursor = 21,   // command 6, display cursor words
-    tagRefused = 245,        // command 3, refused with status 10
-    subTagNoDispatch = 17,   // the reply is not dispatched
-    subTagBlockFirst = 0x0B, // command 3, first part of a block
-    subTagBlockLast = 0x0C,  // command 3, last part of a block
+    tagReadData = 1,         // link: command 1, SubTag 1..8 names the read-data area
+    tagOwnReplyLength = 13,  // link: the sender has set ReplyLength itself
+    tagCardStart = 14,       // link: command 8, memory-card start
+    tagCardNext = 15,        // link: command 8, memory-card next block
+    tagDisplayWalk = 18,     // link: command 6, display image walk
+    tagRs232Buffer = 19,     // command 6, the RS-232 buffer window's reads (SubTag: the block)
+    tagRamTables = 20,       // command 6, the RAM tables window's reads (SubTag: the item count)
+    tagDisplayCursor = 21,   // link: command 6, display cursor words
+    tagRefused = 245,        // link: command 3, refused with status 10
+    subTagNoDispatch = 17,   // link: any command, the reply is not dispatched (OnReply still runs)
+    subTagBlockFirst = 0x0B, // link: command 3, first part of a block
+    subTagBlockLast = 0x0C,  // link: command 3, last part of a block
 };
 
 // The unit of work of the link. Copied by value; a sender fills a zeroed record.
@@ -89,7 +93,9 @@ QByteArray BuildFrame(const TZkNetRequest& request, std::uint16_t netAddress);
 // The same frame written to `out`, which has room for kMaxFrameSize bytes; returns its length.
 constexpr int kMaxFrameSize = 128 + 8;
 int WriteFrame(const TZkNetRequest& request, std::uint16_t netAddress, std::uint8_t* out);
-// The total reply length of a record, by command and parameter 1 (8-bit, as the record holds it).
+// The total reply length of a record, by command and parameter 1 (8-bit, as the record holds it):
+// the payload plus 5 (start byte, sequence, length byte, CRC), so 6 for an acknowledgement alone.
+// A command missing from the table is taken to answer 25 bytes; every new command needs its row.
 std::uint8_t ExpectedReplyLength(const TZkNetRequest& request);
 
 // Checks a received reply against its request: length (5), CRC (6), sequence (7), in that order.
