@@ -17,7 +17,7 @@ class TFormMain;
 struct ShellState {
     bool Page = false;         // the active child window is a page window
     int Kind = 0;              // its page kind: 0 page, 1 macro page
-    bool EditBusy = false;     // its editor's state holds 0x20 or 0x40
+    bool EditBusy = false;     // its editor draws a conduit, or a pasted or duplicated group floats on it
     bool PageModified = false; // its editor is modified
     bool CanUndo = false;
     bool CanRedo = false;
@@ -57,7 +57,7 @@ struct MainActionSpec {
     const char* Shortcut; // portable text ("Ctrl+N"); empty for none
     const char* Category;
     ActionRule Rule;       // nullptr: always enabled
-    ActionHandler Handler; // nullptr: the tool is not part of this build, the action stays disabled
+    ActionHandler Handler; // nullptr would keep the action disabled; every action of the table has one
     bool Scoped = false;   // the key belongs to the work area (Space, Del, arrows, page keys)
     bool Checkable = false;
 };
