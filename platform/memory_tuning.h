@@ -9,8 +9,9 @@
 // to 256 MB) and every block under 32 MB comes from the heap. By default the allocator gives a
 // freed tree's memory back to the system, so the next load faults every page of it in anew, and
 // its thresholds move with what was freed before, so the same load is fast or several times
-// slower depending on history. Every program of the project calls this once at start-up, before
-// it reads a page; calling it again does nothing.
+// slower depending on history. Every program that reads, edits or compiles pages calls this once
+// at start-up, before it reads a page (the program, the test runners and those benchmarks);
+// calling it again does nothing.
 void KeepFreedMemoryForReuse();
 
 // Asks the system for the memory pages of a block about to be written whole, in one call,

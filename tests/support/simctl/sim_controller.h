@@ -47,7 +47,7 @@ struct Fault {
 class SimServer;
 
 // A simulated controller listening on 127.0.0.1 at an ephemeral port, served from its own
-// thread. It answers commands 1, 2, 3, 4, 6, 7, 16 and 17 from a memory model, only at its own
+// thread. It answers commands 1-4, 6-8, 16, 17, 19-21 and 27-31 from a memory model, only at its own
 // network address or at 0, stays silent while locked until the right password announcement,
 // keeps a journal of every frame and applies the faults it is given.
 class SimController {
