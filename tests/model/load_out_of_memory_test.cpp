@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <sys/resource.h>
@@ -225,19 +227,58 @@ std::size_t AddressSpace() {
     return std::size_t(pages) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
+// The bytes the heap has handed out and not taken back.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Leaves the process Room bytes of memory to allocate: no more address space than that, and
 // the room left free inside the heap by earlier tests taken up first (never given back: this
-// runs in a child process that ends soon). Answers the limit that was in force.
+// runs in a child process that ends soon). The heap grows by no more than each allocation
+// asks. Answers the limit that was in force.
 bool LeaveRoom(std::size_t room, rlimit& old) {
     if (::getrlimit(RLIMIT_AS, &old) != 0) return false;
     rlimit now = old;
     now.rlim_cur = AddressSpace();
     if (now.rlim_cur == 0 || ::setrlimit(RLIMIT_AS, &now) != 0) return false;
+    ::mallopt(M_TOP_PAD, 0);
+    // The blocks are chained through their first bytes and the chain kept where the compiler
+    // cannot see it unused, or it would leave the allocations out.
+    static void* volatile taken = nullptr;
     for (const std::size_t size : {64 * 1024, 4096, 512, 64})
-        for (int i = 0; i < 1000000 && std::malloc(size); ++i) {
+        for (int i = 0; i < 1000000; ++i) {
+            void* block = std::malloc(size);
+            if (!block) break;
+            *static_cast<void**>(block) = taken;
+            taken = block;
         }
     now.rlim_cur = AddressSpace() + room;
     return ::setrlimit(RLIMIT_AS, &now) == 0;
+}
+
+// Runs Body in a child process and answers what it reported ("" when all went well).
+std::string InChildProcess(const std::function<std::string()>& body) {
+    int results[2];
+    if (::pipe(results) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no child process";
+    if (child == 0) {
+        ::close(results[0]);
+        const std::string report = body();
+        if (::write(results[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(results[1]);
+    std::string report;
+    char piece[256];
+    for (ssize_t n; (n = ::read(results[0], piece, sizeof piece)) > 0;) report.append(piece, std::size_t(n));
+    ::close(results[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return "lost the child process";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process ended with status " + std::to_string(status) + ": " + report;
+    return report;
 }
 #endif
 
@@ -251,7 +292,6 @@ TEST_F(LoadOutOfMemory, APageLargerThanTheMemoryLeftIsNotLoadedHalf) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grande.zkg"));
     {
-        // About 16 MB once loaded.
         TZkPageSource large;
         TZkBlock* previous = nullptr;
         for (int i = 0; i < 10000; ++i) {
@@ -262,41 +302,35 @@ TEST_F(LoadOutOfMemory, APageLargerThanTheMemoryLeftIsNotLoadedHalf) {
         ScopedPrompter p;
         ASSERT_TRUE(large.SaveToFile(path));
     }
-    int results[2];
-    ASSERT_EQ(::pipe(results), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(results[0]);
-        std::string report;
-        {
-            ScopedPrompter p;
-            TZkPageSource page;
-            FillOpenPage(page, TZkPageSource::KindPage);
-            const TState before = StateOf(page);
-            rlimit old{};
-            const bool limited = LeaveRoom(4 * 1024 * 1024, old);
-            const bool loaded = limited && page.LoadFromFile(path);
-            ::setrlimit(RLIMIT_AS, &old);
-            if (!limited) report += "no limit set; ";
-            if (loaded) report += "the page loaded whole; ";
-            if (p->texts() != QStringList{kNoMemory})
-                report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
-            page.FileName = before.FileName; // set after the attempt, as after any load
-            if (!(StateOf(page) == before)) report += "the page changed: " + std::to_string(page.Count()) + " children; ";
-        }
-        if (::write(results[1], report.data(), report.size()) < 0) ::_exit(2);
-        ::_exit(0);
+    // What the page takes once loaded (about 16 MB); the child is left a quarter of it.
+    std::size_t needed = 0;
+    {
+        ScopedPrompter p;
+        TZkPageSource page;
+        const std::size_t before = HeapInUse();
+        ASSERT_TRUE(page.LoadFromFile(path));
+        needed = HeapInUse() - before;
     }
-    ::close(results[1]);
-    std::string report;
-    char piece[256];
-    for (ssize_t n; (n = ::read(results[0], piece, sizeof piece)) > 0;) report.append(piece, std::size_t(n));
-    ::close(results[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " " << report;
-    EXPECT_EQ(report, "");
+    ASSERT_GT(needed, std::size_t(4) << 20);
+    const std::string childReport = InChildProcess([&] {
+        std::string report;
+        ScopedPrompter p;
+        TZkPageSource page;
+        FillOpenPage(page, TZkPageSource::KindPage);
+        const TState before = StateOf(page);
+        rlimit old{};
+        const bool limited = LeaveRoom(needed / 4, old);
+        const bool loaded = limited && page.LoadFromFile(path);
+        ::setrlimit(RLIMIT_AS, &old);
+        if (!limited) report += "no limit set; ";
+        if (loaded) report += "the page loaded whole; ";
+        if (p->texts() != QStringList{kNoMemory})
+            report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
+        page.FileName = before.FileName; // set after the attempt, as after any load
+        if (!(StateOf(page) == before)) report += "the page changed: " + std::to_string(page.Count()) + " children; ";
+        return report;
+    });
+    EXPECT_EQ(childReport, "");
 #endif
 }
 
