@@ -1,6 +1,6 @@
 // A load that runs out of memory: the user is told so (not that the file is damaged), and the
 // page, library or container is left exactly as it was before the load, with nothing half
-// read in it.
+// read in it. A save that runs out of memory fails and leaves the page working.
 
 #include "model/diagram/text_box.h"
 #include "model/files/library_source.h"
@@ -37,6 +37,7 @@ namespace {
 using namespace pagefix;
 
 const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o fonte Zlk.");
+const QString kSaveFailed = QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk");
 const QString kOldLayoutQuestion = QStringLiteral(
     "Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso adaptá-lo ao "
     "novo formato.\r\nDeseja fazer isso agora?");
@@ -328,6 +329,58 @@ TEST_F(LoadOutOfMemory, APageLargerThanTheMemoryLeftIsNotLoadedHalf) {
             report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
         page.FileName = before.FileName; // set after the attempt, as after any load
         if (!(StateOf(page) == before)) report += "the page changed: " + std::to_string(page.Count()) + " children; ";
+        return report;
+    });
+    EXPECT_EQ(childReport, "");
+#endif
+}
+
+// A save that finds no memory for the object stream fails and says so; the page goes on as
+// before: it is edited, saved and closed, and its file holds the edits.
+TEST(SaveOutOfMemory, ThePageIsEditedSavedAndClosedAfterwards) {
+#ifdef VEXA_TEST_ASAN
+    GTEST_SKIP() << "an address-space limit ends a process under the address sanitizer";
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aberta.zkg"));
+    const std::string childReport = InChildProcess([&] {
+        std::string report;
+        ScopedPrompter p;
+        {
+            TZkPageSource page;
+            FillOpenPage(page, TZkPageSource::KindPage);
+            if (!page.SaveToFile(path)) return std::string("the first save failed");
+            const QByteArray saved = FileBytes(path);
+            const std::size_t open = TZkSourceStream::OpenStreams();
+            // Room for the small things a save makes, not for the block the object stream
+            // writes a file through (64 KB).
+            rlimit old{};
+            const bool limited = LeaveRoom(16 * 1024, old);
+            const bool savedAgain = limited && page.SaveToFile(path);
+            ::setrlimit(RLIMIT_AS, &old);
+            if (!limited) report += "no limit set; ";
+            if (savedAgain) report += "saved without memory; ";
+            if (TZkSourceStream::OpenStreams() != open) report += "the stream that was not made is still open; ";
+            if (p->texts() != QStringList{kSaveFailed})
+                report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
+            if (FileBytes(path) != saved) report += "the file changed; ";
+            p->boxes.clear();
+
+            // Edits: a block goes, another comes and is wired.
+            std::unique_ptr<TZkSourceObject> gone = page.Remove(page.FindBlock(QStringLiteral("C")), true);
+            gone.reset();
+            TZkBlock* d = AddBlock(page, QStringLiteral("D"), 50, 50);
+            Wire(PinOf(page.FindBlock(QStringLiteral("B")), 1), PinOf(d, 0));
+            if (!page.SaveToFile(path)) report += "the save after it failed; ";
+        }
+        TZkPageSource reopened;
+        if (!reopened.LoadFromFile(path)) report += "the saved page does not load; ";
+        const TZkBlock* b = reopened.FindBlock(QStringLiteral("B"));
+        const TZkBlock* d = reopened.FindBlock(QStringLiteral("D"));
+        if (reopened.Count() != 3 || reopened.FindBlock(QStringLiteral("C")) || !b || !d ||
+            PinOf(b, 1)->ConnectedTo.GetConnection(0) != PinOf(d, 0))
+            report += "the file lacks the edits; ";
+        if (!p->texts().isEmpty()) report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
         return report;
     });
     EXPECT_EQ(childReport, "");
