@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -158,31 +160,62 @@ TEST(FileSaver, CancelledOrAbandonedSavesLeaveTheOldFile) {
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("a.bin")});
 }
 
-TEST(SettingsStore, AFullDiskKeepsTheOldSettings) {
-    FullDisk disk;
-    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
-    QSettingsStore store(disk.file(QStringLiteral("s.ini")));
-    SettingsKey values;
-    values.setInteger(QStringLiteral("N"), 7);
-    values.setBinary(QStringLiteral("B"), QByteArray(300, '\x01'));
-    ASSERT_TRUE(store.writeKey(QStringLiteral("K"), values));
-    const QByteArray old = disk.bytesOf(QStringLiteral("s.ini"));
-    ASSERT_FALSE(old.isEmpty());
-    ASSERT_TRUE(disk.fill());
+// A full disk: the settings file keeps what it had and the store tells the system's reason,
+// whether the disk has no room at all, room for less than the change, or no settings file yet.
+TEST(SettingsStore, AFullDiskKeepsTheOldSettingsAndIsNamed) {
+    struct Case {
+        const char* name;
+        bool fileBefore;
+        qsizetype room;                 // bytes free once the disk is filled
+        std::vector<qsizetype> changes; // sizes of changes that do not fit
+    };
+    const Case cases[] = {
+        {"no room", true, 0, {4, 200000}},
+        {"a page of room", true, 4096, {200000}},
+        {"no settings file yet", false, 0, {4, 200000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;
+        ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+        QSettingsStore store(disk.file(QStringLiteral("s.ini")));
+        SettingsKey values;
+        values.setInteger(QStringLiteral("N"), 7);
+        values.setBinary(QStringLiteral("B"), QByteArray(300, '\x01'));
+        if (c.fileBefore) {
+            ASSERT_TRUE(store.writeKey(QStringLiteral("K"), values));
+            ASSERT_TRUE(store.writeKey(QStringLiteral("L"), values)); // left when K is deleted
+        }
+        const QByteArray old = disk.bytesOf(QStringLiteral("s.ini"));
+        ASSERT_EQ(old.isEmpty(), !c.fileBefore);
+        if (c.room > 0) {
+            ASSERT_TRUE(disk.put(QStringLiteral("room"), QByteArray(c.room, 'r')));
+        }
+        ASSERT_TRUE(disk.fill());
+        if (c.room > 0) {
+            ASSERT_TRUE(QFile::remove(disk.file(QStringLiteral("room"))));
+        }
 
-    // A small change and a large one: neither fits, and the file keeps its settings.
-    for (const qsizetype size : {qsizetype(4), qsizetype(200000)}) {
-        SettingsKey more;
-        more.setBinary(QStringLiteral("Big"), QByteArray(size, 'b'));
-        EXPECT_FALSE(store.writeKey(QStringLiteral("K"), more)) << size;
-        EXPECT_FALSE(store.deleteKey(QStringLiteral("K"))) << size;
-        EXPECT_EQ(disk.bytesOf(QStringLiteral("s.ini")), old) << size;
+        // Changes that do not fit, and the file keeps its settings.
+        for (const qsizetype size : c.changes) {
+            SettingsKey more;
+            more.setBinary(QStringLiteral("Big"), QByteArray(size, 'b'));
+            EXPECT_FALSE(store.writeKey(QStringLiteral("K"), more)) << size;
+            EXPECT_EQ(store.errorString(), DiskFullText()) << size;
+            if (c.fileBefore && c.room == 0) {
+                EXPECT_FALSE(store.deleteKey(QStringLiteral("K"))) << size;
+                EXPECT_EQ(store.errorString(), DiskFullText()) << size;
+            }
+            EXPECT_EQ(disk.bytesOf(QStringLiteral("s.ini")), old) << size;
+        }
+        SettingsKey read;
+        ASSERT_TRUE(store.readKey(QStringLiteral("K"), read));
+        EXPECT_EQ(read.integer(QStringLiteral("N")), c.fileBefore ? std::optional<int>(7) : std::nullopt);
+        EXPECT_FALSE(read.hasValue(QStringLiteral("Big")));
+        const QStringList kept = c.fileBefore ? QStringList{QStringLiteral(".filler"), QStringLiteral("s.ini")}
+                                              : QStringList{QStringLiteral(".filler")};
+        EXPECT_EQ(Entries(disk.path()), kept);
     }
-    SettingsKey read;
-    ASSERT_TRUE(store.readKey(QStringLiteral("K"), read));
-    EXPECT_EQ(read.integer(QStringLiteral("N")), 7);
-    EXPECT_FALSE(read.hasValue(QStringLiteral("Big")));
-    EXPECT_EQ(Entries(disk.path()), (QStringList{QStringLiteral(".filler"), QStringLiteral("s.ini")}));
 }
 
 namespace {
