@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,12 @@ namespace {
 // removed. The mark tells these files apart from anything a user keeps beside the file.
 constexpr char kScratchMark[] = ".vexa-save-";
 constexpr int kScratchRandom = 6;
+// A scratch file nobody wrote to for this long, and that no save holds locked, was left by a
+// killed save.
+constexpr time_t kScratchIdleSeconds = 60;
+// New files a save makes before it gives up making one its own (each taken from it by another
+// save's clean-up; in practice that happens at most once).
+constexpr int kScratchAttempts = 8;
 // As many links as the system follows in one path before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
 
@@ -64,7 +71,10 @@ bool IsScratchOf(const char* entry, const QByteArray& prefix) {
 }
 
 // Removes the scratch files of Target that a save killed before its rename left behind: the
-// files named as FileSaver names them for that target alone, that no save holds locked.
+// files named as FileSaver names them for that target alone, that no save holds locked and
+// that nobody wrote to lately. A save holds its file locked from just after making it; a file
+// made moments ago may be one whose save has not taken its lock yet, so it is left alone.
+// Where the file system has no locks, nothing is ever taken for stale.
 void RemoveStaleScratch(const QByteArray& target) {
     const QByteArray prefix = '.' + NameOf(target) + kScratchMark;
     const int folder = ::open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,17 +84,40 @@ void RemoveStaleScratch(const QByteArray& target) {
         ::close(folder);
         return;
     }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     while (const dirent* entry = ::readdir(entries)) {
         if (!IsScratchOf(entry->d_name, prefix)) continue;
         const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info {};
-        // A save in progress holds its file locked; a killed one left it free.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct stat named {};
+        // Not written to lately (nor in the future: a clock set back), free, and still the file
+        // of that name.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now.tv_sec - info.st_mtim.tv_sec >= kScratchIdleSeconds &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == info.st_dev && named.st_ino == info.st_ino)
             ::unlinkat(folder, entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(entries); // closes Folder too
+}
+
+// Marks the new file Fd, just made as Path, as in use until it is renamed or removed (see
+// RemoveStaleScratch). A file system without locks (ENOLCK, EOPNOTSUPP) gives none, and the
+// file is used unlocked: the save goes on all the same. Answers false when the file is no
+// longer this save's to use: another save's clean-up removed it, or holds its lock (and is
+// about to remove it) unless Last, when a file still there is used unlocked.
+bool HoldScratch(int fd, const QByteArray& path, bool last) {
+    int locked = 0;
+    do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK && !last) return false;
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd, &mine) != 0) return true; // nothing to tell: the writes will
+    return mine.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == mine.st_dev &&
+           named.st_ino == mine.st_ino;
 }
 
 mode_t NewFileMode() {
@@ -154,14 +187,22 @@ bool FileSaver::open() {
     if (error != 0) return fail(error);
     RemoveStaleScratch(m_target);
     const qsizetype slash = m_target.lastIndexOf('/');
-    m_scratch = m_target.left(slash + 1) + '.' + m_target.mid(slash + 1) + kScratchMark + QByteArray(kScratchRandom, 'X');
-    m_fd = ::mkostemp(m_scratch.data(), O_CLOEXEC);
-    if (m_fd < 0) {
+    const QByteArray pattern =
+        m_target.left(slash + 1) + '.' + m_target.mid(slash + 1) + kScratchMark + QByteArray(kScratchRandom, 'X');
+    for (int attempt = 1;; ++attempt) {
+        m_scratch = pattern;
+        m_fd = ::mkostemp(m_scratch.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_scratch.clear();
+            return fail(errno);
+        }
+        if (HoldScratch(m_fd, m_scratch, attempt == kScratchAttempts)) break;
+        // Taken by another save's clean-up, which removes it: a new one.
+        ::close(m_fd);
+        m_fd = -1;
         m_scratch.clear();
-        return fail(errno);
+        if (attempt == kScratchAttempts) return fail(ENOENT);
     }
-    // Marks the file as in use until it is renamed or removed (see RemoveStaleScratch).
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
     struct stat old {};
     const mode_t mode = ::stat(m_target.constData(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
     if (::fchmod(m_fd, mode) != 0) return fail(errno);

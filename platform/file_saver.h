@@ -17,7 +17,10 @@
 // The replaced file keeps its permissions; a symbolic link (or a chain of them) is followed to
 // the file at its end, which is replaced: the links stay links. The new file is hidden
 // (".name.vexa-save-" and six random characters) and locked while it is written; a save that
-// was killed before its rename leaves one behind, which the next save of the same file removes.
+// was killed before its rename leaves one behind, which a later save of the same file removes
+// once nobody has written to it for a minute. Saves of one file at the same moment, by one
+// process or several, never take each other's new file. A file system without locks takes
+// the new file unlocked (the save goes on), and there leftovers are never removed.
 class FileSaver {
 public:
     explicit FileSaver(QString fileName);

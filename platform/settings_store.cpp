@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -48,12 +50,19 @@ bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>
         error = why;
         return false;
     };
-    // The scratch copy lives beside the file: on the same disk, so it meets the same limits.
     const QString folder = QFileInfo(target).absolutePath();
     QDir().mkpath(folder);
-    QTemporaryDir scratchDir(folder + QStringLiteral("/.settings-XXXXXX"));
-    if (!scratchDir.isValid()) return failed(scratchDir.errorString());
-    const QString scratch = scratchDir.filePath(QStringLiteral("settings.ini"));
+    // QSettings does not say why it could not write a file. So the scratch copy is made in the
+    // runtime folder (in memory on a desktop), where a full disk does not stop it, and a full
+    // disk fails the checked writer instead, which tells the system's reason. Beside the file
+    // where there is no runtime folder to use.
+    std::unique_ptr<QTemporaryDir> scratchDir;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) scratchDir = std::make_unique<QTemporaryDir>(runtime + QStringLiteral("/vexa-settings-XXXXXX"));
+    if (!scratchDir || !scratchDir->isValid())
+        scratchDir = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.settings-XXXXXX"));
+    if (!scratchDir->isValid()) return failed(scratchDir->errorString());
+    const QString scratch = scratchDir->filePath(QStringLiteral("settings.ini"));
     QString reason;
     if (QFileInfo::exists(target) && !CopyFileSafely(target, scratch, &reason)) return failed(reason);
     QMap<QString, QByteArray> meant;

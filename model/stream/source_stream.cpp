@@ -34,7 +34,6 @@ std::atomic<std::uint64_t> g_nextReferenceId{1};
 
 TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_root(root), m_device(device) {
     RegisterSourceClasses();
-    t_openStreams.push_back(this);
     const bool readOnly = (device.openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly;
     if (auto* buffer = qobject_cast<QBuffer*>(&device)) {
         const auto mode = buffer->openMode();
@@ -63,6 +62,9 @@ TZkSourceStream::TZkSourceStream(TZkSourceObject* root, QIODevice& device) : m_r
         m_memory = m_window.data();
         MoveWindow(device.pos());
     }
+    // Entered last, once nothing can throw any more: a stream whose construction failed (no
+    // memory for its buffers, a device that cannot seek) has no destructor to take it out.
+    t_openStreams.push_back(this);
 }
 
 QIODevice& TZkSourceStream::Device() {
@@ -605,6 +607,8 @@ bool TZkSourceStream::ResolveReferences() {
     }
     return true;
 }
+
+std::size_t TZkSourceStream::OpenStreams() noexcept { return t_openStreams.size(); }
 
 void TZkSourceStream::ForgetObject(const TZkSourceObject* object) noexcept {
     for (TZkSourceStream* stream : t_openStreams) stream->Forget(object);

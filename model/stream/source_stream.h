@@ -290,6 +290,9 @@ public:
 
     // Called by ~TZkSourceObject: an object freed while streams are open leaves them.
     static void ForgetObject(const TZkSourceObject* object) noexcept;
+    // How many streams are open on this thread: those constructed and not yet destroyed (a
+    // stream whose construction failed never counts).
+    static std::size_t OpenStreams() noexcept;
 
 private:
     [[noreturn]] static void ReadError();

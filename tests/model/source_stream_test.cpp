@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -369,6 +371,30 @@ TEST(References, AnObjectFreedWhileReferencesAreLinkedIsNotLinkedTo) {
     ASSERT_TRUE(second && a);
     EXPECT_EQ(second->Value, 2);
     EXPECT_EQ(a->Links.GetItem(0), second);
+}
+
+// A device whose stream runs out of memory as it is made over it, after taking its buffers (the
+// position is asked last), writing or reading.
+class TNoMemoryDevice : public QIODevice {
+public:
+    explicit TNoMemoryDevice(OpenMode mode) { open(mode); }
+    qint64 pos() const override { throw std::bad_alloc(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+};
+
+// A stream that could not be made is not open: objects freed later are not noted in it.
+TEST(StreamLife, AStreamNotMadeIsNotOpen) {
+    for (const QIODevice::OpenMode mode : {QIODevice::WriteOnly, QIODevice::ReadOnly}) {
+        SCOPED_TRACE(mode == QIODevice::WriteOnly ? "writing" : "reading");
+        TNoMemoryDevice device(mode);
+        const std::size_t open = TZkSourceStream::OpenStreams();
+        EXPECT_THROW(TZkSourceStream(nullptr, device), std::bad_alloc);
+        EXPECT_EQ(TZkSourceStream::OpenStreams(), open);
+        TTestNode freed; // freed at once: no stream notes it
+    }
 }
 
 TEST(StreamVersion, Gates) {

@@ -251,30 +251,40 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheStoredKeyAsItWas) {
 }
 
 // On a full disk the save fails, the stored file keeps what it had and the user is told why,
-// once for the run however often the program tries again.
+// once for the run however often the program tries again: also at the first save, with no
+// settings file yet.
 TEST(ConfigFullDisk, TheUserIsToldOnceWithTheSystemsReason) {
-    FullDisk disk;
-    ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
-    ScopedPrompter prompter;
-    QSettingsStore store(disk.file(QStringLiteral("Vexa.ini")));
-    FakeSecretStore secrets;
-    TCommonConfig config(kKey);
-    config.Store = &store;
-    config.Secrets = &secrets;
-    config.LoadFromRegistry();
-    ASSERT_TRUE(config.SaveToRegistry());
-    const QByteArray before = disk.bytesOf(QStringLiteral("Vexa.ini"));
-    ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(disk.fill());
+    for (const bool fileBefore : {true, false}) {
+        SCOPED_TRACE(fileBefore ? "settings file there" : "first save");
+        FullDisk disk;
+        ASSERT_TRUE(disk.error().isEmpty()) << qPrintable(disk.error());
+        ScopedPrompter prompter;
+        QSettingsStore store(disk.file(QStringLiteral("Vexa.ini")));
+        FakeSecretStore secrets;
+        TCommonConfig config(kKey);
+        config.Store = &store;
+        config.Secrets = &secrets;
+        config.LoadFromRegistry();
+        if (fileBefore) {
+            ASSERT_TRUE(config.SaveToRegistry());
+            // Another program's key, left when the configuration's is deleted.
+            SettingsKey other;
+            other.setInteger(QStringLiteral("N"), 1);
+            ASSERT_TRUE(store.writeKey(QStringLiteral("OUTRO"), other));
+        }
+        const QByteArray before = disk.bytesOf(QStringLiteral("Vexa.ini"));
+        ASSERT_EQ(before.isEmpty(), !fileBefore);
+        ASSERT_TRUE(disk.fill());
 
-    config.Params.DefaultModel = 1;
-    EXPECT_FALSE(config.SaveToRegistry());
-    EXPECT_EQ(prompter->texts(), QStringList(ConfigNotSavedText() + QStringLiteral("\r\n") + DiskFullText()));
-    EXPECT_EQ(store.errorString(), DiskFullText());
-    EXPECT_FALSE(config.SaveToRegistry());
-    config.DeleteKey();
-    EXPECT_EQ(prompter->boxes.size(), 1u);
-    EXPECT_EQ(disk.bytesOf(QStringLiteral("Vexa.ini")), before);
+        config.Params.DefaultModel = 1;
+        EXPECT_FALSE(config.SaveToRegistry());
+        EXPECT_EQ(prompter->texts(), QStringList(ConfigNotSavedText() + QStringLiteral("\r\n") + DiskFullText()));
+        EXPECT_EQ(store.errorString(), DiskFullText());
+        EXPECT_FALSE(config.SaveToRegistry());
+        config.DeleteKey();
+        EXPECT_EQ(prompter->boxes.size(), 1u);
+        EXPECT_EQ(disk.bytesOf(QStringLiteral("Vexa.ini")), before);
+    }
 }
 
 TEST_F(ConfigTest, PreferencesAreKeptWhenTheListIsEmpty) {

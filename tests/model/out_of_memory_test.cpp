@@ -1,6 +1,6 @@
 // A load that runs out of memory: the user is told so (not that the file is damaged), and the
 // page, library or container is left exactly as it was before the load, with nothing half
-// read in it.
+// read in it. A save that runs out of memory fails and leaves the page working.
 
 #include "model/diagram/text_box.h"
 #include "model/files/library_source.h"
@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <sys/resource.h>
@@ -35,6 +37,7 @@ namespace {
 using namespace pagefix;
 
 const QString kNoMemory = QStringLiteral("Memória insuficiente para carregar o fonte Zlk.");
+const QString kSaveFailed = QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk");
 const QString kOldLayoutQuestion = QStringLiteral(
     "Esse arquivo fonte está em formato de versão anterior.\r\nPara utilizá-lo nesse editor será preciso adaptá-lo ao "
     "novo formato.\r\nDeseja fazer isso agora?");
@@ -225,19 +228,58 @@ std::size_t AddressSpace() {
     return std::size_t(pages) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
+// The bytes the heap has handed out and not taken back.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Leaves the process Room bytes of memory to allocate: no more address space than that, and
 // the room left free inside the heap by earlier tests taken up first (never given back: this
-// runs in a child process that ends soon). Answers the limit that was in force.
+// runs in a child process that ends soon). The heap grows by no more than each allocation
+// asks. Answers the limit that was in force.
 bool LeaveRoom(std::size_t room, rlimit& old) {
     if (::getrlimit(RLIMIT_AS, &old) != 0) return false;
     rlimit now = old;
     now.rlim_cur = AddressSpace();
     if (now.rlim_cur == 0 || ::setrlimit(RLIMIT_AS, &now) != 0) return false;
+    ::mallopt(M_TOP_PAD, 0);
+    // The blocks are chained through their first bytes and the chain kept where the compiler
+    // cannot see it unused, or it would leave the allocations out.
+    static void* volatile taken = nullptr;
     for (const std::size_t size : {64 * 1024, 4096, 512, 64})
-        for (int i = 0; i < 1000000 && std::malloc(size); ++i) {
+        for (int i = 0; i < 1000000; ++i) {
+            void* block = std::malloc(size);
+            if (!block) break;
+            *static_cast<void**>(block) = taken;
+            taken = block;
         }
     now.rlim_cur = AddressSpace() + room;
     return ::setrlimit(RLIMIT_AS, &now) == 0;
+}
+
+// Runs Body in a child process and answers what it reported ("" when all went well).
+std::string InChildProcess(const std::function<std::string()>& body) {
+    int results[2];
+    if (::pipe(results) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no child process";
+    if (child == 0) {
+        ::close(results[0]);
+        const std::string report = body();
+        if (::write(results[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(results[1]);
+    std::string report;
+    char piece[256];
+    for (ssize_t n; (n = ::read(results[0], piece, sizeof piece)) > 0;) report.append(piece, std::size_t(n));
+    ::close(results[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return "lost the child process";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process ended with status " + std::to_string(status) + ": " + report;
+    return report;
 }
 #endif
 
@@ -251,7 +293,6 @@ TEST_F(LoadOutOfMemory, APageLargerThanTheMemoryLeftIsNotLoadedHalf) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grande.zkg"));
     {
-        // About 16 MB once loaded.
         TZkPageSource large;
         TZkBlock* previous = nullptr;
         for (int i = 0; i < 10000; ++i) {
@@ -262,41 +303,87 @@ TEST_F(LoadOutOfMemory, APageLargerThanTheMemoryLeftIsNotLoadedHalf) {
         ScopedPrompter p;
         ASSERT_TRUE(large.SaveToFile(path));
     }
-    int results[2];
-    ASSERT_EQ(::pipe(results), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(results[0]);
+    // What the page takes once loaded (about 16 MB); the child is left a quarter of it.
+    std::size_t needed = 0;
+    {
+        ScopedPrompter p;
+        TZkPageSource page;
+        const std::size_t before = HeapInUse();
+        ASSERT_TRUE(page.LoadFromFile(path));
+        needed = HeapInUse() - before;
+    }
+    ASSERT_GT(needed, std::size_t(4) << 20);
+    const std::string childReport = InChildProcess([&] {
         std::string report;
+        ScopedPrompter p;
+        TZkPageSource page;
+        FillOpenPage(page, TZkPageSource::KindPage);
+        const TState before = StateOf(page);
+        rlimit old{};
+        const bool limited = LeaveRoom(needed / 4, old);
+        const bool loaded = limited && page.LoadFromFile(path);
+        ::setrlimit(RLIMIT_AS, &old);
+        if (!limited) report += "no limit set; ";
+        if (loaded) report += "the page loaded whole; ";
+        if (p->texts() != QStringList{kNoMemory})
+            report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
+        page.FileName = before.FileName; // set after the attempt, as after any load
+        if (!(StateOf(page) == before)) report += "the page changed: " + std::to_string(page.Count()) + " children; ";
+        return report;
+    });
+    EXPECT_EQ(childReport, "");
+#endif
+}
+
+// A save that finds no memory for the object stream fails and says so; the page goes on as
+// before: it is edited, saved and closed, and its file holds the edits.
+TEST(SaveOutOfMemory, ThePageIsEditedSavedAndClosedAfterwards) {
+#ifdef VEXA_TEST_ASAN
+    GTEST_SKIP() << "an address-space limit ends a process under the address sanitizer";
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aberta.zkg"));
+    const std::string childReport = InChildProcess([&] {
+        std::string report;
+        ScopedPrompter p;
         {
-            ScopedPrompter p;
             TZkPageSource page;
             FillOpenPage(page, TZkPageSource::KindPage);
-            const TState before = StateOf(page);
+            if (!page.SaveToFile(path)) return std::string("the first save failed");
+            const QByteArray saved = FileBytes(path);
+            const std::size_t open = TZkSourceStream::OpenStreams();
+            // Room for the small things a save makes, not for the block the object stream
+            // writes a file through (64 KB).
             rlimit old{};
-            const bool limited = LeaveRoom(4 * 1024 * 1024, old);
-            const bool loaded = limited && page.LoadFromFile(path);
+            const bool limited = LeaveRoom(16 * 1024, old);
+            const bool savedAgain = limited && page.SaveToFile(path);
             ::setrlimit(RLIMIT_AS, &old);
             if (!limited) report += "no limit set; ";
-            if (loaded) report += "the page loaded whole; ";
-            if (p->texts() != QStringList{kNoMemory})
+            if (savedAgain) report += "saved without memory; ";
+            if (TZkSourceStream::OpenStreams() != open) report += "the stream that was not made is still open; ";
+            if (p->texts() != QStringList{kSaveFailed})
                 report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
-            page.FileName = before.FileName; // set after the attempt, as after any load
-            if (!(StateOf(page) == before)) report += "the page changed: " + std::to_string(page.Count()) + " children; ";
+            if (FileBytes(path) != saved) report += "the file changed; ";
+            p->boxes.clear();
+
+            // Edits: a block goes, another comes and is wired.
+            std::unique_ptr<TZkSourceObject> gone = page.Remove(page.FindBlock(QStringLiteral("C")), true);
+            gone.reset();
+            TZkBlock* d = AddBlock(page, QStringLiteral("D"), 50, 50);
+            Wire(PinOf(page.FindBlock(QStringLiteral("B")), 1), PinOf(d, 0));
+            if (!page.SaveToFile(path)) report += "the save after it failed; ";
         }
-        if (::write(results[1], report.data(), report.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(results[1]);
-    std::string report;
-    char piece[256];
-    for (ssize_t n; (n = ::read(results[0], piece, sizeof piece)) > 0;) report.append(piece, std::size_t(n));
-    ::close(results[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " " << report;
-    EXPECT_EQ(report, "");
+        TZkPageSource reopened;
+        if (!reopened.LoadFromFile(path)) report += "the saved page does not load; ";
+        const TZkBlock* b = reopened.FindBlock(QStringLiteral("B"));
+        const TZkBlock* d = reopened.FindBlock(QStringLiteral("D"));
+        if (reopened.Count() != 3 || reopened.FindBlock(QStringLiteral("C")) || !b || !d ||
+            PinOf(b, 1)->ConnectedTo.GetConnection(0) != PinOf(d, 0))
+            report += "the file lacks the edits; ";
+        if (!p->texts().isEmpty()) report += "boxes: " + p->texts().join(QStringLiteral(" | ")).toStdString() + "; ";
+        return report;
+    });
+    EXPECT_EQ(childReport, "");
 #endif
 }
 
