@@ -1,5 +1,7 @@
 #include "model/ui/window_utils.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QVariant>
 
@@ -36,4 +38,26 @@ void ArrangeToolBars(QWidget* host) {
         previousRow = row;
         previousHeight = bar->height();
     }
+}
+
+namespace {
+
+bool IsInside(const QWidget* widget, const QWidget* ancestor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+QWidget* DialogOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    // Right after a modal window opens, the window system may not have activated it yet: a box
+    // over the window still active then would lie under the modal one, blocked.
+    if (active && (!modal || IsInside(active, modal))) return active;
+    if (modal) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+    return nullptr;
 }

@@ -23,3 +23,9 @@ T* FindMDIChild(QMdiArea* frame) {
         if (T* w = qobject_cast<T*>(sub->widget())) return w;
     return nullptr;
 }
+
+// The window a box or dialog opens over: the active window unless a modal window blocks it,
+// else the modal window on top; without either, the program's visible main window (nullptr
+// when there is none). A box made with it as parent stays above it and takes the input even
+// while a modal window is up.
+QWidget* DialogOwner();
