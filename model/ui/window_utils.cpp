@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <QScreen>
 #include <QToolBar>
 #include <QVariant>
 
@@ -48,6 +51,14 @@ bool IsInside(const QWidget* widget, const QWidget* ancestor) {
     return false;
 }
 
+// The window frame around the client area; none known before the window system drew one.
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
 } // namespace
 
 QWidget* DialogOwner() {
@@ -60,4 +71,39 @@ QWidget* DialogOwner() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
     return nullptr;
+}
+
+QRect FitInside(const QRect& frame, const QRect& available) {
+    QRect r = frame;
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    if (r.right() > available.right()) r.moveRight(available.right());
+    if (r.bottom() > available.bottom()) r.moveBottom(available.bottom());
+    if (r.left() < available.left()) r.moveLeft(available.left());
+    if (r.top() < available.top()) r.moveTop(available.top());
+    return r;
+}
+
+void PlaceToolWindow(QWidget* window) {
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = nullptr;
+    if (window->testAttribute(Qt::WA_Moved)) screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen) screen = owner ? owner->screen() : window->screen();
+    if (screen) PlaceToolWindow(window, screen->availableGeometry());
+}
+
+void PlaceToolWindow(QWidget* window, const QRect& available) {
+    // The size the first show would give it.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // Before its first show the window has no frame yet: the window it belongs to has the same.
+    QMargins margins = FrameMargins(window);
+    if (margins.isNull() && owner && owner != window) margins = FrameMargins(owner);
+    QRect frame(window->geometry().topLeft() - QPoint(margins.left(), margins.top()), window->size().grownBy(margins));
+    QRect placed = frame;
+    if (!window->testAttribute(Qt::WA_Moved) && owner && owner != window) placed.moveCenter(owner->frameGeometry().center());
+    placed = FitInside(placed, available);
+    if (placed == frame) return;
+    if (placed.size() != frame.size()) window->resize(placed.size().shrunkBy(margins));
+    window->move(placed.topLeft());
 }

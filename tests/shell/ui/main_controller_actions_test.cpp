@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -372,6 +373,24 @@ TEST_F(MainControllerActions, ThePauseNoticeComesUpOverTheWindowThatPausesAndGoe
     form->Online().Monitor().ResumeMonitoring(false);
     main->close();
     EXPECT_EQ(PrimaryWindowsShown(), 0);
+}
+
+TEST_F(MainControllerActions, ToolWindowsOpenAtAPlaceOfTheirOwnInsideTheScreen) {
+    // Without a place of their own the window manager chooses one, partly below the screen
+    // at times; the main window here is larger than the offscreen screen.
+    main->move(300, 200);
+    const QRect available = main->screen()->availableGeometry();
+    main->findChild<QAction*>(QStringLiteral("mnManualProtocol"))->trigger();
+    main->findChild<QAction*>(QStringLiteral("mnFlashCopy"))->trigger();
+    ASSERT_TRUE(Trigger("acCommErrorStat"));
+    const QList<QWidget*> windows = {main->OnlineActions().ManualProtocolWindow(), main->OnlineActions().FlashCopyWindow(),
+                                     main->OnlineActions().ErrorStatsWindow()};
+    for (QWidget* w : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+        EXPECT_TRUE(w->testAttribute(Qt::WA_Moved)) << w->windowTitle().toStdString();
+        EXPECT_TRUE(available.contains(w->frameGeometry())) << w->windowTitle().toStdString();
+    }
 }
 
 TEST_F(MainControllerActions, SerialSearchOnlyOverRS232AndItPutsTheSettingsBack) {
