@@ -2,6 +2,7 @@
 
 #include "controls/comma_text.h"
 #include "controls/logging.h"
+#include "model/ui/window_utils.h"
 #include "platform/settings_store.h"
 
 #include <QHBoxLayout>
@@ -373,8 +374,10 @@ void TDockHandler::Apply() {
             if (!form) continue;
             form->SetCaptionStripVisible(false);
             if (host->Floating) {
+                // A layout kept from a larger screen brings no window back past this one's edge.
                 form->setFloating(true);
                 form->setGeometry(host->Bounds);
+                PlaceToolWindow(form);
             } else if (!panel) {
                 form->setFloating(false);
                 hidden[form] = true; // a host in the parking site
@@ -391,6 +394,7 @@ void TDockHandler::Apply() {
         if (rect != m_floatRects.constEnd()) {
             form->setFloating(true);
             form->setGeometry(*rect);
+            PlaceToolWindow(form);
         } else if (!form->isFloating()) {
             hidden[form] = true; // in the parking site
         }

@@ -5,6 +5,7 @@
 #include "model/diagram/element_colors.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -12,6 +13,7 @@
 #include <QStatusTipEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -155,9 +157,32 @@ void TEditPage::scrollContentsBy(int dx, int dy) {
 // Zoom and page
 
 void TEditPage::SetZoom(std::int32_t zoom) {
+    const QPoint anchor = ZoomAnchor();
+    const QPoint position(HorzPosition(), VertPosition());
+    const std::int32_t old = m_edit.Zoom();
+    if (!m_zoomKeep || m_zoomKeep->Zoom != old || m_zoomKeep->Anchor != anchor || m_zoomKeep->Position != position)
+        m_zoomKeep = TZoomKeep{(position.x() + anchor.x()) / double(old), (position.y() + anchor.y()) / double(old), anchor,
+                               position, old};
     m_edit.SetZoom(zoom);
     ApplyZoom();
+    const std::int32_t now = m_edit.Zoom();
+    SetHorzPosition(int(std::nearbyint(m_zoomKeep->X * now)) - anchor.x());
+    SetVertPosition(int(std::nearbyint(m_zoomKeep->Y * now)) - anchor.y());
+    m_zoomKeep->Position = {HorzPosition(), VertPosition()};
+    m_zoomKeep->Zoom = now;
+    m_edit.SyncOffset();
     Repaint();
+}
+
+QPoint TEditPage::ZoomAnchor() const {
+    const QRect client = viewport()->rect();
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->underMouse() && client.contains(pointer)) return pointer;
+    if (m_edit.IsFloating() || m_edit.IsDrawingConduit()) {
+        const QPoint last(m_edit.LastMouse().X, m_edit.LastMouse().Y);
+        if (client.contains(last)) return last;
+    }
+    return client.center();
 }
 
 void TEditPage::ApplyZoom() {

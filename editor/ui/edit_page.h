@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The editing modes as a bit set: a summary of the controller's tool and selection in one value,
@@ -132,7 +133,10 @@ public:
     bool CanRedo() const { return m_edit.CanRedo(); }
     void ClearUndo() { m_edit.ClearUndo(); }
 
-    // Zoom and page.
+    // Zoom and page. A zoom change keeps in place the point of the page under the pointer, or
+    // with the pointer off the page, the point where an object is being placed or a conduit
+    // drawn, else the centre of the view; changes in a row with no scrolling between them (a
+    // zoom typed digit by digit) keep the point of the first.
     void SetZoom(std::int32_t zoom);
     void ApplyZoom();
     void SetPageKind(std::uint8_t kind);
@@ -204,6 +208,7 @@ protected:
 
 private:
     void DrawDots();
+    QPoint ZoomAnchor() const;
     // The page's children that reach the area being painted.
     void PaintPage();
 
@@ -218,6 +223,15 @@ private:
     bool m_batchErase = false;
     bool m_batchAny = false;
     TRect m_batchRect;
+    // The page point (in grid units) the last zoom change kept under Anchor, and what it left.
+    struct TZoomKeep {
+        double X = 0;
+        double Y = 0;
+        QPoint Anchor;
+        QPoint Position;
+        std::int32_t Zoom = 0;
+    };
+    std::optional<TZoomKeep> m_zoomKeep;
 };
 
 // Mouse buttons and modifiers of a Qt event as the model's shift state.

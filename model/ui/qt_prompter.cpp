@@ -1,8 +1,8 @@
 #include "model/ui/qt_prompter.h"
 
 #include "model/base/message_boxes.h"
+#include "model/ui/window_utils.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -83,11 +83,19 @@ public:
         if (m_escape != 0) done(m_escape);
     }
 
+protected:
+    // In front of every other window of the program, with the input.
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        raise();
+        activateWindow();
+    }
+
 private:
     int m_escape;
 };
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() { return DialogOwner(); }
 
 } // namespace
 

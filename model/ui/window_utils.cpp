@@ -1,5 +1,10 @@
 #include "model/ui/window_utils.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <QScreen>
 #include <QToolBar>
 #include <QVariant>
 
@@ -36,4 +41,69 @@ void ArrangeToolBars(QWidget* host) {
         previousRow = row;
         previousHeight = bar->height();
     }
+}
+
+namespace {
+
+bool IsInside(const QWidget* widget, const QWidget* ancestor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+// The window frame around the client area; none known before the window system drew one.
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+} // namespace
+
+QWidget* DialogOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    // Right after a modal window opens, the window system may not have activated it yet: a box
+    // over the window still active then would lie under the modal one, blocked.
+    if (active && (!modal || IsInside(active, modal))) return active;
+    if (modal) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+    return nullptr;
+}
+
+QRect FitInside(const QRect& frame, const QRect& available) {
+    QRect r = frame;
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    if (r.right() > available.right()) r.moveRight(available.right());
+    if (r.bottom() > available.bottom()) r.moveBottom(available.bottom());
+    if (r.left() < available.left()) r.moveLeft(available.left());
+    if (r.top() < available.top()) r.moveTop(available.top());
+    return r;
+}
+
+void PlaceToolWindow(QWidget* window) {
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = nullptr;
+    if (window->testAttribute(Qt::WA_Moved)) screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen) screen = owner ? owner->screen() : window->screen();
+    if (screen) PlaceToolWindow(window, screen->availableGeometry());
+}
+
+void PlaceToolWindow(QWidget* window, const QRect& available) {
+    // The size the first show would give it.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // Before its first show the window has no frame yet: the window it belongs to has the same.
+    QMargins margins = FrameMargins(window);
+    if (margins.isNull() && owner && owner != window) margins = FrameMargins(owner);
+    QRect frame(window->geometry().topLeft() - QPoint(margins.left(), margins.top()), window->size().grownBy(margins));
+    QRect placed = frame;
+    if (!window->testAttribute(Qt::WA_Moved) && owner && owner != window) placed.moveCenter(owner->frameGeometry().center());
+    placed = FitInside(placed, available);
+    if (placed == frame) return;
+    if (placed.size() != frame.size()) window->resize(placed.size().shrunkBy(margins));
+    window->move(placed.topLeft());
 }

@@ -23,3 +23,21 @@ T* FindMDIChild(QMdiArea* frame) {
         if (T* w = qobject_cast<T*>(sub->widget())) return w;
     return nullptr;
 }
+
+class QRect;
+
+// The window a box or dialog opens over: the active window unless a modal window blocks it,
+// else the modal window on top; without either, the program's visible main window (nullptr
+// when there is none). A box made with it as parent stays above it and takes the input even
+// while a modal window is up.
+QWidget* DialogOwner();
+
+// The frame `frame` moved (and shrunk where it is larger) so that it lies inside `available`.
+QRect FitInside(const QRect& frame, const QRect& available);
+
+// Places a tool window (before it shows, or where it stands): a window never placed comes up
+// centred over the window it belongs to, one placed keeps its place; either way its whole
+// frame ends inside `available`, by default the available area of the screen it is on (of its
+// owner's screen while it has no place yet).
+void PlaceToolWindow(QWidget* window);
+void PlaceToolWindow(QWidget* window, const QRect& available);

@@ -8,6 +8,7 @@
 #include "online/logging.h"
 #include "platform/clock.h"
 
+#include "model/ui/window_utils.h"
 #include "online/ui/controller_dialogs.h"
 #include "online/ui/hmi_variables_dialog.h"
 #include "online/ui/rack_view.h"
@@ -36,15 +37,13 @@ TCplOnline::TCplOnline(TCplProgramSession* session, TZkNetCommVexa* link, TCplZl
     m_monitor.ScheduleSource = [this] { return ScheduleInput(); };
     m_monitor.OnSendPassword = [this] { SendProgPassword(); };
     m_monitor.OnPauseNotice = [this] {
-        QPointer<TCplOnline> self(this);
-        auto* notice = new TFormWarnAutoStopMonitor([self] {
-            TCplOnline* online = self;
-            if (!online) return;
-            online->m_monitor.HideAutoStopWarning = true;
-            if (online->OnHideAutoStopWarning) online->OnHideAutoStopWarning();
-        });
-        notice->setObjectName(QStringLiteral("FormWarnAutoStopMonitor"));
-        notice->show();
+        // The pause comes while the window that asks for it is being made, before it shows (a
+        // modal one blocks every window but its own): the notice opens once the event loop runs,
+        // over the window then on top.
+        if (!m_noticeQueued) {
+            m_noticeQueued = true;
+            QMetaObject::invokeMethod(this, &TCplOnline::OpenAutoStopNotice, Qt::QueuedConnection);
+        }
         return false; // the answer arrives when the notice closes
     };
     m_monitor.OnStopped = [this] {
@@ -102,6 +101,31 @@ TCplOnline::~TCplOnline() {
     (void)m_infoHook.release();
     (void)m_ramHook.release();
     (void)m_cursorHook.release();
+}
+
+void TCplOnline::OpenAutoStopNotice() {
+    m_noticeQueued = false;
+    if (!m_notice) {
+        QPointer<TCplOnline> self(this);
+        auto* notice = new TFormWarnAutoStopMonitor(
+            [self] {
+                TCplOnline* online = self;
+                if (!online) return;
+                online->m_monitor.HideAutoStopWarning = true;
+                if (online->OnHideAutoStopWarning) online->OnHideAutoStopWarning();
+            },
+            DialogOwner());
+        notice->setObjectName(QStringLiteral("FormWarnAutoStopMonitor"));
+        m_notice = notice;
+    }
+    m_notice->show();
+    m_notice->raise();
+    m_notice->activateWindow();
+}
+
+QWidget* TCplOnline::DialogParent() const {
+    if (QWidget* owner = DialogOwner()) return owner;
+    return m_vars;
 }
 
 bool TCplOnline::RequireOpen() const {
@@ -576,7 +600,7 @@ bool TCplOnline::EditSelectedValue() {
     TCplVar* v = SelectedVariable();
     if (!v) return false;
     const std::uint64_t id = v->Id();
-    TFormCplEditVar dialog(m_vars);
+    TFormCplEditVar dialog(DialogParent());
     if (!dialog.Execute(v)) return false;
     // The lists may have been rebuilt while the dialog was open: find the item again.
     v = m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(id)) : nullptr;
@@ -599,7 +623,7 @@ bool TCplOnline::EditSelectedPresentation(std::uint8_t preset) {
     TCplVar* v = SelectedVariable();
     if (!v) return false;
     const std::uint64_t id = v->Id();
-    TFormCplEditPresent dialog(m_vars);
+    TFormCplEditPresent dialog(DialogParent());
     dialog.Presentation = preset;
     if (!dialog.Execute(v)) return false;
     v = m_vars ? dynamic_cast<TCplVar*>(m_vars->FindElement(id)) : nullptr;
@@ -611,7 +635,7 @@ bool TCplOnline::EditSelectedPresentation(std::uint8_t preset) {
 
 bool TCplOnline::EditNetAddress() {
     if (!m_link) return false;
-    TFormCplEditZkNet dialog(m_link->NetAddress(), m_vars);
+    TFormCplEditZkNet dialog(m_link->NetAddress(), DialogParent());
     if (dialog.exec() != QDialog::Accepted || !m_link) return false;
     ChangeNetAddress(dialog.Address());
     return true;
@@ -619,7 +643,7 @@ bool TCplOnline::EditNetAddress() {
 
 bool TCplOnline::EditProgPassword(const std::function<void(const QString& password)>& remember) {
     if (!m_link) return false;
-    TFormCplEditPrgPassword dialog(DefaultAccessPassword(), m_vars);
+    TFormCplEditPrgPassword dialog(DefaultAccessPassword(), DialogParent());
     if (dialog.exec() != QDialog::Accepted || !m_link) return false;
     m_link->SetAccessPassword(dialog.Password());
     if (remember) remember(dialog.Remember() ? dialog.Password() : QString());
@@ -628,7 +652,7 @@ bool TCplOnline::EditProgPassword(const std::function<void(const QString& passwo
 
 bool TCplOnline::EditControllerClock() {
     if (!RequireOpen()) return false;
-    TFormCplSetZLKClock dialog(m_vars);
+    TFormCplSetZLKClock dialog(DialogParent());
     if (dialog.exec() != QDialog::Accepted) return false;
     return SetControllerClock(dialog.Result());
 }
@@ -677,7 +701,7 @@ void TCplOnline::OpenMMCWindow() {
                                        [self] {
                                            if (self) self->RefreshSystemNodes();
                                        }};
-    TFormCplMMC window(m_link, hooks, m_rack ? m_rack->window() : nullptr);
+    TFormCplMMC window(m_link, hooks, DialogParent());
     window.setObjectName(QStringLiteral("FormCplMMC"));
     window.exec();
 }
@@ -762,7 +786,7 @@ bool TCplOnline::XMCplIHMForcaES(int tag) {
 bool TCplOnline::EditIHMCursorVars() {
     TClpZlkFront201ExpIHM* ihm = m_rack ? m_rack->IHMFront() : nullptr;
     if (!ihm) return false;
-    TFormCplIHMDiplayVars dialog(this, m_rack->window());
+    TFormCplIHMDiplayVars dialog(this, DialogParent());
     dialog.Preset(ihm->CursorVarX()->SourceId, ihm->CursorVarY()->SourceId);
     if (dialog.exec() != QDialog::Accepted) return false;
     PostSetCursorVars(dialog.SelectedX(), dialog.SelectedY());

@@ -12,6 +12,7 @@
 #include "online/ui/element_list_view.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -176,6 +177,9 @@ private:
     void ForceRackPoint(int mode);
     void RefreshCursorReadouts();
     void PostGuarded(const std::function<void()>& handler);
+    void OpenAutoStopNotice();
+    // The window the controller dialogs open over (the active one).
+    QWidget* DialogParent() const;
 
     TCplProgramSession* m_session;
     QPointer<TZkNetCommVexa> m_link;
@@ -198,4 +202,7 @@ private:
     QPointer<TCplZlkRack> m_rack;
     bool m_displayRead = false;
     std::shared_ptr<const ICplLayoutProvider> m_layout;
+    // The pause notice: one at a time, opened once the event loop runs again.
+    QPointer<QDialog> m_notice;
+    bool m_noticeQueued = false;
 };

@@ -1,5 +1,7 @@
 #include "shell/ui/floating_placement.h"
 
+#include "model/ui/window_utils.h"
+
 #include <QWidget>
 
 QPoint& FloatingPlacementPoint() {
@@ -24,4 +26,6 @@ void PlaceFloatingForm(QObject* object) {
     QWidget* owner = control->parentWidget();
     control->setParent(owner, Qt::Tool);
     control->setGeometry(topLeft.x(), topLeft.y(), bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y());
+    // Each one lies further down and right: never past the screen's edge.
+    PlaceToolWindow(control);
 }

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -108,11 +109,18 @@ void MainMenus::CreateZoomBox() {
     cboSrdScale->setEditable(true);
     for (const char* zoom : {"2", "3", "5", "7", "10", "12", "15", "20"}) cboSrdScale->addItem(QString::fromLatin1(zoom));
     cboSrdScale->setMinimumContentsLength(3);
+    // The list holds the offered zooms only; a typed one is applied, not added.
+    cboSrdScale->setInsertPolicy(QComboBox::NoInsert);
+    // Typing applies each change and keeps the box (a zoom may take two digits); choosing from
+    // the list or Enter commits it.
     connect(cboSrdScale, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (cboSrdScale->hasFocus() || cboSrdScale->view()->isVisible()) ApplyZoomText(text);
     });
-    connect(cboSrdScale, &QComboBox::activated, this, [this](int index) { ApplyZoomText(cboSrdScale->itemText(index)); });
+    connect(cboSrdScale, &QComboBox::activated, this, [this](int index) { CommitZoomText(cboSrdScale->itemText(index)); });
+    connect(cboSrdScale->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { CommitZoomText(cboSrdScale->currentText()); });
     connect(cboSrdScale->lineEdit(), &QLineEdit::editingFinished, this, [this] { RefreshZoomBox(); });
+    cboSrdScale->installEventFilter(this);
     connect(m_main.DeviceBox(), &QComboBox::activated, this, [this](int index) { m_main.DeviceChosen(index); });
 }
 
@@ -144,10 +152,7 @@ bool MainMenus::AddMenuItem(QMenu& menu, std::string_view name) {
         for (int zoom : {2, 3, 5, 7, 10, 15, 20}) {
             QAction* zoomItem = mnZoom->addAction(QStringLiteral("Zoom %1").arg(zoom));
             zoomItem->setData(zoom);
-            connect(zoomItem, &QAction::triggered, this, [this, zoom] {
-                cboSrdScale->setEditText(QString::number(zoom));
-                ApplyZoomText(QString::number(zoom));
-            });
+            connect(zoomItem, &QAction::triggered, this, [this, zoom] { CommitZoomText(QString::number(zoom)); });
         }
     } else if (name == "@MonGraph") {
         QMenu* sub = menu.addMenu(QStringLiteral("Monitoração gráfica"));
@@ -267,8 +272,32 @@ void MainMenus::RefreshZoomBox() {
     cboSrdScale->setEnabled(page != nullptr);
     if (page) {
         const QSignalBlocker block(cboSrdScale);
-        cboSrdScale->setEditText(QString::number(page->Editor()->ZoomLevel()));
+        // The list opens on the zoom shown when it offers it.
+        const QString zoom = QString::number(page->Editor()->ZoomLevel());
+        cboSrdScale->setCurrentIndex(cboSrdScale->findText(zoom));
+        cboSrdScale->setEditText(zoom);
     }
+}
+
+void MainMenus::CommitZoomText(const QString& text) {
+    ApplyZoomText(text);
+    RefreshZoomBox();
+    FocusActivePage();
+}
+
+void MainMenus::FocusActivePage() {
+    if (TFormSourcePage* page = m_main.ActiveSourcePage()) page->Editor()->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cboSrdScale && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // The key's release reaches the page, which ends what it was drawing.
+        RefreshZoomBox();
+        FocusActivePage();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainMenus::OpenProductsDocument() {

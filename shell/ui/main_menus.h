@@ -32,6 +32,9 @@ public:
     // The zoom box: applies the typed zoom to the active page; shows the active page's zoom.
     void ApplyZoomText(const QString& text);
     void RefreshZoomBox();
+    // A zoom chosen from the box's list, confirmed with Enter or taken from the "Zoom" menu:
+    // applied, and the page has the keyboard again (Escape there ends a drawing or a float).
+    void CommitZoomText(const QString& text);
 
     void OpenProductsDocument();
     void ShowAboutBox();
@@ -39,7 +42,12 @@ public:
     QComboBox* cboSrdScale = nullptr;
     QMenu* mnZoom = nullptr;
 
+protected:
+    // Escape in the zoom box gives the keyboard back to the page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FocusActivePage();
     void CreateActions();
     void CreateZoomBox();
     void CreateMenus();

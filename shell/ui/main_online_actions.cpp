@@ -9,6 +9,7 @@
 #include "link/ui/link_settings_dialog.h"
 #include "model/base/message_boxes.h"
 #include "model/base/prompter.h"
+#include "model/ui/window_utils.h"
 #include "online/ui/compile_window.h"
 #include "online/ui/graphic_monitor_source.h"
 #include "online/ui/graphic_monitor_window.h"
@@ -82,9 +83,10 @@ TServiceCommands ServiceCommands(const MainOnlineHost& main) {
     return c;
 }
 
-// Shows a window of one instance: restored when minimised, raised.
+// Shows a window of one instance: restored when minimised, inside the screen, raised.
 void ShowSingle(QWidget* window) {
     if (window->isMinimized()) window->showNormal();
+    PlaceToolWindow(window);
     window->show();
     window->raise();
     window->activateWindow();

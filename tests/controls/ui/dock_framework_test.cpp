@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,22 @@ TEST(DockFramework, SaveLoadSaveGivesTheSameText) {
     EXPECT_TRUE(b.msg->isVisible() && b.comps->isVisible() && b.tree->isVisible());
     EXPECT_EQ(b.main.dockWidgetArea(b.tree), Qt::LeftDockWidgetArea);
     EXPECT_TRUE(b.main.tabifiedDockWidgets(b.msg).contains(b.comps));
+}
+
+// A layout kept from a larger screen brings a floating window back inside this screen.
+TEST(DockFramework, AFloatingWindowComesBackInsideTheScreen) {
+    QString text;
+    {
+        DockedWindow a;
+        a.handler->FloatForm(a.log, QRect(3000, 2500, 320, 180));
+        text = a.Save();
+    }
+    DockedWindow b;
+    ASSERT_TRUE(b.handler->LoadLayout(text));
+    QApplication::processEvents();
+    EXPECT_TRUE(b.log->isFloating());
+    EXPECT_EQ(b.log->size(), QSize(320, 180));
+    EXPECT_TRUE(b.main.screen()->availableGeometry().contains(b.log->frameGeometry())) << b.log->frameGeometry().x();
 }
 
 // A panel the user widened by its splitter keeps that width when another window docks, in

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +21,7 @@ void WhenBoxShows(std::function<void(QDialog*)> act) {
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
+        if (!dialog || !dialog->isVisible() || dialog->objectName() != QStringLiteral("ZkMessageBox")) return;
         timer->stop();
         timer->deleteLater();
         act(dialog);
@@ -100,6 +101,32 @@ TEST_F(QtBoxes, HelpButtonOpensTopicAndLeavesTheBoxOpen) {
     });
     ShowInfo("ok");
     EXPECT_FALSE(hasHelp);
+}
+
+TEST_F(QtBoxes, ABoxOpensOverTheWindowThatTakesTheInput) {
+    QMainWindow main;
+    main.show();
+    const auto ownerOfNextBox = [] {
+        QWidget* owner = nullptr;
+        WhenBoxShows([&](QDialog* d) {
+            owner = d->parentWidget();
+            Button(d, "button1")->click();
+        });
+        ShowInfo("?");
+        return owner;
+    };
+    // The program in the background, no window of it active: the main window.
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(ownerOfNextBox(), &main);
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(ownerOfNextBox(), &main);
+    // A modal window just opened while the window system still has the main window active: a
+    // box over the main window would lie under the modal one and take no input.
+    QDialog modal(&main);
+    modal.open();
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(ownerOfNextBox(), &modal);
+    modal.reject();
 }
 
 } // namespace

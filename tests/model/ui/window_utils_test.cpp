@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QRect>
 #include <QToolBar>
 #include <QWidget>
 
@@ -59,6 +60,49 @@ TEST(WindowUtils, FindMDIChildByClass) {
     area.addSubWindow(new QLabel);
     EXPECT_EQ(FindMDIChild<QLabel>(&area), label);
     EXPECT_EQ(FindMDIChild<QLabel>(nullptr), nullptr);
+}
+
+TEST(WindowUtils, FitInsideMovesAFrameOntoTheAvailableArea) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect belowTaskBar(0, 30, 1600, 970);
+    const struct {
+        QRect frame, available, expected;
+    } cases[] = {
+        {{300, 200, 680, 445}, screen, {300, 200, 680, 445}},       // inside: stays
+        {{2, 595, 680, 445}, screen, {2, 555, 680, 445}},           // partly below: up
+        {{1011, 766, 589, 274}, screen, {1011, 726, 589, 274}},     // below, touching the right edge
+        {{1200, 900, 589, 274}, screen, {1011, 726, 589, 274}},     // below and right
+        {{-40, -10, 300, 200}, belowTaskBar, {0, 30, 300, 200}},    // above and left
+        {{500, 100, 1700, 1200}, belowTaskBar, {0, 30, 1600, 970}}, // larger: shrunk to the area
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitInside(c.frame, c.available), c.expected) << c.frame.x() << "," << c.frame.y();
+}
+
+TEST(WindowUtils, AToolWindowComesUpOverItsOwnerAndStaysInsideTheArea) {
+    const QRect available(0, 0, 1600, 1000);
+    QWidget owner;
+    owner.setGeometry(250, 190, 941, 725);
+    auto* tool = new QWidget(&owner, Qt::Window);
+    tool->resize(680, 420);
+    // Never placed: over the middle of its owner, with a place of its own (no window manager
+    // chooses one).
+    PlaceToolWindow(tool, available);
+    EXPECT_TRUE(tool->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(tool->frameGeometry().center(), owner.frameGeometry().center());
+    // The owner low on the screen: the window still ends above the bottom edge.
+    auto* low = new QWidget(&owner, Qt::Window);
+    low->resize(589, 249);
+    owner.move(1011, 766);
+    PlaceToolWindow(low, available);
+    EXPECT_TRUE(available.contains(low->frameGeometry())) << low->frameGeometry().bottom();
+    // Placed and then moved partly off the screen: back inside, as near as it can.
+    tool->move(1300, 900);
+    PlaceToolWindow(tool, available);
+    EXPECT_EQ(tool->frameGeometry(), QRect(920, 580, 680, 420));
+    // Larger than the area: made to fit.
+    tool->resize(2000, 1200);
+    PlaceToolWindow(tool, available);
+    EXPECT_EQ(tool->frameGeometry(), available);
 }
 
 } // namespace

@@ -128,7 +128,8 @@ TEST(SmallDialogs, PauseNoticeDoesNotBlockAndRemembersTheBox) {
     TCplOnline online(nullptr, nullptr, &nodes, &vars);
     int hidden = 0;
     online.OnHideAutoStopWarning = [&] { ++hidden; };
-    online.Monitor().PauseMonitoring(); // returns at once with the notice open
+    online.Monitor().PauseMonitoring(); // returns at once; the notice opens with the event loop
+    QCoreApplication::processEvents();
     TFormWarnAutoStopMonitor* notice = OpenNotice();
     ASSERT_NE(notice, nullptr);
     notice->chkNoMore->setChecked(true);
@@ -137,6 +138,7 @@ TEST(SmallDialogs, PauseNoticeDoesNotBlockAndRemembersTheBox) {
     EXPECT_TRUE(online.Monitor().HideAutoStopWarning);
     online.Monitor().ResumeMonitoring(false);
     online.Monitor().PauseMonitoring(); // no second notice
+    QCoreApplication::processEvents();
     EXPECT_EQ(OpenNotice(), nullptr);
     online.Monitor().ResumeMonitoring(false);
 }

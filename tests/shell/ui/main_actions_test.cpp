@@ -3,6 +3,7 @@
 // while an object floats.
 
 #include "compiler/precompiler.h"
+#include "editor/ui/edit_page.h"
 #include "editor/ui/page_export_dialog.h"
 #include "editor/ui/page_print_dialog.h"
 #include "editor/ui/page_window.h"
@@ -17,12 +18,14 @@
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -340,6 +343,66 @@ TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
     EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->DotsShown());
     // Actions of tools not in this build stay off whatever the state.
     EXPECT_FALSE(main->Action("acZLKStart")->isEnabled());
+}
+
+TEST_F(MainActionsWindow, TheZoomBoxGivesTheKeyboardBackToThePage) {
+    TFormSourcePage* page = NewPage();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    TEditPage* editor = page->Editor();
+    PageBuilder b(editor->Page());
+    TZkConnection* out = b.Pin(b.Block("A", {5, 5, 11, 9}), "S", 6, 2, TZkDirection(1));
+    editor->Page().SetCanvas(&editor->Canvas());
+    QComboBox* box = main->Menus().cboSrdScale;
+    const auto drawing = [&] {
+        editor->BeginConduit(out);
+        EXPECT_TRUE(editor->IsDrawingConduit());
+    };
+    // The key as the window system routes it: the press to the box, the release to whatever
+    // has the keyboard by then.
+    const auto escapeFromTheBox = [&] {
+        QTest::keyPress(box, Qt::Key_Escape);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+
+    // Chosen from the list, which opens on the zoom shown.
+    drawing();
+    box->setFocus();
+    box->showPopup();
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_EQ(editor->ZoomLevel(), 12);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->IsDrawingConduit());
+
+    // Typed: each digit applies and the box keeps the keyboard until Enter; the list keeps
+    // its items.
+    drawing();
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, QStringLiteral("13"));
+    EXPECT_EQ(editor->ZoomLevel(), 13);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(box->count(), 8);
+    escapeFromTheBox();
+    EXPECT_FALSE(editor->IsDrawingConduit());
+
+    // Escape in the box itself ends the drawing too.
+    drawing();
+    box->setFocus();
+    escapeFromTheBox();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_FALSE(editor->IsDrawingConduit());
+
+    // The "Zoom" menu.
+    drawing();
+    box->setFocus();
+    main->Menus().mnZoom->actions().at(2)->trigger();
+    EXPECT_EQ(editor->ZoomLevel(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(box->currentText(), QStringLiteral("5"));
 }
 
 TEST_F(MainActionsWindow, DeleteWhileAnObjectFloatsSendsEscape) {

@@ -10,6 +10,7 @@
 #include "online/ui/compile_window.h"
 #include "online/ui/controller_dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/pump_wait.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 #include "service/ui/link_statistics_window.h"
@@ -34,8 +35,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +304,93 @@ TEST_F(MainControllerActions, ServiceWindowsPauseMonitoringWhileOpen) {
     EXPECT_EQ(main->OnlineActions().FlashCopyWindow(), nullptr);
     EXPECT_EQ(prompter->texts().last(),
               QStringLiteral("A janela do compilador precisa estar aberta para utilizar essa função."));
+}
+
+namespace {
+
+QList<TFormWarnAutoStopMonitor*> VisibleNotices() {
+    QList<TFormWarnAutoStopMonitor*> notices;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* notice = qobject_cast<TFormWarnAutoStopMonitor*>(w); notice && notice->isVisible()) notices << notice;
+    return notices;
+}
+
+// Clicks the notice's Ok through its window, as the window system delivers a click: a window
+// that a modal one blocks never gets it.
+void ClickOk(TFormWarnAutoStopMonitor* notice) {
+    auto* ok = notice->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(notice->windowHandle(), nullptr);
+    QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, {}, ok->mapTo(notice, ok->rect().center()));
+}
+
+// The windows that keep the program running: shown, top level, belonging to no other window.
+int PrimaryWindowsShown() {
+    int count = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && !w->transientParent() && w->type() != Qt::ToolTip) ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(MainControllerActions, ThePauseNoticeComesUpOverTheWindowThatPausesAndGoesWithIt) {
+    ASSERT_TRUE(OpenWithStatus());
+    form->Online().Monitor().HideAutoStopWarning = false;
+    ASSERT_TRUE(Trigger("acZLKMonitStart"));
+
+    // Over the buffer window, which is modal; left unanswered, it goes when the window does.
+    int noticesInBuffer = 0;
+    OnModal<TFormCplBuffRS232>([&](TFormCplBuffRS232& d) {
+        PumpUntil([] { return !VisibleNotices().isEmpty(); }, 2000);
+        noticesInBuffer = int(VisibleNotices().size());
+        d.reject();
+    });
+    ASSERT_TRUE(Trigger("acZLKBuffer232"));
+    EXPECT_EQ(noticesInBuffer, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(VisibleNotices().isEmpty());
+
+    // Over the card window: one notice, and a click answers it although the window is modal.
+    int noticesInCard = 0;
+    bool closedByClick = false;
+    OnModal<TFormCplMMC>([&](TFormCplMMC& d) {
+        PumpUntil([] { return !VisibleNotices().isEmpty(); }, 2000);
+        noticesInCard = int(VisibleNotices().size());
+        if (noticesInCard == 1) {
+            ClickOk(VisibleNotices().front());
+            closedByClick = PumpUntil([] { return VisibleNotices().isEmpty(); }, 2000);
+        }
+        d.reject();
+    });
+    ASSERT_TRUE(Trigger("acMMCConsulta"));
+    EXPECT_EQ(noticesInCard, 1);
+    EXPECT_TRUE(closedByClick);
+
+    // A notice over the main window alone does not keep the program running once it closes.
+    form->Online().Monitor().PauseMonitoring();
+    ASSERT_TRUE(PumpUntil([] { return !VisibleNotices().isEmpty(); }, 2000));
+    form->Online().Monitor().ResumeMonitoring(false);
+    main->close();
+    EXPECT_EQ(PrimaryWindowsShown(), 0);
+}
+
+TEST_F(MainControllerActions, ToolWindowsOpenAtAPlaceOfTheirOwnInsideTheScreen) {
+    // Without a place of their own the window manager chooses one, partly below the screen
+    // at times; the main window here is larger than the offscreen screen.
+    main->move(300, 200);
+    const QRect available = main->screen()->availableGeometry();
+    main->findChild<QAction*>(QStringLiteral("mnManualProtocol"))->trigger();
+    main->findChild<QAction*>(QStringLiteral("mnFlashCopy"))->trigger();
+    ASSERT_TRUE(Trigger("acCommErrorStat"));
+    const QList<QWidget*> windows = {main->OnlineActions().ManualProtocolWindow(), main->OnlineActions().FlashCopyWindow(),
+                                     main->OnlineActions().ErrorStatsWindow()};
+    for (QWidget* w : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+        EXPECT_TRUE(w->testAttribute(Qt::WA_Moved)) << w->windowTitle().toStdString();
+        EXPECT_TRUE(available.contains(w->frameGeometry())) << w->windowTitle().toStdString();
+    }
 }
 
 TEST_F(MainControllerActions, SerialSearchOnlyOverRS232AndItPutsTheSettingsBack) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,15 @@ TEST(PlaceFloatingForm, TooSmallWindowsCascadeFromThePlacementPoint) {
     EXPECT_EQ(first.geometry(), QRect(origin + QPoint(20, 20), QSize(200, 200)));
     EXPECT_EQ(second.geometry(), QRect(origin + QPoint(45, 45), QSize(200, 200)));
     EXPECT_TRUE(first.isWindow());
+
+    // Far down the cascade: still inside the screen.
+    FloatingPlacementPoint() = QPoint(owner.width() - 50, owner.height() - 50);
+    QWidget late(&owner);
+    late.resize(10, 10);
+    PlaceFloatingForm(&late);
+    EXPECT_EQ(late.size(), QSize(200, 200));
+    EXPECT_TRUE(owner.screen()->availableGeometry().contains(late.frameGeometry()));
+    FloatingPlacementPoint() = QPoint(70, 70);
 
     QWidget orphan;
     orphan.resize(5, 5);
