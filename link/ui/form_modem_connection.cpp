@@ -2,8 +2,8 @@
 
 #include "link/net_drive_modem.h"
 #include "model/base/message_boxes.h"
+#include "model/ui/window_utils.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +75,7 @@ void TFormModemConnection::reject() {
 
 void InstallModemDialog() {
     TZkNetDriveModem::SetDialPrompt([](TZkModemDialer& dialer) {
-        TFormModemConnection form(dialer, QApplication::activeWindow());
+        TFormModemConnection form(dialer, DialogOwner());
         form.exec();
     });
 }
