@@ -5,6 +5,8 @@
 
 #include "bench/bench_page.h"
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/model/paint_compare.h"
+#include "tests/model/reference_canvas.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -264,6 +266,39 @@ TEST(CanvasShapes, DrawThePixelsOfQPainter) {
             }
         }
     EXPECT_EQ(differing, 0);
+}
+
+// A text with characters its font's own face lacks takes their glyphs from a fallback font (or
+// the face's box for a missing glyph when no font has them), and the line moves with them,
+// its other letters too: the canvas draws such texts as drawText draws them, at a point and in
+// a rectangle, the first time and again over what they left. Holds whatever fonts are
+// installed; the last text is all in the face and stays on the canvas's own paths.
+TEST(CanvasText, TextsWithCharactersTheFontLacksAreDrawnAsDrawTextDrawsThem) {
+    const QString texts[] = {QStringLiteral("abc\u6f22"), QStringLiteral("\u6f22\u5b57 12"),
+                             QStringLiteral("ok \U0001F600 x"),
+                             QStringLiteral("a\u00e7\u00e3o \u03a9\u03bc\u03ad\u03b3\u03b1")};
+    TZkCanvas warm;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {240, 100};
+    for (const QString& text : texts)
+        for (const int height : {8, 11, 17, 30})
+            for (const std::uint8_t style : {std::uint8_t(0), std::uint8_t(fsBold)}) {
+                const CanvasScript script = [&](TZkCanvas& c) {
+                    c.Font = {QStringLiteral("Arial"), height, style, clBlack};
+                    c.Brush.Style = TBrushStyle::Clear;
+                    c.TextOut(30, 4, text);
+                    TRect line{30, 40, 230, 70};
+                    c.DrawText(text, line, dtSingleLine | dtLeft | dtNoPrefix);
+                    TRect block{30, 70, 90, 100};
+                    c.DrawText(text, block, dtWordBreak | dtCenter);
+                };
+                const QImage expected = PaintedUnder(reference, state, script);
+                for (int pass = 0; pass < 2; ++pass)
+                    EXPECT_EQ(DifferingPixels(PaintedUnder(warm, state, script), expected), 0)
+                        << "\"" << text.toStdString() << "\" at " << height << " px, style " << int(style) << ", pass "
+                        << pass;
+            }
 }
 
 } // namespace
