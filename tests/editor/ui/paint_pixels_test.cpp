@@ -301,4 +301,30 @@ TEST(CanvasText, TextsWithCharactersTheFontLacksAreDrawnAsDrawTextDrawsThem) {
             }
 }
 
+// An ellipse with a pen wider than one pixel, or a patterned one, Qt strokes in floating point,
+// rounded by how far from the origin it lies: a 6 x 6 circle with a 3-pixel pen gains or loses
+// a pixel from one place to another. The canvas draws each such ellipse as QPainter does there.
+TEST(CanvasShapes, EllipsesWithWidePensDrawThePixelsOfQPainterWhereverTheyLie) {
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {640, 140};
+    for (const TPenStyle style : {TPenStyle::Solid, TPenStyle::Dash})
+        for (const int width : {1, 2, 3, 5})
+            for (const QSize size : {QSize(6, 6), QSize(8, 8), QSize(7, 5)}) {
+                const CanvasScript script = [&](TZkCanvas& c) {
+                    c.Pen = {clBlack, width, style, TPenMode::Copy};
+                    c.Brush = {RGBColor(255, 255, 147), TBrushStyle::Solid};
+                    for (int x = 2; x < 620; x += 9)
+                        for (const int y : {3, 33, 70, 125})
+                            c.Ellipse({x + y % 7, y, x + y % 7 + size.width(), y + size.height()});
+                };
+                const QImage expected = PaintedUnder(reference, state, script);
+                for (int pass = 0; pass < 2; ++pass)
+                    EXPECT_EQ(DifferingPixels(PaintedUnder(canvas, state, script), expected), 0)
+                        << size.width() << " x " << size.height() << ", pen " << width << " style " << int(style)
+                        << ", pass " << pass;
+            }
+}
+
 } // namespace
