@@ -119,7 +119,8 @@ constexpr int kAtAPoint = -1;
 // away: a raster picture without a transform, at the probe's resolution and pixel ratio, with the same render
 // hints, drawn in source-over at full opacity without an opaque background, and at a point
 // far enough right and down that no glyph position there is negative (the engine rounds
-// negative positions the other way).
+// negative positions the other way); and only for glyphs drawn from Qt's glyph cache
+// (DrawnFromOutlines).
 bool ProbeableState(const QPainter& painter) {
     return painter.transform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
@@ -132,6 +133,20 @@ bool Probeable(const QPainter& painter) {
     return device && engine && engine->type() == QPaintEngine::Raster && device->devType() == QInternal::Image &&
            ProbeableState(painter) && device->logicalDpiX() == kProbe.logicalDpiX() &&
            device->logicalDpiY() == kProbe.logicalDpiY() && device->devicePixelRatio() == 1.0;
+}
+
+// Whether Qt draws the glyphs of Font from their outlines on every call instead of from its
+// glyph cache, on a painter that does not scale: above 64 pixels (QT_MAX_CACHED_GLYPH_SIZE can
+// lower that). FreeType gives a face's outlines slightly otherwise by the glyphs the face loaded
+// before (for smaller texts too), so the pixels of such a text depend on what was drawn before
+// it: nothing found on a probe or kept from an earlier drawing holds for it, and it is drawn
+// each time.
+bool DrawnFromOutlines(const QFont& font) {
+    static const int kMaxCached = [] {
+        const int asked = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return asked > 0 ? std::min(asked, 64) : 64;
+    }();
+    return font.pixelSize() > kMaxCached;
 }
 
 // Room around a text on its probe, and how far from the picture's left and top edges a text
@@ -335,6 +350,8 @@ public:
         QFont Made;
         QFontMetrics Metrics;
         int Id;
+        // Drawn from the outlines of its face (DrawnFromOutlines).
+        bool Outlined = false;
         // The font's own face, and which of the first 256 characters it holds (a bit each).
         QRawFont Face;
         std::array<std::uint64_t, 4> Latin{};
@@ -359,7 +376,8 @@ public:
         TZkFont key = font;
         key.Color = TZkFont().Color;
         QFont made = MakeFont(font);
-        auto f = std::make_unique<Font>(Font{key, made, QFontMetrics(made), m_nextId++, QRawFont::fromFont(made), {}});
+        auto f = std::make_unique<Font>(
+            Font{key, made, QFontMetrics(made), m_nextId++, DrawnFromOutlines(made), QRawFont::fromFont(made), {}});
         for (char16_t u = 0; u < 256; ++u)
             if (f->Face.supportsCharacter(QChar(u))) f->Latin[u >> 6] |= std::uint64_t(1) << (u & 63);
         m_fonts.push_back(std::move(f));
@@ -431,7 +449,7 @@ public:
     bool StaticBlank(QPainter& painter, const TZkFont& font, const QString& text, QPointF at) {
         const Font& f = Get(font);
         const int margin = ProbeMargin(f.Made);
-        if (at.x() < margin || at.y() < margin || !Probeable(painter)) return false;
+        if (f.Outlined || at.x() < margin || at.y() < margin || !Probeable(painter)) return false;
         const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
         const QPainter::RenderHints hints = painter.renderHints();
         const Key key{f.Id,
@@ -543,7 +561,7 @@ public:
         for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
         const QRectF box(across(width), laid.Y, width, height);
         laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
-        if (laid.Clip && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
+        if (laid.Clip && !f.Outlined && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
         laid.Layout = std::move(layout);
         MakeRoom(kEntryBytes + TextBytes(text) + kLayoutBytes + kLayoutCharBytes * text.size() +
                  qsizetype(laid.X.size() * (sizeof(qreal) + 1)));
@@ -675,6 +693,7 @@ public:
         QImage* image = m_target.Writable(painter);
         if (!image || !ProbeableNow(painter)) return false;
         const Font& f = Get(font);
+        if (f.Outlined) return false;
         const int state =
             int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20;
         const Key key{f.Id, kPainted, area.width(), area.height(), unsigned(flags), state, text};

@@ -301,6 +301,52 @@ TEST(CanvasText, TextsWithCharactersTheFontLacksAreDrawnAsDrawTextDrawsThem) {
             }
 }
 
+// Qt draws a text of more than 64 pixels from its face's outlines on every call, and FreeType
+// gives those outlines slightly otherwise after the face has loaded some other glyphs: nothing
+// the canvas found or kept of such a text holds the next time. A large text is drawn, in a
+// rectangle that clips it and at a point; its face then serves small texts until the large
+// one comes out otherwise; then the large text is drawn again.
+TEST(CanvasText, TextsDrawnFromOutlinesAreDrawnAnewEachTime) {
+    struct Case {
+        TZkFont Font;
+        QString Text;
+        bool AtAPoint;
+    } cases[] = {{{QStringLiteral("Arial"), 77, fsBold | fsUnderline, clBlack}, QStringLiteral("T#5s"), false},
+                 {{QStringLiteral("DejaVu Sans"), 85, 0, RGBColor(128, 0, 128)}, QStringLiteral("a\u00e7\u00e3o"), true}};
+    const QString smallTexts[] = {QStringLiteral("199"), QStringLiteral("x"), QStringLiteral("T#5s a\u00e7\u00e3o"),
+                                  QStringLiteral("Mq 0123456789"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")};
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {560, 360};
+    for (const Case& k : cases) {
+        // Far enough from the picture's edges for the canvas to keep what a text leaves.
+        const CanvasScript draw = [&](TZkCanvas& c) {
+            c.Font = k.Font;
+            c.Brush.Style = TBrushStyle::Clear;
+            if (k.AtAPoint) {
+                c.TextOut(220, 200, k.Text);
+            } else {
+                TRect box{300, 200, 363, 266};
+                c.DrawText(k.Text, box, dtSingleLine | dtCenter | dtVCenter);
+            }
+        };
+        PaintedUnder(canvas, state, draw);
+        const QImage before = PaintedUnder(reference, state, draw);
+        for (const QString& small : smallTexts) {
+            for (const int height : {12, 16})
+                PaintedUnder(reference, state, [&](TZkCanvas& c) {
+                    c.Font = k.Font;
+                    c.Font.Height = height;
+                    c.TextOut(10, 10, small);
+                });
+            if (PaintedUnder(reference, state, draw) != before) break;
+        }
+        const QImage again = PaintedUnder(canvas, state, draw);
+        EXPECT_EQ(DifferingPixels(again, PaintedUnder(reference, state, draw)), 0) << k.Font.Name.toStdString();
+    }
+}
+
 // An ellipse with a pen wider than one pixel, or a patterned one, Qt strokes in floating point,
 // rounded by how far from the origin it lies: a 6 x 6 circle with a 3-pixel pen gains or loses
 // a pixel from one place to another. The canvas draws each such ellipse as QPainter does there.
