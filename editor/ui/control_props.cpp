@@ -402,9 +402,10 @@ bool ShowComponentProps(TZkSourceObject* object) {
 bool EditSelectedProps(TEditPage& editor) {
     if (editor.SelCount() != 1) return false;
     if (!ShowComponentProps(editor.SelectedObject())) return false;
-    // Each property edit is an undo step of its own.
+    // Each property edit is an undo step of its own. The whole view is painted again: an
+    // element may paint beyond the rectangle it invalidates (a label's number at zoom 1).
     editor.SaveUndoState();
-    editor.viewport()->update();
+    editor.Invalidate();
     return true;
 }
 

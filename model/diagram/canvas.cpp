@@ -405,10 +405,16 @@ void TZkCanvas::RoundRect(const TRect& r, std::int32_t cornerWidth, std::int32_t
 void TZkCanvas::Ellipse(const TRect& r) {
     const TRect n = Normalized(r);
     if (!m_painter || n.IsEmpty()) return;
-    // Small ellipses (hooks, round pins) are copied from their picture.
+    // Small ellipses (hooks, round pins) are copied from their picture where Qt draws them in
+    // whole-pixel steps, which give the same pixels wherever the ellipse lies: without a pen or
+    // with a one-pixel solid one. Other pens stroke the curve in floating point, rounded by how
+    // far from the origin it lies (a 6 x 6 circle with a 3-pixel pen gains or loses a pixel from
+    // one place to another): those ellipses are drawn.
     const QRect outline = OutlineOf(n);
+    const QPen& pen = Tools().PenOf(Pen);
     const QRect box = outline.adjusted(-Pen.Width - 2, -Pen.Width - 2, Pen.Width + 2, Pen.Width + 2);
-    if (ShapeCopied(*m_painter, Pictures(), *this, true, box,
+    if ((pen.style() == Qt::NoPen || (pen.style() == Qt::SolidLine && pen.width() <= 1)) &&
+        ShapeCopied(*m_painter, Pictures(), *this, true, box,
                     PictureOf(TShapeKind::Ellipse, outline.translated(-box.topLeft()))))
         return;
     Prepare(*m_painter, *this, true);

@@ -5,7 +5,9 @@
 // or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
 // away: copying its picture with source-over puts the same pixels in place as drawing it,
 // for a fraction of the cost of stroking and filling it (a pin's arrow, a wide conduit).
-// A shape whose picture holds a pixel neither opaque nor empty is drawn as it is.
+// A shape whose picture holds a pixel neither opaque nor empty is drawn as it is. The canvas
+// hands over no ellipse Qt strokes in floating point (a pen wider than one pixel or not solid):
+// those it draws, since their pixels differ from one place to another.
 
 #include "model/diagram/canvas_pixels.h"
 

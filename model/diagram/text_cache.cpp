@@ -8,10 +8,12 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -87,16 +89,21 @@ bool TurnsDirection(QChar c) {
 // (line breaks, tabs, the separator drawText splits length variants at), no "&" taken as a
 // prefix, no blank at either end (drawText aligns by the advance with blanks, the laid-out text
 // by its width without them), no underline or strike-out (a laid-out text draws those lines one
-// pixel longer than drawText), and nothing written right to left nor a mark that turns the
-// direction (drawText orders such a line by the painter's direction, a laid-out text by its own).
-bool PlainLine(const QString& text, const TZkFont& font, unsigned flags) {
-    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace() || (font.Style & (fsUnderline | fsStrikeOut)))
+// pixel longer than drawText), nothing written right to left nor a mark that turns the
+// direction (drawText orders such a line by the painter's direction, a laid-out text by its
+// own), and no character the font's own face lacks (Holds: a glyph from a fallback font gives
+// the line that font's ascent, and a text laid out apart puts every glyph of it elsewhere than
+// drawText at a point does).
+template <class Holds>
+bool PlainLine(const QString& text, std::uint8_t style, unsigned flags, Holds&& holds) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace() || (style & (fsUnderline | fsStrikeOut)))
         return false;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x9c || (c == QLatin1Char('&') && !(flags & dtNoPrefix))) return false;
         // Every right-to-left letter and direction mark lies beyond the Latin, Greek, Cyrillic
         // and Armenian letters.
         if (c.unicode() >= 0x0590 && TurnsDirection(c)) return false;
+        if (!holds(c)) return false;
     }
     return true;
 }
@@ -112,7 +119,8 @@ constexpr int kAtAPoint = -1;
 // away: a raster picture without a transform, at the probe's resolution and pixel ratio, with the same render
 // hints, drawn in source-over at full opacity without an opaque background, and at a point
 // far enough right and down that no glyph position there is negative (the engine rounds
-// negative positions the other way).
+// negative positions the other way); and only for glyphs drawn from Qt's glyph cache
+// (DrawnFromOutlines).
 bool ProbeableState(const QPainter& painter) {
     return painter.transform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
@@ -125,6 +133,20 @@ bool Probeable(const QPainter& painter) {
     return device && engine && engine->type() == QPaintEngine::Raster && device->devType() == QInternal::Image &&
            ProbeableState(painter) && device->logicalDpiX() == kProbe.logicalDpiX() &&
            device->logicalDpiY() == kProbe.logicalDpiY() && device->devicePixelRatio() == 1.0;
+}
+
+// Whether Qt draws the glyphs of Font from their outlines on every call instead of from its
+// glyph cache, on a painter that does not scale: above 64 pixels (QT_MAX_CACHED_GLYPH_SIZE can
+// lower that). FreeType gives a face's outlines slightly otherwise by the glyphs the face loaded
+// before (for smaller texts too), so the pixels of such a text depend on what was drawn before
+// it: nothing found on a probe or kept from an earlier drawing holds for it, and it is drawn
+// each time.
+bool DrawnFromOutlines(const QFont& font) {
+    static const int kMaxCached = [] {
+        const int asked = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return asked > 0 ? std::min(asked, 64) : 64;
+    }();
+    return font.pixelSize() > kMaxCached;
 }
 
 // Room around a text on its probe, and how far from the picture's left and top edges a text
@@ -223,7 +245,7 @@ public:
         // plain state). Found only when it is drawn: mostly it is copied.
         std::optional<bool> known;
         const auto plain = [&] {
-            if (!known) known = Laidable(painter) && PlainLine(text, font, dtNoPrefix);
+            if (!known) known = Laidable(painter) && Plain(text, font, dtNoPrefix);
             return *known;
         };
         const auto draw = [&](QPainter& p, QPoint point) {
@@ -272,7 +294,8 @@ public:
             return textHeight;
         }
         // A plain line of text is laid out once and drawn where drawText would put it.
-        if (PlainLine(text, font, flags)) {
+        const bool plain = Plain(text, font, flags);
+        if (plain) {
             if (const std::optional<QPointF> at = LineAt(painter, font, area, qtFlags, text)) {
                 const QPointF point = QPointF(area.topLeft()) + *at;
                 if (!StaticBlank(painter, font, text, point)) painter.drawStaticText(point, Static(font, text).Text);
@@ -281,8 +304,8 @@ public:
         }
         // Otherwise the text is drawn as drawText draws it, from the layout kept for it. Texts
         // drawText treats apart are left to it: prefixes, line breaks, tabs, blanks at the ends,
-        // underlines and strike-outs.
-        if (PlainLine(text, font, flags)) {
+        // underlines and strike-outs, and characters the font's face lacks.
+        if (plain) {
             // Held here: the table it came from may be cleared while the lines are drawn.
             const std::shared_ptr<const LaidText> kept = LaidOut(painter, font, area, qtFlags, text);
             const LaidText& laid = *kept;
@@ -327,7 +350,23 @@ public:
         QFont Made;
         QFontMetrics Metrics;
         int Id;
+        // Drawn from the outlines of its face (DrawnFromOutlines).
+        bool Outlined = false;
+        // The font's own face, and which of the first 256 characters it holds (a bit each).
+        QRawFont Face;
+        std::array<std::uint64_t, 4> Latin{};
+        bool Holds(QChar c) const {
+            const char16_t u = c.unicode();
+            if (u < 256) return (Latin[u >> 6] >> (u & 63)) & 1;
+            return !c.isSurrogate() && Face.supportsCharacter(c);
+        }
     };
+
+    // PlainLine for Font.
+    bool Plain(const QString& text, const TZkFont& font, unsigned flags) {
+        const Font& f = Get(font);
+        return PlainLine(text, f.Key.Style, flags, [&f](QChar c) { return f.Holds(c); });
+    }
 
     const Font& Get(const TZkFont& font) {
         if (m_last && SameFont(m_last->Key, font)) return *m_last;
@@ -337,7 +376,11 @@ public:
         TZkFont key = font;
         key.Color = TZkFont().Color;
         QFont made = MakeFont(font);
-        m_fonts.push_back(std::make_unique<Font>(Font{key, made, QFontMetrics(made), m_nextId++}));
+        auto f = std::make_unique<Font>(
+            Font{key, made, QFontMetrics(made), m_nextId++, DrawnFromOutlines(made), QRawFont::fromFont(made), {}});
+        for (char16_t u = 0; u < 256; ++u)
+            if (f->Face.supportsCharacter(QChar(u))) f->Latin[u >> 6] |= std::uint64_t(1) << (u & 63);
+        m_fonts.push_back(std::move(f));
         return *(m_last = m_fonts.back().get());
     }
 
@@ -406,7 +449,7 @@ public:
     bool StaticBlank(QPainter& painter, const TZkFont& font, const QString& text, QPointF at) {
         const Font& f = Get(font);
         const int margin = ProbeMargin(f.Made);
-        if (at.x() < margin || at.y() < margin || !Probeable(painter)) return false;
+        if (f.Outlined || at.x() < margin || at.y() < margin || !Probeable(painter)) return false;
         const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
         const QPainter::RenderHints hints = painter.renderHints();
         const Key key{f.Id,
@@ -518,7 +561,7 @@ public:
         for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
         const QRectF box(across(width), laid.Y, width, height);
         laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
-        if (laid.Clip && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
+        if (laid.Clip && !f.Outlined && Probeable(painter)) ProbeLines(painter, *layout, area.size(), laid);
         laid.Layout = std::move(layout);
         MakeRoom(kEntryBytes + TextBytes(text) + kLayoutBytes + kLayoutCharBytes * text.size() +
                  qsizetype(laid.X.size() * (sizeof(qreal) + 1)));
@@ -650,6 +693,7 @@ public:
         QImage* image = m_target.Writable(painter);
         if (!image || !ProbeableNow(painter)) return false;
         const Font& f = Get(font);
+        if (f.Outlined) return false;
         const int state =
             int(painter.renderHints().toInt()) | int(painter.layoutDirection()) << 16 | int(image->format()) << 20;
         const Key key{f.Id, kPainted, area.width(), area.height(), unsigned(flags), state, text};

@@ -4,7 +4,9 @@
 // with, the measures of texts already laid out, texts laid out once and drawn where
 // QPainter::drawText puts them, and what a text left on the pixels it met before. A page repeats
 // a few fonts and many texts on every paint, and laying text out is the dearest part of
-// painting it. Every text is drawn with exactly the pixels QPainter::drawText gives it.
+// painting it. Every text is drawn with exactly the pixels QPainter::drawText gives it: a text
+// with a character the font's own face lacks is never laid out apart from drawText, and a text
+// Qt draws from outlines (above 64 pixels) is drawn each time, never copied.
 
 #include "model/diagram/canvas.h"
 

@@ -1,6 +1,7 @@
 // The block properties dialog: validate-then-apply, the frames' round trip through a saved
 // page, edits that never rewire, the table CSV round trip, dates and weekdays, byte limits.
 #include "editor/ui/control_props.h"
+#include "editor/ui/page_window.h"
 #include "editor/ui/prop_frames.h"
 #include "editor/ui/property_check.h"
 #include "editor/ui/props_grid.h"
@@ -9,6 +10,7 @@
 #include "model/base/weekdays.h"
 #include "model/files/page_source.h"
 #include "tests/model/page_fixtures.h"
+#include "tests/model/paint_compare.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -19,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -669,4 +672,41 @@ TEST(ControlProps, EditedValuesAreRepaintedWhereTheParametersLie) {
     script.edit = [](TFormControlProps& d) { d.FindFrame<TFrameCmpPropDateTime>()->SetYear(2031); };
     ASSERT_TRUE(ShowComponentProps(p.clock));
     EXPECT_TRUE(covered(date)) << "the edited date is repainted";
+}
+
+// After an edit the page window shows what the page now paints: an element may paint beyond
+// the rectangle it invalidates (at zoom 1 a label's number reaches the pixel row above it), so
+// the whole view is painted again.
+TEST(ControlProps, AnEditFromThePageWindowLeavesNoStalePixel) {
+    struct NoHost final : TSrcWindowHost {
+        std::intptr_t SrcMessage(std::uint32_t, std::intptr_t, std::intptr_t) override { return 0; }
+    };
+    ScopedPrompter prompter;
+    NoHost host;
+    QMdiArea area;
+    area.resize(700, 600);
+    auto* window = new TFormSourcePage(&host);
+    window->SkipCloseQuery = true;
+    area.addSubWindow(window);
+    window->resize(600, 520);
+    window->show();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    TEditPage& editor = *window->Editor();
+    TZkLabel* label = PageBuilder(editor.Page()).Label(119, 54, 96);
+    editor.Page().SetCanvas(&editor.Canvas());
+    editor.SetZoom(1);
+    editor.SelectOnly(label);
+    QCoreApplication::processEvents();
+    editor.Repaint();
+
+    DialogScript script;
+    script.edit = [](TFormControlProps& d) { d.FindFrame<TFrameCmpPropLabel>()->edLabNumber->setText("40"); };
+    window->EditSelectedProps();
+    ASSERT_EQ(label->Number, 40);
+    QCoreApplication::processEvents();
+    editor.viewport()->repaint();
+    const QImage shown = editor.ScreenImage().copy();
+    editor.Repaint();
+    EXPECT_EQ(DifferingPixels(shown, editor.ScreenImage()), 0);
 }

@@ -4,9 +4,11 @@
 // are compared pixel for pixel: raster pictures of several formats at device pixel ratios 1
 // and 2, painter states the canvas does not set (a translation, right-to-left layout, an
 // opaque background, an opacity below 1, a clip), and a recording with a page's size, replayed
-// magnified as a printer draws at its resolution. The seed is fixed, so a failure repeats; it
-// names the case and the first call that drew otherwise. A page printed to PDF holds no raster
-// image.
+// magnified as a printer draws at its resolution. The calls include texts with characters the
+// font's face lacks (drawn with a fallback font, or its box for a missing glyph), texts large
+// enough for Qt to draw from outlines, and small ellipses with wide pens. The seed is fixed, so a
+// failure repeats; it names the case and the first call that drew otherwise. A page printed to
+// PDF holds no raster image.
 
 #include "bench/bench_page.h"
 #include "editor/page_renderer.h"
@@ -78,7 +80,7 @@ const std::array<QString, 9> kFonts = {QStringLiteral("Arial"),
                                        QStringLiteral("Liberation Serif"),
                                        QStringLiteral("Liberation Mono"),
                                        QString()};
-const std::array<QString, 16> kTexts = {QStringLiteral("TMR"),
+const std::array<QString, 20> kTexts = {QStringLiteral("TMR"),
                                         QStringLiteral("199"),
                                         QStringLiteral("E1"),
                                         QStringLiteral("S"),
@@ -93,7 +95,11 @@ const std::array<QString, 16> kTexts = {QStringLiteral("TMR"),
                                         QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"),
                                         QStringLiteral("Iiiiiiiiiiiiiiiiiiiiiiii"),
                                         QStringLiteral("MACRO"),
-                                        QStringLiteral("palavra_muito_longa_sem_quebra_nenhuma")};
+                                        QStringLiteral("palavra_muito_longa_sem_quebra_nenhuma"),
+                                        QStringLiteral("abc\u6f22"),
+                                        QStringLiteral("\u6f22\u5b57 12"),
+                                        QStringLiteral("ok \U0001F600 x"),
+                                        QStringLiteral("T#5s")};
 
 // Pictures of several sizes and formats, for Draw and StretchDraw.
 std::vector<QImage> MakePictures() {
@@ -139,7 +145,8 @@ std::vector<Call> RandomCalls(Random& r, QSize area, const std::vector<QImage>& 
         if (r.Chance(60)) pen.Style = TPenStyle::Solid;
         if (r.Chance(8)) pen.Mode = r.Chance(50) ? TPenMode::Xor : TPenMode::Not;
         const TZkBrush brush{r.Pick(kColors), r.Chance(75) ? TBrushStyle::Solid : TBrushStyle::Clear};
-        const int height = r.Chance(80) ? r.In(6, 18) : r.In(1, 34);
+        // Above 64 pixels Qt draws a text from its outlines.
+        const int height = r.Chance(80) ? r.In(6, 18) : r.Chance(70) ? r.In(1, 34) : r.In(60, 90);
         const TZkFont font{r.Pick(kFonts), height, std::uint8_t(r.Chance(50) ? 0 : r.In(0, 15)), r.Pick(kColors)};
         const auto set = [pen, brush, font](TZkCanvas& c) {
             c.Pen = pen;
@@ -222,12 +229,15 @@ std::vector<Call> RandomCalls(Random& r, QSize area, const std::vector<QImage>& 
         }
         case 9:
         case 10: {
-            // Ellipses of every aspect, flat ones included.
+            // Ellipses of every aspect, flat ones included, and small circles with wide pens.
             const int left = r.In(-5, area.width()), top = r.In(-5, area.height());
-            const int w = r.Chance(50) ? r.In(1, 40) : r.In(1, 6), h = r.Chance(50) ? r.In(1, 40) : r.In(1, 6);
+            const bool wide = r.Chance(20);
+            const int w = wide ? 6 : r.Chance(50) ? r.In(1, 40) : r.In(1, 6);
+            const int h = wide ? 6 : r.Chance(50) ? r.In(1, 40) : r.In(1, 6);
             const TRect e{left, top, left + w, top + h};
-            calls.push_back({"Ellipse " + Text(e) + tools, [=](TZkCanvas& c) {
+            calls.push_back({"Ellipse " + Text(e) + tools + (wide ? ", pen width 3" : ""), [=](TZkCanvas& c) {
                                  set(c);
+                                 if (wide) c.Pen.Width = 3;
                                  c.Ellipse(e);
                              }});
             break;
@@ -324,6 +334,10 @@ TEST(PaintDifferential, RandomCanvasCallsDrawWhatQPainterDraws) {
         const PaintState state = RandomState(r, false);
         const std::vector<Call> calls = RandomCalls(r, state.Size, pictures);
         const CanvasScript script = AllOf(calls, calls.size());
+        // Qt draws a text above 64 pixels from outlines that FreeType gives slightly otherwise
+        // after the face has loaded other glyphs: the reference paints the script once before
+        // it is compared, so that it and the canvas meet the faces with the same glyphs loaded.
+        PaintedUnder(reference, state, script);
         const QImage expected = PaintedUnder(reference, state, script);
         // Twice: cold for what is new to the canvas, then warm.
         for (int pass = 0; pass < 2; ++pass) {

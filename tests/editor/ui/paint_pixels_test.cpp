@@ -5,6 +5,8 @@
 
 #include "bench/bench_page.h"
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/model/paint_compare.h"
+#include "tests/model/reference_canvas.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -264,6 +266,111 @@ TEST(CanvasShapes, DrawThePixelsOfQPainter) {
             }
         }
     EXPECT_EQ(differing, 0);
+}
+
+// A text with characters its font's own face lacks takes their glyphs from a fallback font (or
+// the face's box for a missing glyph when no font has them), and the line moves with them,
+// its other letters too: the canvas draws such texts as drawText draws them, at a point and in
+// a rectangle, the first time and again over what they left. Holds whatever fonts are
+// installed; the last text is all in the face and stays on the canvas's own paths.
+TEST(CanvasText, TextsWithCharactersTheFontLacksAreDrawnAsDrawTextDrawsThem) {
+    const QString texts[] = {QStringLiteral("abc\u6f22"), QStringLiteral("\u6f22\u5b57 12"),
+                             QStringLiteral("ok \U0001F600 x"),
+                             QStringLiteral("a\u00e7\u00e3o \u03a9\u03bc\u03ad\u03b3\u03b1")};
+    TZkCanvas warm;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {240, 100};
+    for (const QString& text : texts)
+        for (const int height : {8, 11, 17, 30})
+            for (const std::uint8_t style : {std::uint8_t(0), std::uint8_t(fsBold)}) {
+                const CanvasScript script = [&](TZkCanvas& c) {
+                    c.Font = {QStringLiteral("Arial"), height, style, clBlack};
+                    c.Brush.Style = TBrushStyle::Clear;
+                    c.TextOut(30, 4, text);
+                    TRect line{30, 40, 230, 70};
+                    c.DrawText(text, line, dtSingleLine | dtLeft | dtNoPrefix);
+                    TRect block{30, 70, 90, 100};
+                    c.DrawText(text, block, dtWordBreak | dtCenter);
+                };
+                const QImage expected = PaintedUnder(reference, state, script);
+                for (int pass = 0; pass < 2; ++pass)
+                    EXPECT_EQ(DifferingPixels(PaintedUnder(warm, state, script), expected), 0)
+                        << "\"" << text.toStdString() << "\" at " << height << " px, style " << int(style) << ", pass "
+                        << pass;
+            }
+}
+
+// Qt draws a text of more than 64 pixels from its face's outlines on every call, and FreeType
+// gives those outlines slightly otherwise after the face has loaded some other glyphs: nothing
+// the canvas found or kept of such a text holds the next time. A large text is drawn, in a
+// rectangle that clips it and at a point; its face then serves small texts until the large
+// one comes out otherwise; then the large text is drawn again.
+TEST(CanvasText, TextsDrawnFromOutlinesAreDrawnAnewEachTime) {
+    struct Case {
+        TZkFont Font;
+        QString Text;
+        bool AtAPoint;
+    } cases[] = {{{QStringLiteral("Arial"), 77, fsBold | fsUnderline, clBlack}, QStringLiteral("T#5s"), false},
+                 {{QStringLiteral("DejaVu Sans"), 85, 0, RGBColor(128, 0, 128)}, QStringLiteral("a\u00e7\u00e3o"), true}};
+    const QString smallTexts[] = {QStringLiteral("199"), QStringLiteral("x"), QStringLiteral("T#5s a\u00e7\u00e3o"),
+                                  QStringLiteral("Mq 0123456789"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")};
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {560, 360};
+    for (const Case& k : cases) {
+        // Far enough from the picture's edges for the canvas to keep what a text leaves.
+        const CanvasScript draw = [&](TZkCanvas& c) {
+            c.Font = k.Font;
+            c.Brush.Style = TBrushStyle::Clear;
+            if (k.AtAPoint) {
+                c.TextOut(220, 200, k.Text);
+            } else {
+                TRect box{300, 200, 363, 266};
+                c.DrawText(k.Text, box, dtSingleLine | dtCenter | dtVCenter);
+            }
+        };
+        PaintedUnder(canvas, state, draw);
+        const QImage before = PaintedUnder(reference, state, draw);
+        for (const QString& small : smallTexts) {
+            for (const int height : {12, 16})
+                PaintedUnder(reference, state, [&](TZkCanvas& c) {
+                    c.Font = k.Font;
+                    c.Font.Height = height;
+                    c.TextOut(10, 10, small);
+                });
+            if (PaintedUnder(reference, state, draw) != before) break;
+        }
+        const QImage again = PaintedUnder(canvas, state, draw);
+        EXPECT_EQ(DifferingPixels(again, PaintedUnder(reference, state, draw)), 0) << k.Font.Name.toStdString();
+    }
+}
+
+// An ellipse with a pen wider than one pixel, or a patterned one, Qt strokes in floating point,
+// rounded by how far from the origin it lies: a 6 x 6 circle with a 3-pixel pen gains or loses
+// a pixel from one place to another. The canvas draws each such ellipse as QPainter does there.
+TEST(CanvasShapes, EllipsesWithWidePensDrawThePixelsOfQPainterWhereverTheyLie) {
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    PaintState state;
+    state.Size = {640, 140};
+    for (const TPenStyle style : {TPenStyle::Solid, TPenStyle::Dash})
+        for (const int width : {1, 2, 3, 5})
+            for (const QSize size : {QSize(6, 6), QSize(8, 8), QSize(7, 5)}) {
+                const CanvasScript script = [&](TZkCanvas& c) {
+                    c.Pen = {clBlack, width, style, TPenMode::Copy};
+                    c.Brush = {RGBColor(255, 255, 147), TBrushStyle::Solid};
+                    for (int x = 2; x < 620; x += 9)
+                        for (const int y : {3, 33, 70, 125})
+                            c.Ellipse({x + y % 7, y, x + y % 7 + size.width(), y + size.height()});
+                };
+                const QImage expected = PaintedUnder(reference, state, script);
+                for (int pass = 0; pass < 2; ++pass)
+                    EXPECT_EQ(DifferingPixels(PaintedUnder(canvas, state, script), expected), 0)
+                        << size.width() << " x " << size.height() << ", pen " << width << " style " << int(style)
+                        << ", pass " << pass;
+            }
 }
 
 } // namespace
