@@ -13,6 +13,7 @@
 #include "model/diagram/primitive.h"
 #include "model/diagram/text_box.h"
 #include "model/files/macro.h"
+#include "model/ui/window_utils.h"
 #include "platform/help_service.h"
 
 #include <QAbstractButton>
@@ -378,6 +379,13 @@ void SetPropsDialogRunner(std::function<int(TFormControlProps&)> runner) { Runne
 bool ShowComponentProps(TZkSourceObject* object) {
     try {
         TFormControlProps& dialog = FormControlProps();
+        // The one dialog outlives every window: it opens over the window that takes the input
+        // (so it is in front and ends with the program) and is given back afterwards.
+        struct OwnedWhileShown {
+            QDialog& d;
+            OwnedWhileShown(QDialog& dialog, QWidget* owner) : d(dialog) { d.setParent(owner, d.windowFlags()); }
+            ~OwnedWhileShown() { d.setParent(nullptr, d.windowFlags()); }
+        } owned(dialog, DialogOwner());
         dialog.EditedObject = object;
         dialog.FillDialog();
         if (Runner())

@@ -637,6 +637,29 @@ TEST(ControlProps, AnUnexpectedFailureOnOkEndsTheDialogWithTheInternalErrorBox) 
                            "componente ou de toda a página podem estar comprometidas."}));
 }
 
+// The properties dialog is one for the whole program: it opens over the window that takes the
+// input, so it is in front of it, and is given back when it closes, so the window can go.
+TEST(ControlProps, TheDialogOpensOverTheActiveWindowAndIsGivenBackAfterwards) {
+    ScopedPrompter prompter;
+    Page p;
+    auto main = std::make_unique<QWidget>();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QWidget* parentWhileShown = nullptr;
+    SetPropsDialogRunner([&parentWhileShown](TFormControlProps& d) {
+        parentWhileShown = d.parentWidget();
+        return int(QDialog::Rejected);
+    });
+    ShowComponentProps(p.label);
+    SetPropsDialogRunner(nullptr);
+    EXPECT_EQ(parentWhileShown, main.get());
+    EXPECT_EQ(FormControlProps().parentWidget(), nullptr);
+    EXPECT_TRUE(FormControlProps().isWindow());
+    main.reset(); // the dialog is not a child of the closed window: it lives on
+    EXPECT_EQ(FormControlProps().parentWidget(), nullptr);
+    QApplication::setActiveWindow(nullptr);
+}
+
 // A parameter's value is drawn in the parameter's own rectangle, which may lie outside its
 // block's: an edited value is repainted there, from the variables frame and from the date and
 // time frame.
