@@ -559,32 +559,51 @@ void TPageEditController::EndMove(bool withUndo) {
         EndFloatingMove(withUndo);
         return;
     }
+    // Moved blocks take the ends of their conduits along (EndDrag re-attaches them).
     for (TZkControl* c : std::vector<TZkControl*>(m_selection)) c->EndDrag();
-    const bool kept = RouteAroundMovedBlocks();
+    KeepRoutesClear(ReattachMovedConduits());
     m_view.SetScrollingEnabled(true);
     m_view.DropKeptPicture();
     m_tool = TEditTool::Idle;
     TellMoving(false);
     m_view.Invalidate();
-    // A refused move put the page back to the history's current snapshot: nothing to record.
-    if (withUndo && kept) SaveUndoState();
+    if (withUndo) SaveUndoState();
 }
 
-bool TPageEditController::RouteAroundMovedBlocks() {
-    // Conduits that followed a moved block keep their shape where they can; one that now runs
-    // over a pin it does not end on, across or along a block's body, or along another conduit,
-    // takes a free route instead. When one has none, the move is refused.
-    std::vector<TZkConduit*> followed;
+std::vector<TZkConduit*> TPageEditController::ReattachMovedConduits() {
+    std::vector<TZkConduit*> reattached;
+    auto add = [&reattached](TZkConduit* conduit) {
+        if (std::find(reattached.begin(), reattached.end(), conduit) == reattached.end()) reattached.push_back(conduit);
+    };
+    const TPoint base = m_page->Origin();
     for (TZkControl* c : m_selection) {
-        auto* block = dynamic_cast<TZkBlock*>(c);
-        if (!block || dynamic_cast<TZkConduit*>(block)) continue;
-        ForEachJoined(*block, [&](TZkBlock* joined) {
-            auto* conduit = dynamic_cast<TZkConduit*>(joined);
-            if (conduit && !conduit->Selected && std::find(followed.begin(), followed.end(), conduit) == followed.end())
-                followed.push_back(conduit);
-        });
+        if (auto* conduit = dynamic_cast<TZkConduit*>(c)) {
+            // A conduit moved whole: an end whose pin stayed where it was goes back onto it.
+            for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()}) {
+                TZkConnection* partner = end && end->ConnectedTo.Count() ? end->ConnectedTo.GetConnection(0) : nullptr;
+                if (!partner || conduit->Segments.Count() == 0) continue;
+                const TPoint at = end == conduit->StartPin() ? conduit->RouteStart() : conduit->RouteEnd();
+                const TPoint pin = partner->Origin();
+                if (TPoint{at.X + base.X, at.Y + base.Y} == pin) continue;
+                conduit->ReattachEnd(end, partner);
+                add(conduit);
+            }
+        } else if (auto* block = dynamic_cast<TZkBlock*>(c)) {
+            ForEachJoined(*block, [&](TZkBlock* joined) {
+                auto* followed = dynamic_cast<TZkConduit*>(joined);
+                if (followed && !followed->Selected) add(followed);
+            });
+        }
     }
-    if (followed.empty()) return true;
+    return reattached;
+}
+
+void TPageEditController::KeepRoutesClear(const std::vector<TZkConduit*>& conduits) {
+    // A conduit whose ends followed their pins keeps its shape where it can; one that now runs
+    // over a pin it does not end on, across or along a block's body, or along another conduit,
+    // takes a free route instead. Without one it keeps the route its ends gave it: a move is
+    // never refused for its conduits.
+    if (conduits.empty()) return;
     const TPoint base = m_page->Origin();
     TZkRouteObstacles obstacles;
     std::vector<std::pair<const TZkConduit*, TRect>> segments;
@@ -604,71 +623,18 @@ bool TPageEditController::RouteAroundMovedBlocks() {
             if (!dynamic_cast<const TZkHook*>(block)) obstacles.Bodies.push_back(Normalized(block->Bounds));
         }
     }
-    for (TZkConduit* conduit : followed) {
+    for (TZkConduit* conduit : conduits) {
         obstacles.Others.clear();
         for (const auto& [owner, r] : segments)
             if (owner != conduit) obstacles.Others.push_back(r);
-        const TZkConduit::TReroute result = conduit->RouteAround(obstacles, m_gridBounds);
-        if (result == TZkConduit::TReroute::NoRoute) {
-            RefuseMoveWithoutRoute();
-            return false;
-        }
-        if (result == TZkConduit::TReroute::Rerouted) {
-            // What the others avoid from now on is the new route.
-            std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
-            for (int i = 0; i < conduit->Segments.Count(); ++i) {
-                const TZkSegment* s = conduit->Segment(i);
-                segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
-            }
+        if (conduit->RouteAround(obstacles, m_gridBounds) != TZkConduit::TReroute::Rerouted) continue;
+        // What the others avoid from now on is the new route.
+        std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
+        for (int i = 0; i < conduit->Segments.Count(); ++i) {
+            const TZkSegment* s = conduit->Segment(i);
+            segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
         }
     }
-    return true;
-}
-
-void TPageEditController::RefuseMoveWithoutRoute() {
-    // The history's current snapshot is the page as it was before the move (every edit takes
-    // one): the page goes back to it, with the same objects selected and highlighted.
-    if (m_undo.Pos() < 0) {
-        qCWarning(lcEditor) << "A conduit found no free route and there is no snapshot to refuse the move with";
-        return;
-    }
-    std::unordered_map<const TZkSourceObject*, int> position;
-    for (int i = 0; i < m_page->Count(); ++i) position.emplace(m_page->GetChild(i), i);
-    auto positionsOf = [&position](const std::vector<TZkControl*>& objects) {
-        std::vector<int> out;
-        for (const TZkControl* c : objects)
-            if (auto it = position.find(c); it != position.end()) out.push_back(it->second);
-        return out;
-    };
-    const std::vector<int> selected = positionsOf(m_selection);
-    const std::vector<int> highlighted = positionsOf(m_highlights);
-    const int count = m_page->Count();
-    // The objects about to be freed are only forgotten: the selection state stays as it is.
-    m_selection.clear();
-    m_highlights.clear();
-    const bool restored = RestoreSnapshot(m_undo.At(m_undo.Pos()));
-    auto childAt = [this, count](int i) {
-        return m_page->Count() == count ? dynamic_cast<TZkControl*>(m_page->GetChild(i)) : nullptr;
-    };
-    for (int i : selected)
-        if (TZkControl* c = childAt(i)) {
-            m_selection.push_back(c);
-            c->SetSelected(true);
-        }
-    for (int i : highlighted)
-        if (TZkControl* c = childAt(i)) {
-            m_highlights.push_back(c);
-            c->SetHighlighted(true);
-        }
-    if (m_selection.empty()) SelectOnly(nullptr);
-    if (!restored) {
-        // The page stays as the move left it (RestoreSnapshot put it back).
-        qCWarning(lcEditor) << "The page could not be put back after a move without a free route";
-        return;
-    }
-    ShowHint(
-        QStringLiteral("Movimento cancelado: um condutor ligado não teria caminho livre até o pino "
-                       "(sem cruzar blocos, pinos ou outros condutores). Escolha outro lugar."));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -281,12 +281,13 @@ private:
     bool RestoreSnapshot(const QByteArray& snapshot);
     // Texts for the status bar of the window the page is in.
     void ShowHint(const QString& text);
-    // Conduits attached to the moved selection that now cross a pin or a block's body, or run
-    // along another conduit, take a free route; when one has none, the move is refused and the
-    // answer is false.
-    bool RouteAroundMovedBlocks();
-    // The page goes back to how it was before the move, and the status bar says why.
-    void RefuseMoveWithoutRoute();
+    // After a move every conduit end lies on its pin again: selected conduits moved whole
+    // re-attach the ends whose pins stayed. Answers the conduits whose ends followed a pin
+    // (those the moved blocks took along as well).
+    std::vector<TZkConduit*> ReattachMovedConduits();
+    // Those of Conduits that now cross a pin or a block's body, or run along another
+    // conduit, take a free route where one exists; the others keep their route.
+    void KeepRoutesClear(const std::vector<TZkConduit*>& conduits);
     void UpdatePinHint(int x, int y);
     // G moved so that the selection's whole box stays inside GridBounds.
     TPoint ClampedDragPoint(TPoint g) const;

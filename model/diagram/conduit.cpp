@@ -6,6 +6,7 @@
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -496,6 +497,109 @@ bool RouteIsFree(const TRoute& route, const TZkRouteObstacles& near, TPoint s, T
     return true;
 }
 
+// The free route with the fewest turns, and then the shortest, from S to E over the grid
+// points of Area: every point but S and E lies off the bodies (edges included) and the
+// foreign pins, and no unit step runs along another conduit. Its corners, S and E included;
+// empty when there is none.
+std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near, const TRect& area) {
+    // Area's edges are grid points of it.
+    auto inside = [&area](TPoint p) {
+        return p.X >= area.Left && p.X <= area.Right && p.Y >= area.Top && p.Y <= area.Bottom;
+    };
+    if (!inside(s) || !inside(e)) return {};
+    const int width = area.Right - area.Left + 1;
+    const int height = area.Bottom - area.Top + 1;
+    const auto cells = std::size_t(width) * std::size_t(height);
+    auto at = [&](TPoint p) { return std::size_t(p.Y - area.Top) * std::size_t(width) + std::size_t(p.X - area.Left); };
+    auto clip = [&area](TRect r) {
+        return TRect{std::max(std::min(r.Left, r.Right), area.Left), std::max(std::min(r.Top, r.Bottom), area.Top),
+                     std::min(std::max(r.Left, r.Right), area.Right), std::min(std::max(r.Top, r.Bottom), area.Bottom)};
+    };
+    std::vector<std::uint8_t> blocked(cells, 0);
+    for (const TRect& body : near.Bodies) {
+        const TRect r = clip(body);
+        for (int y = r.Top; y <= r.Bottom; ++y)
+            for (int x = r.Left; x <= r.Right; ++x) blocked[at({x, y})] = 1;
+    }
+    for (const TPoint& p : near.Pins)
+        if (inside(p)) blocked[at(p)] = 1;
+    blocked[at(s)] = 0;
+    blocked[at(e)] = 0;
+    // The unit steps from a point rightwards (bit 1) and downwards (bit 2) that lie on another
+    // conduit's segment of the same direction.
+    std::vector<std::uint8_t> along(cells, 0);
+    for (const TRect& o : near.Others) {
+        const bool horizontal = o.Top == o.Bottom && o.Left != o.Right;
+        const bool vertical = o.Left == o.Right && o.Top != o.Bottom;
+        if (!horizontal && !vertical) continue;
+        const TRect r = clip(o);
+        for (int y = r.Top; y <= r.Bottom; ++y)
+            for (int x = r.Left; x <= r.Right; ++x) {
+                if (horizontal && x < r.Right) along[at({x, y})] |= 1;
+                if (vertical && y < r.Bottom) along[at({x, y})] |= 2;
+            }
+    }
+    // Dijkstra over (point, heading): a step straight on costs length 1, a turn also one turn.
+    constexpr int kDx[4] = {1, -1, 0, 0};
+    constexpr int kDy[4] = {0, 0, 1, -1};
+    struct Cost {
+        int turns = INT32_MAX;
+        int length = INT32_MAX;
+        bool operator<(const Cost& o) const { return turns != o.turns ? turns < o.turns : length < o.length; }
+    };
+    std::vector<Cost> cost(cells * 4);
+    std::vector<std::int32_t> from(cells * 4, -1);
+    using TEntry = std::pair<Cost, std::size_t>;
+    auto later = [](const TEntry& a, const TEntry& b) { return b.first < a.first; };
+    std::vector<TEntry> queue;
+    for (std::size_t d = 0; d < 4; ++d) {
+        cost[at(s) * 4 + d] = {0, 0};
+        queue.push_back({{0, 0}, at(s) * 4 + d});
+    }
+    std::size_t reached = SIZE_MAX;
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        const auto [c, state] = queue.back();
+        queue.pop_back();
+        if (cost[state] < c) continue;
+        const std::size_t cell = state / 4;
+        const TPoint p{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
+        if (p == e) {
+            reached = state;
+            break;
+        }
+        for (std::size_t d = 0; d < 4; ++d) {
+            const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
+            if (!inside(q) || blocked[at(q)]) continue;
+            const bool alongOther = d == 0   ? (along[at(p)] & 1)
+                                    : d == 1 ? (along[at(q)] & 1)
+                                    : d == 2 ? (along[at(p)] & 2)
+                                             : (along[at(q)] & 2);
+            if (alongOther) continue;
+            const Cost next{c.turns + (d != state % 4 && p != s ? 1 : 0), c.length + 1};
+            const std::size_t to = at(q) * 4 + d;
+            if (!(next < cost[to])) continue;
+            cost[to] = next;
+            from[to] = std::int32_t(state);
+            queue.push_back({next, to});
+            std::push_heap(queue.begin(), queue.end(), later);
+        }
+    }
+    if (reached == SIZE_MAX) return {};
+    std::vector<TPoint> corners{e};
+    std::size_t state = reached;
+    while (from[state] >= 0) {
+        const auto previous = std::size_t(from[state]);
+        const std::size_t cell = previous / 4;
+        const TPoint p{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
+        if (previous % 4 != state % 4 && p != s) corners.push_back(p);
+        state = previous;
+    }
+    corners.push_back(s);
+    std::reverse(corners.begin(), corners.end());
+    return corners;
+}
+
 } // namespace
 
 bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
@@ -515,8 +619,7 @@ bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
     return false;
 }
 
-TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits) {
-    if (Segments.Count() == 0 || !RouteCrosses(obstacles)) return TReroute::Free;
+bool TZkConduit::FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& limits, std::vector<TPoint>& corners) const {
     const TPoint s = RouteStart();
     const TPoint e = RouteEnd();
     // The current route's first piece says how the ends are left: across first (a pin on a
@@ -531,7 +634,7 @@ TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles,
     const TZkRouteObstacles near = Near(obstacles, box, s, e);
     // Three pieces, the middle one on the line V: horizontal, vertical, horizontal (or the
     // other way round). Zero-length pieces make the shorter routes (an L, a straight line).
-    auto tryFamily = [&](bool horizontalFirst, TRoute& found) {
+    auto tryFamily = [&](bool horizontalFirst) {
         const int preferred = horizontalFirst ? corner.X : corner.Y;
         const int low = horizontalFirst ? limits.Left : limits.Top;
         const int high = horizontalFirst ? limits.Right : limits.Bottom;
@@ -540,23 +643,40 @@ TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles,
                 if (d == 0 && sign > 0) continue;
                 const int v = preferred + sign * d;
                 if (v < low || v > high) continue;
-                TRoute route;
-                if (horizontalFirst)
-                    route = {{s, {v, s.Y}}, {{v, s.Y}, {v, e.Y}}, {{v, e.Y}, e}};
-                else
-                    route = {{s, {s.X, v}}, {{s.X, v}, {e.X, v}}, {{e.X, v}, e}};
-                if (RouteIsFree(route, near, s, e)) {
-                    found = std::move(route);
+                const TPoint a = horizontalFirst ? TPoint{v, s.Y} : TPoint{s.X, v};
+                const TPoint b = horizontalFirst ? TPoint{v, e.Y} : TPoint{e.X, v};
+                if (RouteIsFree({{s, a}, {a, b}, {b, e}}, near, s, e)) {
+                    corners = {s, a, b, e};
                     return true;
                 }
             }
         return false;
     };
-    static_assert(kMaxReroutePieces == 3, "the search below makes routes of three pieces");
-    TRoute route;
-    if (!tryFamily(acrossFirst, route) && !tryFamily(!acrossFirst, route)) return TReroute::NoRoute;
+    if (tryFamily(acrossFirst) || tryFamily(!acrossFirst)) return true;
+    // Not in three pieces: the route with the fewest turns around what is in the way, looked
+    // for near the ends first, then further out.
+    for (int margin : {kNearRerouteMargin, kFarRerouteMargin}) {
+        const TRect area{
+            std::max(limits.Left, std::min(s.X, e.X) - margin), std::max(limits.Top, std::min(s.Y, e.Y) - margin),
+            std::min(limits.Right, std::max(s.X, e.X) + margin), std::min(limits.Bottom, std::max(s.Y, e.Y) + margin)};
+        corners = GridRoute(s, e, Near(obstacles, area, s, e), area);
+        if (!corners.empty()) return true;
+    }
+    return false;
+}
+
+TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits) {
+    if (Segments.Count() == 0 || !RouteCrosses(obstacles)) return TReroute::Free;
+    std::vector<TPoint> corners;
+    if (!FindFreeRoute(obstacles, limits, corners)) {
+        // No route keeps clear of the other conduits as well: one that keeps off the pins and
+        // the bodies is still better than one across them.
+        TZkRouteObstacles solid = obstacles;
+        solid.Others.clear();
+        if (!RouteCrosses(solid) || !FindFreeRoute(solid, limits, corners)) return TReroute::NoRoute;
+    }
     while (Segments.Count()) FreeSegment(Segments.Count() - 1);
-    for (const auto& [a, b] : route) AddSegment(a, b);
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) AddSegment(corners[i], corners[i + 1]);
     Normalize();
     UpdateBounds();
     Invalidate();

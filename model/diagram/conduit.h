@@ -107,11 +107,14 @@ public:
 
     // Keeping re-routed conduits readable (Obstacles in grid units of the container).
     bool RouteCrosses(const TZkRouteObstacles& obstacles) const;
-    // A route that crosses is replaced by the free route of at most kMaxReroutePieces pieces
-    // between the same two ends that lies nearest to it inside Limits. NoRoute leaves the
-    // route as it was.
+    // A route that crosses is replaced by a free route between the same two ends inside
+    // Limits: the one of at most three pieces that lies nearest to it, else the one with the
+    // fewest turns (then the shortest) within kFarRerouteMargin grid units of the ends. When
+    // none keeps clear of the other conduits too, one that keeps off the pins and bodies alone
+    // is taken. NoRoute (no free route) leaves the route as it was.
     enum class TReroute { Free, Rerouted, NoRoute };
-    static constexpr int kMaxReroutePieces = 3;
+    static constexpr int kNearRerouteMargin = 10;
+    static constexpr int kFarRerouteMargin = 60;
     TReroute RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits);
 
     // Editing.
@@ -153,4 +156,6 @@ private:
     TZkSegment* DraggableSegment(int& index) const;
     // Where the single-segment drag puts the segment's line for the grid point (X, Y).
     TRect SegmentDraggedTo(const TZkSegment& segment, int x, int y) const;
+    // The free route nearest to this one between the same ends (its corners, ends included).
+    bool FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& limits, std::vector<TPoint>& corners) const;
 };
