@@ -159,7 +159,7 @@ void TPageEditController::FreeFromPage(TZkSourceObject* object) {
     std::unique_ptr<TZkSourceObject> gone = m_page->Remove(object, true);
 }
 
-void TPageEditController::RemoveIdleHooks() {
+bool TPageEditController::RemoveIdleHooks() {
     std::unordered_set<const TZkSourceObject*> before;
     for (const auto& child : m_page->Children.Items())
         if (dynamic_cast<TZkHook*>(child.get()) || dynamic_cast<TZkConduit*>(child.get())) before.insert(child.get());
@@ -169,6 +169,7 @@ void TPageEditController::RemoveIdleHooks() {
         if (before.count(c)) watched.push_back(c);
     for (TZkControl* c : m_highlights)
         if (before.count(c)) watched.push_back(c);
+    const int count = m_page->Count();
     m_page->RemoveIdleHooks();
     std::unordered_set<const TZkSourceObject*> after;
     for (const auto& child : m_page->Children.Items()) after.insert(child.get());
@@ -178,6 +179,8 @@ void TPageEditController::RemoveIdleHooks() {
             std::erase(m_highlights, c);
         }
     if (m_selection.empty() && m_selecting) TellSelecting(false);
+    // Each hook that goes takes a child with it (a joined pair of conduits becomes one).
+    return m_page->Count() != count;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -328,7 +331,7 @@ void TPageEditController::BeginConduit(TZkConnection* conn) {
     m_newConduit->Invalidate();
 }
 
-TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
+bool TPageEditController::HookPointOnConduit(TZkConduit* conduit, int x, int y, TPoint& at) {
     SyncOffset();
     TPoint g = PixelToGridPoint(x, y);
     const TPoint base = m_page->Origin();
@@ -350,7 +353,7 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
             bestDistance = d;
         }
     }
-    TPoint at = g;
+    at = g;
     if (best) {
         const TRect b = Normalized(best->Bounds);
         at = {std::clamp(g.X, b.Left, b.Right), std::clamp(g.Y, b.Top, b.Bottom)};
@@ -362,8 +365,12 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
     if ((at == conduit->RouteStart() && startPin && startPin->ConnectedTo.Count()) ||
         (at == conduit->RouteEnd() && endPin && endPin->ConnectedTo.Count())) {
         qCDebug(lcEditor) << "No hook on the wired end of a conduit";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, TPoint at) {
     TZkHook* hook = m_page->AddNewChild<TZkHook>();
     hook->Bounds = {at.X, at.Y, at.X, at.Y};
     try {
@@ -378,8 +385,10 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
 
 void TPageEditController::BeginConduitFromConduit(TZkConduit* conduit, int x, int y) {
     if (!conduit) return;
+    TPoint at;
+    if (!HookPointOnConduit(conduit, x, y, at)) return;
     QByteArray base = TakeSnapshot();
-    TZkHook* hook = HookOnConduit(conduit, x, y);
+    TZkHook* hook = HookOnConduit(conduit, at);
     if (!hook) return;
     BeginConduit(hook->Pin());
     m_branchBase = std::move(base);
@@ -405,7 +414,8 @@ void TPageEditController::CancelConduit() {
         HighlightOnly(nullptr);
         RestoreSnapshot(base);
     }
-    RemoveIdleHooks();
+    // Hooks idle before the drawing began (a page read so) go as well: a change of its own.
+    if (RemoveIdleHooks()) SaveUndoState();
     if (m_tool == TEditTool::DrawingConduit) m_tool = TEditTool::Idle;
     TellConduitDrawing(false);
     SelectOnly(nullptr);
@@ -421,13 +431,30 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
             if (m_branchBase.isEmpty()) rememberedHook = dynamic_cast<TZkHook*>(m_startConn->Owner());
             CancelConduit();
         } else {
-            if (auto* conduit = dynamic_cast<TZkConduit*>(target)) {
-                TZkHook* hook = HookOnConduit(conduit, x, y);
-                target = hook ? hook->Pin() : nullptr;
-                m_conduitTarget = target;
-                if (!target) return; // nowhere to join (a wired end): the drawing goes on
+            const TPoint base = m_page->Origin();
+            TPoint to = PixelToGridPoint(x, y);
+            to = {to.X - base.X, to.Y - base.Y};
+            auto* conduit = dynamic_cast<TZkConduit*>(target);
+            if (conduit && !HookPointOnConduit(conduit, x, y, to)) return; // nowhere to join: drawing goes on
+            if (target && !conduit) to = {target->Origin().X - base.X, target->Origin().Y - base.Y};
+            // The route follows no move made over a pin: one that reached its target without
+            // any gets there now, so that no conduit is ever wired without a route.
+            if (m_newConduit->Segments.Count() == 0) m_newConduit->RouteToPoint(to);
+            bool aligned = m_newConduit->Segments.Count() > 0 || (target && !conduit);
+            if (conduit) {
+                // The conduit is split only for a route that joins it there: a drawing cancelled
+                // for its last leg leaves the conduit whole, as it was.
+                aligned = aligned && m_newConduit->IsAlignedWithLastSegment(to);
+                if (aligned) {
+                    TZkHook* hook = HookOnConduit(conduit, to);
+                    target = hook ? hook->Pin() : nullptr;
+                    m_conduitTarget = target;
+                    if (!target) return; // the split failed: the drawing goes on
+                }
+            } else {
+                aligned = aligned && m_newConduit->IsAlignedWithLastSegment(target);
             }
-            if (m_newConduit->IsAlignedWithLastSegment(target)) {
+            if (aligned) {
                 m_branchBase.clear();
                 m_newConduit->EndRoute(target, m_startConn);
                 m_newConduit->Invalidate();
@@ -436,8 +463,11 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
                 m_newConduit = nullptr;
                 m_startConn = nullptr;
                 m_conduitTarget = nullptr;
+            } else if (!target) {
+                // Let go where it began: nothing was drawn.
+                CancelConduit();
             } else {
-                if (target) target->SetSelected(false);
+                target->SetSelected(false);
                 CancelConduit();
                 ShowHint(
                     QStringLiteral("Condutor cancelado: o último trecho não chega alinhado ao destino. "
@@ -445,9 +475,8 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
             }
         }
     }
-    RemoveIdleHooks();
     // The snapshot is taken once the idle hooks are gone, so that it holds what the page shows.
-    if (finished) SaveUndoState();
+    if (RemoveIdleHooks() || finished) SaveUndoState();
     if (m_tool == TEditTool::DrawingConduit) m_tool = TEditTool::Idle;
     TellConduitDrawing(false);
     const bool hookAlive = rememberedHook && m_page->IndexOfChild(rememberedHook) >= 0;
@@ -729,13 +758,14 @@ void TPageEditController::EndFloatingMove(bool withUndo) {
     m_view.DropKeptPicture();
     m_view.SetScrollingEnabled(true);
     m_view.Invalidate();
-    if (withUndo) SaveUndoState();
     if (count > 0) {
         m_selection.clear();
         if (m_selecting) TellSelecting(false);
+        // Before the snapshot, so that it holds the page as it is left.
         RemoveIdleHooks();
-        Post(WM_SRC_INCOMPATREMOVED, count, 0);
     }
+    if (withUndo) SaveUndoState();
+    if (count > 0) Post(WM_SRC_INCOMPATREMOVED, count, 0);
 }
 
 void TPageEditController::InsertFloating(TZkControl* obj) {

@@ -270,11 +270,14 @@ private:
     // Takes Object off the page (references dropped) and frees it; objects the page does not
     // own (a floating insertion's, held by the clipboard page) are only forgotten.
     void FreeFromPage(TZkSourceObject* object);
-    // The page's RemoveIdleHooks; what it frees is forgotten first.
-    void RemoveIdleHooks();
-    // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment;
-    // nullptr when the conduit cannot be split there (at an end that is wired).
-    TZkHook* HookOnConduit(TZkConduit* conduit, int x, int y);
+    // The page's RemoveIdleHooks; what it frees is forgotten first. True when a hook went.
+    bool RemoveIdleHooks();
+    // At: the grid point of (X, Y) brought onto Conduit's nearest segment, where a hook would
+    // split it; false when the conduit cannot be split there (at an end that is wired).
+    bool HookPointOnConduit(TZkConduit* conduit, int x, int y, TPoint& at);
+    // A hook on the page at At (from HookPointOnConduit) with Conduit split there; nullptr
+    // when the split fails.
+    TZkHook* HookOnConduit(TZkConduit* conduit, TPoint at);
     // Pushes the page when it differs from the current snapshot (an edit that took none).
     void KeepUnrecordedEdit();
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.

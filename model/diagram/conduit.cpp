@@ -134,8 +134,11 @@ void TZkConduit::BeginRoute() {
 void TZkConduit::RouteTo(int x, int y) {
     const TZkCanvas* canvas = GetCanvas();
     if (!canvas || canvas->Zoom <= 0) return;
-    const TPoint g{std::int32_t(RoundHalfEven(double(x - canvas->OffsetX) / canvas->Zoom)),
-                   std::int32_t(RoundHalfEven(double(y - canvas->OffsetY) / canvas->Zoom))};
+    RouteToPoint({std::int32_t(RoundHalfEven(double(x - canvas->OffsetX) / canvas->Zoom)),
+                  std::int32_t(RoundHalfEven(double(y - canvas->OffsetY) / canvas->Zoom))});
+}
+
+void TZkConduit::RouteToPoint(TPoint g) {
     if (Segments.Count() && Segment(Segments.Count() - 1)->End() == g) return;
 
     int fixedCount = Segments.Count();
@@ -184,10 +187,13 @@ void TZkConduit::EndRoute(TZkControl* target, TZkSourceObject* startPin) {
 }
 
 bool TZkConduit::IsAlignedWithLastSegment(const TZkControl* target) const {
-    if (!target || Segments.Count() == 0) return true;
+    return !target || IsAlignedWithLastSegment(OriginInContainer(target));
+}
+
+bool TZkConduit::IsAlignedWithLastSegment(TPoint target) const {
+    if (Segments.Count() == 0) return true;
     const TPoint start = Segment(Segments.Count() - 1)->Start();
-    const TPoint t = OriginInContainer(target);
-    return start.X == t.X || start.Y == t.Y;
+    return start.X == target.X || start.Y == target.Y;
 }
 
 void TZkConduit::MergeCollinear() {

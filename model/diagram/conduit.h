@@ -73,6 +73,8 @@ public:
     // The pending segments run from the last fixed point to the grid point under the pixel
     // point (X, Y): one segment when they line up, else horizontal first, then vertical.
     void RouteTo(int x, int y);
+    // The same for a grid point of the conduit's container.
+    void RouteToPoint(TPoint g);
     // Wires the start end to StartPin (a pin, or a block standing for its first pin) and the
     // far end to Target (a pin; nil leaves the far end open), moves the last segment's end
     // to Target, fixes the pending segments and ends the edit.
@@ -80,6 +82,8 @@ public:
     // True when Target is nil, there are no segments, or the last segment's start shares its
     // X or its Y with Target's origin.
     bool IsAlignedWithLastSegment(const TZkControl* target) const;
+    // The same for a grid point of the conduit's container.
+    bool IsAlignedWithLastSegment(TPoint target) const;
     // Joins consecutive segments that lie on one line.
     void MergeCollinear();
     // Drops zero-length segments and merges neighbours of the same orientation (with at

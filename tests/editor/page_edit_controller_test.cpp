@@ -272,6 +272,44 @@ TEST_F(PageEditController, NothingIsUndoneWhileAToolHoldsTheMouse) {
     Release(Px(45), Px(45));
 }
 
+// Hooks left idle (joining fewer than three conduit ends) are tidied away whenever a drawing
+// ends or a drop removes objects; that too is a change of the page, with an undo step of its
+// own: the history always holds the page as it is.
+TEST_F(PageEditController, TidyingIdleHooksIsAnUndoStep) {
+    // A page read with a hook that joins only A's and B's conduits; a drawing from C let go.
+    PageBuilder(edit.Page()).WireThroughHook({aOut, bIn}, {15, 12});
+    edit.Page().SetCanvas(&view.canvas);
+    edit.StartHistory();
+    edit.BeginConduit(cOut);
+    Move(Px(16), Px(17));
+    edit.KeyEscape();
+    EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+    EXPECT_EQ(Conduits(), 1); // joined where the hook was
+    EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+    EXPECT_TRUE(edit.CanUndo());
+
+    // A paste whose macro pin a page does not take: dropped, the pin and its conduit go, and
+    // the hook it left with two ends goes too.
+    TZkPageSource clipboard;
+    PageBuilder b(clipboard);
+    TZkBlock* x = b.Block("X", {40, 30, 44, 33});
+    TZkBlock* y = b.Block("Y", {40, 40, 44, 43});
+    TZkMacConnIN* m = b.MacroIn("M", 30, 35);
+    b.WireThroughHook({b.Pin(x, "E", 0, 1, TZkDirection(0)), b.Pin(y, "E", 0, 1, TZkDirection(0)), m->Pins.GetConnection(0)},
+                      {36, 36});
+    clipboard.SetCanvas(&view.canvas);
+    const int conduits = Conduits();
+    edit.PasteFloating(clipboard);
+    ASSERT_EQ(edit.Tool(), TEditTool::Floating);
+    Move(Px(50), Px(30));
+    Move(Px(52), Px(31));
+    edit.MouseDown(TMouseButton::mbLeft, ssLeft, Px(52), Px(31));
+    Release(Px(52), Px(31));
+    EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+    EXPECT_EQ(Conduits(), conduits + 1); // X's and Y's conduits joined where the hook was
+    EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+}
+
 } // namespace
 
 // Objects picked up while a conduit is being drawn end the drawing: the float alone follows
