@@ -317,6 +317,8 @@ bool TPageEditController::IsClassNameAllowed(const QString& name) const {
 
 void TPageEditController::BeginConduit(TZkConnection* conn) {
     if (!conn) return;
+    // Whatever the status bar said (how to start a conduit, say) is over.
+    ClearHint();
     m_branchBase.clear();
     m_newConduit = m_page->AddNewChild<TZkConduit>();
     m_startConn = conn;
@@ -491,33 +493,54 @@ void TPageEditController::CancelConnecting() {
 
 void TPageEditController::ShowHint(const QString& text) {
     m_pinHint = false;
+    m_hintShown = !text.isEmpty();
     m_view.ShowStatusText(text);
+}
+
+void TPageEditController::ClearHint() {
+    if (m_hintShown) ShowHint(QString());
 }
 
 void TPageEditController::ClearPinHint() {
     if (m_pinHint) ShowHint(QString());
 }
 
-void TPageEditController::UpdatePinHint(int x, int y) {
-    // A free pin under the pointer says how a conduit is drawn from it (a plain click; a drag
-    // moves the block); leaving it clears the text again.
-    const TPoint base = m_page->Origin();
-    const TPoint g = PixelToGridPoint(x, y);
-    const TPoint at{g.X - base.X, g.Y - base.Y};
-    bool overPin = false;
-    std::vector<int> near;
-    m_index.Sync(*m_page);
-    m_index.Query(TRect{at.X - 1, at.Y - 1, at.X + 1, at.Y + 1}, near);
-    for (int position : near) {
-        auto* block = dynamic_cast<TZkBlock*>(m_page->GetChild(position));
-        if (!block || dynamic_cast<TZkConduit*>(block) || dynamic_cast<TZkHook*>(block)) continue;
-        if (!Normalized(block->Bounds).Inflated(1, 1).Contains(at)) continue;
-        for (int i = 0; i < block->GetPins().Count() && !overPin; ++i) {
-            TZkConnection* pin = block->GetPins().GetConnection(i);
-            overPin = pin && block->IsPinFree(pin) && pin->PointInside(x, y);
+TZkConnection* TPageEditController::PinAClickStartsFrom(int x, int y) {
+    // What a press and a release at the point do, found without touching anything: the press
+    // selects the first child whose hit test takes the point (ChildAt), and the release hands
+    // it to that block's pins: the first free one whose reach holds the point starts a conduit.
+    for (int i : ChildrenNear(TRect{x, y, x + 1, y + 1}, 0)) {
+        TZkControl* child = AsControl(m_page->GetChild(i));
+        if (!child) continue;
+        if (const auto* conduit = dynamic_cast<const TZkConduit*>(child)) {
+            for (int k = 0; k < conduit->Segments.Count(); ++k)
+                if (conduit->Segment(k)->PointInside(x, y)) return nullptr;
+            continue;
         }
-        if (overPin) break;
+        auto* block = dynamic_cast<TZkBlock*>(child);
+        if (!block || dynamic_cast<TZkHook*>(block)) {
+            TRect r;
+            child->GetScreenRect(r);
+            if (r.Contains({x, y})) return nullptr;
+            continue;
+        }
+        // A block takes a press inside its rectangle only, the pins on its edge included.
+        if (!block->PixelRect().Contains({x, y})) continue;
+        // A press on one of several selected objects keeps them all: its release starts nothing.
+        if (block->Selected && SelCount() > 1) return nullptr;
+        for (int p = 0; p < block->GetPins().Count(); ++p) {
+            TZkConnection* pin = block->GetPins().GetConnection(p);
+            if (pin && pin->PointInside(x, y) && block->IsPinFree(pin)) return pin;
+        }
+        return nullptr;
     }
+    return nullptr;
+}
+
+void TPageEditController::UpdatePinHint(int x, int y) {
+    // Where a click starts a conduit from a free pin, the status bar says so (a plain click; a
+    // drag moves the block); elsewhere the text goes again.
+    const bool overPin = PinAClickStartsFrom(x, y) != nullptr;
     if (overPin == m_pinHint) return;
     ShowHint(overPin ? QStringLiteral("Pino livre: clique sem arrastar para começar um condutor (arrastar move o bloco).")
                      : QString());
@@ -528,6 +551,7 @@ void TPageEditController::UpdatePinHint(int x, int y) {
 // Moving and the rubber band
 
 void TPageEditController::BeginMove(int x, int y) {
+    ClearHint();
     SyncOffset();
     const TPoint g = PixelToGridPoint(x, y);
     auto* conduit = SelCount() == 1 ? dynamic_cast<TZkConduit*>(SelectedObject()) : nullptr;
@@ -1181,6 +1205,8 @@ TZkControl* TPageEditController::ChildAt(TMouseButton button, TShiftState shift,
 // Mouse
 
 void TPageEditController::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    // A press begins the next action: what the status bar said of the last one goes.
+    ClearHint();
     m_view.TakeFocus(true);
     SyncOffset();
     if (IsDrawingConduit()) {
@@ -1320,6 +1346,7 @@ void TPageEditController::ConduitRelease(TMouseButton button, TShiftState shift,
 }
 
 void TPageEditController::KeyEscape() {
+    ClearHint();
     if (IsFloating()) {
         const std::intptr_t result = Send(WM_SRC_RELEASE, 0, 0);
         // The main window may have ended the insertion itself while the message ran.
@@ -1335,6 +1362,7 @@ void TPageEditController::KeyEscape() {
 }
 
 void TPageEditController::KeyDelete() {
+    ClearHint();
     if (IsDrawingConduit()) CancelConnecting();
     DeleteSelection(false);
 }

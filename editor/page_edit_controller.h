@@ -282,8 +282,14 @@ private:
     void KeepUnrecordedEdit();
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.
     bool RestoreSnapshot(const QByteArray& snapshot);
-    // Texts for the status bar of the window the page is in.
+    // Texts for the status bar of the window the page is in. One says what just happened or
+    // how to go on: it goes when the next action begins (ClearHint).
     void ShowHint(const QString& text);
+    void ClearHint();
+    // The free pin a click (press and release, no drag) at the pixel point starts a conduit
+    // from, found as the press and the release find it, without selecting anything; nullptr
+    // where a click starts none.
+    TZkConnection* PinAClickStartsFrom(int x, int y);
     // After a move every conduit end lies on its pin again: selected conduits moved whole
     // re-attach the ends whose pins stayed. Answers the conduits whose ends followed a pin
     // (those the moved blocks took along as well).
@@ -350,5 +356,7 @@ private:
     // The page before a branch split a conduit: a cancelled branch puts it back exactly.
     QByteArray m_branchBase;
 
+    // The status bar shows a hint, and whether it is the free pin's.
+    bool m_hintShown = false;
     bool m_pinHint = false;
 };
