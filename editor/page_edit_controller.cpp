@@ -4,6 +4,7 @@
 #include "editor/logging.h"
 #include "model/base/byte_io.h"
 #include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -860,6 +862,18 @@ void TPageEditController::CopySelection(TZkPageSource& clipboard) {
 }
 
 bool TPageEditController::CopySelectionInto(TZkPageSource& clipboard) {
+    try {
+        return CopySelectionOrThrow(clipboard);
+    } catch (const std::bad_alloc&) {
+        // Nothing of the page changed: only the clipboard page holds what the copy got to.
+        qCWarning(lcEditor) << "Out of memory while copying the selection";
+        clipboard.Clear();
+        ShowError(QStringLiteral("Memória insuficiente para copiar a seleção."));
+        return false;
+    }
+}
+
+bool TPageEditController::CopySelectionOrThrow(TZkPageSource& clipboard) {
     clipboard.Clear();
     std::vector<TGUID> selected;
     {
@@ -876,7 +890,9 @@ bool TPageEditController::CopySelectionInto(TZkPageSource& clipboard) {
         clipboard.Kind = m_page->Kind;
         bool loaded = false;
         try {
-            loaded = clipboard.TZkSrcContainer::LoadFromStream(memory);
+            loaded = clipboard.LoadTree(memory);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const EZkError& e) {
             qCWarning(lcEditor) << "Copying the selection failed:" << e.message();
         } catch (const std::exception& e) {

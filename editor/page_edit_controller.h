@@ -194,7 +194,8 @@ public:
     // Fills Clipboard with a copy of the selection (and the conduits between selected
     // objects) and floats it here.
     void CopySelection(TZkPageSource& clipboard);
-    // The copy alone (false when the page could not be copied; Clipboard is then empty).
+    // The copy alone (false when the page could not be copied; Clipboard is then empty). A
+    // copy that runs out of memory says so; the page stays as it was.
     bool CopySelectionInto(TZkPageSource& clipboard);
     // Ends the float here without a drop; obj (when given) loses this editor's canvas.
     void CancelFloating(TZkControl* obj, bool withUndo);
@@ -242,6 +243,8 @@ public:
     void LoseMouse();
 
 private:
+    // CopySelectionInto, with running out of memory thrown on.
+    bool CopySelectionOrThrow(TZkPageSource& clipboard);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
     void EndFloatingMove(bool withUndo);
     // A float ends without a drop: its objects are only forgotten and a move under way ends

@@ -5,12 +5,15 @@
 #include "editor/page_edit_controller.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
+#include "model/stream/class_registry.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -308,6 +311,64 @@ TEST_F(PageEditController, TidyingIdleHooksIsAnUndoStep) {
     EXPECT_EQ(edit.Tool(), TEditTool::Idle);
     EXPECT_EQ(Conduits(), conduits + 1); // X's and Y's conduits joined where the hook was
     EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+}
+
+// A block that runs out of memory, when told to, while it is written, while it is read back,
+// or while it drops its references to objects that leave.
+class TMemoryHungryBlock : public TZkBlock {
+public:
+    ZK_SOURCE_CLASS("TBlocoFaminto")
+    using TZkBlock::TZkBlock;
+    enum class TWhen { Never, Writing, Reading, OthersLeaving };
+    static inline TWhen fails = TWhen::Never;
+    void SaveToStream(TZkSourceStream& stream) override {
+        if (fails == TWhen::Writing) throw std::bad_alloc();
+        TZkBlock::SaveToStream(stream);
+    }
+    void LoadFromStream(TZkSourceStream& stream) override {
+        TZkBlock::LoadFromStream(stream);
+        if (fails == TWhen::Reading) throw std::bad_alloc();
+    }
+    void RemoveReferencesToAll(const TLeaving& gone) override {
+        if (fails == TWhen::OthersLeaving) throw std::bad_alloc();
+        TZkBlock::RemoveReferencesToAll(gone);
+    }
+};
+
+// A copy that runs out of memory, at whatever step, says that memory ran out for the copy (not
+// that a save failed), leaves the clipboard page empty and the page as it was, and floats
+// nothing.
+TEST_F(PageEditController, ACopyThatRunsOutOfMemorySaysSoAndChangesNothing) {
+    using TWhen = TMemoryHungryBlock::TWhen;
+    RegisterSourceClasses();
+    TZkClassRegistry::Register<TMemoryHungryBlock>();
+    PageBuilder b(edit.Page());
+    auto* hungry = b.Block<TMemoryHungryBlock>("F1", {30, 5, 36, 9});
+    TZkConnection* in = b.Pin(hungry, "E", 0, 2, TZkDirection(0));
+    b.Wire(aOut, in); // to A, which stays out of the copy
+    edit.Page().SetCanvas(&view.canvas);
+    edit.StartHistory();
+    const QByteArray page = edit.TakeSnapshot();
+    for (TWhen when : {TWhen::Writing, TWhen::Reading, TWhen::OthersLeaving}) {
+        SCOPED_TRACE(int(when));
+        ScopedPrompter prompter;
+        edit.SelectOnly(hungry);
+        edit.Select(cOut->Block());
+        TZkPageSource clipboard;
+        TMemoryHungryBlock::fails = when;
+        edit.CopySelection(clipboard);
+        TMemoryHungryBlock::fails = TWhen::Never;
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Memória insuficiente para copiar a seleção.")});
+        EXPECT_EQ(clipboard.Count(), 0);
+        EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+        EXPECT_EQ(edit.TakeSnapshot(), page);
+        EXPECT_EQ(edit.History().Count(), 1);
+    }
+    // Memory enough: the copy floats.
+    TZkPageSource clipboard;
+    edit.CopySelection(clipboard);
+    EXPECT_EQ(clipboard.Count(), 2);
+    EXPECT_EQ(edit.Tool(), TEditTool::Floating);
 }
 
 } // namespace
