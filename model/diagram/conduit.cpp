@@ -503,20 +503,25 @@ bool RouteIsFree(const TRoute& route, const TZkRouteObstacles& near, TPoint s, T
     return true;
 }
 
-// The free route with the fewest turns, and then the shortest, from S to E over the grid
-// points of Area: every point but S and E lies off the bodies (edges included) and the
-// foreign pins, and no unit step runs along another conduit. Its corners, S and E included;
-// empty when there is none.
+// The shortest free route from S to E over the grid points of Area, each turn counting as
+// kTurnLength grid units of length: every point but S and E lies off the bodies (edges
+// included) and the foreign pins, and no unit step runs along another conduit. Its corners, S
+// and E included; empty when there is none.
+constexpr int kTurnLength = 10;
+
 std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near, const TRect& area) {
     // Area's edges are grid points of it.
     auto inside = [&area](TPoint p) {
         return p.X >= area.Left && p.X <= area.Right && p.Y >= area.Top && p.Y <= area.Bottom;
     };
-    if (!inside(s) || !inside(e)) return {};
+    if (!inside(s) || !inside(e) || s == e) return {};
     const int width = area.Right - area.Left + 1;
     const int height = area.Bottom - area.Top + 1;
     const auto cells = std::size_t(width) * std::size_t(height);
     auto at = [&](TPoint p) { return std::size_t(p.Y - area.Top) * std::size_t(width) + std::size_t(p.X - area.Left); };
+    auto pointOf = [&](std::size_t cell) {
+        return TPoint{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
+    };
     auto clip = [&area](TRect r) {
         return TRect{std::max(std::min(r.Left, r.Right), area.Left), std::max(std::min(r.Top, r.Bottom), area.Top),
                      std::min(std::max(r.Left, r.Right), area.Right), std::min(std::max(r.Top, r.Bottom), area.Bottom)};
@@ -531,6 +536,30 @@ std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near,
         if (inside(p)) blocked[at(p)] = 1;
     blocked[at(s)] = 0;
     blocked[at(e)] = 0;
+    constexpr int kDx[4] = {1, -1, 0, 0};
+    constexpr int kDy[4] = {0, 0, 1, -1};
+
+    // Whether E can be reached at all (a walled-in end cannot): a flood over the free points,
+    // much cheaper than the search, which would otherwise try every way there is.
+    {
+        std::vector<std::uint8_t> seen(cells, 0);
+        std::vector<std::size_t> todo{at(s)};
+        seen[at(s)] = 1;
+        bool found = false;
+        while (!todo.empty() && !found) {
+            const TPoint p = pointOf(todo.back());
+            todo.pop_back();
+            for (int d = 0; d < 4; ++d) {
+                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
+                if (!inside(q) || blocked[at(q)] || seen[at(q)]) continue;
+                if (q == e) found = true;
+                seen[at(q)] = 1;
+                todo.push_back(at(q));
+            }
+        }
+        if (!found) return {};
+    }
+
     // The unit steps from a point rightwards (bit 1) and downwards (bit 2) that lie on another
     // conduit's segment of the same direction.
     std::vector<std::uint8_t> along(cells, 0);
@@ -545,59 +574,58 @@ std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near,
                 if (vertical && y < r.Bottom) along[at({x, y})] |= 2;
             }
     }
-    // Dijkstra over (point, heading): a step straight on costs length 1, a turn also one turn.
-    constexpr int kDx[4] = {1, -1, 0, 0};
-    constexpr int kDy[4] = {0, 0, 1, -1};
-    struct Cost {
-        int turns = INT32_MAX;
-        int length = INT32_MAX;
-        bool operator<(const Cost& o) const { return turns != o.turns ? turns < o.turns : length < o.length; }
-    };
-    std::vector<Cost> cost(cells * 4);
+    // A* over (point, heading), guided by the distance left to E. The estimates of the states
+    // taken out never go down (the distance left changes by one a step, a step costs at least
+    // one): the open states are kept in one bucket per estimate, taken in order.
+    auto remaining = [&e](TPoint p) { return std::abs(e.X - p.X) + std::abs(e.Y - p.Y); };
+    std::vector<std::int32_t> cost(cells * 4, INT32_MAX);
     std::vector<std::int32_t> from(cells * 4, -1);
-    using TEntry = std::pair<Cost, std::size_t>;
-    auto later = [](const TEntry& a, const TEntry& b) { return b.first < a.first; };
-    std::vector<TEntry> queue;
+    const std::int32_t first = remaining(s);
+    std::vector<std::vector<std::uint32_t>> buckets(1);
+    auto push = [&](std::int32_t estimate, std::size_t state) {
+        const auto index = std::size_t(estimate - first);
+        if (index >= buckets.size()) buckets.resize(index + 1);
+        buckets[index].push_back(std::uint32_t(state));
+    };
     for (std::size_t d = 0; d < 4; ++d) {
-        cost[at(s) * 4 + d] = {0, 0};
-        queue.push_back({{0, 0}, at(s) * 4 + d});
+        cost[at(s) * 4 + d] = 0;
+        push(first, at(s) * 4 + d);
     }
     std::size_t reached = SIZE_MAX;
-    while (!queue.empty()) {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        const auto [c, state] = queue.back();
-        queue.pop_back();
-        if (cost[state] < c) continue;
-        const std::size_t cell = state / 4;
-        const TPoint p{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
-        if (p == e) {
-            reached = state;
-            break;
+    for (std::size_t index = 0; index < buckets.size() && reached == SIZE_MAX; ++index) {
+        for (std::size_t k = 0; k < buckets[index].size() && reached == SIZE_MAX; ++k) {
+            const std::size_t state = buckets[index][k];
+            const TPoint p = pointOf(state / 4);
+            const std::int32_t estimate = first + std::int32_t(index);
+            if (estimate - remaining(p) > cost[state]) continue; // reached more cheaply since
+            if (p == e) {
+                reached = state;
+                break;
+            }
+            for (std::size_t d = 0; d < 4; ++d) {
+                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
+                if (!inside(q) || blocked[at(q)]) continue;
+                const bool alongOther = d == 0   ? (along[at(p)] & 1)
+                                        : d == 1 ? (along[at(q)] & 1)
+                                        : d == 2 ? (along[at(p)] & 2)
+                                                 : (along[at(q)] & 2);
+                if (alongOther) continue;
+                const std::int32_t next = cost[state] + 1 + (d != state % 4 && p != s ? kTurnLength : 0);
+                const std::size_t to = at(q) * 4 + d;
+                if (next >= cost[to]) continue;
+                cost[to] = next;
+                from[to] = std::int32_t(state);
+                push(next + remaining(q), to);
+            }
         }
-        for (std::size_t d = 0; d < 4; ++d) {
-            const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
-            if (!inside(q) || blocked[at(q)]) continue;
-            const bool alongOther = d == 0   ? (along[at(p)] & 1)
-                                    : d == 1 ? (along[at(q)] & 1)
-                                    : d == 2 ? (along[at(p)] & 2)
-                                             : (along[at(q)] & 2);
-            if (alongOther) continue;
-            const Cost next{c.turns + (d != state % 4 && p != s ? 1 : 0), c.length + 1};
-            const std::size_t to = at(q) * 4 + d;
-            if (!(next < cost[to])) continue;
-            cost[to] = next;
-            from[to] = std::int32_t(state);
-            queue.push_back({next, to});
-            std::push_heap(queue.begin(), queue.end(), later);
-        }
+        std::vector<std::uint32_t>().swap(buckets[index]);
     }
     if (reached == SIZE_MAX) return {};
     std::vector<TPoint> corners{e};
     std::size_t state = reached;
     while (from[state] >= 0) {
         const auto previous = std::size_t(from[state]);
-        const std::size_t cell = previous / 4;
-        const TPoint p{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
+        const TPoint p = pointOf(previous / 4);
         if (previous % 4 != state % 4 && p != s) corners.push_back(p);
         state = previous;
     }
@@ -659,8 +687,8 @@ bool TZkConduit::FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& 
         return false;
     };
     if (tryFamily(acrossFirst) || tryFamily(!acrossFirst)) return true;
-    // Not in three pieces: the route with the fewest turns around what is in the way, looked
-    // for near the ends first, then further out.
+    // Not in three pieces: the shortest route around what is in the way (turns counting as
+    // length), looked for near the ends first, then further out.
     for (int margin : {kNearRerouteMargin, kFarRerouteMargin}) {
         const TRect area{
             std::max(limits.Left, std::min(s.X, e.X) - margin), std::max(limits.Top, std::min(s.Y, e.Y) - margin),

@@ -112,8 +112,8 @@ public:
     // Keeping re-routed conduits readable (Obstacles in grid units of the container).
     bool RouteCrosses(const TZkRouteObstacles& obstacles) const;
     // A route that crosses is replaced by a free route between the same two ends inside
-    // Limits: the one of at most three pieces that lies nearest to it, else the one with the
-    // fewest turns (then the shortest) within kFarRerouteMargin grid units of the ends. When
+    // Limits: the one of at most three pieces that lies nearest to it, else the shortest one
+    // (each turn counting as ten grid units) within kFarRerouteMargin grid units of the ends. When
     // none keeps clear of the other conduits too, one that keeps off the pins and bodies alone
     // is taken. NoRoute (no free route) leaves the route as it was.
     enum class TReroute { Free, Rerouted, NoRoute };
