@@ -4,6 +4,7 @@
 #include "editor/logging.h"
 #include "model/base/byte_io.h"
 #include "model/base/errors.h"
+#include "model/base/message_boxes.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,7 +161,7 @@ void TPageEditController::FreeFromPage(TZkSourceObject* object) {
     std::unique_ptr<TZkSourceObject> gone = m_page->Remove(object, true);
 }
 
-void TPageEditController::RemoveIdleHooks() {
+bool TPageEditController::RemoveIdleHooks() {
     std::unordered_set<const TZkSourceObject*> before;
     for (const auto& child : m_page->Children.Items())
         if (dynamic_cast<TZkHook*>(child.get()) || dynamic_cast<TZkConduit*>(child.get())) before.insert(child.get());
@@ -169,6 +171,7 @@ void TPageEditController::RemoveIdleHooks() {
         if (before.count(c)) watched.push_back(c);
     for (TZkControl* c : m_highlights)
         if (before.count(c)) watched.push_back(c);
+    const int count = m_page->Count();
     m_page->RemoveIdleHooks();
     std::unordered_set<const TZkSourceObject*> after;
     for (const auto& child : m_page->Children.Items()) after.insert(child.get());
@@ -178,6 +181,8 @@ void TPageEditController::RemoveIdleHooks() {
             std::erase(m_highlights, c);
         }
     if (m_selection.empty() && m_selecting) TellSelecting(false);
+    // Each hook that goes takes a child with it (a joined pair of conduits becomes one).
+    return m_page->Count() != count;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -314,6 +319,8 @@ bool TPageEditController::IsClassNameAllowed(const QString& name) const {
 
 void TPageEditController::BeginConduit(TZkConnection* conn) {
     if (!conn) return;
+    // Whatever the status bar said (how to start a conduit, say) is over.
+    ClearHint();
     m_branchBase.clear();
     m_newConduit = m_page->AddNewChild<TZkConduit>();
     m_startConn = conn;
@@ -328,7 +335,7 @@ void TPageEditController::BeginConduit(TZkConnection* conn) {
     m_newConduit->Invalidate();
 }
 
-TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
+bool TPageEditController::HookPointOnConduit(TZkConduit* conduit, int x, int y, TPoint& at) {
     SyncOffset();
     TPoint g = PixelToGridPoint(x, y);
     const TPoint base = m_page->Origin();
@@ -350,7 +357,7 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
             bestDistance = d;
         }
     }
-    TPoint at = g;
+    at = g;
     if (best) {
         const TRect b = Normalized(best->Bounds);
         at = {std::clamp(g.X, b.Left, b.Right), std::clamp(g.Y, b.Top, b.Bottom)};
@@ -362,8 +369,12 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
     if ((at == conduit->RouteStart() && startPin && startPin->ConnectedTo.Count()) ||
         (at == conduit->RouteEnd() && endPin && endPin->ConnectedTo.Count())) {
         qCDebug(lcEditor) << "No hook on the wired end of a conduit";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, TPoint at) {
     TZkHook* hook = m_page->AddNewChild<TZkHook>();
     hook->Bounds = {at.X, at.Y, at.X, at.Y};
     try {
@@ -378,8 +389,10 @@ TZkHook* TPageEditController::HookOnConduit(TZkConduit* conduit, int x, int y) {
 
 void TPageEditController::BeginConduitFromConduit(TZkConduit* conduit, int x, int y) {
     if (!conduit) return;
+    TPoint at;
+    if (!HookPointOnConduit(conduit, x, y, at)) return;
     QByteArray base = TakeSnapshot();
-    TZkHook* hook = HookOnConduit(conduit, x, y);
+    TZkHook* hook = HookOnConduit(conduit, at);
     if (!hook) return;
     BeginConduit(hook->Pin());
     m_branchBase = std::move(base);
@@ -405,7 +418,8 @@ void TPageEditController::CancelConduit() {
         HighlightOnly(nullptr);
         RestoreSnapshot(base);
     }
-    RemoveIdleHooks();
+    // Hooks idle before the drawing began (a page read so) go as well: a change of its own.
+    if (RemoveIdleHooks()) SaveUndoState();
     if (m_tool == TEditTool::DrawingConduit) m_tool = TEditTool::Idle;
     TellConduitDrawing(false);
     SelectOnly(nullptr);
@@ -421,13 +435,30 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
             if (m_branchBase.isEmpty()) rememberedHook = dynamic_cast<TZkHook*>(m_startConn->Owner());
             CancelConduit();
         } else {
-            if (auto* conduit = dynamic_cast<TZkConduit*>(target)) {
-                TZkHook* hook = HookOnConduit(conduit, x, y);
-                target = hook ? hook->Pin() : nullptr;
-                m_conduitTarget = target;
-                if (!target) return; // nowhere to join (a wired end): the drawing goes on
+            const TPoint base = m_page->Origin();
+            TPoint to = PixelToGridPoint(x, y);
+            to = {to.X - base.X, to.Y - base.Y};
+            auto* conduit = dynamic_cast<TZkConduit*>(target);
+            if (conduit && !HookPointOnConduit(conduit, x, y, to)) return; // nowhere to join: drawing goes on
+            if (target && !conduit) to = {target->Origin().X - base.X, target->Origin().Y - base.Y};
+            // The route follows no move made over a pin: one that reached its target without
+            // any gets there now, so that no conduit is ever wired without a route.
+            if (m_newConduit->Segments.Count() == 0) m_newConduit->RouteToPoint(to);
+            bool aligned = m_newConduit->Segments.Count() > 0 || (target && !conduit);
+            if (conduit) {
+                // The conduit is split only for a route that joins it there: a drawing cancelled
+                // for its last leg leaves the conduit whole, as it was.
+                aligned = aligned && m_newConduit->IsAlignedWithLastSegment(to);
+                if (aligned) {
+                    TZkHook* hook = HookOnConduit(conduit, to);
+                    target = hook ? hook->Pin() : nullptr;
+                    m_conduitTarget = target;
+                    if (!target) return; // the split failed: the drawing goes on
+                }
+            } else {
+                aligned = aligned && m_newConduit->IsAlignedWithLastSegment(target);
             }
-            if (m_newConduit->IsAlignedWithLastSegment(target)) {
+            if (aligned) {
                 m_branchBase.clear();
                 m_newConduit->EndRoute(target, m_startConn);
                 m_newConduit->Invalidate();
@@ -436,8 +467,11 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
                 m_newConduit = nullptr;
                 m_startConn = nullptr;
                 m_conduitTarget = nullptr;
+            } else if (!target) {
+                // Let go where it began: nothing was drawn.
+                CancelConduit();
             } else {
-                if (target) target->SetSelected(false);
+                target->SetSelected(false);
                 CancelConduit();
                 ShowHint(
                     QStringLiteral("Condutor cancelado: o último trecho não chega alinhado ao destino. "
@@ -445,9 +479,8 @@ void TPageEditController::FinishConduit(TZkControl* target, int x, int y) {
             }
         }
     }
-    RemoveIdleHooks();
     // The snapshot is taken once the idle hooks are gone, so that it holds what the page shows.
-    if (finished) SaveUndoState();
+    if (RemoveIdleHooks() || finished) SaveUndoState();
     if (m_tool == TEditTool::DrawingConduit) m_tool = TEditTool::Idle;
     TellConduitDrawing(false);
     const bool hookAlive = rememberedHook && m_page->IndexOfChild(rememberedHook) >= 0;
@@ -462,33 +495,54 @@ void TPageEditController::CancelConnecting() {
 
 void TPageEditController::ShowHint(const QString& text) {
     m_pinHint = false;
+    m_hintShown = !text.isEmpty();
     m_view.ShowStatusText(text);
+}
+
+void TPageEditController::ClearHint() {
+    if (m_hintShown) ShowHint(QString());
 }
 
 void TPageEditController::ClearPinHint() {
     if (m_pinHint) ShowHint(QString());
 }
 
-void TPageEditController::UpdatePinHint(int x, int y) {
-    // A free pin under the pointer says how a conduit is drawn from it (a plain click; a drag
-    // moves the block); leaving it clears the text again.
-    const TPoint base = m_page->Origin();
-    const TPoint g = PixelToGridPoint(x, y);
-    const TPoint at{g.X - base.X, g.Y - base.Y};
-    bool overPin = false;
-    std::vector<int> near;
-    m_index.Sync(*m_page);
-    m_index.Query(TRect{at.X - 1, at.Y - 1, at.X + 1, at.Y + 1}, near);
-    for (int position : near) {
-        auto* block = dynamic_cast<TZkBlock*>(m_page->GetChild(position));
-        if (!block || dynamic_cast<TZkConduit*>(block) || dynamic_cast<TZkHook*>(block)) continue;
-        if (!Normalized(block->Bounds).Inflated(1, 1).Contains(at)) continue;
-        for (int i = 0; i < block->GetPins().Count() && !overPin; ++i) {
-            TZkConnection* pin = block->GetPins().GetConnection(i);
-            overPin = pin && block->IsPinFree(pin) && pin->PointInside(x, y);
+TZkConnection* TPageEditController::PinAClickStartsFrom(int x, int y) {
+    // What a press and a release at the point do, found without touching anything: the press
+    // selects the first child whose hit test takes the point (ChildAt), and the release hands
+    // it to that block's pins: the first free one whose reach holds the point starts a conduit.
+    for (int i : ChildrenNear(TRect{x, y, x + 1, y + 1}, 0)) {
+        TZkControl* child = AsControl(m_page->GetChild(i));
+        if (!child) continue;
+        if (const auto* conduit = dynamic_cast<const TZkConduit*>(child)) {
+            for (int k = 0; k < conduit->Segments.Count(); ++k)
+                if (conduit->Segment(k)->PointInside(x, y)) return nullptr;
+            continue;
         }
-        if (overPin) break;
+        auto* block = dynamic_cast<TZkBlock*>(child);
+        if (!block || dynamic_cast<TZkHook*>(block)) {
+            TRect r;
+            child->GetScreenRect(r);
+            if (r.Contains({x, y})) return nullptr;
+            continue;
+        }
+        // A block takes a press inside its rectangle only, the pins on its edge included.
+        if (!block->PixelRect().Contains({x, y})) continue;
+        // A press on one of several selected objects keeps them all: its release starts nothing.
+        if (block->Selected && SelCount() > 1) return nullptr;
+        for (int p = 0; p < block->GetPins().Count(); ++p) {
+            TZkConnection* pin = block->GetPins().GetConnection(p);
+            if (pin && pin->PointInside(x, y) && block->IsPinFree(pin)) return pin;
+        }
+        return nullptr;
     }
+    return nullptr;
+}
+
+void TPageEditController::UpdatePinHint(int x, int y) {
+    // Where a click starts a conduit from a free pin, the status bar says so (a plain click; a
+    // drag moves the block); elsewhere the text goes again.
+    const bool overPin = PinAClickStartsFrom(x, y) != nullptr;
     if (overPin == m_pinHint) return;
     ShowHint(overPin ? QStringLiteral("Pino livre: clique sem arrastar para começar um condutor (arrastar move o bloco).")
                      : QString());
@@ -499,6 +553,7 @@ void TPageEditController::UpdatePinHint(int x, int y) {
 // Moving and the rubber band
 
 void TPageEditController::BeginMove(int x, int y) {
+    ClearHint();
     SyncOffset();
     const TPoint g = PixelToGridPoint(x, y);
     auto* conduit = SelCount() == 1 ? dynamic_cast<TZkConduit*>(SelectedObject()) : nullptr;
@@ -559,32 +614,51 @@ void TPageEditController::EndMove(bool withUndo) {
         EndFloatingMove(withUndo);
         return;
     }
+    // Moved blocks take the ends of their conduits along (EndDrag re-attaches them).
     for (TZkControl* c : std::vector<TZkControl*>(m_selection)) c->EndDrag();
-    const bool kept = RouteAroundMovedBlocks();
+    KeepRoutesClear(ReattachMovedConduits());
     m_view.SetScrollingEnabled(true);
     m_view.DropKeptPicture();
     m_tool = TEditTool::Idle;
     TellMoving(false);
     m_view.Invalidate();
-    // A refused move put the page back to the history's current snapshot: nothing to record.
-    if (withUndo && kept) SaveUndoState();
+    if (withUndo) SaveUndoState();
 }
 
-bool TPageEditController::RouteAroundMovedBlocks() {
-    // Conduits that followed a moved block keep their shape where they can; one that now runs
-    // over a pin it does not end on, across or along a block's body, or along another conduit,
-    // takes a free route instead. When one has none, the move is refused.
-    std::vector<TZkConduit*> followed;
+std::vector<TZkConduit*> TPageEditController::ReattachMovedConduits() {
+    std::vector<TZkConduit*> reattached;
+    auto add = [&reattached](TZkConduit* conduit) {
+        if (std::find(reattached.begin(), reattached.end(), conduit) == reattached.end()) reattached.push_back(conduit);
+    };
+    const TPoint base = m_page->Origin();
     for (TZkControl* c : m_selection) {
-        auto* block = dynamic_cast<TZkBlock*>(c);
-        if (!block || dynamic_cast<TZkConduit*>(block)) continue;
-        ForEachJoined(*block, [&](TZkBlock* joined) {
-            auto* conduit = dynamic_cast<TZkConduit*>(joined);
-            if (conduit && !conduit->Selected && std::find(followed.begin(), followed.end(), conduit) == followed.end())
-                followed.push_back(conduit);
-        });
+        if (auto* conduit = dynamic_cast<TZkConduit*>(c)) {
+            // A conduit moved whole: an end whose pin stayed where it was goes back onto it.
+            for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()}) {
+                TZkConnection* partner = end && end->ConnectedTo.Count() ? end->ConnectedTo.GetConnection(0) : nullptr;
+                if (!partner || conduit->Segments.Count() == 0) continue;
+                const TPoint at = end == conduit->StartPin() ? conduit->RouteStart() : conduit->RouteEnd();
+                const TPoint pin = partner->Origin();
+                if (TPoint{at.X + base.X, at.Y + base.Y} == pin) continue;
+                conduit->ReattachEnd(end, partner);
+                add(conduit);
+            }
+        } else if (auto* block = dynamic_cast<TZkBlock*>(c)) {
+            ForEachJoined(*block, [&](TZkBlock* joined) {
+                auto* followed = dynamic_cast<TZkConduit*>(joined);
+                if (followed && !followed->Selected) add(followed);
+            });
+        }
     }
-    if (followed.empty()) return true;
+    return reattached;
+}
+
+void TPageEditController::KeepRoutesClear(const std::vector<TZkConduit*>& conduits) {
+    // A conduit whose ends followed their pins keeps its shape where it can; one that now runs
+    // over a pin it does not end on, across or along a block's body, or along another conduit,
+    // takes a free route instead. Without one it keeps the route its ends gave it: a move is
+    // never refused for its conduits.
+    if (conduits.empty()) return;
     const TPoint base = m_page->Origin();
     TZkRouteObstacles obstacles;
     std::vector<std::pair<const TZkConduit*, TRect>> segments;
@@ -604,71 +678,18 @@ bool TPageEditController::RouteAroundMovedBlocks() {
             if (!dynamic_cast<const TZkHook*>(block)) obstacles.Bodies.push_back(Normalized(block->Bounds));
         }
     }
-    for (TZkConduit* conduit : followed) {
+    for (TZkConduit* conduit : conduits) {
         obstacles.Others.clear();
         for (const auto& [owner, r] : segments)
             if (owner != conduit) obstacles.Others.push_back(r);
-        const TZkConduit::TReroute result = conduit->RouteAround(obstacles, m_gridBounds);
-        if (result == TZkConduit::TReroute::NoRoute) {
-            RefuseMoveWithoutRoute();
-            return false;
-        }
-        if (result == TZkConduit::TReroute::Rerouted) {
-            // What the others avoid from now on is the new route.
-            std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
-            for (int i = 0; i < conduit->Segments.Count(); ++i) {
-                const TZkSegment* s = conduit->Segment(i);
-                segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
-            }
+        if (conduit->RouteAround(obstacles, m_gridBounds) != TZkConduit::TReroute::Rerouted) continue;
+        // What the others avoid from now on is the new route.
+        std::erase_if(segments, [conduit](const auto& s) { return s.first == conduit; });
+        for (int i = 0; i < conduit->Segments.Count(); ++i) {
+            const TZkSegment* s = conduit->Segment(i);
+            segments.emplace_back(conduit, TRect{s->Start().X, s->Start().Y, s->End().X, s->End().Y});
         }
     }
-    return true;
-}
-
-void TPageEditController::RefuseMoveWithoutRoute() {
-    // The history's current snapshot is the page as it was before the move (every edit takes
-    // one): the page goes back to it, with the same objects selected and highlighted.
-    if (m_undo.Pos() < 0) {
-        qCWarning(lcEditor) << "A conduit found no free route and there is no snapshot to refuse the move with";
-        return;
-    }
-    std::unordered_map<const TZkSourceObject*, int> position;
-    for (int i = 0; i < m_page->Count(); ++i) position.emplace(m_page->GetChild(i), i);
-    auto positionsOf = [&position](const std::vector<TZkControl*>& objects) {
-        std::vector<int> out;
-        for (const TZkControl* c : objects)
-            if (auto it = position.find(c); it != position.end()) out.push_back(it->second);
-        return out;
-    };
-    const std::vector<int> selected = positionsOf(m_selection);
-    const std::vector<int> highlighted = positionsOf(m_highlights);
-    const int count = m_page->Count();
-    // The objects about to be freed are only forgotten: the selection state stays as it is.
-    m_selection.clear();
-    m_highlights.clear();
-    const bool restored = RestoreSnapshot(m_undo.At(m_undo.Pos()));
-    auto childAt = [this, count](int i) {
-        return m_page->Count() == count ? dynamic_cast<TZkControl*>(m_page->GetChild(i)) : nullptr;
-    };
-    for (int i : selected)
-        if (TZkControl* c = childAt(i)) {
-            m_selection.push_back(c);
-            c->SetSelected(true);
-        }
-    for (int i : highlighted)
-        if (TZkControl* c = childAt(i)) {
-            m_highlights.push_back(c);
-            c->SetHighlighted(true);
-        }
-    if (m_selection.empty()) SelectOnly(nullptr);
-    if (!restored) {
-        // The page stays as the move left it (RestoreSnapshot put it back).
-        qCWarning(lcEditor) << "The page could not be put back after a move without a free route";
-        return;
-    }
-    ShowHint(
-        QStringLiteral("Movimento cancelado: um condutor ligado não teria caminho livre até o pino "
-                       "(sem cruzar blocos, pinos ou outros condutores). Escolha outro lugar."));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -763,13 +784,14 @@ void TPageEditController::EndFloatingMove(bool withUndo) {
     m_view.DropKeptPicture();
     m_view.SetScrollingEnabled(true);
     m_view.Invalidate();
-    if (withUndo) SaveUndoState();
     if (count > 0) {
         m_selection.clear();
         if (m_selecting) TellSelecting(false);
+        // Before the snapshot, so that it holds the page as it is left.
         RemoveIdleHooks();
-        Post(WM_SRC_INCOMPATREMOVED, count, 0);
     }
+    if (withUndo) SaveUndoState();
+    if (count > 0) Post(WM_SRC_INCOMPATREMOVED, count, 0);
 }
 
 void TPageEditController::InsertFloating(TZkControl* obj) {
@@ -840,6 +862,18 @@ void TPageEditController::CopySelection(TZkPageSource& clipboard) {
 }
 
 bool TPageEditController::CopySelectionInto(TZkPageSource& clipboard) {
+    try {
+        return CopySelectionOrThrow(clipboard);
+    } catch (const std::bad_alloc&) {
+        // Nothing of the page changed: only the clipboard page holds what the copy got to.
+        qCWarning(lcEditor) << "Out of memory while copying the selection";
+        clipboard.Clear();
+        ShowError(QStringLiteral("Memória insuficiente para copiar a seleção."));
+        return false;
+    }
+}
+
+bool TPageEditController::CopySelectionOrThrow(TZkPageSource& clipboard) {
     clipboard.Clear();
     std::vector<TGUID> selected;
     {
@@ -856,7 +890,9 @@ bool TPageEditController::CopySelectionInto(TZkPageSource& clipboard) {
         clipboard.Kind = m_page->Kind;
         bool loaded = false;
         try {
-            loaded = clipboard.TZkSrcContainer::LoadFromStream(memory);
+            loaded = clipboard.LoadTree(memory);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const EZkError& e) {
             qCWarning(lcEditor) << "Copying the selection failed:" << e.message();
         } catch (const std::exception& e) {
@@ -1185,6 +1221,8 @@ TZkControl* TPageEditController::ChildAt(TMouseButton button, TShiftState shift,
 // Mouse
 
 void TPageEditController::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    // A press begins the next action: what the status bar said of the last one goes.
+    ClearHint();
     m_view.TakeFocus(true);
     SyncOffset();
     if (IsDrawingConduit()) {
@@ -1324,6 +1362,7 @@ void TPageEditController::ConduitRelease(TMouseButton button, TShiftState shift,
 }
 
 void TPageEditController::KeyEscape() {
+    ClearHint();
     if (IsFloating()) {
         const std::intptr_t result = Send(WM_SRC_RELEASE, 0, 0);
         // The main window may have ended the insertion itself while the message ran.
@@ -1339,6 +1378,7 @@ void TPageEditController::KeyEscape() {
 }
 
 void TPageEditController::KeyDelete() {
+    ClearHint();
     if (IsDrawingConduit()) CancelConnecting();
     DeleteSelection(false);
 }

@@ -194,7 +194,8 @@ public:
     // Fills Clipboard with a copy of the selection (and the conduits between selected
     // objects) and floats it here.
     void CopySelection(TZkPageSource& clipboard);
-    // The copy alone (false when the page could not be copied; Clipboard is then empty).
+    // The copy alone (false when the page could not be copied; Clipboard is then empty). A
+    // copy that runs out of memory says so; the page stays as it was.
     bool CopySelectionInto(TZkPageSource& clipboard);
     // Ends the float here without a drop; obj (when given) loses this editor's canvas.
     void CancelFloating(TZkControl* obj, bool withUndo);
@@ -242,6 +243,8 @@ public:
     void LoseMouse();
 
 private:
+    // CopySelectionInto, with running out of memory thrown on.
+    bool CopySelectionOrThrow(TZkPageSource& clipboard);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
     void EndFloatingMove(bool withUndo);
     // A float ends without a drop: its objects are only forgotten and a move under way ends
@@ -270,23 +273,33 @@ private:
     // Takes Object off the page (references dropped) and frees it; objects the page does not
     // own (a floating insertion's, held by the clipboard page) are only forgotten.
     void FreeFromPage(TZkSourceObject* object);
-    // The page's RemoveIdleHooks; what it frees is forgotten first.
-    void RemoveIdleHooks();
-    // A hook on the page at the grid point of (X, Y) brought onto Conduit's nearest segment;
-    // nullptr when the conduit cannot be split there (at an end that is wired).
-    TZkHook* HookOnConduit(TZkConduit* conduit, int x, int y);
+    // The page's RemoveIdleHooks; what it frees is forgotten first. True when a hook went.
+    bool RemoveIdleHooks();
+    // At: the grid point of (X, Y) brought onto Conduit's nearest segment, where a hook would
+    // split it; false when the conduit cannot be split there (at an end that is wired).
+    bool HookPointOnConduit(TZkConduit* conduit, int x, int y, TPoint& at);
+    // A hook on the page at At (from HookPointOnConduit) with Conduit split there; nullptr
+    // when the split fails.
+    TZkHook* HookOnConduit(TZkConduit* conduit, TPoint at);
     // Pushes the page when it differs from the current snapshot (an edit that took none).
     void KeepUnrecordedEdit();
     // Replaces the page's children from a snapshot; on failure the page is put back as it was.
     bool RestoreSnapshot(const QByteArray& snapshot);
-    // Texts for the status bar of the window the page is in.
+    // Texts for the status bar of the window the page is in. One says what just happened or
+    // how to go on: it goes when the next action begins (ClearHint).
     void ShowHint(const QString& text);
-    // Conduits attached to the moved selection that now cross a pin or a block's body, or run
-    // along another conduit, take a free route; when one has none, the move is refused and the
-    // answer is false.
-    bool RouteAroundMovedBlocks();
-    // The page goes back to how it was before the move, and the status bar says why.
-    void RefuseMoveWithoutRoute();
+    void ClearHint();
+    // The free pin a click (press and release, no drag) at the pixel point starts a conduit
+    // from, found as the press and the release find it, without selecting anything; nullptr
+    // where a click starts none.
+    TZkConnection* PinAClickStartsFrom(int x, int y);
+    // After a move every conduit end lies on its pin again: selected conduits moved whole
+    // re-attach the ends whose pins stayed. Answers the conduits whose ends followed a pin
+    // (those the moved blocks took along as well).
+    std::vector<TZkConduit*> ReattachMovedConduits();
+    // Those of Conduits that now cross a pin or a block's body, or run along another
+    // conduit, take a free route where one exists; the others keep their route.
+    void KeepRoutesClear(const std::vector<TZkConduit*>& conduits);
     void UpdatePinHint(int x, int y);
     // G moved so that the selection's whole box stays inside GridBounds.
     TPoint ClampedDragPoint(TPoint g) const;
@@ -346,5 +359,7 @@ private:
     // The page before a branch split a conduit: a cancelled branch puts it back exactly.
     QByteArray m_branchBase;
 
+    // The status bar shows a hint, and whether it is the free pin's.
+    bool m_hintShown = false;
     bool m_pinHint = false;
 };

@@ -6,6 +6,7 @@
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -133,8 +134,11 @@ void TZkConduit::BeginRoute() {
 void TZkConduit::RouteTo(int x, int y) {
     const TZkCanvas* canvas = GetCanvas();
     if (!canvas || canvas->Zoom <= 0) return;
-    const TPoint g{std::int32_t(RoundHalfEven(double(x - canvas->OffsetX) / canvas->Zoom)),
-                   std::int32_t(RoundHalfEven(double(y - canvas->OffsetY) / canvas->Zoom))};
+    RouteToPoint({std::int32_t(RoundHalfEven(double(x - canvas->OffsetX) / canvas->Zoom)),
+                  std::int32_t(RoundHalfEven(double(y - canvas->OffsetY) / canvas->Zoom))});
+}
+
+void TZkConduit::RouteToPoint(TPoint g) {
     if (Segments.Count() && Segment(Segments.Count() - 1)->End() == g) return;
 
     int fixedCount = Segments.Count();
@@ -183,10 +187,13 @@ void TZkConduit::EndRoute(TZkControl* target, TZkSourceObject* startPin) {
 }
 
 bool TZkConduit::IsAlignedWithLastSegment(const TZkControl* target) const {
-    if (!target || Segments.Count() == 0) return true;
+    return !target || IsAlignedWithLastSegment(OriginInContainer(target));
+}
+
+bool TZkConduit::IsAlignedWithLastSegment(TPoint target) const {
+    if (Segments.Count() == 0) return true;
     const TPoint start = Segment(Segments.Count() - 1)->Start();
-    const TPoint t = OriginInContainer(target);
-    return start.X == t.X || start.Y == t.Y;
+    return start.X == target.X || start.Y == target.Y;
 }
 
 void TZkConduit::MergeCollinear() {
@@ -496,6 +503,137 @@ bool RouteIsFree(const TRoute& route, const TZkRouteObstacles& near, TPoint s, T
     return true;
 }
 
+// The shortest free route from S to E over the grid points of Area, each turn counting as
+// kTurnLength grid units of length: every point but S and E lies off the bodies (edges
+// included) and the foreign pins, and no unit step runs along another conduit. Its corners, S
+// and E included; empty when there is none.
+constexpr int kTurnLength = 10;
+
+std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near, const TRect& area) {
+    // Area's edges are grid points of it.
+    auto inside = [&area](TPoint p) {
+        return p.X >= area.Left && p.X <= area.Right && p.Y >= area.Top && p.Y <= area.Bottom;
+    };
+    if (!inside(s) || !inside(e) || s == e) return {};
+    const int width = area.Right - area.Left + 1;
+    const int height = area.Bottom - area.Top + 1;
+    const auto cells = std::size_t(width) * std::size_t(height);
+    auto at = [&](TPoint p) { return std::size_t(p.Y - area.Top) * std::size_t(width) + std::size_t(p.X - area.Left); };
+    auto pointOf = [&](std::size_t cell) {
+        return TPoint{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
+    };
+    auto clip = [&area](TRect r) {
+        return TRect{std::max(std::min(r.Left, r.Right), area.Left), std::max(std::min(r.Top, r.Bottom), area.Top),
+                     std::min(std::max(r.Left, r.Right), area.Right), std::min(std::max(r.Top, r.Bottom), area.Bottom)};
+    };
+    std::vector<std::uint8_t> blocked(cells, 0);
+    for (const TRect& body : near.Bodies) {
+        const TRect r = clip(body);
+        for (int y = r.Top; y <= r.Bottom; ++y)
+            for (int x = r.Left; x <= r.Right; ++x) blocked[at({x, y})] = 1;
+    }
+    for (const TPoint& p : near.Pins)
+        if (inside(p)) blocked[at(p)] = 1;
+    blocked[at(s)] = 0;
+    blocked[at(e)] = 0;
+    constexpr int kDx[4] = {1, -1, 0, 0};
+    constexpr int kDy[4] = {0, 0, 1, -1};
+
+    // Whether E can be reached at all (a walled-in end cannot): a flood over the free points,
+    // much cheaper than the search, which would otherwise try every way there is.
+    {
+        std::vector<std::uint8_t> seen(cells, 0);
+        std::vector<std::size_t> todo{at(s)};
+        seen[at(s)] = 1;
+        bool found = false;
+        while (!todo.empty() && !found) {
+            const TPoint p = pointOf(todo.back());
+            todo.pop_back();
+            for (int d = 0; d < 4; ++d) {
+                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
+                if (!inside(q) || blocked[at(q)] || seen[at(q)]) continue;
+                if (q == e) found = true;
+                seen[at(q)] = 1;
+                todo.push_back(at(q));
+            }
+        }
+        if (!found) return {};
+    }
+
+    // The unit steps from a point rightwards (bit 1) and downwards (bit 2) that lie on another
+    // conduit's segment of the same direction.
+    std::vector<std::uint8_t> along(cells, 0);
+    for (const TRect& o : near.Others) {
+        const bool horizontal = o.Top == o.Bottom && o.Left != o.Right;
+        const bool vertical = o.Left == o.Right && o.Top != o.Bottom;
+        if (!horizontal && !vertical) continue;
+        const TRect r = clip(o);
+        for (int y = r.Top; y <= r.Bottom; ++y)
+            for (int x = r.Left; x <= r.Right; ++x) {
+                if (horizontal && x < r.Right) along[at({x, y})] |= 1;
+                if (vertical && y < r.Bottom) along[at({x, y})] |= 2;
+            }
+    }
+    // A* over (point, heading), guided by the distance left to E. The estimates of the states
+    // taken out never go down (the distance left changes by one a step, a step costs at least
+    // one): the open states are kept in one bucket per estimate, taken in order.
+    auto remaining = [&e](TPoint p) { return std::abs(e.X - p.X) + std::abs(e.Y - p.Y); };
+    std::vector<std::int32_t> cost(cells * 4, INT32_MAX);
+    std::vector<std::int32_t> from(cells * 4, -1);
+    const std::int32_t first = remaining(s);
+    std::vector<std::vector<std::uint32_t>> buckets(1);
+    auto push = [&](std::int32_t estimate, std::size_t state) {
+        const auto index = std::size_t(estimate - first);
+        if (index >= buckets.size()) buckets.resize(index + 1);
+        buckets[index].push_back(std::uint32_t(state));
+    };
+    for (std::size_t d = 0; d < 4; ++d) {
+        cost[at(s) * 4 + d] = 0;
+        push(first, at(s) * 4 + d);
+    }
+    std::size_t reached = SIZE_MAX;
+    for (std::size_t index = 0; index < buckets.size() && reached == SIZE_MAX; ++index) {
+        for (std::size_t k = 0; k < buckets[index].size() && reached == SIZE_MAX; ++k) {
+            const std::size_t state = buckets[index][k];
+            const TPoint p = pointOf(state / 4);
+            const std::int32_t estimate = first + std::int32_t(index);
+            if (estimate - remaining(p) > cost[state]) continue; // reached more cheaply since
+            if (p == e) {
+                reached = state;
+                break;
+            }
+            for (std::size_t d = 0; d < 4; ++d) {
+                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
+                if (!inside(q) || blocked[at(q)]) continue;
+                const bool alongOther = d == 0   ? (along[at(p)] & 1)
+                                        : d == 1 ? (along[at(q)] & 1)
+                                        : d == 2 ? (along[at(p)] & 2)
+                                                 : (along[at(q)] & 2);
+                if (alongOther) continue;
+                const std::int32_t next = cost[state] + 1 + (d != state % 4 && p != s ? kTurnLength : 0);
+                const std::size_t to = at(q) * 4 + d;
+                if (next >= cost[to]) continue;
+                cost[to] = next;
+                from[to] = std::int32_t(state);
+                push(next + remaining(q), to);
+            }
+        }
+        std::vector<std::uint32_t>().swap(buckets[index]);
+    }
+    if (reached == SIZE_MAX) return {};
+    std::vector<TPoint> corners{e};
+    std::size_t state = reached;
+    while (from[state] >= 0) {
+        const auto previous = std::size_t(from[state]);
+        const TPoint p = pointOf(previous / 4);
+        if (previous % 4 != state % 4 && p != s) corners.push_back(p);
+        state = previous;
+    }
+    corners.push_back(s);
+    std::reverse(corners.begin(), corners.end());
+    return corners;
+}
+
 } // namespace
 
 bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
@@ -515,8 +653,7 @@ bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
     return false;
 }
 
-TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits) {
-    if (Segments.Count() == 0 || !RouteCrosses(obstacles)) return TReroute::Free;
+bool TZkConduit::FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& limits, std::vector<TPoint>& corners) const {
     const TPoint s = RouteStart();
     const TPoint e = RouteEnd();
     // The current route's first piece says how the ends are left: across first (a pin on a
@@ -531,7 +668,7 @@ TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles,
     const TZkRouteObstacles near = Near(obstacles, box, s, e);
     // Three pieces, the middle one on the line V: horizontal, vertical, horizontal (or the
     // other way round). Zero-length pieces make the shorter routes (an L, a straight line).
-    auto tryFamily = [&](bool horizontalFirst, TRoute& found) {
+    auto tryFamily = [&](bool horizontalFirst) {
         const int preferred = horizontalFirst ? corner.X : corner.Y;
         const int low = horizontalFirst ? limits.Left : limits.Top;
         const int high = horizontalFirst ? limits.Right : limits.Bottom;
@@ -540,23 +677,40 @@ TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles,
                 if (d == 0 && sign > 0) continue;
                 const int v = preferred + sign * d;
                 if (v < low || v > high) continue;
-                TRoute route;
-                if (horizontalFirst)
-                    route = {{s, {v, s.Y}}, {{v, s.Y}, {v, e.Y}}, {{v, e.Y}, e}};
-                else
-                    route = {{s, {s.X, v}}, {{s.X, v}, {e.X, v}}, {{e.X, v}, e}};
-                if (RouteIsFree(route, near, s, e)) {
-                    found = std::move(route);
+                const TPoint a = horizontalFirst ? TPoint{v, s.Y} : TPoint{s.X, v};
+                const TPoint b = horizontalFirst ? TPoint{v, e.Y} : TPoint{e.X, v};
+                if (RouteIsFree({{s, a}, {a, b}, {b, e}}, near, s, e)) {
+                    corners = {s, a, b, e};
                     return true;
                 }
             }
         return false;
     };
-    static_assert(kMaxReroutePieces == 3, "the search below makes routes of three pieces");
-    TRoute route;
-    if (!tryFamily(acrossFirst, route) && !tryFamily(!acrossFirst, route)) return TReroute::NoRoute;
+    if (tryFamily(acrossFirst) || tryFamily(!acrossFirst)) return true;
+    // Not in three pieces: the shortest route around what is in the way (turns counting as
+    // length), looked for near the ends first, then further out.
+    for (int margin : {kNearRerouteMargin, kFarRerouteMargin}) {
+        const TRect area{
+            std::max(limits.Left, std::min(s.X, e.X) - margin), std::max(limits.Top, std::min(s.Y, e.Y) - margin),
+            std::min(limits.Right, std::max(s.X, e.X) + margin), std::min(limits.Bottom, std::max(s.Y, e.Y) + margin)};
+        corners = GridRoute(s, e, Near(obstacles, area, s, e), area);
+        if (!corners.empty()) return true;
+    }
+    return false;
+}
+
+TZkConduit::TReroute TZkConduit::RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits) {
+    if (Segments.Count() == 0 || !RouteCrosses(obstacles)) return TReroute::Free;
+    std::vector<TPoint> corners;
+    if (!FindFreeRoute(obstacles, limits, corners)) {
+        // No route keeps clear of the other conduits as well: one that keeps off the pins and
+        // the bodies is still better than one across them.
+        TZkRouteObstacles solid = obstacles;
+        solid.Others.clear();
+        if (!RouteCrosses(solid) || !FindFreeRoute(solid, limits, corners)) return TReroute::NoRoute;
+    }
     while (Segments.Count()) FreeSegment(Segments.Count() - 1);
-    for (const auto& [a, b] : route) AddSegment(a, b);
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) AddSegment(corners[i], corners[i + 1]);
     Normalize();
     UpdateBounds();
     Invalidate();

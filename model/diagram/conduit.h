@@ -73,6 +73,8 @@ public:
     // The pending segments run from the last fixed point to the grid point under the pixel
     // point (X, Y): one segment when they line up, else horizontal first, then vertical.
     void RouteTo(int x, int y);
+    // The same for a grid point of the conduit's container.
+    void RouteToPoint(TPoint g);
     // Wires the start end to StartPin (a pin, or a block standing for its first pin) and the
     // far end to Target (a pin; nil leaves the far end open), moves the last segment's end
     // to Target, fixes the pending segments and ends the edit.
@@ -80,6 +82,8 @@ public:
     // True when Target is nil, there are no segments, or the last segment's start shares its
     // X or its Y with Target's origin.
     bool IsAlignedWithLastSegment(const TZkControl* target) const;
+    // The same for a grid point of the conduit's container.
+    bool IsAlignedWithLastSegment(TPoint target) const;
     // Joins consecutive segments that lie on one line.
     void MergeCollinear();
     // Drops zero-length segments and merges neighbours of the same orientation (with at
@@ -107,11 +111,14 @@ public:
 
     // Keeping re-routed conduits readable (Obstacles in grid units of the container).
     bool RouteCrosses(const TZkRouteObstacles& obstacles) const;
-    // A route that crosses is replaced by the free route of at most kMaxReroutePieces pieces
-    // between the same two ends that lies nearest to it inside Limits. NoRoute leaves the
-    // route as it was.
+    // A route that crosses is replaced by a free route between the same two ends inside
+    // Limits: the one of at most three pieces that lies nearest to it, else the shortest one
+    // (each turn counting as ten grid units) within kFarRerouteMargin grid units of the ends. When
+    // none keeps clear of the other conduits too, one that keeps off the pins and bodies alone
+    // is taken. NoRoute (no free route) leaves the route as it was.
     enum class TReroute { Free, Rerouted, NoRoute };
-    static constexpr int kMaxReroutePieces = 3;
+    static constexpr int kNearRerouteMargin = 10;
+    static constexpr int kFarRerouteMargin = 60;
     TReroute RouteAround(const TZkRouteObstacles& obstacles, const TRect& limits);
 
     // Editing.
@@ -153,4 +160,6 @@ private:
     TZkSegment* DraggableSegment(int& index) const;
     // Where the single-segment drag puts the segment's line for the grid point (X, Y).
     TRect SegmentDraggedTo(const TZkSegment& segment, int x, int y) const;
+    // The free route nearest to this one between the same ends (its corners, ends included).
+    bool FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& limits, std::vector<TPoint>& corners) const;
 };

@@ -293,6 +293,8 @@ bool TZkSrcContainer::SaveChildrenToStream(QIODevice& device, const std::vector<
             return true;
         });
         for (TZkSourceObject* object : first) probe.WriteObject(object);
+    } catch (const std::bad_alloc&) {
+        throw; // the copy says so
     } catch (const std::exception& e) {
         qCWarning(lcModel) << "writing part of a source failed:" << e.what();
         ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));

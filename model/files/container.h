@@ -86,9 +86,16 @@ public:
     // that are children of this container) and every child one of their references leads to (a
     // block a chosen conduit is wired to, say), in child order. A child written only because it
     // was led to keeps its references to children not written as none, so that the record reads
-    // back whole on its own. Errors as SaveToStream. Copying a few objects of a large page
-    // writes those objects and their neighbours, not the page.
+    // back whole on its own. Errors as SaveToStream, but running out of memory throws the
+    // std::bad_alloc on without a box (the copy that writes it says so). Copying a few objects
+    // of a large page writes those objects and their neighbours, not the page.
     bool SaveChildrenToStream(QIODevice& device, const std::vector<TZkSourceObject*>& chosen);
+    // LoadFromStream for the file classes, which read their own header first and report
+    // failures themselves, and for a copy read back: a load that runs out of memory frees
+    // what it read, puts the container back as it was and throws the std::bad_alloc on to the
+    // caller, which puts its own state back and reports it. Other failures are shown here and
+    // answered with false.
+    bool LoadTree(QIODevice& device);
     // The old flat layout of page files of version 0x0100 (replaces the children).
     bool LoadOldFormat(QIODevice& device);
     // A copy of Object, with fresh identities, added to Target's children (nullptr on failure).
@@ -130,12 +137,7 @@ protected:
     void BorrowChild(TZkSourceObject* child);
     bool BorrowsChildren() const { return m_borrowsChildren; }
 
-    // LoadFromStream and LoadOldFormat for the file classes, which read their own header
-    // first and report failures themselves: a load that runs out of memory frees what it
-    // read, puts the container back as it was and throws the std::bad_alloc on to the file
-    // class, which puts its header back and reports it (ShowLoadFailure). Other failures are
-    // shown here and answered with false.
-    bool LoadTree(QIODevice& device);
+    // LoadOldFormat for the file classes, as LoadTree.
     bool LoadOldTree(QIODevice& device);
 
 private:

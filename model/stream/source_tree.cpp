@@ -12,6 +12,7 @@
 namespace {
 
 const QString kBrokenReferences = QStringLiteral("Fonte corrompido. Referências quebradas.");
+const QString kSaveError = QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk");
 const QString kLoadError = QStringLiteral("Ocorreu um erro inespecífico ao carregar e/ou interpretar o fonte Zlk");
 
 // Resolution after a whole-tree read; the stream's own box comes first.
@@ -26,7 +27,12 @@ bool FinishLoad(TZkSourceStream& stream) {
 } // namespace
 
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version) {
-    return SaveSourceTree(root, device, version, {});
+    try {
+        return SaveSourceTree(root, device, version, {});
+    } catch (const std::bad_alloc&) {
+        ShowError(kSaveError);
+        return false;
+    }
 }
 
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version,
@@ -38,8 +44,10 @@ bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t versi
         root.SaveToStream(stream);
         stream.Flush();
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
-        ShowError(QStringLiteral("Ocorreu um erro inespecífico ao salvar o fonte Zlk"));
+        ShowError(kSaveError);
         return false;
     }
 }

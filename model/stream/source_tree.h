@@ -19,7 +19,9 @@ class TZkSourceStream;
 // Writes Root's record under Version. An error shows "Ocorreu um erro inespecífico ao salvar
 // o fonte Zlk" and answers false. Saving a file atomically is the caller's part (FileSaver).
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version);
-// The same, with Prepare called on the stream before Root's record is written.
+// The same, with Prepare called on the stream before Root's record is written, for a record
+// that is no save (a copy): running out of memory throws the std::bad_alloc on, without a box,
+// so that the caller says what ran out of memory.
 bool SaveSourceTree(TZkSourceObject& root, QIODevice& device, std::int32_t version,
                     const std::function<void(TZkSourceStream&)>& prepare);
 

@@ -5,12 +5,15 @@
 #include "editor/page_edit_controller.h"
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
+#include "model/stream/class_registry.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
+#include "tests/support/scripted_prompter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -270,6 +273,102 @@ TEST_F(PageEditController, NothingIsUndoneWhileAToolHoldsTheMouse) {
     ASSERT_EQ(edit.Tool(), TEditTool::RubberBand);
     EXPECT_TRUE(edit.CanUndo());
     Release(Px(45), Px(45));
+}
+
+// Hooks left idle (joining fewer than three conduit ends) are tidied away whenever a drawing
+// ends or a drop removes objects; that too is a change of the page, with an undo step of its
+// own: the history always holds the page as it is.
+TEST_F(PageEditController, TidyingIdleHooksIsAnUndoStep) {
+    // A page read with a hook that joins only A's and B's conduits; a drawing from C let go.
+    PageBuilder(edit.Page()).WireThroughHook({aOut, bIn}, {15, 12});
+    edit.Page().SetCanvas(&view.canvas);
+    edit.StartHistory();
+    edit.BeginConduit(cOut);
+    Move(Px(16), Px(17));
+    edit.KeyEscape();
+    EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+    EXPECT_EQ(Conduits(), 1); // joined where the hook was
+    EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+    EXPECT_TRUE(edit.CanUndo());
+
+    // A paste whose macro pin a page does not take: dropped, the pin and its conduit go, and
+    // the hook it left with two ends goes too.
+    TZkPageSource clipboard;
+    PageBuilder b(clipboard);
+    TZkBlock* x = b.Block("X", {40, 30, 44, 33});
+    TZkBlock* y = b.Block("Y", {40, 40, 44, 43});
+    TZkMacConnIN* m = b.MacroIn("M", 30, 35);
+    b.WireThroughHook({b.Pin(x, "E", 0, 1, TZkDirection(0)), b.Pin(y, "E", 0, 1, TZkDirection(0)), m->Pins.GetConnection(0)},
+                      {36, 36});
+    clipboard.SetCanvas(&view.canvas);
+    const int conduits = Conduits();
+    edit.PasteFloating(clipboard);
+    ASSERT_EQ(edit.Tool(), TEditTool::Floating);
+    Move(Px(50), Px(30));
+    Move(Px(52), Px(31));
+    edit.MouseDown(TMouseButton::mbLeft, ssLeft, Px(52), Px(31));
+    Release(Px(52), Px(31));
+    EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+    EXPECT_EQ(Conduits(), conduits + 1); // X's and Y's conduits joined where the hook was
+    EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+}
+
+// A block that runs out of memory, when told to, while it is written, while it is read back,
+// or while it drops its references to objects that leave.
+class TMemoryHungryBlock : public TZkBlock {
+public:
+    ZK_SOURCE_CLASS("TBlocoFaminto")
+    using TZkBlock::TZkBlock;
+    enum class TWhen { Never, Writing, Reading, OthersLeaving };
+    static inline TWhen fails = TWhen::Never;
+    void SaveToStream(TZkSourceStream& stream) override {
+        if (fails == TWhen::Writing) throw std::bad_alloc();
+        TZkBlock::SaveToStream(stream);
+    }
+    void LoadFromStream(TZkSourceStream& stream) override {
+        TZkBlock::LoadFromStream(stream);
+        if (fails == TWhen::Reading) throw std::bad_alloc();
+    }
+    void RemoveReferencesToAll(const TLeaving& gone) override {
+        if (fails == TWhen::OthersLeaving) throw std::bad_alloc();
+        TZkBlock::RemoveReferencesToAll(gone);
+    }
+};
+
+// A copy that runs out of memory, at whatever step, says that memory ran out for the copy (not
+// that a save failed), leaves the clipboard page empty and the page as it was, and floats
+// nothing.
+TEST_F(PageEditController, ACopyThatRunsOutOfMemorySaysSoAndChangesNothing) {
+    using TWhen = TMemoryHungryBlock::TWhen;
+    RegisterSourceClasses();
+    TZkClassRegistry::Register<TMemoryHungryBlock>();
+    PageBuilder b(edit.Page());
+    auto* hungry = b.Block<TMemoryHungryBlock>("F1", {30, 5, 36, 9});
+    TZkConnection* in = b.Pin(hungry, "E", 0, 2, TZkDirection(0));
+    b.Wire(aOut, in); // to A, which stays out of the copy
+    edit.Page().SetCanvas(&view.canvas);
+    edit.StartHistory();
+    const QByteArray page = edit.TakeSnapshot();
+    for (TWhen when : {TWhen::Writing, TWhen::Reading, TWhen::OthersLeaving}) {
+        SCOPED_TRACE(int(when));
+        ScopedPrompter prompter;
+        edit.SelectOnly(hungry);
+        edit.Select(cOut->Block());
+        TZkPageSource clipboard;
+        TMemoryHungryBlock::fails = when;
+        edit.CopySelection(clipboard);
+        TMemoryHungryBlock::fails = TWhen::Never;
+        EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Memória insuficiente para copiar a seleção.")});
+        EXPECT_EQ(clipboard.Count(), 0);
+        EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+        EXPECT_EQ(edit.TakeSnapshot(), page);
+        EXPECT_EQ(edit.History().Count(), 1);
+    }
+    // Memory enough: the copy floats.
+    TZkPageSource clipboard;
+    edit.CopySelection(clipboard);
+    EXPECT_EQ(clipboard.Count(), 2);
+    EXPECT_EQ(edit.Tool(), TEditTool::Floating);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A conduit that followed a moved block and now crosses a pin, a block's body or another
-// conduit takes a free route of at most three pieces; with none, it says so and stays as it is.
+// conduit takes a free route: of three pieces near its old one where there is one, else the
+// one with the fewest turns; with none, it says so and stays as it is.
 
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
@@ -52,7 +53,8 @@ TEST(ConduitReroute, BlockBodiesAreObstaclesTable) {
         TPoint move;        // of Q, whose pin E is the conduit's far end
         bool blockOnTheWay; // R between the ends, pins on rows 11 and 13
         R result;
-        RouteBounds after; // for a re-route; otherwise the route stays as the move left it
+        RouteBounds after;     // for a re-route; otherwise the route stays as the move left it
+        bool walledIn = false; // W right against E after the move, on its left
     };
     const std::vector<Case> cases = {
         {"the end would come into the pin through Q's own body",
@@ -70,7 +72,12 @@ TEST(ConduitReroute, BlockBodiesAreObstaclesTable) {
          true,
          R::Rerouted,
          {{10, 6, 25, 6}, {25, 6, 25, 12}, {25, 12, 34, 12}}},
-        {"Q left of P: no route of three pieces leaves P and enters Q from outside", {-20, 0}, false, R::NoRoute, {}},
+        {"Q under P: no route of three pieces leaves P and enters Q from outside, one of five does",
+         {-20, 0},
+         false,
+         R::Rerouted,
+         {{10, 6, 11, 6}, {11, 6, 11, 13}, {11, 13, 3, 13}, {3, 13, 3, 16}, {3, 16, 4, 16}}},
+        {"a block right against E leaves no way in", {0, 4}, false, R::NoRoute, {}, true},
         {"nothing in the way", {0, 4}, false, R::Free, {}},
     };
     for (const Case& c : cases) {
@@ -87,6 +94,7 @@ TEST(ConduitReroute, BlockBodiesAreObstaclesTable) {
             b.Pin(r, "E", 0, 1, TZkDirection(0));
             b.Pin(r, "S", 4, 3, TZkDirection(1));
         }
+        if (c.walledIn) b.Block("W", {qx + c.move.X - 2, 15 + c.move.Y, qx + c.move.X - 1, 17 + c.move.Y});
         const int column = c.blockOnTheWay ? 13 : 17;
         TZkConduit* conduit = b.Wire(s, e, {{column, 6}, {column, 16}});
         ASSERT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, ObstaclesOf(sheet, conduit).Bodies, {s->Origin(), e->Origin()}));

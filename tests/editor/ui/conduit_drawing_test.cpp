@@ -185,6 +185,53 @@ TEST_P(ConduitDrawing, AReleaseOnAWiredConduitEndNeverCutsIt) {
     EXPECT_TRUE(NoDanglingPin());
 }
 
+// The route follows no move made over a pin, so the pointer may reach its target with no route
+// behind it: the conduit still gets one (a conduit is never wired without a route).
+TEST_P(ConduitDrawing, ATargetReachedWithoutARouteGetsOne) {
+    TPageEditController& edit = editor.Controller();
+    // From A's pin moved straight onto B's pin.
+    StartAtA();
+    Move(Px(20, 7) + QPoint(1, 0));
+    Release(Px(20, 7) + QPoint(1, 0));
+    EXPECT_FALSE(edit.IsDrawingConduit());
+    // From C's pin, released on A's conduit with no move the route followed: a hook there.
+    Click(OnOutPin(11, 17));
+    ASSERT_TRUE(edit.IsDrawingConduit());
+    Click(Px(15, 7));
+    EXPECT_FALSE(edit.IsDrawingConduit());
+    EXPECT_EQ(Hooks(), 1);
+    EXPECT_EQ(Conduits(), 3);
+    for (const auto& child : editor.Page().Children.Items()) {
+        if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) {
+            EXPECT_GT(conduit->Segments.Count(), 0) << "a conduit wired without a route";
+        }
+    }
+    EXPECT_TRUE(EveryEndOnItsPin());
+    EXPECT_TRUE(NodeOf(cOut).count(bIn));
+    EXPECT_TRUE(NoDanglingPin());
+}
+
+// A release on a conduit that the route's last leg does not reach in line cancels the drawing:
+// the conduit is not split for it, and the page is exactly as it was, with no undo step.
+TEST_P(ConduitDrawing, ALastLegOutOfLineWithAConduitLeavesItWhole) {
+    PageBuilder b(editor.Page());
+    b.Wire(aOut, bIn);
+    editor.Page().SetCanvas(&editor.Canvas());
+    TPageEditController& edit = editor.Controller();
+    edit.StartHistory();
+    const QByteArray before = PageBytes();
+    const int step = edit.UndoPos();
+    Click(OnOutPin(11, 17));
+    Move(Px(13, 17));
+    Click(Px(13, 17)); // the route's last leg: (11,17)-(13,17)
+    Click(Px(16, 7));  // on the conduit, with no move the route followed
+    EXPECT_FALSE(edit.IsDrawingConduit());
+    EXPECT_EQ(Hooks(), 0);
+    EXPECT_EQ(PageBytes(), before);
+    EXPECT_EQ(edit.UndoPos(), step);
+    EXPECT_EQ(edit.TakeSnapshot(), edit.History().At(edit.UndoPos()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, ConduitDrawing, ::testing::Values(2, 10, 20));
 
 } // namespace

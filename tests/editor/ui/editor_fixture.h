@@ -158,6 +158,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Every conduit end lies on the pin it is joined to.
+    ::testing::AssertionResult EveryEndOnItsPin() const {
+        const TPoint base = editor.Page().Origin();
+        for (const auto& child : editor.Page().Children.Items()) {
+            auto* conduit = dynamic_cast<TZkConduit*>(child.get());
+            if (!conduit) continue;
+            for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()}) {
+                const TPoint at = end == conduit->StartPin() ? conduit->RouteStart() : conduit->RouteEnd();
+                for (int i = 0; end && i < end->ConnectedTo.Count(); ++i) {
+                    const TPoint pin = end->ConnectedTo.GetConnection(i)->Origin();
+                    if (TPoint{at.X + base.X, at.Y + base.Y} != pin)
+                        return ::testing::AssertionFailure() << "a conduit end at (" << at.X << ", " << at.Y
+                                                             << ") is joined to a pin at (" << pin.X << ", " << pin.Y << ")";
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // The editor's page index, brought up to date by a paint as painting does, answers every
     // part of Page as an index filed afresh from the page answers it.
     static ::testing::AssertionResult IndexMatchesPage(TEditPage& page) {

@@ -1,11 +1,15 @@
-// Moving a block with the mouse: the conduits that follow it never run across or along a
-// block's body, and come into each pin from outside its block; a move that would leave a
-// conduit without such a route (of at most three pieces) is refused and the status bar says so.
+// Moving with the mouse: a move is never refused for its conduits. Every conduit end attached to
+// a moved block follows it, and after every drag each end lies on the pin it is joined to; a
+// conduit that would then run across or along a block's body takes a free route where one
+// exists, and keeps the route its ends gave it where none does.
 
 #include "tests/editor/ui/editor_fixture.h"
 #include "tests/model/route_checks.h"
+#include "tests/support/required.h"
 
 #include <QStatusTipEvent>
+
+#include <map>
 
 namespace {
 
@@ -19,15 +23,34 @@ public:
     }
 };
 
+// Block bodies the route of Conduit must keep off: all but those holding one of its ends
+// strictly inside (a pin or a hook left inside another block has no outside to come from).
+std::vector<TRect> BodiesAround(const TZkPageSource& page, const TZkConduit& conduit) {
+    auto strictlyInside = [](TPoint p, const TRect& r) {
+        return p.X > r.Left && p.X < r.Right && p.Y > r.Top && p.Y < r.Bottom;
+    };
+    std::vector<TRect> out;
+    for (const auto& child : page.Children.Items()) {
+        auto* block = dynamic_cast<TZkBlock*>(child.get());
+        if (!block || dynamic_cast<TZkConduit*>(block) || dynamic_cast<TZkHook*>(block)) continue;
+        if (strictlyInside(conduit.RouteStart(), block->Bounds) || strictlyInside(conduit.RouteEnd(), block->Bounds))
+            continue;
+        out.push_back(block->Bounds);
+    }
+    return out;
+}
+
 class MoveReroute : public EditorFixture {
 protected:
     MoveReroute() { editor.installEventFilter(&tips); }
+
+    TPageEditController& Edit() { return editor.Controller(); }
 
     // P (4,4)-(10,8) with its output S at (10,6); Q (QX,14)-(QX+6,18) with its input E at
     // (QX,16); one conduit from S to E turning at Column; with OnTheWay, R (20,10)-(24,14)
     // with pins on rows 11 and 13. The page's history starts here.
     void BuildCase(int qx, int column, bool onTheWay) {
-        editor.SelectOnly(nullptr);
+        Edit().SelectOnly(nullptr);
         editor.Page().Clear();
         PageBuilder b(editor.Page());
         TZkBlock* p = b.Block("P", {4, 4, 10, 8});
@@ -41,7 +64,7 @@ protected:
         }
         b.Wire(s, e, {{column, 6}, {column, 16}});
         editor.Page().SetCanvas(&editor.Canvas());
-        editor.StartHistory();
+        Edit().StartHistory();
         editor.Repaint();
         ResetTrace();
         tips.tips.clear();
@@ -52,73 +75,188 @@ protected:
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) return conduit;
         return nullptr;
     }
-    std::vector<TRect> Bodies() const {
-        std::vector<TRect> out;
-        for (const auto& child : editor.Page().Children.Items()) {
-            auto* block = dynamic_cast<TZkBlock*>(child.get());
-            if (block && !dynamic_cast<TZkConduit*>(block) && !dynamic_cast<TZkHook*>(block)) out.push_back(block->Bounds);
+
+    // Drags Block by (DX, DY) grid units, grabbed off the grid lines near its top-left corner,
+    // through Steps drags of about equal length.
+    void DragBy(TZkBlock* block, int dx, int dy, int steps = 1) {
+        const int zoom = Edit().Zoom();
+        for (int i = 0; i < steps; ++i) {
+            const int sx = dx * (i + 1) / steps - dx * i / steps;
+            const int sy = dy * (i + 1) / steps - dy * i / steps;
+            const QPoint grab = Px(block->Bounds.Left + 1.3, block->Bounds.Top + 0.3);
+            Drag(grab, {grab + QPoint(3, 3), grab + QPoint(sx * zoom, sy * zoom)});
+            Flush();
         }
-        return out;
     }
 
     StatusTips tips;
 };
 
-TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesOrTheMoveIsRefused) {
+TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesAndNoMoveIsRefused) {
     struct Case {
         const char* name;
         int qx, column;
         bool onTheWay;
         TPoint move; // of Q, in grid units
-        bool refused;
     };
     const std::vector<Case> cases = {
-        {"the end would come into Q's pin through Q's own body", 24, 17, false, {-11, 0}, false},
-        {"the end would cross R's body on the pin's row, between R's pins", 34, 13, true, {0, -4}, false},
-        {"Q left of P: no route of three pieces leaves P and enters Q from outside", 24, 17, false, {-20, 0}, true},
+        {"the end would come into Q's pin through Q's own body", 24, 17, false, {-11, 0}},
+        {"the end would cross R's body on the pin's row, between R's pins", 34, 13, true, {0, -4}},
+        {"Q under P: a route of five pieces leaves P and enters Q from outside", 24, 17, false, {-20, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         BuildCase(k.qx, k.column, k.onTheWay);
         const QByteArray before = PageBytes();
-        const int stepsBefore = editor.UndoPos();
-        const TRect q = Named("Q")->Bounds;
-        const QPoint grab = Px(q.Left + 3, q.Top + 1);
-        const QPoint to = grab + QPoint(k.move.X * editor.ZoomLevel(), k.move.Y * editor.ZoomLevel());
-        Drag(grab, {grab + QPoint(3, 3), to});
-        Flush();
+        const int stepsBefore = Edit().UndoPos();
+        const TRect q = Required(Named("Q"), "Q").Bounds;
+        DragBy(Named("Q"), k.move.X, k.move.Y);
 
-        EXPECT_FALSE(editor.IsMoving());
-        // Whatever happened, the history holds the page as it is.
-        EXPECT_EQ(editor.TakeSnapshot(), editor.History().At(editor.UndoPos()));
-        ASSERT_NE(Named("Q"), nullptr);
-        ASSERT_EQ(editor.SelCount(), 1);
-        EXPECT_EQ(editor.SelectedObject(), Named("Q"));
+        EXPECT_FALSE(Edit().IsMoving());
+        EXPECT_EQ(Named("Q")->Bounds, q.Offset(k.move.X, k.move.Y));
+        EXPECT_EQ(Edit().UndoPos(), stepsBefore + 1);
+        EXPECT_EQ(Edit().TakeSnapshot(), Edit().History().At(Edit().UndoPos()));
+        EXPECT_TRUE(PageBytes() != before);
+        ASSERT_EQ(Edit().SelCount(), 1);
+        EXPECT_EQ(Edit().SelectedObject(), Named("Q"));
         EXPECT_TRUE(NoDanglingPin());
+        EXPECT_TRUE(EveryEndOnItsPin());
         TZkConduit* conduit = TheConduit();
         ASSERT_NE(conduit, nullptr);
-        TZkConnection* s = Named("P")->GetPins().GetConnection(0);
-        TZkConnection* e = Named("Q")->GetPins().GetConnection(0);
-        EXPECT_EQ(conduit->RouteStart(), s->Origin());
-        EXPECT_EQ(conduit->RouteEnd(), e->Origin());
+        TZkConnection* s = Required(Named("P"), "P").GetPins().GetConnection(0);
+        TZkConnection* e = Required(Named("Q"), "Q").GetPins().GetConnection(0);
         EXPECT_EQ(s->ConnectedTo.IndexOf(conduit->StartPin()), 0);
         EXPECT_EQ(e->ConnectedTo.IndexOf(conduit->EndPin()), 0);
-        EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, Bodies(), {s->Origin(), e->Origin()})) << RouteText(*conduit);
-        if (k.refused) {
-            EXPECT_TRUE(PageBytes() == before) << "a refused move leaves the page as it was";
-            EXPECT_EQ(editor.UndoPos(), stepsBefore) << "a refused move adds no undo step";
-            EXPECT_EQ(Named("Q")->Bounds, q);
-            EXPECT_TRUE(Named("Q")->Selected);
-            ASSERT_FALSE(tips.tips.isEmpty());
-            EXPECT_TRUE(tips.tips.back().startsWith(QStringLiteral("Movimento cancelado")))
-                << tips.tips.back().toStdString();
-        } else {
-            EXPECT_EQ(Named("Q")->Bounds, q.Offset(k.move.X, k.move.Y));
-            EXPECT_EQ(editor.UndoPos(), stepsBefore + 1);
-            EXPECT_TRUE(PageBytes() != before);
-            for (const QString& tip : tips.tips) EXPECT_FALSE(tip.startsWith(QStringLiteral("Movimento cancelado")));
+        EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(editor.Page(), *conduit), {s->Origin(), e->Origin()}))
+            << RouteText(*conduit);
+        EXPECT_TRUE(tips.tips.isEmpty()) << tips.tips.join('|').toStdString();
+    }
+}
+
+// The sample page, as a person new to it moves its blocks one at a time (1400 x 900 pixels at
+// zoom 10 show all of it).
+class SamplePageMoves : public MoveReroute {
+protected:
+    void Load() {
+        ASSERT_TRUE(Edit().LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
+        Flush();
+        tips.tips.clear();
+    }
+    TZkBlock* Child(int index) const { return dynamic_cast<TZkBlock*>(editor.Page().GetChild(index)); }
+    std::map<const TZkConduit*, std::string> Routes() const {
+        std::map<const TZkConduit*, std::string> routes;
+        for (const auto& child : editor.Page().Children.Items())
+            if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) routes[conduit] = RouteText(*conduit);
+        return routes;
+    }
+};
+
+TEST_F(SamplePageMoves, EveryOrdinaryMoveIsTakenWithEachEndOnItsPin) {
+    editor.resize(1400, 900);
+    Flush();
+    // Children of the sample page: 13, 14 the inputs; 15 the AND gate; 16 the timer; 17 the
+    // output; 18 the OR gate; 19 the coil; 20, 21 the labels.
+    struct Case {
+        const char* name;
+        int child;
+        TPoint move;
+    };
+    const std::vector<Case> cases = {
+        {"an input below the gate it feeds", 13, {0, 35}},
+        {"the other input below the OR gate", 14, {0, 20}},
+        {"an input up and left", 13, {-5, -5}},
+        {"the AND gate down", 15, {0, 3}},
+        {"the AND gate right and up", 15, {4, -4}},
+        {"the timer down a row", 16, {0, 1}},
+        {"the timer down three rows", 16, {0, 3}},
+        {"the timer right and down", 16, {10, 10}},
+        {"the output down", 17, {0, 10}},
+        {"the output left and down", 17, {-8, 12}},
+        {"the OR gate down", 18, {0, 5}},
+        {"the OR gate right of its coil", 18, {36, 10}},
+        {"the coil left of the gate it takes from", 19, {-36, 12}},
+        {"the coil 130 px right", 19, {13, 0}},
+        {"the coil up", 19, {0, -5}},
+        {"a label left", 21, {-10, 0}},
+        {"a label right and down", 20, {6, 6}},
+    };
+    int accepted = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Load();
+        TZkBlock* block = &Required(Child(k.child), k.name);
+        const TRect before = block->Bounds;
+        const int step = Edit().UndoPos();
+        const auto routes = Routes();
+        DragBy(block, k.move.X, k.move.Y);
+
+        const bool taken = Child(k.child) == block && block->Bounds == before.Offset(k.move.X, k.move.Y);
+        EXPECT_TRUE(taken);
+        accepted += taken ? 1 : 0;
+        EXPECT_EQ(Edit().UndoPos(), step + 1);
+        EXPECT_EQ(Edit().TakeSnapshot(), Edit().History().At(Edit().UndoPos()));
+        EXPECT_TRUE(EveryEndOnItsPin());
+        EXPECT_TRUE(NoDanglingPin());
+        EXPECT_TRUE(tips.tips.isEmpty()) << tips.tips.join('|').toStdString();
+        // The conduits the move re-routed keep off the bodies (those they can reach from outside).
+        for (const auto& child : editor.Page().Children.Items()) {
+            auto* conduit = dynamic_cast<TZkConduit*>(child.get());
+            if (!conduit || routes.at(conduit) == RouteText(*conduit)) continue;
+            std::vector<TPoint> pins;
+            for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()})
+                if (end->ConnectedTo.Count()) pins.push_back(end->ConnectedTo.GetConnection(0)->Origin());
+            EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(editor.Page(), *conduit), pins))
+                << RouteText(*conduit);
         }
     }
+    EXPECT_EQ(accepted, int(cases.size()));
+}
+
+// The coil 130 px right in one drag and in three: both are taken and end in the same place.
+TEST_F(SamplePageMoves, OneDragOrThreeTheMoveIsTaken) {
+    editor.resize(1400, 900);
+    Flush();
+    for (int steps : {1, 3}) {
+        SCOPED_TRACE(steps);
+        Load();
+        TZkBlock& coil = Required(Child(19), "the coil");
+        const TRect before = coil.Bounds;
+        const int step = Edit().UndoPos();
+        DragBy(&coil, 13, 0, steps);
+        EXPECT_EQ(coil.Bounds, before.Offset(13, 0));
+        EXPECT_EQ(Edit().UndoPos(), step + steps);
+        EXPECT_TRUE(EveryEndOnItsPin());
+        EXPECT_TRUE(NoDanglingPin());
+    }
+}
+
+// A rubber band takes the first input, the AND gate and the conduits it touches, two of which
+// end on hooks outside it: after the drag every end is back on its pin, the hooks' included.
+TEST_F(SamplePageMoves, AGroupMoveLeavesNoEndOffItsPin) {
+    editor.resize(1400, 900);
+    Flush();
+    Load();
+    Press(Px(8, 8));
+    Move(Px(30, 14));
+    Move(Px(50, 18));
+    Release(Px(50, 18));
+    TZkBlock& input = Required(Child(13), "the first input");
+    TZkBlock& gate = Required(Child(15), "the AND gate");
+    int conduits = 0;
+    for (TZkControl* selected : Edit().Selection()) conduits += dynamic_cast<TZkConduit*>(selected) ? 1 : 0;
+    ASSERT_EQ(Edit().SelCount(), 2 + conduits);
+    ASSERT_GE(conduits, 3);
+    const TRect inputBefore = input.Bounds;
+    const TRect gateBefore = gate.Bounds;
+    const int step = Edit().UndoPos();
+    const QPoint grab = Px(gate.Bounds.Left + 1.3, gate.Bounds.Top + 0.3);
+    Drag(grab, {grab + QPoint(3, 3), grab + QPoint(60, 30)});
+    Flush();
+    EXPECT_EQ(input.Bounds, inputBefore.Offset(6, 3));
+    EXPECT_EQ(gate.Bounds, gateBefore.Offset(6, 3));
+    EXPECT_EQ(Edit().UndoPos(), step + 1);
+    EXPECT_TRUE(EveryEndOnItsPin());
+    EXPECT_TRUE(NoDanglingPin());
 }
 
 } // namespace

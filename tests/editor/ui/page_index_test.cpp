@@ -180,8 +180,7 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
     editor.viewport()->repaint();
     const QImage kept = editor.KeptPicture();
     ASSERT_FALSE(kept.isNull());
-    // Straight down: taken right as well, B0_2 would pass the hook its output is wired to, and
-    // with no free route of three pieces for that conduit the move would be refused.
+    // Straight down.
     for (int step = 1; step <= 5; ++step) {
         Move(grab + QPoint(0, 5 * step));
         editor.viewport()->repaint();

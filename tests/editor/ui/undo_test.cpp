@@ -374,17 +374,34 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
         const QByteArray before = PageBytes();
+        // Whatever the last step did (a cancel, an undo) left no change outside the history.
+        ASSERT_EQ(editor.Controller().TakeSnapshot(), editor.Controller().History().At(editor.Controller().UndoPos()));
         const int kind = pick(10);
         SCOPED_TRACE(kind);
-        if (kind == 0) { // move an element with a real drag
+        if (kind == 0) { // move an element with a real drag: never refused inside the page
             std::vector<TZkBlock*> all = blocks();
             if (all.empty()) continue;
             TZkBlock* block = all[std::size_t(pick(int(all.size())))];
             const TPoint o = block->Origin();
-            const QPoint grab = Px(o.X + 0.5, o.Y + 0.5);
-            editor.SelectOnly(nullptr);
-            Drag(grab, {grab + QPoint(3, 3),
-                        grab + QPoint((pick(7) - 3) * editor.ZoomLevel(), (pick(7) - 3) * editor.ZoomLevel())});
+            const TRect bounds = block->Bounds;
+            // Off the grid lines, so that the grab and the drop round to the points dragged.
+            const QPoint grab = Px(o.X + 0.3, o.Y + 0.3);
+            const TPoint by{pick(7) - 3, pick(7) - 3};
+            editor.Controller().SelectOnly(nullptr);
+            const QPoint drop = grab + QPoint(by.X * editor.ZoomLevel(), by.Y * editor.ZoomLevel());
+            Press(grab);
+            // Something over the block (a conduit, another block) may take the press instead.
+            const bool grabbed = editor.Controller().SelectedObject() == block;
+            Move(grab + QPoint(3, 3));
+            Move(drop);
+            Release(drop);
+            // A pointer beyond the view's edge moves nothing; inside, only the page's edge stops
+            // a move.
+            if (!grabbed || !editor.viewport()->rect().adjusted(2, 2, -2, -2).contains(drop)) continue;
+            const TRect limits = editor.Controller().GridBounds();
+            const TPoint moved{std::clamp(by.X, limits.Left - bounds.Left, limits.Right - bounds.Right),
+                               std::clamp(by.Y, limits.Top - bounds.Top, limits.Bottom - bounds.Bottom)};
+            ASSERT_EQ(block->Bounds, bounds.Offset(moved.X, moved.Y)) << "the move was refused";
         } else if (kind == 1) { // delete a conduit, or an element while enough are left
             std::vector<TZkControl*> all;
             for (TZkConduit* x : conduits()) all.push_back(x);
@@ -453,13 +470,15 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         ASSERT_EQ(EditModesOf(editor.Controller()) & (Connecting | Moving | SelectBox | Adding | Copying), 0);
         ASSERT_EQ(clipboard.Count(), 0) << "a float was left behind";
         ASSERT_TRUE(NoDanglingPin());
+        ASSERT_TRUE(EveryEndOnItsPin());
+        // Every change to the page is an undo step of its own.
+        ASSERT_EQ(editor.Controller().TakeSnapshot(), editor.Controller().History().At(editor.Controller().UndoPos()));
         // Painting and hit-testing look the page up in the index: after every kind of edit,
         // and after the undo and redo that rebuild the page, it knows where each child lies.
         ASSERT_TRUE(IndexMatchesPage(editor));
         const QByteArray after = PageBytes();
-        // A cancel or a refused move changes nothing; every change is in the history.
+        // A cancel changes nothing.
         if (after == before) continue;
-        ASSERT_EQ(editor.TakeSnapshot(), editor.History().At(editor.UndoPos()));
         ++edits;
         editor.Undo();
         ASSERT_EQ(PageBytes(), before);
@@ -472,7 +491,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     }
     SetPropsDialogRunner(nullptr);
     editor.SetHost(&host);
-    EXPECT_GT(edits, minEdits); // the sequence really edits (cancels and refusals change nothing)
+    EXPECT_GT(edits, minEdits); // the sequence really edits (cancels change nothing)
 }
 
 TEST_F(RandomUndo, SeededRandomEditsUndoAndRedoToIdenticalBytes) {

@@ -16,6 +16,16 @@ namespace {
 
 using WindowSystem = EditorFixture;
 
+// Keeps every text the window's status bar is given, in order.
+class StatusTexts : public QObject {
+public:
+    std::vector<QString> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) seen.push_back(static_cast<QStatusTipEvent*>(event)->tip());
+        return false;
+    }
+};
+
 // A double click on a block opens its properties from a zero-delay timer, right after the
 // second press; the person lets go of the button while the dialog is up, so the release goes
 // to the dialog. Nothing of the press may outlive the dialog: the next move with no button
@@ -120,15 +130,8 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     TZkBlock* block = b.Block("E1", {5, 5, 11, 9});
     b.Pin(block, "S", 6, 2, TZkDirection(1));
     editor->Page().SetCanvas(&editor->Canvas());
-    std::vector<QString> tips;
-    struct Tips : QObject {
-        std::vector<QString>& seen;
-        explicit Tips(std::vector<QString>& s) : seen(s) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::StatusTip) seen.push_back(static_cast<QStatusTipEvent*>(event)->tip());
-            return false;
-        }
-    } recorder(tips);
+    StatusTexts recorder;
+    std::vector<QString>& tips = recorder.seen;
     window.installEventFilter(&recorder);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -137,7 +140,8 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     QCoreApplication::processEvents();
 
     QWidget* view = editor->viewport();
-    const QPoint onPin(11 * editor->ZoomLevel(), 7 * editor->ZoomLevel());
+    // Just inside the block's right edge, where a click starts a conduit from the pin.
+    const QPoint onPin(11 * editor->ZoomLevel() - 1, 7 * editor->ZoomLevel());
     WindowMouse mouse;
     const auto overPin = [&] {
         tips.clear();
@@ -156,5 +160,91 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     EXPECT_FALSE(editor->hasFocus());
     EXPECT_EQ(tips.back(), QString()) << "the pin hint stayed after the page lost the focus";
 }
+
+// The status bar's texts as the window shows them, for a page editor in a window of its own.
+class StatusBarHints : public EditorFixture, public ::testing::WithParamInterface<int> {
+protected:
+    StatusBarHints() {
+        editor.SetZoom(GetParam());
+        editor.installEventFilter(&recorder);
+        Flush();
+    }
+    QString Shown() const { return recorder.seen.empty() ? QString() : recorder.seen.back(); }
+    bool PinHintShown() const { return Shown().startsWith(QStringLiteral("Pino livre: ")); }
+    int Zoom() { return editor.Controller().Zoom(); }
+
+    StatusTexts recorder;
+    WindowMouse mouse;
+};
+
+// Across the whole reach of A's free output pin (on the block's right edge) and past it, on
+// both sides of the edge: wherever the hint says a click starts a conduit, a click starts one,
+// and nowhere else.
+TEST_P(StatusBarHints, ThePinHintShowsExactlyWhereAClickStartsAConduit) {
+    QWidget* view = editor.viewport();
+    const QPoint pin(11 * Zoom(), 7 * Zoom());
+    const QPoint away = Px(40, 30);
+    int inside = 0, outside = 0;
+    for (int dy : {-7, 0, 4})
+        for (int dx = -12; dx <= 12; ++dx) {
+            const QPoint p = pin + QPoint(dx, dy);
+            SCOPED_TRACE(testing::Message() << "(" << dx << ", " << dy << ") from the pin");
+            mouse.Move(view, away, 500); // long enough after the last click for no double click
+            mouse.Move(view, p);
+            const bool hinted = PinHintShown();
+            mouse.Press(view, p);
+            mouse.Release(view, p);
+            const bool started = editor.Controller().IsDrawingConduit();
+            EXPECT_EQ(hinted, started);
+            if (started) {
+                (dx < 0 ? inside : outside) += 1;
+                Key(Qt::Key_Escape);
+            }
+            mouse.Press(view, away, Qt::LeftButton, 500);
+            mouse.Release(view, away);
+        }
+    // A click starts one just inside the edge, never beyond it (the press there starts a band).
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+// The pin's hint goes once a conduit is being drawn from it, and a hint that says why a
+// drawing was cancelled goes with the next action (a move here).
+TEST_P(StatusBarHints, AHintGoesWithTheActionItDescribes) {
+    QWidget* view = editor.viewport();
+    const QPoint onPin = Px(11, 7) - QPoint(1, 0);
+    mouse.Move(view, Px(40, 30));
+    mouse.Move(view, onPin);
+    ASSERT_TRUE(PinHintShown());
+    mouse.Press(view, onPin);
+    mouse.Release(view, onPin);
+    ASSERT_TRUE(editor.Controller().IsDrawingConduit());
+    EXPECT_EQ(Shown(), QString()) << "the pin hint stayed while the conduit is drawn";
+    mouse.Move(view, Px(15, 7));
+    mouse.Move(view, Px(15, 12));
+    EXPECT_EQ(Shown(), QString());
+
+    // The last leg ends one row below B's pin: released on the pin, the drawing is cancelled.
+    mouse.Press(view, Px(15, 12));
+    mouse.Release(view, Px(15, 12));
+    mouse.Move(view, Px(18, 8));
+    mouse.Move(view, Px(20, 7) + QPoint(1, 0));
+    mouse.Press(view, Px(20, 7) + QPoint(1, 0));
+    mouse.Release(view, Px(20, 7) + QPoint(1, 0));
+    ASSERT_FALSE(editor.Controller().IsDrawingConduit());
+    ASSERT_TRUE(Shown().startsWith(QStringLiteral("Condutor cancelado"))) << Shown().toStdString();
+
+    // C moved down two rows: the move is taken, and the cancel's text is gone.
+    const QPoint grab = Px(6.3, 15.3);
+    mouse.Move(view, grab, 500);
+    mouse.Press(view, grab);
+    mouse.Move(view, grab + QPoint(3, 3));
+    mouse.Move(view, grab + QPoint(0, 2 * Zoom()));
+    mouse.Release(view, grab + QPoint(0, 2 * Zoom()));
+    EXPECT_EQ(c->Bounds.Top, 17);
+    EXPECT_EQ(Shown(), QString()) << "the text about the cancel outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, StatusBarHints, ::testing::Values(10, 20));
 
 } // namespace
