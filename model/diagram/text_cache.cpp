@@ -681,7 +681,8 @@ public:
     // painter's hints and direction) on the painter's picture by copying them, without setting
     // the font or the pen on the painter; false where that cannot be done and the text is to be
     // drawn: a painter that probes do not hold for, a picture that cannot be written directly,
-    // a text too close to the picture's edges, or a text that meets ever new backgrounds.
+    // a text Qt draws from outlines, a text too close to the picture's edges, or a text that
+    // meets ever new backgrounds.
     // Estimate (called only for a new text, with Font set on the painter): roughly where the
     // text's pixels lie relative to the anchor; the reach is looked for this much and a margin
     // around it. Area and Flags: how a text in a rectangle is drawn. ValueOf: a number that

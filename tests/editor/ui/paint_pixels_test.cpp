@@ -14,6 +14,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class PaintPixels : public EditorFixture {
@@ -347,30 +351,61 @@ TEST(CanvasText, TextsDrawnFromOutlinesAreDrawnAnewEachTime) {
     }
 }
 
-// An ellipse with a pen wider than one pixel, or a patterned one, Qt strokes in floating point,
-// rounded by how far from the origin it lies: a 6 x 6 circle with a 3-pixel pen gains or loses
-// a pixel from one place to another. The canvas draws each such ellipse as QPainter does there.
-TEST(CanvasShapes, EllipsesWithWidePensDrawThePixelsOfQPainterWhereverTheyLie) {
+// Qt strokes a shape with a pen wider than one pixel, or a patterned one, in floating point,
+// where how a coordinate rounds depends on its size: the same shape a whole number of pixels
+// away may come out otherwise where its coordinates cross a power of two. A 6 x 6 circle with a
+// 3-pixel pen gains or loses a pixel so, and the canvas draws such ellipses where they lie; wide
+// lines, rectangles and polygons come out the same everywhere, and the canvas copies them from
+// their pictures. Each shape is drawn on both sides of every power of two up to 2048, across
+// and down.
+TEST(CanvasShapes, ShapesWithWidePensDrawThePixelsOfQPainterWhereverTheyLie) {
+    struct Shape {
+        std::string Name;
+        TZkPen Pen;
+        std::function<void(TZkCanvas&, int x, int y)> Draw;
+    };
+    std::vector<Shape> shapes;
+    for (const TPenStyle style : {TPenStyle::Solid, TPenStyle::Dash})
+        for (const int width : {1, 2, 3, 5})
+            for (const QSize size : {QSize(6, 6), QSize(8, 8), QSize(7, 5)})
+                shapes.push_back({"ellipse " + std::to_string(size.width()) + " x " + std::to_string(size.height()),
+                                  {clBlack, width, style, TPenMode::Copy},
+                                  [size](TZkCanvas& c, int x, int y) {
+                                      c.Ellipse({x, y, x + size.width(), y + size.height()});
+                                  }});
+    for (const int width : {2, 3, 5}) {
+        const TZkPen pen{clBlack, width, TPenStyle::Solid, TPenMode::Copy};
+        for (const QPoint to : {QPoint(11, 4), QPoint(0, 9), QPoint(-6, 13), QPoint(12, 12)})
+            shapes.push_back({"line to " + std::to_string(to.x()) + "," + std::to_string(to.y()), pen,
+                              [to](TZkCanvas& c, int x, int y) { c.Line(x, y, x + to.x(), y + to.y()); }});
+        shapes.push_back({"rectangle", pen, [](TZkCanvas& c, int x, int y) { c.Rectangle({x, y, x + 9, y + 6}); }});
+        shapes.push_back({"arrow", pen, [](TZkCanvas& c, int x, int y) {
+                              const TPoint points[] = {{x, y - 5}, {x + 5, y}, {x, y + 5}};
+                              c.Polygon(points);
+                          }});
+    }
+    std::vector<int> places;
+    for (int power = 16; power <= 2048; power *= 2)
+        for (const int step : {-9, -4, -1, 0, 3}) places.push_back(power + step);
     TZkCanvas canvas;
     ReferenceCanvas reference;
     PaintState state;
-    state.Size = {640, 140};
-    for (const TPenStyle style : {TPenStyle::Solid, TPenStyle::Dash})
-        for (const int width : {1, 2, 3, 5})
-            for (const QSize size : {QSize(6, 6), QSize(8, 8), QSize(7, 5)}) {
-                const CanvasScript script = [&](TZkCanvas& c) {
-                    c.Pen = {clBlack, width, style, TPenMode::Copy};
-                    c.Brush = {RGBColor(255, 255, 147), TBrushStyle::Solid};
-                    for (int x = 2; x < 620; x += 9)
-                        for (const int y : {3, 33, 70, 125})
-                            c.Ellipse({x + y % 7, y, x + y % 7 + size.width(), y + size.height()});
-                };
-                const QImage expected = PaintedUnder(reference, state, script);
-                for (int pass = 0; pass < 2; ++pass)
-                    EXPECT_EQ(DifferingPixels(PaintedUnder(canvas, state, script), expected), 0)
-                        << size.width() << " x " << size.height() << ", pen " << width << " style " << int(style)
-                        << ", pass " << pass;
+    state.Size = {2080, 2080};
+    for (const Shape& shape : shapes) {
+        const CanvasScript script = [&](TZkCanvas& c) {
+            c.Pen = shape.Pen;
+            c.Brush = {RGBColor(255, 255, 147), TBrushStyle::Solid};
+            for (const int place : places) {
+                shape.Draw(c, place, 30);
+                shape.Draw(c, 30, place);
+                shape.Draw(c, place, place);
             }
+        };
+        const QImage expected = PaintedUnder(reference, state, script);
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(DifferingPixels(PaintedUnder(canvas, state, script), expected), 0)
+                << shape.Name << ", pen " << shape.Pen.Width << " style " << int(shape.Pen.Style) << ", pass " << pass;
+    }
 }
 
 } // namespace
