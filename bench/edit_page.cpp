@@ -31,8 +31,8 @@ TZkControl* AsControl(TZkSourceObject* object) { return ZkAsControl(object); }
 
 struct Editor {
     explicit Editor(int elements = bench::kMedium, int zoom = 10, bool dots = true) {
-        FillPage(page.Page(), elements);
-        page.Page().SetCanvas(&page.Canvas());
+        FillPage(page.Controller().Page(), elements);
+        page.Controller().Page().SetCanvas(&page.Canvas());
         page.SetShowDots(dots);
         page.resize(1600, 1000);
         page.show();
@@ -41,17 +41,17 @@ struct Editor {
         page.resize(1600 + page.width() - page.ClientWidth(), 1000 + page.height() - page.ClientHeight());
         page.SetZoom(zoom);
         QApplication::processEvents();
-        page.SaveUndoState();
+        page.Controller().SaveUndoState();
     }
     // An edit as the user makes one: a block a little further on.
     void MoveABlock(int step) {
-        TZkControl* block = AsControl(page.Page().GetChild((step * 37) % page.Page().Count()));
+        TZkControl* block = AsControl(page.Controller().Page().GetChild((step * 37) % page.Controller().Page().Count()));
         if (block) block->MoveTo({block->Bounds.Left + 1, block->Bounds.Top});
     }
     qsizetype FileBytes() {
         QBuffer file;
         file.open(QIODevice::WriteOnly);
-        page.Page().SaveToStream(file);
+        page.Controller().Page().SaveToStream(file);
         return file.size();
     }
     TEditPage page;
@@ -60,7 +60,7 @@ struct Editor {
 void BM_RepaintView(benchmark::State& state) {
     Editor e;
     for (auto _ : state) e.page.Repaint();
-    state.counters["elements"] = e.page.Page().Count();
+    state.counters["elements"] = e.page.Controller().Page().Count();
     state.counters["width"] = e.page.ClientWidth();
     state.counters["height"] = e.page.ClientHeight();
 }
@@ -75,7 +75,7 @@ void BM_RepaintWholePage(benchmark::State& state) {
     const double target = elements == bench::kMedium ? 16 : elements == bench::kLarge ? 40 : 0;
     ReportFigure(state, "repaint_ms", bench::Median(t.Wall), target);
     state.counters["repaint_cpu_ms"] = bench::Median(t.Cpu);
-    state.counters["elements"] = e.page.Page().Count();
+    state.counters["elements"] = e.page.Controller().Page().Count();
     // What the canvas keeps to paint faster (its tables are bounded together).
     state.counters["kept_mb"] = double(e.page.Canvas().KeptBytes()) / (1 << 20);
 }
@@ -94,13 +94,15 @@ int SelectFirstThousand(benchmark::State& state, TEditPage& page) {
     SendMouse(view, QEvent::MouseButtonPress, {0, bandBottom}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseMove, {1599, 0}, Qt::NoButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, {1599, 0}, Qt::LeftButton, Qt::NoButton);
-    const int selected = page.SelCount();
+    const int selected = page.Controller().SelCount();
     if (selected != 1000)
-        state.SkipWithError(QStringLiteral("the band selected %1 objects, not 1,000 (%2)")
-                                .arg(selected)
-                                .arg(QString::fromLatin1(page.SelectedObject() ? page.SelectedObject()->ClassName() : "-"))
-                                .toStdString()
-                                .c_str());
+        state.SkipWithError(
+            QStringLiteral("the band selected %1 objects, not 1,000 (%2)")
+                .arg(selected)
+                .arg(QString::fromLatin1(page.Controller().SelectedObject() ? page.Controller().SelectedObject()->ClassName()
+                                                                            : "-"))
+                .toStdString()
+                .c_str());
     return selected;
 }
 
@@ -151,10 +153,10 @@ void BM_MemoryOf100kPage(benchmark::State& state) {
     for (auto _ : state) {
         Editor e(bench::kLarge, 1, false);
         const double opened = double(ResidentKiB()) / 1024;
-        TZkControl* moved = AsControl(e.page.Page().GetChild(0));
+        TZkControl* moved = AsControl(e.page.Controller().Page().GetChild(0));
         for (int step = 0; step < 21; ++step) {
             if (moved) moved->MoveTo({moved->Bounds.Left + 1, moved->Bounds.Top});
-            e.page.SaveUndoState();
+            e.page.Controller().SaveUndoState();
         }
         state.counters["page_open_mb"] = opened;
         ReportFigure(state, "with_history_mb", double(ResidentKiB()) / 1024, 400);
@@ -173,14 +175,14 @@ void BM_UndoStep(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         e.MoveABlock(++step);
-        t.Time([&] { e.page.SaveUndoState(); });
+        t.Time([&] { e.page.Controller().SaveUndoState(); });
     }
     const double target = elements == bench::kMedium ? 10 : elements == bench::kLarge ? 100 : 0;
     ReportFigure(state, "undo_step_ms", bench::Median(t.Wall), target);
     state.counters["undo_step_cpu_ms"] = bench::Median(t.Cpu);
     state.counters["first_step_ms"] = t.Wall.empty() ? 0 : t.Wall.front();
     state.counters["first_step_cpu_ms"] = t.Cpu.empty() ? 0 : t.Cpu.front();
-    state.counters["snapshot_bytes"] = double(e.page.History().At(e.page.UndoPos()).size());
+    state.counters["snapshot_bytes"] = double(e.page.Controller().History().At(e.page.Controller().UndoPos()).size());
 }
 BENCHMARK(BM_UndoStep)
     ->Arg(bench::kSmall)
@@ -195,16 +197,16 @@ void BM_UndoHistory21(benchmark::State& state) {
     for (auto _ : state) {
         for (int step = 0; step < TUndoHistory::kMaxSnapshots; ++step) {
             e.MoveABlock(step);
-            e.page.SaveUndoState();
+            e.page.Controller().SaveUndoState();
         }
     }
     const double file = double(e.FileBytes());
-    const double history = double(e.page.History().StoredBytes());
+    const double history = double(e.page.Controller().History().StoredBytes());
     state.counters["file_bytes"] = file;
     state.counters["history_bytes"] = history;
     ReportFigure(state, "history_per_file", history / file, 2);
     // Restoring the oldest state rebuilds it through every difference.
-    state.counters["oldest_bytes"] = double(e.page.History().At(0).size());
+    state.counters["oldest_bytes"] = double(e.page.Controller().History().At(0).size());
 }
 BENCHMARK(BM_UndoHistory21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -220,7 +222,7 @@ void BM_CopyAndDelete(benchmark::State& state) {
     TZkPageSource clipboard;
     bench::Timings copy, erase;
     for (auto _ : state) {
-        for (int i = 0; i < 5; ++i) copy.Time([&] { page.CopySelectionInto(clipboard); });
+        for (int i = 0; i < 5; ++i) copy.Time([&] { page.Controller().CopySelectionInto(clipboard); });
         erase.Time([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QApplication::sendEvent(&page, &press);
@@ -233,7 +235,7 @@ void BM_CopyAndDelete(benchmark::State& state) {
     state.counters["copy_slowest_ms"] = bench::Slowest(copy.Wall);
     state.counters["delete_ms"] = bench::Median(erase.Wall);
     state.counters["copied"] = clipboard.Count();
-    state.counters["left"] = page.Page().Count();
+    state.counters["left"] = page.Controller().Page().Count();
 }
 BENCHMARK(BM_CopyAndDelete)->Arg(bench::kMedium)->Arg(bench::kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
 

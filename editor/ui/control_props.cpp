@@ -408,11 +408,11 @@ bool ShowComponentProps(TZkSourceObject* object) {
 }
 
 bool EditSelectedProps(TEditPage& editor) {
-    if (editor.SelCount() != 1) return false;
-    if (!ShowComponentProps(editor.SelectedObject())) return false;
+    if (editor.Controller().SelCount() != 1) return false;
+    if (!ShowComponentProps(editor.Controller().SelectedObject())) return false;
     // Each property edit is an undo step of its own. The whole view is painted again: an
     // element may paint beyond the rectangle it invalidates (a label's number at zoom 1).
-    editor.SaveUndoState();
+    editor.Controller().SaveUndoState();
     editor.Invalidate();
     return true;
 }
@@ -429,7 +429,8 @@ public:
             QTimer::singleShot(0, m_editor, [editor] {
                 // Only a plain selection: no move, float or conduit in progress.
                 TEditPage* page = editor;
-                if (page && page->SelCount() == 1 && page->Tool() == TEditTool::Idle) EditSelectedProps(*page);
+                if (page && page->Controller().SelCount() == 1 && page->Controller().Tool() == TEditTool::Idle)
+                    EditSelectedProps(*page);
             });
         }
         return false;
@@ -443,7 +444,7 @@ private:
 
 void ConnectPropertiesDialog(TEditPage& editor) {
     QPointer<TEditPage> page = &editor;
-    editor.SetOnEditSelectedProps([page] {
+    editor.Controller().SetOnEditSelectedProps([page] {
         if (page) EditSelectedProps(*page);
     });
     editor.viewport()->installEventFilter(new DoubleClickWatcher(editor));

@@ -44,18 +44,6 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
     return s;
 }
 
-TEditPageState EditModesOf(const TPageEditController& controller) {
-    TEditPageState modes = controller.IsSelecting() ? Selecting : 0;
-    switch (controller.Tool()) {
-    case TEditTool::Idle: break;
-    case TEditTool::RubberBand: modes |= SelectBox; break;
-    case TEditTool::Moving: modes |= Moving; break;
-    case TEditTool::DrawingConduit: modes |= Editing | Connecting; break;
-    case TEditTool::Floating: modes |= Adding | Moving | (controller.IsFloatingCopy() ? Copying : 0); break;
-    }
-    return modes;
-}
-
 TEditPage::TEditPage(QWidget* owner, TSrcWindowHost* host) : TPageScroller(owner), m_edit(m_view, host) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

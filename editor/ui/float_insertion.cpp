@@ -40,12 +40,12 @@ void TFloatInsertion::SetHolding(bool holding) {
 }
 
 void TFloatInsertion::MoveFloatTo(TEditPage* page) {
-    if (TEditPage* held = m_heldPage.data()) held->CancelFloating(FirstControl(m_clipboard), false);
+    if (TEditPage* held = m_heldPage.data()) held->Controller().CancelFloating(FirstControl(m_clipboard), false);
     m_heldPage = page;
     if (m_clipboard.Count() == 1)
-        page->InsertFloating(FirstControl(m_clipboard));
+        page->Controller().InsertFloating(FirstControl(m_clipboard));
     else
-        page->PasteFloating(m_clipboard);
+        page->Controller().PasteFloating(m_clipboard);
 }
 
 void TFloatInsertion::ClearClipboard() {
@@ -72,7 +72,7 @@ std::intptr_t TFloatInsertion::PickUp(TZkControl* control) {
         return -1;
     }
     m_heldObject = copy;
-    page->InsertFloating(copy);
+    page->Controller().InsertFloating(copy);
     SetHolding(true);
     return 0;
 }
@@ -83,10 +83,10 @@ std::intptr_t TFloatInsertion::PickUpSelection(TEditPage* source) {
     m_heldPage = page;
     if (!page) return -1;
     m_duplicateSource = source;
-    if (source && source->SelCount() > 0) {
+    if (source && source->Controller().SelCount() > 0) {
         // The selection is copied from its own editor and floats on the active one.
-        if (source->CopySelectionInto(m_clipboard) && m_clipboard.Count() > 0) {
-            page->PasteFloating(m_clipboard);
+        if (source->Controller().CopySelectionInto(m_clipboard) && m_clipboard.Count() > 0) {
+            page->Controller().PasteFloating(m_clipboard);
             SetHolding(true);
         } else {
             ClearClipboard();
@@ -99,7 +99,7 @@ std::intptr_t TFloatInsertion::Release() {
     std::intptr_t result = -1;
     if (m_clipboard.Count() > 0) {
         if (TEditPage* page = m_heldPage.data()) {
-            page->CancelFloating(FirstControl(m_clipboard), false);
+            page->Controller().CancelFloating(FirstControl(m_clipboard), false);
             result = 0;
         }
         // Without its page (closed meanwhile) what floated is still freed, once, here.
@@ -125,6 +125,6 @@ std::intptr_t TFloatInsertion::PointerOver(TEditPage* page) {
     MoveFloatTo(page);
     // The pointer carried the float in: the click that ends it here is a drop, not the click
     // that picked it up.
-    page->SetFloatMoved();
+    page->Controller().SetFloatMoved();
     return 0;
 }

@@ -78,7 +78,7 @@ void TFormSrcExportBmp::btOkClick() {
     const QString fileName = CurrentPrompter().saveFileName(request);
     if (fileName.isEmpty()) return;
 
-    TZkPageSource& page = m_editor.Page();
+    TZkPageSource& page = m_editor.Controller().Page();
     const int resolution = cboResolucao->currentIndex();
     const TPrintGeometry g = ExportGeometry(page.Header.PageFormat, ExportPixelsPerMm(resolution));
     const TPageRenderOptions options{chkSeal->isChecked(), chkBorder->isChecked()};

@@ -172,7 +172,7 @@ void TFormSrcPrint::NextAnimationFrame() {
 }
 
 void TFormSrcPrint::btOkClick() {
-    TZkPageSource& page = m_editor.Page();
+    TZkPageSource& page = m_editor.Controller().Page();
     QPrinter& printer = *m_printer;
     printer.setPageOrientation(page.Header.PageFormat.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     TPrintGeometry g;

@@ -19,7 +19,7 @@ TPageViewWindow::TPageViewWindow(QWidget* owner) : QWidget(owner), m_editor(new 
 bool TPageViewWindow::Open(const QString& fileName, int zoom, bool dots) {
     m_editor->Controller().SetZoom(zoom);
     m_editor->SetShowDots(dots);
-    if (!m_editor->LoadFromFile(fileName)) return false;
+    if (!m_editor->Controller().LoadFromFile(fileName)) return false;
     setWindowTitle(QFileInfo(fileName).fileName());
     // As large as the page, within the screen.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);

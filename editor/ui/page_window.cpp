@@ -71,8 +71,8 @@ TFormSourcePage::TFormSourcePage(TSrcWindowHost* host, QWidget* parent)
     m_editor->Controller().SetZoom(defaults.Zoom < 5 || defaults.Zoom > 25 ? 10 : defaults.Zoom);
     m_editor->ApplyZoom();
     // A new page can be undone back to empty.
-    m_editor->StartHistory();
-    m_editor->SetOnEditSelectedProps([this] { EditSelectedProps(); });
+    m_editor->Controller().StartHistory();
+    m_editor->Controller().SetOnEditSelectedProps([this] { EditSelectedProps(); });
     connect(this, &QMdiSubWindow::aboutToActivate, this, &TFormSourcePage::PostActivated);
     UpdateCaption();
 }
@@ -92,7 +92,7 @@ void TFormSourcePage::PostActivated() {
 }
 
 void TFormSourcePage::UpdateCaption() {
-    const std::uint8_t kind = m_editor->PageKind();
+    const std::uint8_t kind = m_editor->Controller().Page().Kind;
     const QString title = PageKindTitle(kind);
     QString name = QStringLiteral("Sem nome");
     if (!m_fileName.isEmpty()) {
@@ -113,7 +113,7 @@ void TFormSourcePage::SetFileName(const QString& name) {
 bool TFormSourcePage::LoadPage(const QString& name) {
     bool ok = false;
     try {
-        ok = m_editor->LoadFromFile(name);
+        ok = m_editor->Controller().LoadFromFile(name);
     } catch (const EZkError& e) {
         qCWarning(lcEditor) << "Loading the page" << name << "failed:" << e.message();
     } catch (const std::exception& e) {
@@ -127,7 +127,7 @@ bool TFormSourcePage::LoadPage(const QString& name) {
 bool TFormSourcePage::SavePageTo(const QString& name) {
     bool ok = false;
     try {
-        ok = m_editor->SaveToFile(name);
+        ok = m_editor->Controller().SaveToFile(name);
     } catch (const EZkError& e) {
         qCWarning(lcEditor) << "Saving the page" << name << "failed:" << e.message();
     } catch (const std::exception& e) {
@@ -141,7 +141,7 @@ bool TFormSourcePage::SavePageTo(const QString& name) {
 bool TFormSourcePage::SavePageAs() {
     FileRequest request;
     request.fileName = m_fileName;
-    switch (m_editor->PageKind()) {
+    switch (m_editor->Controller().Page().Kind) {
     case TZkPageSource::KindPage:
         request.filter = kPageFilter;
         request.defaultSuffix = QStringLiteral("zkg");
@@ -166,7 +166,7 @@ void TFormSourcePage::CloseWithoutQuery() {
 }
 
 bool TFormSourcePage::CloseQuery() {
-    if (SkipCloseQuery || !m_editor->IsModified()) return true;
+    if (SkipCloseQuery || !m_editor->Controller().IsModified()) return true;
     const QString name = m_fileName.isEmpty() ? QStringLiteral("\"Sem nome\"") : m_fileName;
     const int answer = AskCancel(QStringLiteral("A página ") + name + QStringLiteral(" foi modificada.") +
                                  QStringLiteral("\r\n\r\n") + QStringLiteral("Deseja salvá-la ?"));
@@ -189,10 +189,10 @@ void TFormSourcePage::closeEvent(QCloseEvent* event) {
 }
 
 bool TFormSourcePage::SaveAsMacro() {
-    if (m_editor->PageKind() != TZkPageSource::KindMacroPage) return false;
+    if (m_editor->Controller().Page().Kind != TZkPageSource::KindMacroPage) return false;
     try {
         TZkMacroFile macro;
-        if (!macro.BuildFromPage(&m_editor->Page())) return false;
+        if (!macro.BuildFromPage(&m_editor->Controller().Page())) return false;
         FileRequest request;
         request.directory = DefaultsProvider() ? DefaultsProvider()().MacroPath : QString();
         request.filter = kMacroFilter;
@@ -201,7 +201,7 @@ bool TFormSourcePage::SaveAsMacro() {
         if (name.isEmpty()) return false;
         if (QFileInfo::exists(name) && !Ask(kReplaceQuestion, 0, false, false)) return false;
         if (!macro.SaveToFile(name)) return false;
-        QString macroName = m_editor->Page().MacroInfo.MacroName.trimmed();
+        QString macroName = m_editor->Controller().Page().MacroInfo.MacroName.trimmed();
         if (macroName.isEmpty()) macroName = QStringLiteral("(sem nome)");
         ShowInfo(QStringLiteral("Macro: ") + macroName + QStringLiteral("\r\n") + QStringLiteral("Compilada com sucesso.") +
                  QStringLiteral("\r\n") + QStringLiteral("Arquivo gerado: ") + name);
@@ -230,7 +230,7 @@ void TFormSourcePage::LoadMacroFile(const QString& name) {
 }
 
 void TFormSourcePage::InsertComponent(const QByteArray& className) {
-    if (m_editor && !m_editor->IsClassAllowed(className.constData())) {
+    if (m_editor && !m_editor->Controller().IsClassAllowed(className.constData())) {
         ShowError(QStringLiteral("Componente incompatível com esse tipo de fonte"));
         return;
     }
@@ -248,34 +248,34 @@ void TFormSourcePage::InsertComponent(const QByteArray& className) {
 void TFormSourcePage::EditSelectedProps() { ::EditSelectedProps(*m_editor); }
 
 void TFormSourcePage::SetPageHeader(const TZkPageHeader& header) {
-    m_editor->Page().SetHeader(header);
+    m_editor->Controller().Page().SetHeader(header);
     m_editor->ApplyZoom();
-    m_editor->StartHistory();
+    m_editor->Controller().StartHistory();
     m_editor->Repaint();
 }
 
 bool TFormSourcePage::EditPageProps() {
-    TZkPageSource& source = m_editor->Page();
+    TZkPageSource& source = m_editor->Controller().Page();
     TPageCounts counts;
-    m_editor->CountObjects(counts.Blocks, counts.Primitives, counts.Hooks, counts.Conduits, counts.Labels);
+    m_editor->Controller().CountObjects(counts.Blocks, counts.Primitives, counts.Hooks, counts.Conduits, counts.Labels);
     TFormEditSourceProps dialog(source.Header, &source, counts, true, this);
     if (dialog.exec() != QDialog::Accepted) return false;
     source.SetHeader(dialog.Header());
     // The paper may have changed: extent, frame, title block and drop area follow at once.
     m_editor->ApplyZoom();
-    m_editor->SaveUndoState();
+    m_editor->Controller().SaveUndoState();
     m_editor->Repaint();
     return true;
 }
 
 bool TFormSourcePage::EditMacroProps() {
-    if (m_editor->PageKind() != TZkPageSource::KindMacroPage) return false;
-    TZkPageSource& source = m_editor->Page();
+    if (m_editor->Controller().Page().Kind != TZkPageSource::KindMacroPage) return false;
+    TZkPageSource& source = m_editor->Controller().Page();
     TFormEditMacroProps dialog(source.MacroInfo, source.MacroExtra, this);
     if (dialog.exec() != QDialog::Accepted) return false;
     source.MacroInfo = dialog.Info();
     source.MacroExtra = dialog.Extra();
-    m_editor->SaveUndoState();
+    m_editor->Controller().SaveUndoState();
     m_editor->Repaint();
     return true;
 }

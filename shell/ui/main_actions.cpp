@@ -61,9 +61,9 @@ const std::vector<MainActionSpec> kActions = {
     {"acFileExport", "Exportar...", "", "Arquivo", PageOnly, [](TFormMain& m) { m.PageActions().ExportActivePage(); }},
     // Editar
     {"acEditUndo", "Desfazer", "Ctrl+Z", "Editar", [](const ShellState& s) { return s.Page && s.CanUndo; },
-     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Undo(); }); }},
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Controller().Undo(); }); }},
     {"acEditRedo", "Refazer", "Ctrl+Shift+Z", "Editar", [](const ShellState& s) { return s.Page && s.CanRedo; },
-     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Redo(); }); }},
+     [](TFormMain& m) { OnPage(m, [](TFormSourcePage&, TEditPage& e) { e.Controller().Redo(); }); }},
     {"acEditDuplicate", "Duplicar", "Ctrl+C", "Editar",
      [](const ShellState& s) { return s.Page && (s.MouseMode & std::uint8_t(~mmSelection)) == 0; },
      [](TFormMain& m) { m.PageActions().DuplicateSelection(); }},

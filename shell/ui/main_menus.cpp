@@ -204,11 +204,11 @@ ShellState MainMenus::CurrentState() const {
     if (TFormSourcePage* page = m_main.ActiveSourcePage()) {
         const TEditPage* editor = page->Editor();
         s.Page = true;
-        s.Kind = editor->PageKind();
-        s.EditBusy = editor->IsDrawingConduit() || editor->IsFloatingCopy();
-        s.PageModified = editor->IsModified();
-        s.CanUndo = editor->CanUndo();
-        s.CanRedo = editor->CanRedo();
+        s.Kind = editor->Controller().Page().Kind;
+        s.EditBusy = editor->Controller().IsDrawingConduit() || editor->Controller().IsFloatingCopy();
+        s.PageModified = editor->Controller().IsModified();
+        s.CanUndo = editor->Controller().CanUndo();
+        s.CanRedo = editor->Controller().CanRedo();
     }
     s.MouseMode = m_main.Mouse().MouseMode;
     if (const TFormDockPrjSources* tree = m_main.ProjectTreeForm(); tree && tree->ProjectOpen()) {
@@ -273,7 +273,7 @@ void MainMenus::RefreshZoomBox() {
     if (page) {
         const QSignalBlocker block(cboSrdScale);
         // The list opens on the zoom shown when it offers it.
-        const QString zoom = QString::number(page->Editor()->ZoomLevel());
+        const QString zoom = QString::number(page->Editor()->Controller().Zoom());
         cboSrdScale->setCurrentIndex(cboSrdScale->findText(zoom));
         cboSrdScale->setEditText(zoom);
     }

@@ -131,11 +131,11 @@ void MainPageActions::ShowBlockInPage(TZkControl* control, const QString&) {
     // Only a control a page window holds now is shown; nothing is read from it before.
     for (TFormSourcePage* page : PageWindows()) {
         TEditPage* editor = page->Editor();
-        if (editor->Page().IndexOfChild(control) < 0) continue;
+        if (editor->Controller().Page().IndexOfChild(control) < 0) continue;
         ShowPageWindow(*page);
         editor->setFocus(Qt::OtherFocusReason);
-        editor->SelectOnly(control, true);
-        editor->HighlightOnly(control, true);
+        editor->Controller().SelectOnly(control, true);
+        editor->Controller().HighlightOnly(control, true);
         return;
     }
 }
@@ -145,7 +145,7 @@ TZkControl* MainPageActions::FindMessageObject(const TCompileMessageRef& ref) co
     for (TFormSourcePage* page : PageWindows()) {
         if (page->FileName().compare(ref.PageFile, Qt::CaseInsensitive) != 0) continue;
         // Addresses are compared, never followed: the object of a closed page is not found.
-        const TZkPageSource& source = page->Editor()->Page();
+        const TZkPageSource& source = page->Editor()->Controller().Page();
         for (int i = 0; i < source.Count(); ++i)
             if (reinterpret_cast<std::uintptr_t>(static_cast<const void*>(source.GetChild(i))) == ref.Key)
                 return dynamic_cast<TZkControl*>(source.GetChild(i));
@@ -189,7 +189,7 @@ bool MainPageActions::AnythingModified() const {
     if (const TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         return true;
     for (TFormSourcePage* page : PageWindows())
-        if (page->Editor()->IsModified()) return true;
+        if (page->Editor()->Controller().IsModified()) return true;
     return false;
 }
 
@@ -252,7 +252,7 @@ void MainPageActions::CloseProject() {
 
 void MainPageActions::SaveAll() {
     for (TFormSourcePage* page : PageWindows())
-        if (page->Editor()->IsModified() && !page->SavePage()) return;
+        if (page->Editor()->Controller().IsModified() && !page->SavePage()) return;
     if (TFormDockPrjSources* tree = m_host.ProjectTreeForm(); tree && tree->ProjectOpen() && tree->Modified())
         tree->SaveProject();
 }
@@ -341,7 +341,7 @@ void MainPageActions::ExportActivePage() {
 
 void MainPageActions::DuplicateSelection() {
     TFormSourcePage* page = ActiveSourcePage();
-    if (!page || page->Editor()->SelCount() == 0) return;
+    if (!page || page->Editor()->Controller().SelCount() == 0) return;
     PostWinMessage(&m_host.Window(), WM_SRC_PICKUP, 0, QPointer<TEditPage>(page->Editor()));
 }
 
@@ -372,7 +372,7 @@ void MainPageActions::EditMacroProps() {
 void MainPageActions::SaveAsMacro() {
     TFormSourcePage* page = ActiveSourcePage();
     if (!page) return;
-    if (page->Editor()->PageKind() != TZkPageSource::KindMacroPage) {
+    if (page->Editor()->Controller().Page().Kind != TZkPageSource::KindMacroPage) {
         ShowError(QStringLiteral("A página de fonte atual não pode ser compilada como macro."));
         return;
     }
@@ -380,7 +380,7 @@ void MainPageActions::SaveAsMacro() {
 }
 
 void MainPageActions::ClearHighlights() {
-    for (TFormSourcePage* page : PageWindows()) page->Editor()->HighlightOnly(nullptr);
+    for (TFormSourcePage* page : PageWindows()) page->Editor()->Controller().HighlightOnly(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,7 +427,7 @@ bool MainPageActions::PreCompileActivePage() {
         AskWarning(QStringLiteral("Nenhum fonte selecionado !"), 0, true);
         return false;
     }
-    if (page->Editor()->PageKind() == TZkPageSource::KindMacroPage) {
+    if (page->Editor()->Controller().Page().Kind == TZkPageSource::KindMacroPage) {
         AskWarning(QStringLiteral("Macros não podem ser compiladas para uso direto no Zlk."), 0, true);
         return false;
     }
@@ -435,9 +435,9 @@ bool MainPageActions::PreCompileActivePage() {
         AskWarning(QStringLiteral("Grave a página antes de acionar a compilação pela primeira vez."), 0, true);
         return false;
     }
-    page->Editor()->HighlightOnly(nullptr);
+    page->Editor()->Controller().HighlightOnly(nullptr);
     StartPreCompile(page->FileName());
-    m_host.PreCompiler()->AddSource(&page->Editor()->Page(), page->FileName());
+    m_host.PreCompiler()->AddSource(&page->Editor()->Controller().Page(), page->FileName());
     return RunPreCompiler();
 }
 
@@ -461,8 +461,8 @@ bool MainPageActions::PreCompileProject() {
         const QString file = tree->GetPageFullPath(tree->GetPagePath(i));
         // An open page is taken from memory, its unsaved changes included.
         if (TFormSourcePage* page = FindPageWindowIn(m_host.WorkArea(), file)) {
-            preCompiler.AddSource(&page->Editor()->Page(), file);
-            page->Editor()->HighlightOnly(nullptr);
+            preCompiler.AddSource(&page->Editor()->Controller().Page(), file);
+            page->Editor()->Controller().HighlightOnly(nullptr);
         } else {
             preCompiler.AddSourceFile(file);
         }

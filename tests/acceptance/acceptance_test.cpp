@@ -241,7 +241,7 @@ protected:
 
     // The pixel of grid point (X, Y) of the active page.
     QPoint Px(TEditPage& e, int x, int y) const {
-        return {x * e.ZoomLevel() - e.HorzPosition(), y * e.ZoomLevel() - e.VertPosition()};
+        return {x * e.Controller().Zoom() - e.HorzPosition(), y * e.Controller().Zoom() - e.VertPosition()};
     }
 
     // A pixel just inside the owner of Pin, on the pin's row or column.
@@ -287,21 +287,21 @@ protected:
             return nullptr;
         }
         TEditPage& e = Page();
-        const int before = e.Page().Count();
+        const int before = e.Controller().Page().Count();
         SendMouse(button, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
         SendMouse(button, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
         Settle();
         DropAt(x, y);
-        if (e.Page().Count() != before + 1) {
+        if (e.Controller().Page().Count() != before + 1) {
             ADD_FAILURE() << name.toStdString() << " did not land";
             return nullptr;
         }
-        return dynamic_cast<TZkBlock*>(e.Page().GetChild(e.Page().Count() - 1));
+        return dynamic_cast<TZkBlock*>(e.Controller().Page().GetChild(e.Controller().Page().Count() - 1));
     }
 
     // The element the last insertion left on the active page.
     TZkBlock* LastOnPage() const {
-        TZkPageSource& page = Page().Page();
+        TZkPageSource& page = Page().Controller().Page();
         return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
     }
 
@@ -321,7 +321,7 @@ protected:
         for (QAction* zoom : m_main->Menus().mnZoom->actions())
             if (zoom->data().toInt() == 5) zoom->trigger();
         Settle();
-        EXPECT_EQ(page->Editor()->ZoomLevel(), 5);
+        EXPECT_EQ(page->Editor()->Controller().Zoom(), 5);
     }
 
     static TZkConnection* PinNamed(TZkBlock* block, const QString& name) {
@@ -342,7 +342,7 @@ protected:
             SendMouse(port, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
         };
         click(OnPin(e, from));
-        ASSERT_TRUE(e.IsDrawingConduit()) << "drawing did not start";
+        ASSERT_TRUE(e.Controller().IsDrawingConduit()) << "drawing did not start";
         const int fromY = OnGrid(from).y(), toY = OnGrid(to).y();
         if (fromY != toY) {
             click(Px(e, turnX, fromY));
@@ -355,7 +355,7 @@ protected:
         SendMouse(port, QEvent::MouseMove, end, Qt::NoButton, Qt::NoButton);
         SendMouse(port, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         Settle();
-        EXPECT_FALSE(e.IsDrawingConduit()) << "drawing did not end";
+        EXPECT_FALSE(e.Controller().IsDrawingConduit()) << "drawing did not end";
     }
 
     // Draws a conduit from Pin to a point of an existing conduit: a hook joins them.
@@ -365,7 +365,7 @@ protected:
         const QPoint start = OnPin(e, from);
         SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         SendMouse(port, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
-        ASSERT_TRUE(e.IsDrawingConduit());
+        ASSERT_TRUE(e.Controller().IsDrawingConduit());
         const QPoint at = Px(e, onConduit.x(), onConduit.y());
         // Routed as the user moves: along the pin's row, then up the column to the conduit.
         SendMouse(port, QEvent::MouseMove, Px(e, onConduit.x(), (OnGrid(from).y() + onConduit.y()) / 2), Qt::NoButton,
@@ -395,7 +395,7 @@ protected:
     template <class T>
     int CountOnPage() const {
         int n = 0;
-        for (const auto& child : Page().Page().Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
+        for (const auto& child : Page().Controller().Page().Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
         return n;
     }
 
@@ -492,7 +492,7 @@ protected:
 
         ASSERT_TRUE(Trigger("acNewMacroSrc"));
         ASSERT_NE(Editor(), nullptr);
-        EXPECT_EQ(Page().PageKind(), TZkPageSource::KindMacroPage);
+        EXPECT_EQ(Page().Controller().Page().Kind, TZkPageSource::KindMacroPage);
         ShowWholePage();
         ASSERT_TRUE(Trigger("acInsMacConIN"));
         DropAt(4, 10);
@@ -589,7 +589,7 @@ protected:
         DropAt(64, 10);
         ASSERT_EQ(CountOnPage<TZkLabel>(), 1);
         TZkLabel* label = nullptr;
-        for (const auto& child : Page().Page().Children.Items())
+        for (const auto& child : Page().Controller().Page().Children.Items())
             if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
         ASSERT_NE(label, nullptr);
 
@@ -611,7 +611,7 @@ protected:
         EXPECT_TRUE(Wired(notIn, e1)) << "the hook joins the inverter to the first input";
         EXPECT_EQ(CountOnPage<TZkHook>(), 1);
         EXPECT_GE(CountOnPage<TZkConduit>(), 5);
-        EXPECT_TRUE(Page().IsModified());
+        EXPECT_TRUE(Page().Controller().IsModified());
         EXPECT_TRUE(ActionOn("acSavePage"));
         Shot("first_page");
     }
@@ -622,7 +622,7 @@ protected:
         ASSERT_TRUE(Trigger("acInsLabel"));
         DropAt(6, 10);
         TZkLabel* label = nullptr;
-        for (const auto& child : Page().Page().Children.Items())
+        for (const auto& child : Page().Controller().Page().Children.Items())
             if (auto* l = dynamic_cast<TZkLabel*>(child.get())) label = l;
         ASSERT_NE(label, nullptr);
         TButtonMacroBox* button = MacroButton();
@@ -654,7 +654,7 @@ protected:
 
     void SaveCloseAndReopen() {
         ASSERT_TRUE(Trigger("acFileSaveAll"));
-        for (TFormSourcePage* page : m_main->PageWindows()) EXPECT_FALSE(page->Editor()->IsModified());
+        for (TFormSourcePage* page : m_main->PageWindows()) EXPECT_FALSE(page->Editor()->Controller().IsModified());
         EXPECT_FALSE(Tree()->Modified());
         EXPECT_FALSE(ActionOn("acFileSaveAll"));
         const QByteArray firstPage = ReadFile(Path(QStringLiteral("pagina1.zkg")));

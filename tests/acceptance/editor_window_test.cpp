@@ -25,6 +25,7 @@
 #include "shell/ui/project_info_dialog.h"
 #include "shell/ui/project_tree_dock.h"
 #include "tests/acceptance/modal_dialog.h"
+#include "tests/editor/edit_modes.h"
 #include "tests/support/required.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -126,7 +127,7 @@ protected:
 
     QPoint Px(int x, int y) const {
         const TEditPage& e = Page();
-        return {x * e.ZoomLevel() - e.HorzPosition(), y * e.ZoomLevel() - e.VertPosition()};
+        return {x * e.Controller().Zoom() - e.HorzPosition(), y * e.Controller().Zoom() - e.VertPosition()};
     }
 
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton, Qt::MouseButtons held = Qt::NoButton) {
@@ -180,7 +181,7 @@ protected:
             ADD_FAILURE() << "no palette button " << name.toStdString();
             return nullptr;
         }
-        const int before = Page().Page().Count();
+        const int before = Page().Controller().Page().Count();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(button->mapToGlobal(QPoint(4, 4))),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(button, &press);
@@ -189,7 +190,7 @@ protected:
         QCoreApplication::sendEvent(button, &release);
         Settle();
         DropAt(x, y);
-        if (Page().Page().Count() != before + 1) {
+        if (Page().Controller().Page().Count() != before + 1) {
             ADD_FAILURE() << name.toStdString() << " did not land";
             return nullptr;
         }
@@ -197,7 +198,7 @@ protected:
     }
 
     TZkBlock* LastOnPage() const {
-        TZkPageSource& page = Page().Page();
+        TZkPageSource& page = Page().Controller().Page();
         return page.Count() ? dynamic_cast<TZkBlock*>(page.GetChild(page.Count() - 1)) : nullptr;
     }
 
@@ -219,7 +220,7 @@ protected:
     // From a right-hand pin to a left-hand pin, turning at column TurnX.
     void DrawConduit(TZkConnection* from, int turnX, TZkConnection* to) {
         ClickAt(OnPin(from));
-        ASSERT_TRUE(Page().IsDrawingConduit()) << "drawing did not start";
+        ASSERT_TRUE(Page().Controller().IsDrawingConduit()) << "drawing did not start";
         const int fromY = OnGrid(from).y(), toY = OnGrid(to).y();
         ClickAt(Px(turnX, fromY));
         ClickAt(Px(turnX, toY));
@@ -227,7 +228,7 @@ protected:
         MoveTo(OnPin(to));
         Mouse(QEvent::MouseButtonRelease, OnPin(to), Qt::LeftButton, Qt::NoButton);
         Settle();
-        ASSERT_FALSE(Page().IsDrawingConduit()) << "drawing did not end";
+        ASSERT_FALSE(Page().Controller().IsDrawingConduit()) << "drawing did not end";
     }
 
     static QPushButton* OkButton(QWidget& dialog) {
@@ -242,7 +243,7 @@ protected:
     template <class T>
     int CountOnPage() const {
         int n = 0;
-        for (const auto& child : Page().Page().Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
+        for (const auto& child : Page().Controller().Page().Children.Items()) n += dynamic_cast<T*>(child.get()) ? 1 : 0;
         return n;
     }
 
@@ -290,18 +291,18 @@ TEST_F(EditorWindow, PropertyEditsAreUndoStepsAndRedoGivesEveryEditBack) {
     TZkBlock* out = PlaceBlock(QStringLiteral("Saída Digital"), 10, 10);
     ASSERT_NE(out, nullptr);
     ClickAt(Px(12, 12));
-    ASSERT_EQ(Page().SelectedObject(), out);
+    ASSERT_EQ(Page().Controller().SelectedObject(), out);
     ASSERT_TRUE(*SetParameter(QStringLiteral("Saída"), QStringLiteral("2")));
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2"));
     EXPECT_TRUE(Shown("acEditUndo"));
 
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    out = dynamic_cast<TZkBlock*>(Page().Page().GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().Controller().Page().GetChild(0));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("1"));
     EXPECT_TRUE(Shown("acEditRedo"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    out = dynamic_cast<TZkBlock*>(Page().Page().GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().Controller().Page().GetChild(0));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2")) << "the redo lost the edit";
     EXPECT_FALSE(Shown("acEditRedo"));
@@ -314,14 +315,14 @@ TEST_F(EditorWindow, PropertyEditsAreUndoStepsAndRedoGivesEveryEditBack) {
     ASSERT_TRUE(*SetParameter(QStringLiteral("Módulo"), QStringLiteral("3")));
     ASSERT_TRUE(Trigger("acInsLabel"));
     DropAt(30, 30);
-    const QByteArray last = Page().TakeSnapshot();
+    const QByteArray last = Page().Controller().TakeSnapshot();
     for (int i = 0; i < 4; ++i) Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(CountOnPage<TZkTextBox>(), 0);
     for (int i = 0; i < 4; ++i) Keys(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    EXPECT_EQ(Page().TakeSnapshot(), last);
+    EXPECT_EQ(Page().Controller().TakeSnapshot(), last);
     EXPECT_EQ(CountOnPage<TZkTextBox>(), 1);
     EXPECT_EQ(CountOnPage<TZkLabel>(), 1);
-    out = dynamic_cast<TZkBlock*>(Page().Page().GetChild(0));
+    out = dynamic_cast<TZkBlock*>(Page().Controller().Page().GetChild(0));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Saída")), QStringLiteral("2"));
     EXPECT_EQ(ParameterValue(out, QStringLiteral("Módulo")), QStringLiteral("3"));
@@ -339,7 +340,7 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
 
     ASSERT_TRUE(Trigger("acInsMacConOUT"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_TRUE(Page().IsFloating()) << "the float must survive a refused undo";
+    EXPECT_TRUE(Page().Controller().IsFloating()) << "the float must survive a refused undo";
     EXPECT_EQ(CountOnPage<TZkMacConnIN>(), 1);
     DropAt(30, 10);
     EXPECT_EQ(CountOnPage<TZkMacConnOUT>(), 1);
@@ -347,7 +348,7 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
 
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(Page().Page().Count(), 0);
+    EXPECT_EQ(Page().Controller().Page().Count(), 0);
     EXPECT_FALSE(Shown("acEditUndo"));
 
     // The macro properties' Ok is an undo step too.
@@ -357,9 +358,9 @@ TEST_F(EditorWindow, MacroPinUndoesAndUndoWaitsWhileSomethingFloats) {
     });
     ASSERT_TRUE(Trigger("acMacroProps"));
     ASSERT_TRUE(*ran);
-    EXPECT_EQ(Page().Page().MacroInfo.MacroName, QStringLiteral("Relé"));
+    EXPECT_EQ(Page().Controller().Page().MacroInfo.MacroName, QStringLiteral("Relé"));
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(Page().Page().MacroInfo.MacroName, QString());
+    EXPECT_EQ(Page().Controller().Page().MacroInfo.MacroName, QString());
 }
 
 // Duplicate and Ctrl+C on one and on many objects, on one page and onto a second page: the copy
@@ -377,7 +378,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     for (QAction* zoom : m_main->Menus().mnZoom->actions())
         if (zoom->data().toInt() == 2) zoom->trigger();
     Settle();
-    ASSERT_EQ(Page().ZoomLevel(), 2);
+    ASSERT_EQ(Page().Controller().Zoom(), 2);
 
     auto afterDrop = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -391,37 +392,37 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         // One object, by the toolbar's Duplicar: it follows the pointer and lands under it.
-        const int before = Page().Page().Count();
+        const int before = Page().Controller().Page().Count();
         ClickAt(Px(8, 8));
-        ASSERT_EQ(Page().SelCount(), 1);
+        ASSERT_EQ(Page().Controller().SelCount(), 1);
         ASSERT_TRUE(Trigger("acEditDuplicate"));
-        ASSERT_TRUE(Page().IsFloating()) << "Duplicar floated nothing";
+        ASSERT_TRUE(Page().Controller().IsFloating()) << "Duplicar floated nothing";
         const int y = 30 + 12 * cycle;
         MoveTo(Px(20, y - 4));
         MoveTo(Px(20, y));
         if (cycle == 0) Shot("editor_duplicate_follows_the_pointer");
-        TZkControl* floating = Page().SelectedObject();
+        TZkControl* floating = Page().Controller().SelectedObject();
         ASSERT_NE(floating, nullptr);
         EXPECT_LE(std::abs(floating->Bounds.Left + floating->Bounds.Width() / 2 - 20), 2) << "not under the pointer";
         ClickAt(Px(20, y));
-        EXPECT_EQ(Page().Page().Count(), before + 1);
+        EXPECT_EQ(Page().Controller().Page().Count(), before + 1);
         afterDrop("one by Duplicar");
 
         // Everything on the page, by Ctrl+C: the copy keeps inside the page while it follows.
-        const int all = Page().Page().Count();
+        const int all = Page().Controller().Page().Count();
         DragFromTo(QPoint(2, 2), QPoint(Page().ClientWidth() - 3, Page().ClientHeight() - 3));
-        ASSERT_EQ(Page().SelCount(), all);
+        ASSERT_EQ(Page().Controller().SelCount(), all);
         Keys(QKeySequence(QStringLiteral("Ctrl+C")));
-        ASSERT_TRUE(Page().IsFloatingCopy()) << "Ctrl+C floated nothing";
+        ASSERT_TRUE(Page().Controller().IsFloatingCopy()) << "Ctrl+C floated nothing";
         // Towards the page's far corner: the copy cannot go all the way, it stops at the edge.
-        const TRect limits = Page().PageGridBounds();
+        const TRect limits = Page().Controller().GridBounds();
         MoveTo(Px(limits.Right - 10, limits.Bottom - 10));
         MoveTo(Px(limits.Right - 1, limits.Bottom - 1));
         if (cycle == 0) Shot("editor_whole_page_copy_stops_at_the_edge");
         ClickAt(Px(limits.Right - 1, limits.Bottom - 1));
-        EXPECT_EQ(Page().Page().Count(), 2 * all);
+        EXPECT_EQ(Page().Controller().Page().Count(), 2 * all);
         int right = 0, bottom = 0;
-        for (const auto& child : Page().Page().Children.Items()) {
+        for (const auto& child : Page().Controller().Page().Children.Items()) {
             auto* c = dynamic_cast<TZkControl*>(child.get());
             if (!c || dynamic_cast<TZkConduit*>(c)) continue;
             EXPECT_TRUE(limits.Encloses(c->Bounds)) << "a copy left the page";
@@ -436,7 +437,7 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
         // Back to the two blocks and their conduit for the next cycle.
         Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
         Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-        ASSERT_EQ(Page().Page().Count(), 3);
+        ASSERT_EQ(Page().Controller().Page().Count(), 3);
     }
 
     // From the first page onto a second: the float follows the user to the page activated.
@@ -449,10 +450,10 @@ TEST_F(EditorWindow, CopyAndDuplicateFollowThePointerAcrossTwoPages) {
     m_main->WorkArea()->setActiveSubWindow(second);
     Settle();
     ASSERT_EQ(Editor(), second->Editor());
-    ASSERT_TRUE(Page().IsFloating());
+    ASSERT_TRUE(Page().Controller().IsFloating());
     DropAt(20, 20);
-    EXPECT_EQ(second->Editor()->Page().Count(), 1);
-    EXPECT_EQ(first->Editor()->Page().Count(), 3);
+    EXPECT_EQ(second->Editor()->Controller().Page().Count(), 1);
+    EXPECT_EQ(first->Editor()->Controller().Page().Count(), 3);
     afterDrop("onto the second page");
 }
 
@@ -469,10 +470,10 @@ TEST_F(EditorWindow, AMovedBlocksConduitNeverRunsOverAnotherPin) {
 
     // The gate goes left onto the conduit's turning column and a little down.
     const QPoint grab = Px(gate->Bounds.Left + 2, gate->Bounds.Top + 1);
-    DragFromTo(grab, grab + QPoint(-6 * Page().ZoomLevel(), 2 * Page().ZoomLevel()));
+    DragFromTo(grab, grab + QPoint(-6 * Page().Controller().Zoom(), 2 * Page().Controller().Zoom()));
     ASSERT_EQ(gate->Bounds.Left, 28);
     TZkConduit* conduit = nullptr;
-    for (const auto& child : Page().Page().Children.Items())
+    for (const auto& child : Page().Controller().Page().Children.Items())
         if (auto* c = dynamic_cast<TZkConduit*>(child.get())) conduit = c;
     ASSERT_NE(conduit, nullptr);
     const QPoint p = OnGrid(e2);
@@ -505,14 +506,14 @@ TEST_F(EditorWindow, TheStatusBarExplainsConduitDrawing) {
     TZkConnection* s = PinNamed(in, QStringLiteral("S"));
     TZkConnection* e = PinNamed(out, QStringLiteral("E"));
     ClickAt(OnPin(s));
-    ASSERT_TRUE(Page().IsDrawingConduit());
+    ASSERT_TRUE(Page().Controller().IsDrawingConduit());
     ClickAt(Px(30, OnGrid(s).y()));
     ClickAt(Px(30, OnGrid(e).y() + 1));
-    const QPoint below = OnPin(e) + QPoint(0, Page().ZoomLevel() - 1);
+    const QPoint below = OnPin(e) + QPoint(0, Page().Controller().Zoom() - 1);
     MoveTo(below);
     Mouse(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
     Settle();
-    EXPECT_FALSE(Page().IsDrawingConduit());
+    EXPECT_FALSE(Page().Controller().IsDrawingConduit());
     EXPECT_EQ(CountOnPage<TZkConduit>(), 0);
     EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Condutor cancelado"))) << StatusText().toStdString();
     Shot("editor_status_conduit_cancelled");
@@ -529,7 +530,7 @@ TEST_F(EditorWindow, PagePropertiesShowStatisticsAndANewPaperAppliesAtOnce) {
     ASSERT_NE(e, nullptr);
     const int width = e->HorzRange();
     const int height = e->VertRange();
-    const int orientation = e->Page().Header.PageFormat.Orientation;
+    const int orientation = e->Controller().Page().Header.PageFormat.Orientation;
     QString primitives, labels;
     int tabs = 0;
     const auto ran = OnModal<TFormEditSourceProps>([&](TFormEditSourceProps& d) {
@@ -552,10 +553,10 @@ TEST_F(EditorWindow, PagePropertiesShowStatisticsAndANewPaperAppliesAtOnce) {
     EXPECT_EQ(e->HorzRange(), height) << "the editor kept the old paper";
     EXPECT_EQ(e->VertRange(), width);
     Shot("editor_new_paper_applied_at_once");
-    EXPECT_EQ(e->PageGridBounds().Right, e->Page().Header.PageFormat.PageWidth / 10 - 1);
+    EXPECT_EQ(e->Controller().GridBounds().Right, e->Controller().Page().Header.PageFormat.PageWidth / 10 - 1);
     Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(e->HorzRange(), width);
-    EXPECT_EQ(e->Page().Header.PageFormat.Orientation, orientation);
+    EXPECT_EQ(e->Controller().Page().Header.PageFormat.Orientation, orientation);
 }
 
 // A page made in the new-page dialog with its own paper is shown on that paper at once.
@@ -586,12 +587,12 @@ TEST_F(EditorWindow, ANewPageWithItsOwnPaperIsShownOnIt) {
     const QString file = QDir(m_work.path()).filePath(QStringLiteral("deitada.zkg"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->FindPageWindow(file) != nullptr; }, kWaitMs));
     TEditPage* e = m_main->FindPageWindow(file)->Editor();
-    const TZkPageFormat& format = e->Page().Header.PageFormat;
+    const TZkPageFormat& format = e->Controller().Page().Header.PageFormat;
     ASSERT_EQ(format.Orientation, orientation);
-    EXPECT_EQ(e->HorzRange(), format.PageWidth * e->ZoomLevel() / 10);
-    EXPECT_EQ(e->VertRange(), format.PageHeight * e->ZoomLevel() / 10);
-    EXPECT_EQ(e->PageGridBounds(), (TRect{1, 1, format.PageWidth / 10 - 1, format.PageHeight / 10 - 1}));
-    EXPECT_FALSE(e->CanUndo()) << "a new page has nothing to undo";
+    EXPECT_EQ(e->HorzRange(), format.PageWidth * e->Controller().Zoom() / 10);
+    EXPECT_EQ(e->VertRange(), format.PageHeight * e->Controller().Zoom() / 10);
+    EXPECT_EQ(e->Controller().GridBounds(), (TRect{1, 1, format.PageWidth / 10 - 1, format.PageHeight / 10 - 1}));
+    EXPECT_FALSE(e->Controller().CanUndo()) << "a new page has nothing to undo";
 }
 
 // E = 99 where the module has 1 to 8 points is refused in the properties, and so is module 40.

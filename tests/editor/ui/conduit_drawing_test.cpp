@@ -19,21 +19,21 @@ protected:
     // Clicks A's output pin and checks that drawing began.
     void StartAtA() {
         Click(OnOutPin(11, 7));
-        ASSERT_TRUE(editor.IsDrawingConduit());
-        ASSERT_NE(editor.NewConduit(), nullptr);
-        ASSERT_EQ(editor.StartConnection(), aOut);
-        ASSERT_EQ(editor.SelectedObject(), editor.NewConduit());
+        ASSERT_TRUE(controller.IsDrawingConduit());
+        ASSERT_NE(controller.NewConduit(), nullptr);
+        ASSERT_EQ(controller.StartConnection(), aOut);
+        ASSERT_EQ(controller.SelectedObject(), controller.NewConduit());
     }
 };
 
 TEST_P(ConduitDrawing, PinToPin) {
-    const int snapshots = editor.History().Count();
+    const int snapshots = controller.History().Count();
     StartAtA();
     Move(Px(15, 7));
     Move(Px(20, 7) + QPoint(1, 0)); // over B's pin
     Release(Px(20, 7) + QPoint(1, 0));
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
-    EXPECT_EQ(editor.NewConduit(), nullptr);
+    EXPECT_EQ(EditModesOf(controller), 0);
+    EXPECT_EQ(controller.NewConduit(), nullptr);
     ASSERT_EQ(Conduits(), 1);
     ASSERT_EQ(aOut->ConnectedTo.Count(), 1);
     auto* conduit = dynamic_cast<TZkConduit*>(aOut->ConnectedTo.GetConnection(0)->Block());
@@ -43,7 +43,7 @@ TEST_P(ConduitDrawing, PinToPin) {
     EXPECT_EQ(conduit->RouteStart(), (TPoint{11, 7}));
     EXPECT_EQ(conduit->RouteEnd(), (TPoint{20, 7}));
     EXPECT_FALSE(conduit->Routing);
-    EXPECT_EQ(editor.History().Count(), snapshots + 1);
+    EXPECT_EQ(controller.History().Count(), snapshots + 1);
     EXPECT_TRUE(NoDanglingPin());
     // A selected, the conduit selected in its place, drawing on; the conduit deselected,
     // drawing off, nothing selected.
@@ -51,21 +51,21 @@ TEST_P(ConduitDrawing, PinToPin) {
 }
 
 TEST_P(ConduitDrawing, PinToConduitMakesAHookAndOneNode) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.Wire(aOut, bIn);
-    editor.Page().SetCanvas(&editor.Canvas());
+    controller.Page().SetCanvas(&editor.Canvas());
     // From C's pin up to the conduit; at low zoom the release lies half a unit beside it.
     Click(OnOutPin(11, 17));
-    ASSERT_TRUE(editor.IsDrawingConduit());
-    const QPoint onConduit = Px(15, 7) + QPoint(0, editor.ZoomLevel() <= 4 ? 1 : 0);
+    ASSERT_TRUE(controller.IsDrawingConduit());
+    const QPoint onConduit = Px(15, 7) + QPoint(0, controller.Zoom() <= 4 ? 1 : 0);
     Move(Px(15, 12));
     Move(onConduit);
     Release(onConduit);
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(EditModesOf(controller), 0);
     ASSERT_EQ(Hooks(), 1);
     EXPECT_EQ(Conduits(), 3);
     TZkHook* hook = nullptr;
-    for (const auto& child : editor.Page().Children.Items())
+    for (const auto& child : controller.Page().Children.Items())
         if (auto* h = dynamic_cast<TZkHook*>(child.get())) hook = h;
     ASSERT_NE(hook, nullptr);
     EXPECT_EQ(hook->Bounds.TopLeft(), (TPoint{15, 7})); // on the conduit
@@ -77,23 +77,23 @@ TEST_P(ConduitDrawing, PinToConduitMakesAHookAndOneNode) {
 }
 
 TEST_P(ConduitDrawing, BranchFromAConduitToAPin) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     TZkConduit* ab = b.Wire(aOut, bIn);
-    editor.Page().SetCanvas(&editor.Canvas());
+    controller.Page().SetCanvas(&editor.Canvas());
     Click(Px(15, 7));
-    ASSERT_EQ(editor.SelectedObject(), ab);
+    ASSERT_EQ(controller.SelectedObject(), ab);
     int opened = 0;
-    editor.SetOnEditSelectedProps([&] { ++opened; });
+    controller.SetOnEditSelectedProps([&] { ++opened; });
     Click(Px(15, 7), Qt::RightButton); // a branch starts at the point
     EXPECT_EQ(opened, 0);
-    ASSERT_TRUE(editor.IsDrawingConduit());
+    ASSERT_TRUE(controller.IsDrawingConduit());
     ASSERT_EQ(Hooks(), 1);
     Move(Px(15, 17));
     Move(Px(11.4, 17));
     Click(Px(11.4, 17)); // fixes the corner
     Move(OnOutPin(11, 17));
     Release(OnOutPin(11, 17));
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(EditModesOf(controller), 0);
     EXPECT_EQ(Hooks(), 1);
     EXPECT_EQ(Conduits(), 3);
     const std::set<TZkConnection*> node = NodeOf(cOut);
@@ -102,19 +102,19 @@ TEST_P(ConduitDrawing, BranchFromAConduitToAPin) {
 }
 
 TEST_P(ConduitDrawing, EscapeHalfwayLeavesNothingBehind) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.Wire(aOut, bIn);
-    editor.Page().SetCanvas(&editor.Canvas());
+    controller.Page().SetCanvas(&editor.Canvas());
     const QByteArray before = PageBytes();
-    const int snapshots = editor.History().Count();
+    const int snapshots = controller.History().Count();
     // From a pin, one corner fixed.
     Click(OnOutPin(11, 17));
     Move(Px(16, 17));
     Click(Px(16, 17));
     Move(Px(16, 22));
     Key(Qt::Key_Escape);
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
-    EXPECT_EQ(editor.NewConduit(), nullptr);
+    EXPECT_EQ(EditModesOf(controller), 0);
+    EXPECT_EQ(controller.NewConduit(), nullptr);
     EXPECT_EQ(PageBytes(), before);
     // A branch from the conduit: the hook made for it goes too, the conduit is whole again.
     Click(Px(15, 7));
@@ -122,7 +122,7 @@ TEST_P(ConduitDrawing, EscapeHalfwayLeavesNothingBehind) {
     ASSERT_EQ(Hooks(), 1);
     Move(Px(15, 12));
     Key(Qt::Key_Delete); // Delete cancels the drawing the same way
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(EditModesOf(controller), 0);
     EXPECT_EQ(Hooks(), 0);
     EXPECT_EQ(Conduits(), 1);
     EXPECT_EQ(PageBytes(), before);
@@ -130,7 +130,7 @@ TEST_P(ConduitDrawing, EscapeHalfwayLeavesNothingBehind) {
     EXPECT_TRUE(NodeOf(Required(Named("E1"), "E1").GetPins().GetConnection(0))
                     .count(Required(Named("S1"), "S1").GetPins().GetConnection(0)));
     EXPECT_TRUE(NoDanglingPin());
-    EXPECT_EQ(editor.History().Count(), snapshots);
+    EXPECT_EQ(controller.History().Count(), snapshots);
 }
 
 TEST_P(ConduitDrawing, ReleaseOnTheStartPinCancels) {
@@ -138,48 +138,48 @@ TEST_P(ConduitDrawing, ReleaseOnTheStartPinCancels) {
     Move(Px(14, 7));
     Move(OnOutPin(11, 7));
     Release(OnOutPin(11, 7));
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(EditModesOf(controller), 0);
     EXPECT_EQ(Conduits(), 0);
     EXPECT_EQ(aOut->ConnectedTo.Count(), 0);
 }
 
 TEST_P(ConduitDrawing, RightReleaseEndsItOpenAndUndoIsRefusedWhileDrawing) {
-    const int snapshots = editor.History().Count();
-    editor.SaveUndoState();
+    const int snapshots = controller.History().Count();
+    controller.SaveUndoState();
     StartAtA();
-    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(controller.CanUndo());
     Move(Px(17, 7));
     Click(Px(17, 7), Qt::RightButton);
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    EXPECT_EQ(EditModesOf(controller), 0);
     ASSERT_EQ(Conduits(), 1);
     auto* conduit = dynamic_cast<TZkConduit*>(aOut->ConnectedTo.GetConnection(0)->Block());
     ASSERT_NE(conduit, nullptr);
     EXPECT_EQ(conduit->EndPin()->ConnectedTo.Count(), 0); // open end
     EXPECT_EQ(conduit->RouteEnd(), (TPoint{17, 7}));
-    EXPECT_EQ(editor.History().Count(), snapshots + 2);
-    EXPECT_TRUE(editor.CanUndo());
+    EXPECT_EQ(controller.History().Count(), snapshots + 2);
+    EXPECT_TRUE(controller.CanUndo());
 }
 
 TEST_P(ConduitDrawing, AReleaseOnAWiredConduitEndNeverCutsIt) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.Wire(aOut, bIn);
-    editor.Page().SetCanvas(&editor.Canvas());
+    controller.Page().SetCanvas(&editor.Canvas());
     // Released on the end of A's conduit at B's pin (the conduit answers before the block): a
     // split there would take that end off B's pin. Nothing is joined and the drawing goes on.
     Click(OnOutPin(11, 17));
-    ASSERT_TRUE(editor.IsDrawingConduit());
+    ASSERT_TRUE(controller.IsDrawingConduit());
     Move(Px(20, 17));
     Click(Px(20, 17));
     Move(Px(20, 7));
     Release(Px(20, 7));
-    EXPECT_TRUE(editor.IsDrawingConduit());
+    EXPECT_TRUE(controller.IsDrawingConduit());
     EXPECT_EQ(bIn->ConnectedTo.Count(), 1);
     EXPECT_EQ(Hooks(), 0);
     // A branch is not started there either.
     Key(Qt::Key_Escape);
     Click(Px(15, 7));
-    editor.BeginConduitFromConduit(dynamic_cast<TZkConduit*>(editor.SelectedObject()), Px(20, 7).x(), Px(20, 7).y());
-    EXPECT_FALSE(editor.IsDrawingConduit());
+    controller.BeginConduitFromConduit(dynamic_cast<TZkConduit*>(controller.SelectedObject()), Px(20, 7).x(), Px(20, 7).y());
+    EXPECT_FALSE(controller.IsDrawingConduit());
     EXPECT_EQ(Hooks(), 0);
     EXPECT_TRUE(NodeOf(aOut).count(bIn));
     EXPECT_TRUE(NoDanglingPin());
@@ -188,7 +188,7 @@ TEST_P(ConduitDrawing, AReleaseOnAWiredConduitEndNeverCutsIt) {
 // The route follows no move made over a pin, so the pointer may reach its target with no route
 // behind it: the conduit still gets one (a conduit is never wired without a route).
 TEST_P(ConduitDrawing, ATargetReachedWithoutARouteGetsOne) {
-    TPageEditController& edit = editor.Controller();
+    TPageEditController& edit = controller;
     // From A's pin moved straight onto B's pin.
     StartAtA();
     Move(Px(20, 7) + QPoint(1, 0));
@@ -201,7 +201,7 @@ TEST_P(ConduitDrawing, ATargetReachedWithoutARouteGetsOne) {
     EXPECT_FALSE(edit.IsDrawingConduit());
     EXPECT_EQ(Hooks(), 1);
     EXPECT_EQ(Conduits(), 3);
-    for (const auto& child : editor.Page().Children.Items()) {
+    for (const auto& child : controller.Page().Children.Items()) {
         if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) {
             EXPECT_GT(conduit->Segments.Count(), 0) << "a conduit wired without a route";
         }
@@ -214,10 +214,10 @@ TEST_P(ConduitDrawing, ATargetReachedWithoutARouteGetsOne) {
 // A release on a conduit that the route's last leg does not reach in line cancels the drawing:
 // the conduit is not split for it, and the page is exactly as it was, with no undo step.
 TEST_P(ConduitDrawing, ALastLegOutOfLineWithAConduitLeavesItWhole) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.Wire(aOut, bIn);
-    editor.Page().SetCanvas(&editor.Canvas());
-    TPageEditController& edit = editor.Controller();
+    controller.Page().SetCanvas(&editor.Canvas());
+    TPageEditController& edit = controller;
     edit.StartHistory();
     const QByteArray before = PageBytes();
     const int step = edit.UndoPos();

@@ -716,10 +716,10 @@ TEST(ControlProps, AnEditFromThePageWindowLeavesNoStalePixel) {
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     TEditPage& editor = *window->Editor();
-    TZkLabel* label = PageBuilder(editor.Page()).Label(119, 54, 96);
-    editor.Page().SetCanvas(&editor.Canvas());
+    TZkLabel* label = PageBuilder(editor.Controller().Page()).Label(119, 54, 96);
+    editor.Controller().Page().SetCanvas(&editor.Canvas());
     editor.SetZoom(1);
-    editor.SelectOnly(label);
+    editor.Controller().SelectOnly(label);
     QCoreApplication::processEvents();
     editor.Repaint();
 

@@ -12,6 +12,7 @@
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/diagram/label.h"
+#include "tests/editor/edit_modes.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
 #include "tests/support/scripted_prompter.h"
@@ -33,18 +34,18 @@ class EditorFixture : public ::testing::Test {
 protected:
     explicit EditorFixture(QSize size = {640, 480}) {
         editor.resize(size);
-        editor.SetHost(&host);
+        controller.SetHost(&host);
         BuildPage();
         editor.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        editor.SaveUndoState(); // as after a load
-        editor.SetModified(false);
+        controller.SaveUndoState(); // as after a load
+        controller.SetModified(false);
         Flush();
         host.Clear();
     }
 
     void BuildPage() {
-        PageBuilder b(editor.Page());
+        PageBuilder b(controller.Page());
         a = b.Block("E1", {5, 5, 11, 9});
         aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
         bBlock = b.Block("S1", {20, 5, 26, 9});
@@ -52,13 +53,13 @@ protected:
         c = b.Block("C1", {5, 15, 11, 19});
         cOut = b.Pin(c, "S", 6, 2, TZkDirection(1));
         label = b.Label(7, 30, 15);
-        editor.Page().SetCanvas(&editor.Canvas());
+        controller.Page().SetCanvas(&editor.Canvas());
     }
 
     // Pixel of grid point (X, Y) at the current zoom and scroll.
     QPoint Px(double x, double y) const {
-        return QPoint(int(x * editor.ZoomLevel()) - editor.HorzPosition(),
-                      int(y * editor.ZoomLevel()) - editor.VertPosition());
+        return QPoint(int(x * controller.Zoom()) - editor.HorzPosition(),
+                      int(y * controller.Zoom()) - editor.VertPosition());
     }
 
     void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -114,13 +115,13 @@ protected:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(editor.Page().TZkSrcContainer::SaveToStream(buffer));
+        EXPECT_TRUE(controller.Page().TZkSrcContainer::SaveToStream(buffer));
         return bytes;
     }
 
     int CountOf(const std::function<bool(TZkSourceObject*)>& match) const {
         int n = 0;
-        for (const auto& child : editor.Page().Children.Items()) n += match(child.get()) ? 1 : 0;
+        for (const auto& child : controller.Page().Children.Items()) n += match(child.get()) ? 1 : 0;
         return n;
     }
     int Conduits() const {
@@ -130,7 +131,7 @@ protected:
         return CountOf([](TZkSourceObject* o) { return dynamic_cast<TZkHook*>(o) != nullptr; });
     }
     TZkBlock* Named(const QString& name) const {
-        for (const auto& child : editor.Page().Children.Items())
+        for (const auto& child : controller.Page().Children.Items())
             if (auto* b = dynamic_cast<TZkBlock*>(child.get()); b && b->Name == name) return b;
         return nullptr;
     }
@@ -139,8 +140,8 @@ protected:
     // page holds.
     ::testing::AssertionResult NoDanglingPin() const {
         std::set<const TZkSourceObject*> onPage;
-        for (const auto& child : editor.Page().Children.Items()) onPage.insert(child.get());
-        for (const auto& child : editor.Page().Children.Items()) {
+        for (const auto& child : controller.Page().Children.Items()) onPage.insert(child.get());
+        for (const auto& child : controller.Page().Children.Items()) {
             auto* block = dynamic_cast<TZkBlock*>(child.get());
             if (!block) continue;
             for (int p = 0; p < block->GetPins().Count(); ++p) {
@@ -160,8 +161,8 @@ protected:
 
     // Every conduit end lies on the pin it is joined to.
     ::testing::AssertionResult EveryEndOnItsPin() const {
-        const TPoint base = editor.Page().Origin();
-        for (const auto& child : editor.Page().Children.Items()) {
+        const TPoint base = controller.Page().Origin();
+        for (const auto& child : controller.Page().Children.Items()) {
             auto* conduit = dynamic_cast<TZkConduit*>(child.get());
             if (!conduit) continue;
             for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()}) {
@@ -182,12 +183,12 @@ protected:
     static ::testing::AssertionResult IndexMatchesPage(TEditPage& page) {
         page.Repaint();
         TPageIndex fresh;
-        fresh.Sync(page.Page());
+        fresh.Sync(page.Controller().Page());
         std::vector<int> kept, made;
         for (int x = -64; x < 256; x += 16)
             for (int y = -64; y < 192; y += 16) {
                 const TRect area{x, y, x + 15, y + 15};
-                page.PageIndex().Query(area, kept);
+                page.Controller().PageIndex().Query(area, kept);
                 fresh.Query(area, made);
                 if (kept != made)
                     return ::testing::AssertionFailure() << "the index answers " << kept.size() << " children at (" << x
@@ -216,6 +217,8 @@ protected:
     ScopedPrompter prompter;
     RecordingSrcHost host;
     TEditPage editor;
+    // The editor's controller, which the tests drive.
+    TPageEditController& controller = editor.Controller();
     TZkBlock* a = nullptr;
     TZkConnection* aOut = nullptr;
     TZkBlock* bBlock = nullptr;

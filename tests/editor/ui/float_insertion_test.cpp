@@ -10,6 +10,7 @@
 #include "model/files/library_source.h"
 #include "stdlib/block_table.h"
 #include "stdlib/library_builder.h"
+#include "tests/editor/edit_modes.h"
 #include "tests/editor/ui/window_mouse.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/required.h"
@@ -90,7 +91,7 @@ protected:
         Flush();
     }
     static QPoint Px(TEditPage* e, int x, int y) {
-        return {x * e->ZoomLevel() - e->HorzPosition(), y * e->ZoomLevel() - e->VertPosition()};
+        return {x * e->Controller().Zoom() - e->HorzPosition(), y * e->Controller().Zoom() - e->VertPosition()};
     }
     static void Mouse(TEditPage* e, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::NoButton) {
         QWidget* port = e->viewport();
@@ -162,6 +163,8 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     ASSERT_NE(libraryBlock, nullptr);
     TEditPage* e1 = EditorOf(page1);
     TEditPage* e2 = EditorOf(page2);
+    TPageEditController& edit1 = e1->Controller();
+    TPageEditController& edit2 = e2->Controller();
 
     Activate(page1);
     ASSERT_EQ(PickUp(libraryBlock), 0);
@@ -171,25 +174,25 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     EXPECT_NE(held, libraryBlock);
     EXPECT_EQ(floats.HeldPage(), e1);
     EXPECT_TRUE(holding);
-    EXPECT_EQ(EditModesOf(e1->Controller()) & (Adding | Moving), Adding | Moving);
+    EXPECT_EQ(EditModesOf(edit1) & (Adding | Moving), Adding | Moving);
     EXPECT_EQ(library->Count(), int(library->Children.Count())); // the library keeps its block
     MoveTo(e1, 10, 10);
 
     // The float follows the user into the other window.
     Activate(page2);
     EXPECT_EQ(floats.HeldPage(), e2);
-    EXPECT_FALSE(e1->IsFloating());
-    EXPECT_TRUE(e1->SelectedObjects().empty());
-    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying), Adding);
+    EXPECT_FALSE(edit1.IsFloating());
+    EXPECT_TRUE(edit1.Selection().empty());
+    EXPECT_EQ(EditModesOf(edit2) & (Adding | Copying), Adding);
     EXPECT_EQ(clipboard.Count(), 1);
-    EXPECT_EQ(e1->Page().Count(), 0);
+    EXPECT_EQ(edit1.Page().Count(), 0);
 
-    const int snapshots = e2->History().Count();
+    const int snapshots = edit2.History().Count();
     Drop(e2, 12, 8);
-    ASSERT_EQ(e2->Page().Count(), 1);
-    auto* dropped = dynamic_cast<TZkControl*>(e2->Page().GetChild(0));
+    ASSERT_EQ(edit2.Page().Count(), 1);
+    auto* dropped = dynamic_cast<TZkControl*>(edit2.Page().GetChild(0));
     EXPECT_EQ(dropped, held);
-    EXPECT_EQ(dropped->Owner(), &e2->Page());
+    EXPECT_EQ(dropped->Owner(), &edit2.Page());
     // The grab point is the top-left corner, as the pixel half a unit inside it rounds (ties
     // to even): an odd size grabs one unit further in.
     auto grab = [](int size) { return int(std::nearbyint(-size + 0.5)) + size; };
@@ -198,32 +201,32 @@ TEST_F(FloatPages, LibraryBlockFollowsTheActivePageDropsDuplicatesAndCancels) {
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
     EXPECT_EQ(floats.HeldPage(), nullptr);
-    EXPECT_EQ(EditModesOf(e2->Controller()), 0); // an inserted object ends unselected
-    EXPECT_EQ(e2->History().Count(), snapshots + 1);
-    EXPECT_TRUE(e2->IsModified());
+    EXPECT_EQ(EditModesOf(edit2), 0); // an inserted object ends unselected
+    EXPECT_EQ(edit2.History().Count(), snapshots + 1);
+    EXPECT_TRUE(edit2.IsModified());
 
     // Duplicate: the selection is copied and floats as a paste; the drop keeps it selected.
-    e2->SelectOnly(dropped);
+    edit2.SelectOnly(dropped);
     ASSERT_EQ(floats.PickUpSelection(e2), 0);
     EXPECT_EQ(floats.DuplicateSource(), e2);
     EXPECT_EQ(clipboard.Count(), 1);
-    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying), Adding | Copying);
+    EXPECT_EQ(EditModesOf(edit2) & (Adding | Copying), Adding | Copying);
     Drop(e2, 30, 20);
-    ASSERT_EQ(e2->Page().Count(), 2);
-    EXPECT_EQ(e2->SelCount(), 1);
-    EXPECT_NE(e2->SelectedObject(), dropped);
-    EXPECT_EQ(e2->SelectedObject()->Owner(), &e2->Page());
-    Write(e2->Page());
-    EXPECT_EQ(Identities(e2->Page()).size(), 2u); // copies never share an identity
+    ASSERT_EQ(edit2.Page().Count(), 2);
+    EXPECT_EQ(edit2.SelCount(), 1);
+    EXPECT_NE(edit2.SelectedObject(), dropped);
+    EXPECT_EQ(edit2.SelectedObject()->Owner(), &edit2.Page());
+    Write(edit2.Page());
+    EXPECT_EQ(Identities(edit2.Page()).size(), 2u); // copies never share an identity
 
     // Escape cancels a float: nothing lands, the clipboard frees it.
     ASSERT_EQ(PickUp(libraryBlock), 0);
     MoveTo(e2, 40, 30);
     Key(e2, Qt::Key_Escape);
-    EXPECT_EQ(e2->Page().Count(), 2);
+    EXPECT_EQ(edit2.Page().Count(), 2);
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
-    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Moving | Copying), 0);
+    EXPECT_EQ(EditModesOf(edit2) & (Adding | Moving | Copying), 0);
 }
 
 TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
@@ -246,21 +249,22 @@ TEST_F(FloatPages, PickUpNeedsAnActivePageAndASelection) {
 
 TEST_F(FloatPages, SeveralHeldObjectsMoveAsAPasteOneAsAnInsert) {
     TEditPage* e1 = EditorOf(page1);
-    PageBuilder b(e1->Page());
+    TPageEditController& edit1 = e1->Controller();
+    PageBuilder b(edit1.Page());
     std::vector<TZkBlock*> blocks{b.Block("B1", {2, 2, 6, 6}), b.Block("B2", {10, 2, 14, 6}), b.Block("B3", {2, 10, 6, 14})};
-    e1->Page().SetCanvas(&e1->Canvas());
-    for (TZkBlock* block : blocks) e1->Select(block);
+    edit1.Page().SetCanvas(&e1->Canvas());
+    for (TZkBlock* block : blocks) edit1.Select(block);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     EXPECT_EQ(clipboard.Count(), 3);
     Activate(page2);
     EXPECT_EQ(EditModesOf(EditorOf(page2)->Controller()) & (Adding | Copying), Adding | Copying);
-    EXPECT_EQ(EditorOf(page2)->SelCount(), 3);
+    EXPECT_EQ(EditorOf(page2)->Controller().SelCount(), 3);
     EXPECT_EQ(floats.Release(), 0);
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_EQ(EditModesOf(EditorOf(page2)->Controller()), 0);
 
-    e1->SelectOnly(blocks[0]);
+    edit1.SelectOnly(blocks[0]);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     Activate(page2);
@@ -272,16 +276,17 @@ TEST_F(FloatPages, AnUnmovedDropCancelsWithoutASnapshot) {
     TZkBlock* block = PageBuilder(source).Block("B1", {0, 0, 6, 4});
     Activate(page1);
     TEditPage* e1 = EditorOf(page1);
-    e1->SetModified(false);
-    const int snapshots = e1->History().Count();
+    TPageEditController& edit1 = e1->Controller();
+    edit1.SetModified(false);
+    const int snapshots = edit1.History().Count();
     ASSERT_EQ(PickUp(block), 0);
-    Mouse(e1, QEvent::MouseButtonPress, QPoint(e1->LastMousePoint().X, e1->LastMousePoint().Y), Qt::LeftButton);
+    Mouse(e1, QEvent::MouseButtonPress, QPoint(edit1.LastMouse().X, edit1.LastMouse().Y), Qt::LeftButton);
     Flush();
-    EXPECT_EQ(e1->Page().Count(), 0);
+    EXPECT_EQ(edit1.Page().Count(), 0);
     EXPECT_EQ(clipboard.Count(), 0);
-    EXPECT_EQ(EditModesOf(e1->Controller()), 0);
-    EXPECT_EQ(e1->History().Count(), snapshots);
-    EXPECT_FALSE(e1->IsModified());
+    EXPECT_EQ(EditModesOf(edit1), 0);
+    EXPECT_EQ(edit1.History().Count(), snapshots);
+    EXPECT_FALSE(edit1.IsModified());
 }
 
 TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
@@ -311,22 +316,23 @@ TEST_F(FloatPages, ClosingThePageUnderAFloatCancelsItOnce) {
 
 TEST_F(FloatPages, CopyKeepsOnlyConduitsBetweenSelectedObjects) {
     TEditPage* e1 = EditorOf(page1);
-    PageBuilder b(e1->Page());
+    TPageEditController& edit1 = e1->Controller();
+    PageBuilder b(edit1.Page());
     TZkBlock* a = b.Block("A", {2, 2, 8, 6});
     TZkConnection* aOut = b.Pin(a, "S", 6, 2, TZkDirection(1));
     TZkBlock* z = b.Block("Z", {20, 2, 26, 6});
     TZkConnection* zIn = b.Pin(z, "E", 0, 2, TZkDirection(0));
     TZkConduit* wire = b.Wire(aOut, zIn);
-    e1->Page().SetCanvas(&e1->Canvas());
+    edit1.Page().SetCanvas(&e1->Canvas());
     struct Case {
         std::vector<TZkControl*> selected;
         int blocks;
         int conduits;
     };
     for (const Case& k : {Case{{a, wire}, 1, 0}, Case{{a, z, wire}, 2, 1}, Case{{a, z}, 2, 0}}) {
-        e1->SelectOnly(nullptr);
-        for (TZkControl* c : k.selected) e1->Select(c);
-        ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+        edit1.SelectOnly(nullptr);
+        for (TZkControl* c : k.selected) edit1.Select(c);
+        ASSERT_TRUE(edit1.CopySelectionInto(clipboard));
         int conduits = 0;
         for (const auto& child : clipboard.Children.Items()) conduits += dynamic_cast<TZkConduit*>(child.get()) ? 1 : 0;
         EXPECT_EQ(clipboard.Count() - conduits, k.blocks) << k.selected.size();
@@ -342,12 +348,14 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     page2->move(480, 0);
     TEditPage* e1 = EditorOf(page1);
     TEditPage* e2 = EditorOf(page2);
-    PageBuilder b(e1->Page());
+    TPageEditController& edit1 = e1->Controller();
+    TPageEditController& edit2 = e2->Controller();
+    PageBuilder b(edit1.Page());
     TZkBlock* left = b.Block("B1", {2, 2, 6, 6});
     TZkBlock* right = b.Block("B2", {10, 2, 14, 6});
-    e1->Page().SetCanvas(&e1->Canvas());
-    e1->Select(left);
-    e1->Select(right);
+    edit1.Page().SetCanvas(&e1->Canvas());
+    edit1.Select(left);
+    edit1.Select(right);
     Activate(page1);
     ASSERT_EQ(floats.PickUpSelection(e1), 0);
     ASSERT_EQ(floats.HeldPage(), e1);
@@ -361,9 +369,9 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     mouse.Move(e2->viewport(), Px(e2, 20, 24));
     Flush();
     EXPECT_EQ(floats.HeldPage(), e2) << "the copy stayed in the first window";
-    EXPECT_EQ(EditModesOf(e1->Controller()) & (Adding | Moving), 0);
-    EXPECT_FALSE(e1->IsPressed());
-    EXPECT_EQ(EditModesOf(e2->Controller()) & (Adding | Copying | Moving), Adding | Copying | Moving);
+    EXPECT_EQ(EditModesOf(edit1) & (Adding | Moving), 0);
+    EXPECT_FALSE(edit1.IsPressed());
+    EXPECT_EQ(EditModesOf(edit2) & (Adding | Copying | Moving), Adding | Copying | Moving);
     ASSERT_EQ(clipboard.Count(), 2);
     // The centre of the two blocks (grid 2..14, 2..6) is under the pointer.
     auto* first = dynamic_cast<TZkControl*>(clipboard.GetChild(0));
@@ -374,12 +382,12 @@ TEST_F(FloatPages, ACopyFollowsThePointerIntoAnotherPageWindowAndDropsOnTheFirst
     mouse.Press(e2->viewport(), Px(e2, 20, 24));
     mouse.Release(e2->viewport(), Px(e2, 20, 24));
     Flush();
-    EXPECT_EQ(e2->Page().Count(), 2) << "the first click did not drop the copy";
+    EXPECT_EQ(edit2.Page().Count(), 2) << "the first click did not drop the copy";
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_FALSE(holding);
-    EXPECT_EQ(e2->SelCount(), 2); // a dropped paste stays selected
-    EXPECT_EQ(EditModesOf(e2->Controller()), Selecting);
-    EXPECT_EQ(e1->Page().Count(), 2);
+    EXPECT_EQ(edit2.SelCount(), 2); // a dropped paste stays selected
+    EXPECT_EQ(EditModesOf(edit2), Selecting);
+    EXPECT_EQ(edit1.Page().Count(), 2);
     EXPECT_EQ(left->Bounds.Left, 2);
 }
 
@@ -389,11 +397,11 @@ bool CopyFromWholePage(TEditPage& editor, TZkPageSource& clipboard) {
     clipboard.Clear();
     QBuffer memory;
     memory.open(QIODevice::ReadWrite);
-    if (!editor.Page().TZkSrcContainer::SaveToStream(memory)) return false;
+    if (!editor.Controller().Page().TZkSrcContainer::SaveToStream(memory)) return false;
     QSet<TGUID> chosen;
-    for (const TZkControl* c : editor.SelectedObjects()) chosen.insert(c->GUID());
+    for (const TZkControl* c : editor.Controller().Selection()) chosen.insert(c->GUID());
     memory.seek(0);
-    clipboard.Kind = editor.Page().Kind;
+    clipboard.Kind = editor.Controller().Page().Kind;
     if (!clipboard.TZkSrcContainer::LoadFromStream(memory)) return false;
     clipboard.EnsureGUID();
     auto chosenOne = [&](const TZkSourceObject* o) { return chosen.contains(o->GUID()); };
@@ -461,11 +469,12 @@ std::pair<std::vector<QByteArray>, QByteArray> CopyContents(TZkPageSource& clipb
 
 TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
     TEditPage* e1 = EditorOf(page1);
-    bench::FillPage(e1->Page(), 200); // 20 groups of every kind of element, wired
-    e1->Page().SetCanvas(&e1->Canvas());
-    Write(e1->Page()); // every object has its identity, as after a load or an undo step
+    TPageEditController& edit1 = e1->Controller();
+    bench::FillPage(edit1.Page(), 200); // 20 groups of every kind of element, wired
+    edit1.Page().SetCanvas(&e1->Canvas());
+    Write(edit1.Page()); // every object has its identity, as after a load or an undo step
     std::vector<TZkControl*> all;
-    for (const auto& child : e1->Page().Children.Items()) all.push_back(ZkAsControl(child.get()));
+    for (const auto& child : edit1.Page().Children.Items()) all.push_back(ZkAsControl(child.get()));
     std::mt19937 random(7);
     std::vector<std::vector<TZkControl*>> selections;
     // By kind: all conduits, all hooks, everything, and one group's elements.
@@ -489,10 +498,10 @@ TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
     int withJoins = 0;
     for (std::size_t i = 0; i < selections.size(); ++i) {
         SCOPED_TRACE("selection " + std::to_string(i) + " of " + std::to_string(selections[i].size()));
-        e1->SelectOnly(nullptr);
-        for (TZkControl* c : selections[i]) e1->Select(c);
+        edit1.SelectOnly(nullptr);
+        for (TZkControl* c : selections[i]) edit1.Select(c);
         ASSERT_TRUE(CopyFromWholePage(*e1, whole));
-        ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+        ASSERT_TRUE(edit1.CopySelectionInto(clipboard));
         for (const auto& child : clipboard.Children.Items()) withJoins += child->GUID().IsNull() ? 1 : 0;
         const auto expected = CopyContents(whole);
         const auto copied = CopyContents(clipboard);
@@ -501,7 +510,7 @@ TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
     }
     EXPECT_GT(withJoins, 0); // some copies joined the two conduits of a hook left with two
     EXPECT_TRUE(prompter->texts().isEmpty());
-    e1->SelectOnly(nullptr);
+    edit1.SelectOnly(nullptr);
     clipboard.Clear();
 }
 
@@ -509,36 +518,37 @@ TEST_F(FloatPages, CopyingTheSelectionAloneGivesWhatCopyingTheWholePageGave) {
 // writing gives an object without identity one, so the rest keeps none.
 TEST_F(FloatPages, CopyWritesOnlyTheSelectionAndWhatItIsWiredTo) {
     TEditPage* e1 = EditorOf(page1);
-    bench::FillPage(e1->Page(), 100); // ten groups, each wired within itself
-    e1->Page().SetCanvas(&e1->Canvas());
-    auto* block = dynamic_cast<TZkBlock*>(e1->Page().FindBlock(QStringLiteral("TMR3")));
+    TPageEditController& edit1 = e1->Controller();
+    bench::FillPage(edit1.Page(), 100); // ten groups, each wired within itself
+    edit1.Page().SetCanvas(&e1->Canvas());
+    auto* block = dynamic_cast<TZkBlock*>(edit1.Page().FindBlock(QStringLiteral("TMR3")));
     ASSERT_NE(block, nullptr);
-    e1->Page().ClearGUID();
-    e1->SelectOnly(block);
-    ASSERT_TRUE(e1->CopySelectionInto(clipboard));
+    edit1.Page().ClearGUID();
+    edit1.SelectOnly(block);
+    ASSERT_TRUE(edit1.CopySelectionInto(clipboard));
     EXPECT_EQ(clipboard.Count(), 1);
     int written = 0;
-    for (const auto& child : e1->Page().Children.Items()) written += child->GUID().IsNull() ? 0 : 1;
+    for (const auto& child : edit1.Page().Children.Items()) written += child->GUID().IsNull() ? 0 : 1;
     EXPECT_EQ(written, 2) << "the block and the conduit on its output, not the page";
-    e1->SelectOnly(nullptr);
+    edit1.SelectOnly(nullptr);
     clipboard.Clear();
 }
 
 TEST_F(FloatPages, MacroPinPastedOnAPageIsRemovedAndReported) {
     TFormSourcePage* macroPage = NewPage(TZkPageSource::KindMacroPage);
     TEditPage* source = macroPage->Editor();
-    PageBuilder b(source->Page());
+    PageBuilder b(source->Controller().Page());
     TZkMacConnIN* pin = b.MacroIn("I1", 4, 4);
     TZkBlock* block = b.Block("B1", {10, 2, 16, 6});
-    source->Page().SetCanvas(&source->Canvas());
-    source->Select(pin);
-    source->Select(block);
+    source->Controller().Page().SetCanvas(&source->Canvas());
+    source->Controller().Select(pin);
+    source->Controller().Select(block);
     Activate(page2);
     ASSERT_EQ(floats.PickUpSelection(source), 0);
     EXPECT_EQ(clipboard.Count(), 2);
     Drop(EditorOf(page2), 20, 20);
-    EXPECT_EQ(EditorOf(page2)->Page().Count(), 1);
-    EXPECT_EQ(EditorOf(page2)->Page().GetChild(0)->ClassName(), std::string("TZkBlock"));
+    EXPECT_EQ(EditorOf(page2)->Controller().Page().Count(), 1);
+    EXPECT_EQ(EditorOf(page2)->Controller().Page().GetChild(0)->ClassName(), std::string("TZkBlock"));
     std::vector<std::intptr_t> reported;
     for (const auto& [message, count] : host.others)
         if (message == WM_SRC_INCOMPATREMOVED) reported.push_back(count);

@@ -29,11 +29,12 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
     mdi.addSubWindow(page);
     page->show();
     TEditPage* editor = page->Editor();
-    PageBuilder b(editor->Page());
+    TPageEditController& edit = editor->Controller();
+    PageBuilder b(edit.Page());
     b.Block("E1", {5, 5, 11, 9});
-    editor->Page().SetCanvas(&editor->Canvas());
+    edit.Page().SetCanvas(&editor->Canvas());
     const QString file = disk.file(QStringLiteral("pagina.zkg"));
-    editor->SetModified();
+    edit.SetModified();
     ASSERT_TRUE(page->SavePageTo(file));
     const QByteArray old = disk.bytesOf(QStringLiteral("pagina.zkg"));
     ASSERT_TRUE(disk.fill());
@@ -44,9 +45,9 @@ TEST(PageWindowFullDisk, AFailedSaveKeepsThePageModifiedAndTheFile) {
         prompter->boxes.clear();
         for (int i = 0; i < blocks; ++i)
             b.Block("B", {5 + (i % 30) * 8, 15 + (i / 30) * 6, 11 + (i % 30) * 8, 19 + (i / 30) * 6});
-        editor->SetModified();
+        edit.SetModified();
         EXPECT_FALSE(page->SavePage());
-        EXPECT_TRUE(editor->IsModified());
+        EXPECT_TRUE(edit.IsModified());
         EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Não foi possível criar e/ou abrir o arquivo ") + file +
                                                  QStringLiteral("\r\n") + DiskFullText()});
         EXPECT_EQ(disk.bytesOf(QStringLiteral("pagina.zkg")), old);

@@ -44,15 +44,15 @@ class MoveReroute : public EditorFixture {
 protected:
     MoveReroute() { editor.installEventFilter(&tips); }
 
-    TPageEditController& Edit() { return editor.Controller(); }
+    TPageEditController& Edit() { return controller; }
 
     // P (4,4)-(10,8) with its output S at (10,6); Q (QX,14)-(QX+6,18) with its input E at
     // (QX,16); one conduit from S to E turning at Column; with OnTheWay, R (20,10)-(24,14)
     // with pins on rows 11 and 13. The page's history starts here.
     void BuildCase(int qx, int column, bool onTheWay) {
         Edit().SelectOnly(nullptr);
-        editor.Page().Clear();
-        PageBuilder b(editor.Page());
+        controller.Page().Clear();
+        PageBuilder b(controller.Page());
         TZkBlock* p = b.Block("P", {4, 4, 10, 8});
         TZkConnection* s = b.Pin(p, "S", 6, 2, TZkDirection(1));
         TZkBlock* q = b.Block("Q", {qx, 14, qx + 6, 18});
@@ -63,7 +63,7 @@ protected:
             b.Pin(r, "S", 4, 3, TZkDirection(1));
         }
         b.Wire(s, e, {{column, 6}, {column, 16}});
-        editor.Page().SetCanvas(&editor.Canvas());
+        controller.Page().SetCanvas(&editor.Canvas());
         Edit().StartHistory();
         editor.Repaint();
         ResetTrace();
@@ -71,7 +71,7 @@ protected:
     }
 
     TZkConduit* TheConduit() const {
-        for (const auto& child : editor.Page().Children.Items())
+        for (const auto& child : controller.Page().Children.Items())
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) return conduit;
         return nullptr;
     }
@@ -127,7 +127,8 @@ TEST_F(MoveReroute, TheFollowingConduitKeepsOffBodiesAndNoMoveIsRefused) {
         TZkConnection* e = Required(Named("Q"), "Q").GetPins().GetConnection(0);
         EXPECT_EQ(s->ConnectedTo.IndexOf(conduit->StartPin()), 0);
         EXPECT_EQ(e->ConnectedTo.IndexOf(conduit->EndPin()), 0);
-        EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(editor.Page(), *conduit), {s->Origin(), e->Origin()}))
+        EXPECT_TRUE(
+            TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(controller.Page(), *conduit), {s->Origin(), e->Origin()}))
             << RouteText(*conduit);
         EXPECT_TRUE(tips.tips.isEmpty()) << tips.tips.join('|').toStdString();
     }
@@ -142,10 +143,10 @@ protected:
         Flush();
         tips.tips.clear();
     }
-    TZkBlock* Child(int index) const { return dynamic_cast<TZkBlock*>(editor.Page().GetChild(index)); }
+    TZkBlock* Child(int index) const { return dynamic_cast<TZkBlock*>(controller.Page().GetChild(index)); }
     std::map<const TZkConduit*, std::string> Routes() const {
         std::map<const TZkConduit*, std::string> routes;
-        for (const auto& child : editor.Page().Children.Items())
+        for (const auto& child : controller.Page().Children.Items())
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get())) routes[conduit] = RouteText(*conduit);
         return routes;
     }
@@ -199,13 +200,13 @@ TEST_F(SamplePageMoves, EveryOrdinaryMoveIsTakenWithEachEndOnItsPin) {
         EXPECT_TRUE(NoDanglingPin());
         EXPECT_TRUE(tips.tips.isEmpty()) << tips.tips.join('|').toStdString();
         // The conduits the move re-routed keep off the bodies (those they can reach from outside).
-        for (const auto& child : editor.Page().Children.Items()) {
+        for (const auto& child : controller.Page().Children.Items()) {
             auto* conduit = dynamic_cast<TZkConduit*>(child.get());
             if (!conduit || routes.at(conduit) == RouteText(*conduit)) continue;
             std::vector<TPoint> pins;
             for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()})
                 if (end->ConnectedTo.Count()) pins.push_back(end->ConnectedTo.GetConnection(0)->Origin());
-            EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(editor.Page(), *conduit), pins))
+            EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, BodiesAround(controller.Page(), *conduit), pins))
                 << RouteText(*conduit);
         }
     }

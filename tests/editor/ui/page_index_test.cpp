@@ -17,7 +17,7 @@ protected:
     IndexedPage() {
         // A grid of small circuits beside the fixture's elements: blocks wired through hooks to
         // labels and to each other, text boxes under them.
-        PageBuilder b(editor.Page());
+        PageBuilder b(controller.Page());
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 6; ++col) {
                 const int x = 40 + col * 18;
@@ -33,9 +33,9 @@ protected:
                 if (col > 0) b.Wire(in, nullptr, {{x - 3, y + 2}});
                 if ((row + col) % 3 == 0) b.TextBox(QStringLiteral("nota %1").arg(col), {x + 1, y + 19, x + 12, y + 23});
             }
-        editor.Page().SetCanvas(&editor.Canvas());
+        controller.Page().SetCanvas(&editor.Canvas());
         editor.SetZoom(5);
-        editor.StartHistory();
+        controller.StartHistory();
     }
 
     // The page as a paint of every child gives it: background, frame and title block, then
@@ -50,7 +50,7 @@ protected:
         canvas.Pen = TZkPen{clBlack, 1, TPenStyle::Solid, TPenMode::Copy};
         canvas.Brush = TZkBrush{editor.Color(), TBrushStyle::Solid};
         editor.DrawPageFrame();
-        editor.Page().Paint();
+        controller.Page().Paint();
         return image;
     }
 
@@ -61,8 +61,8 @@ protected:
     }
 
     TZkControl* RandomChild(std::mt19937& random) {
-        const int count = editor.Page().Count();
-        return count ? ZkAsControl(editor.Page().GetChild(int(random() % unsigned(count)))) : nullptr;
+        const int count = controller.Page().Count();
+        return count ? ZkAsControl(controller.Page().GetChild(int(random() % unsigned(count)))) : nullptr;
     }
 
     // One edit of the sequence, chosen by Random.
@@ -86,23 +86,23 @@ protected:
         case 2: { // deleted
             TZkControl* picked = RandomChild(random);
             if (!picked) return "none";
-            editor.SelectOnly(picked);
-            editor.DeleteSelection(false);
+            controller.SelectOnly(picked);
+            controller.DeleteSelection(false);
             return "delete";
         }
         case 3: { // a new element
-            PageBuilder b(editor.Page());
+            PageBuilder b(controller.Page());
             const int x = int(random() % 150), y = int(random() % 200);
             auto* block = b.Block(QStringLiteral("X%1").arg(step), {x, y, x + 6, y + 4});
             b.Pin(block, "S", 6, 2, TZkDirection(1));
-            editor.Page().SetCanvas(&editor.Canvas());
-            editor.SaveUndoState();
+            controller.Page().SetCanvas(&editor.Canvas());
+            controller.SaveUndoState();
             return "add";
         }
-        case 4: editor.Undo(); return "undo";
-        case 5: editor.Redo(); return "redo";
+        case 4: controller.Undo(); return "undo";
+        case 5: controller.Redo(); return "redo";
         case 6: { // a text box resized by code
-            for (const auto& child : editor.Page().Children.Items())
+            for (const auto& child : controller.Page().Children.Items())
                 if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) {
                     box->Bounds.Right += int(random() % 9) - 3;
                     box->Bounds.Bottom += int(random() % 5);
@@ -127,11 +127,11 @@ TEST_F(IndexedPage, RepaintAfterEveryEditEqualsAPaintOfEveryChild) {
         const QImage shown = Shown();
         const QImage full = FullPaint();
         ASSERT_EQ(shown.size(), full.size());
-        ASSERT_TRUE(shown == full) << "step " << step << " (" << edit << ") at zoom " << editor.ZoomLevel();
+        ASSERT_TRUE(shown == full) << "step " << step << " (" << edit << ") at zoom " << controller.Zoom();
         ++compared;
     }
     EXPECT_EQ(compared, 60);
-    EXPECT_GT(editor.Page().Count(), 100);
+    EXPECT_GT(controller.Page().Count(), 100);
 }
 
 TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
@@ -143,8 +143,8 @@ TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
         for (int y = round % 3; y < editor.ClientHeight(); y += 6)
             for (int x = round % 5; x < editor.ClientWidth(); x += 6) {
                 TZkControl* expected = nullptr;
-                editor.Page().HitTest(TMouseButton::mbLeft, 0, expected, y, x, 0);
-                ASSERT_EQ(editor.ChildAt(TMouseButton::mbLeft, 0, x, y), expected) << x << "," << y;
+                controller.Page().HitTest(TMouseButton::mbLeft, 0, expected, y, x, 0);
+                ASSERT_EQ(controller.ChildAt(TMouseButton::mbLeft, 0, x, y), expected) << x << "," << y;
             }
         // The band: every child it meets, in the order of the list.
         for (int band = 0; band < 10; ++band) {
@@ -152,11 +152,11 @@ TEST_F(IndexedPage, HitTestAndRubberBandFindWhatEveryChildSays) {
             const int y = int(random() % unsigned(editor.ClientHeight()));
             const TRect r{x, y, x + int(random() % 300), y + int(random() % 200)};
             std::vector<TZkControl*> expected;
-            for (const auto& child : editor.Page().Children.Items())
+            for (const auto& child : controller.Page().Children.Items())
                 if (TZkControl* e = ZkAsControl(child.get()); e && e->IntersectsRect(r)) expected.push_back(e);
-            editor.SelectInRect(r);
-            ASSERT_EQ(editor.SelectedObjects(), expected) << "band " << band << " of round " << round;
-            editor.SelectOnly(nullptr);
+            controller.SelectInRect(r);
+            ASSERT_EQ(controller.Selection(), expected) << "band " << band << " of round " << round;
+            controller.SelectOnly(nullptr);
         }
     }
 }
@@ -168,15 +168,15 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
     Press(Px(38, 2));
     Move(Px(80, 30));
     Release(Px(80, 30));
-    ASSERT_GT(editor.SelCount(), 5);
-    ASSERT_GT(std::count_if(editor.SelectedObjects().begin(), editor.SelectedObjects().end(),
+    ASSERT_GT(controller.SelCount(), 5);
+    ASSERT_GT(std::count_if(controller.Selection().begin(), controller.Selection().end(),
                             [](TZkControl* s) { return dynamic_cast<TZkConduit*>(s) != nullptr; }),
               0);
     const TPoint o = Named("B0_0")->Origin();
     const QPoint grab = Px(o.X + 1, o.Y + 1);
     Press(grab);
     Move(grab + QPoint(4, 4));
-    ASSERT_TRUE(editor.IsMoving());
+    ASSERT_TRUE(controller.IsMoving());
     editor.viewport()->repaint();
     const QImage kept = editor.KeptPicture();
     ASSERT_FALSE(kept.isNull());
@@ -189,7 +189,7 @@ TEST_F(IndexedPage, MovingASelectionRepaintsOnlyOverTheKeptPicture) {
         EXPECT_EQ(editor.KeptPicture().cacheKey(), kept.cacheKey()) << step;
     }
     Release(grab + QPoint(0, 25));
-    EXPECT_FALSE(editor.IsMoving());
+    EXPECT_FALSE(controller.IsMoving());
     EXPECT_EQ(Named("B0_0")->Origin(), (TPoint{o.X, o.Y + 5}));
     // After the drop the page is whole again.
     EXPECT_TRUE(Shown() == FullPaint());

@@ -21,11 +21,11 @@ TEST(PageView, ShowsOnePageFromItsFile) {
     TPageViewWindow window;
     ASSERT_TRUE(window.Open(path, 7, true));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("vista.zkg"));
-    EXPECT_EQ(window.Editor()->Page().Count(), 2);
-    EXPECT_EQ(window.Editor()->ZoomLevel(), 7);
+    EXPECT_EQ(window.Editor()->Controller().Page().Count(), 2);
+    EXPECT_EQ(window.Editor()->Controller().Zoom(), 7);
     EXPECT_TRUE(window.Editor()->DotsShown());
     EXPECT_EQ(window.Editor()->HorzRange(), 1109);
-    EXPECT_FALSE(window.Editor()->IsModified());
+    EXPECT_FALSE(window.Editor()->Controller().IsModified());
 
     TPageViewWindow missing;
     EXPECT_FALSE(missing.Open(path + QStringLiteral("x"), 10, false));

@@ -23,14 +23,14 @@ namespace {
 class PaintPixels : public EditorFixture {
 protected:
     PaintPixels() {
-        for (int g = 0; g < 30; ++g) bench::detail::AddGroup(editor.Page(), g);
-        PageBuilder b(editor.Page());
+        for (int g = 0; g < 30; ++g) bench::detail::AddGroup(controller.Page(), g);
+        PageBuilder b(controller.Page());
         b.MacroIn(QStringLiteral("ENTRADA"), 3, 40, 1);
         b.MacroOut(QStringLiteral("SAIDA"), 30, 40, 2);
         b.TextBox(QStringLiteral("Texto && prefixo\r\nsegunda linha"), {3, 44, 30, 52});
         // The title block shows the page's date: the day the references were made, not today.
-        editor.Page().Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
-        editor.Page().SetCanvas(&editor.Canvas());
+        controller.Page().Header.CreationTime = DateTimeToDayCount(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+        controller.Page().SetCanvas(&editor.Canvas());
     }
 
     static QString Reference(const std::string& name) {
@@ -73,17 +73,17 @@ protected:
 
 TEST_F(PaintPixels, EveryElementKindAtEachZoomWithAndWithoutASelection) {
     for (const int zoom : {1, 2, 5, 10}) {
-        while (editor.SelCount()) editor.Deselect(editor.Selected(0));
+        while (controller.SelCount()) controller.Deselect(controller.Selected(0));
         editor.SetZoom(zoom);
         editor.SetHorzPosition(0);
         editor.SetVertPosition(0);
         EXPECT_TRUE(Matches("paint_zoom" + std::to_string(zoom)));
         // One element selected, then several (the multiple selection paints its own marks).
-        editor.SelectOnly(a);
+        controller.SelectOnly(a);
         EXPECT_TRUE(Matches("paint_zoom" + std::to_string(zoom) + "_one"));
-        for (int i = 0; i < editor.Page().Count(); i += 7)
-            if (auto* control = ZkAsControl(editor.Page().GetChild(i))) editor.Select(control);
-        ASSERT_GT(editor.SelCount(), 1);
+        for (int i = 0; i < controller.Page().Count(); i += 7)
+            if (auto* control = ZkAsControl(controller.Page().GetChild(i))) controller.Select(control);
+        ASSERT_GT(controller.SelCount(), 1);
         EXPECT_TRUE(Matches("paint_zoom" + std::to_string(zoom) + "_many"));
     }
 }

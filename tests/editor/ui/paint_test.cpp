@@ -27,7 +27,7 @@ TEST_F(Painting, ZoomSetsTheExtentButNotTheGridBounds) {
         EXPECT_EQ(editor.HorzRange(), k.horz) << k.zoom;
         EXPECT_EQ(editor.VertRange(), k.vert) << k.zoom;
         EXPECT_EQ(editor.Canvas().Zoom, k.zoom);
-        EXPECT_EQ(editor.PageGridBounds(), (TRect{1, 1, 157, 227}));
+        EXPECT_EQ(controller.GridBounds(), (TRect{1, 1, 157, 227}));
     }
 }
 
@@ -59,7 +59,7 @@ TEST_F(Painting, DotGridSkipsThePageEdgesAtScrollZero) {
 
 TEST_F(Painting, FrameTitleBlockAndButtonFaceAtASmallZoom) {
     editor.SetZoom(2); // the page (317 x 456) is smaller than the client
-    editor.Page().Header.CreationTime = 0;
+    controller.Page().Header.CreationTime = 0;
     const QImage image = Shown(editor);
     const QRgb face = QApplication::palette().color(QPalette::Button).rgb() | 0xFF000000u;
     EXPECT_EQ(image.pixel(400, 100), face);
@@ -92,7 +92,7 @@ TEST_F(Painting, AMovePaintsOverTheKeptPicture) {
     const QPoint p = Px(7, 7);
     Press(p);
     Move(p + QPoint(3, 0));
-    ASSERT_TRUE(editor.IsMoving());
+    ASSERT_TRUE(controller.IsMoving());
     editor.viewport()->repaint();
     ASSERT_FALSE(editor.KeptPicture().isNull());
     EXPECT_EQ(editor.KeptPicture().size(), editor.viewport()->size());

@@ -60,7 +60,7 @@ TEST_F(PrintExport, ExportWritesTheImageAndLeavesTheEditorAsItWas) {
     }
     EXPECT_TRUE(prompter->boxes.empty());
     EXPECT_EQ(ColorScheme, scheme);
-    EXPECT_EQ(editor.Page().Canvas, &editor.Canvas());
+    EXPECT_EQ(controller.Page().Canvas, &editor.Canvas());
     EXPECT_EQ(a->GetCanvas(), &editor.Canvas());
     EXPECT_EQ(Grab(), before);
 }
@@ -134,7 +134,7 @@ QList<int> DarkRuns(const QImage& image, int y) {
 TEST_F(PrintExport, PrintToPdfGivesOneLandscapePageWithItsFrame) {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: run scripts/setup";
-    editor.Page().SetPageFormat(0, 1, 0, 0);
+    controller.Page().SetPageFormat(0, 1, 0, 0);
     editor.ApplyZoom();
     const QImage before = Grab();
 
@@ -192,7 +192,7 @@ QImage RasterisePdf(const QString& pdf, int dpi, const QString& prefix) {
 TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         << "pdftoppm (poppler-utils) is missing: run scripts/setup";
-    ASSERT_TRUE(editor.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
+    ASSERT_TRUE(controller.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
     TFormSrcPrint dialog(editor);
     dialog.Printer().setResolution(150); // the raster below maps one to one
     dialog.show();
@@ -226,7 +226,7 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
     // Where the dialog put the page on the paper: the geometry of the printer's metrics, from
     // the corner of its printable area.
     QPrinter& printer = dialog.Printer();
-    const TPrintGeometry g = PrinterGeometry(editor.Page().Header.PageFormat, printer.width(), printer.height(),
+    const TPrintGeometry g = PrinterGeometry(controller.Page().Header.PageFormat, printer.width(), printer.height(),
                                              printer.widthMM(), printer.heightMM());
     const QPoint corner = printer.pageLayout().paintRectPixels(printer.resolution()).topLeft();
     const QImage page = RasterisePdf(pdf, printer.resolution(), dir.filePath(QStringLiteral("raster")));
@@ -253,15 +253,15 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
 
     // The blocks' faces: the page renderer's own image at that geometry is the reference; the
     // dark pixels around each block's origin there are dark in the PDF too.
-    const QImage reference = RenderPageImage(editor.Page(), g, EditorCanvasSizes(editor), TPageRenderOptions{});
+    const QImage reference = RenderPageImage(controller.Page(), g, EditorCanvasSizes(editor), TPageRenderOptions{});
     ASSERT_FALSE(reference.isNull());
     TZkCanvas placement;
     placement.Zoom = g.z;
     placement.OffsetX = g.ox;
     placement.OffsetY = g.oy;
     int blocks = 0;
-    for (int i = 0; i < editor.Page().Count(); ++i) {
-        const auto* block = dynamic_cast<const TZkBlock*>(editor.Page().GetChild(i));
+    for (int i = 0; i < controller.Page().Count(); ++i) {
+        const auto* block = dynamic_cast<const TZkBlock*>(controller.Page().GetChild(i));
         if (!block) continue;
         ++blocks;
         // The face hangs from the block's origin; a few grid units around it hold its drawing.
@@ -283,7 +283,7 @@ TEST_F(PrintExport, SamplePagePrintsToAChosenPdfFileWithoutAPrinter) {
 // The sample page of standard blocks (A5 landscape) exported as JPEG at 150 dpi; with
 // VEXA_SCREENSHOT_DIR set the file is kept there as exemplo-150dpi.jpg.
 TEST_F(PrintExport, SamplePageOfStandardBlocksExportsAsJpeg) {
-    ASSERT_TRUE(editor.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
+    ASSERT_TRUE(controller.LoadFromFile(QStringLiteral(VEXA_TEST_SOURCE_DIR "/docs/screenshots/exemplo.zkg")));
     const QByteArray shots = qgetenv("VEXA_SCREENSHOT_DIR");
     const QString file =
         QDir(shots.isEmpty() ? dir.path() : QString::fromLocal8Bit(shots)).filePath(QStringLiteral("exemplo-150dpi.jpg"));
@@ -294,7 +294,7 @@ TEST_F(PrintExport, SamplePageOfStandardBlocksExportsAsJpeg) {
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const QImage image(file);
     ASSERT_EQ(image.size(), QSize(1260, 888));
-    const TPrintGeometry g = ExportGeometry(editor.Page().Header.PageFormat, 6);
+    const TPrintGeometry g = ExportGeometry(controller.Page().Header.PageFormat, 6);
     // Blocks are drawn inside the page: some ink well inside P, none left of the frame.
     int ink = 0;
     for (int y = g.P.Top + 10; y < g.P.Bottom - 10; y += 2)

@@ -39,14 +39,14 @@ TEST_F(PropsFromEditor, RightClickEditsTheObjectAndMarksThePageOnlyWhenSomething
     Flush();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shown, label);
-    EXPECT_FALSE(editor.IsModified()) << "Ok without a change";
+    EXPECT_FALSE(controller.IsModified()) << "Ok without a change";
 
     newNumber = "12";
     Click(LabelCentre(), Qt::RightButton);
     Flush();
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(label->Number, 12);
-    EXPECT_TRUE(editor.IsModified());
+    EXPECT_TRUE(controller.IsModified());
     EXPECT_TRUE(NoDanglingPin());
 }
 

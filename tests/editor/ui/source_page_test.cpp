@@ -49,14 +49,14 @@ protected:
     }
     // A page with one wired block pair.
     static void Draw(TEditPage* e) {
-        PageBuilder b(e->Page());
+        PageBuilder b(e->Controller().Page());
         TZkBlock* a = b.Block("E1", {5, 5, 11, 9});
         TZkConnection* out = b.Pin(a, "S", 6, 2, TZkDirection(1));
         TZkBlock* s = b.Block("S1", {20, 5, 26, 9});
         TZkConnection* in = b.Pin(s, "E", 0, 2, TZkDirection(0));
         b.Wire(out, in);
-        e->Page().SetCanvas(&e->Canvas());
-        e->SetModified();
+        e->Controller().Page().SetCanvas(&e->Canvas());
+        e->Controller().SetModified();
     }
     QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
@@ -89,12 +89,12 @@ TEST_F(SourcePage, SaveAsThenReopenGivesIdenticalBytes) {
     ASSERT_EQ(prompter->fileDialogs.size(), 1u);
     EXPECT_EQ(prompter->fileDialogs[0].defaultSuffix.toStdString(), "zkg");
     EXPECT_EQ(page->FileName(), File("um.zkg"));
-    EXPECT_FALSE(page->Editor()->IsModified());
+    EXPECT_FALSE(page->Editor()->Controller().IsModified());
     EXPECT_EQ(page->windowTitle().toStdString(), "Página Zlk - um");
 
     TFormSourcePage* again = NewPage();
     ASSERT_TRUE(again->LoadPage(File("um.zkg")));
-    EXPECT_EQ(again->Editor()->Page().Count(), 3);
+    EXPECT_EQ(again->Editor()->Controller().Page().Count(), 3);
     ASSERT_TRUE(again->SavePageTo(File("dois.zkg")));
     EXPECT_EQ(Bytes(File("dois.zkg")), Bytes(File("um.zkg")));
 
@@ -152,8 +152,8 @@ TEST_F(SourcePage, CloseQueryByAnswer) {
         }
         const QByteArray before = Bytes(file);
         if (k.modified) {
-            PageBuilder(page->Editor()->Page()).Block("N1", {40, 40, 46, 44});
-            page->Editor()->SetModified();
+            PageBuilder(page->Editor()->Controller().Page()).Block("N1", {40, 40, 46, 44});
+            page->Editor()->Controller().SetModified();
         }
         prompter->boxes.clear();
         prompter->answers = k.answers;
@@ -186,7 +186,7 @@ TEST_F(SourcePage, MacroPageSavedAsAMacroLoadsBackWithItsPins) {
 
     TFormSourcePage* page = NewPage(TZkPageSource::KindMacroPage);
     TEditPage* e = page->Editor();
-    PageBuilder b(e->Page());
+    PageBuilder b(e->Controller().Page());
     TZkMacConnIN* in = b.MacroIn("ENT", 2, 6, 1);
     TZkMacConnOUT* out = b.MacroOut("SAI", 40, 6, 1);
     TZkBlock* block = b.Block("NOT1", {15, 4, 21, 8});
@@ -194,15 +194,15 @@ TEST_F(SourcePage, MacroPageSavedAsAMacroLoadsBackWithItsPins) {
     TZkConnection* blockOut = b.Pin(block, "S", 6, 2, TZkDirection(1));
     b.Wire(in->GetPins().GetConnection(0), blockIn);
     b.Wire(blockOut, out->GetPins().GetConnection(0));
-    e->Page().MacroInfo.MacroName = QStringLiteral("  Inversor ");
-    e->Page().SetCanvas(&e->Canvas());
+    e->Controller().Page().MacroInfo.MacroName = QStringLiteral("  Inversor ");
+    e->Controller().Page().SetCanvas(&e->Canvas());
     const QString file = File("inversor.dmb");
     prompter->paths = {file};
     ASSERT_TRUE(page->SaveAsMacro());
     ASSERT_FALSE(prompter->boxes.empty());
     EXPECT_EQ(prompter->boxes.back().box.text,
               QStringLiteral("Macro: Inversor\r\nCompilada com sucesso.\r\nArquivo gerado: ") + file);
-    EXPECT_EQ(e->Page().Count(), 5); // the page keeps its objects
+    EXPECT_EQ(e->Controller().Page().Count(), 5); // the page keeps its objects
 
     // Loaded back, the macro block floats with the connectors' pins.
     QStringList pins;

@@ -24,12 +24,12 @@ using Undo = EditorFixture;
 
 // Each edit, undone, gives back the bytes from before it; redone, the bytes after it.
 TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     // Into the label's left pin from its left (a route down the label's edge would be taken
     // off it when the label moves).
     b.Wire(cOut, label->Pins.GetConnection(0), {{20, 17}, {20, 12}, {27, 12}, {27, 16}});
-    editor.Page().SetCanvas(&editor.Canvas());
-    editor.SaveUndoState();
+    controller.Page().SetCanvas(&editor.Canvas());
+    controller.SaveUndoState();
 
     struct Edit {
         const char* name;
@@ -75,27 +75,27 @@ TEST_F(Undo, EveryEditKindUndoesAndRedoesToTheSameBytes) {
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         const QByteArray before = PageBytes();
-        const int pos = editor.UndoPos();
+        const int pos = controller.UndoPos();
         e.run();
-        ASSERT_EQ(EditModesOf(editor.Controller()) & ~Selecting, 0);
-        ASSERT_EQ(editor.UndoPos(), pos + 1) << "one snapshot per edit";
+        ASSERT_EQ(EditModesOf(controller) & ~Selecting, 0);
+        ASSERT_EQ(controller.UndoPos(), pos + 1) << "one snapshot per edit";
         const QByteArray after = PageBytes();
         ASSERT_NE(after, before);
-        editor.Undo();
+        controller.Undo();
         EXPECT_EQ(PageBytes(), before);
         EXPECT_TRUE(NoDanglingPin());
-        editor.Redo();
+        controller.Redo();
         EXPECT_EQ(PageBytes(), after);
         EXPECT_TRUE(NoDanglingPin());
     }
 }
 
 TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
-    for (int i = 0; i < 25; ++i) editor.SaveUndoState();
-    EXPECT_EQ(editor.History().Count(), 21);
+    for (int i = 0; i < 25; ++i) controller.SaveUndoState();
+    EXPECT_EQ(controller.History().Count(), 21);
     int undos = 0;
-    while (editor.CanUndo()) {
-        editor.Undo();
+    while (controller.CanUndo()) {
+        controller.Undo();
         ++undos;
     }
     EXPECT_EQ(undos, 20);
@@ -103,73 +103,73 @@ TEST_F(Undo, HistoryLimitAndRedoStatesKept) {
     // Undo, a new edit, undo twice: back at the undone state. A's left edge marks the state.
     auto mark = [&](int left) {
         Required(Named("E1"), "E1").Bounds = {left, 5, left + 6, 9};
-        editor.SaveUndoState();
+        controller.SaveUndoState();
     };
     auto marker = [&] { return Required(Named("E1"), "E1").Bounds.Left; };
     mark(2);
     mark(3);
     mark(4);
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(marker(), 3);
     mark(8); // the new edit
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(marker(), 3); // the state the edit started from
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(marker(), 4); // the undone state
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(marker(), 3);
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(marker(), 2);
 }
 
 TEST_F(Undo, RefusedWhileDrawingOrPastingAndClearsSelectionAndHighlights) {
-    editor.SaveUndoState();
+    controller.SaveUndoState();
     TZkPageSource clipboard;
     PageBuilder(clipboard).Block("F1", {30, 25, 34, 28});
     PageBuilder(clipboard).Block("F2", {40, 25, 44, 28});
-    editor.PasteFloating(clipboard);
-    ASSERT_TRUE(editor.IsFloatingCopy());
-    EXPECT_FALSE(editor.CanUndo());
-    editor.Undo();
-    EXPECT_EQ(editor.UndoPos(), 1);
-    editor.CancelFloating(nullptr, false);
-    editor.Undo();
+    controller.PasteFloating(clipboard);
+    ASSERT_TRUE(controller.IsFloatingCopy());
+    EXPECT_FALSE(controller.CanUndo());
+    controller.Undo();
+    EXPECT_EQ(controller.UndoPos(), 1);
+    controller.CancelFloating(nullptr, false);
+    controller.Undo();
     // The undo rebuilt the page: its pins are found again.
-    editor.BeginConduit(Named("E1")->GetPins().GetConnection(0));
-    ASSERT_TRUE(editor.IsDrawingConduit());
-    EXPECT_FALSE(editor.CanRedo());
-    editor.CancelConduit();
-    EXPECT_TRUE(editor.CanRedo());
+    controller.BeginConduit(Named("E1")->GetPins().GetConnection(0));
+    ASSERT_TRUE(controller.IsDrawingConduit());
+    EXPECT_FALSE(controller.CanRedo());
+    controller.CancelConduit();
+    EXPECT_TRUE(controller.CanRedo());
 
-    editor.Select(Named("E1"));
-    editor.HighlightOnly(Named("S1"));
-    editor.Redo();
-    EXPECT_TRUE(editor.SelectedObjects().empty());
-    EXPECT_TRUE(editor.HighlightedObjects().empty());
-    EXPECT_EQ(EditModesOf(editor.Controller()), 0);
+    controller.Select(Named("E1"));
+    controller.HighlightOnly(Named("S1"));
+    controller.Redo();
+    EXPECT_TRUE(controller.Selection().empty());
+    EXPECT_TRUE(controller.Highlights().empty());
+    EXPECT_EQ(EditModesOf(controller), 0);
 }
 
 TEST_F(Undo, UndoingPastASaveMarksThePageModified) {
     const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("saved_page.zkg"));
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
-    ASSERT_TRUE(editor.SaveToFile(path));
-    ASSERT_FALSE(editor.IsModified());
-    editor.Undo(); // the page on screen is no longer the saved one
-    EXPECT_TRUE(editor.IsModified());
-    editor.SetModified(false);
-    editor.Redo();
-    EXPECT_TRUE(editor.IsModified());
+    ASSERT_TRUE(controller.SaveToFile(path));
+    ASSERT_FALSE(controller.IsModified());
+    controller.Undo(); // the page on screen is no longer the saved one
+    EXPECT_TRUE(controller.IsModified());
+    controller.SetModified(false);
+    controller.Redo();
+    EXPECT_TRUE(controller.IsModified());
 }
 
 TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
     Drag(Px(7, 7), {Px(7, 7) + QPoint(3, 0), Px(9, 7)});
     const QByteArray now = PageBytes();
-    QByteArray older = editor.History().At(editor.UndoPos() - 1);
+    QByteArray older = controller.History().At(controller.UndoPos() - 1);
     older.truncate(older.size() / 2);
-    editor.History().Replace(editor.UndoPos() - 1, older);
-    editor.Undo();
+    controller.History().Replace(controller.UndoPos() - 1, older);
+    controller.Undo();
     EXPECT_EQ(PageBytes(), now);
-    EXPECT_EQ(editor.UndoPos(), 1);
+    EXPECT_EQ(controller.UndoPos(), 1);
     EXPECT_FALSE(prompter->boxes.empty()); // the reader said why
     EXPECT_TRUE(NoDanglingPin());
     ASSERT_NE(Named("E1"), nullptr);
@@ -178,11 +178,11 @@ TEST_F(Undo, AFailedRestoreLeavesThePageAsItWas) {
 
 TEST_F(Undo, LoadAndSaveFiles) {
     const QString path = QDir(QString::fromLocal8Bit(TestScratchDir())).filePath(QStringLiteral("undo_page.zkg"));
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.Wire(aOut, bIn);
-    editor.Page().Header.Author = QStringLiteral("Ana");
-    ASSERT_TRUE(editor.SaveToFile(path));
-    EXPECT_FALSE(editor.IsModified());
+    controller.Page().Header.Author = QStringLiteral("Ana");
+    ASSERT_TRUE(controller.SaveToFile(path));
+    EXPECT_FALSE(controller.IsModified());
 
     TEditPage other;
     other.resize(300, 200);
@@ -190,25 +190,25 @@ TEST_F(Undo, LoadAndSaveFiles) {
     other.show(); // painted, so that its index follows the page
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     ASSERT_TRUE(IndexMatchesPage(other)); // an empty page, indexed
-    ASSERT_TRUE(other.LoadFromFile(path));
+    ASSERT_TRUE(other.Controller().LoadFromFile(path));
     EXPECT_TRUE(IndexMatchesPage(other));
-    EXPECT_EQ(other.History().Count(), 1);
-    EXPECT_FALSE(other.IsModified());
-    EXPECT_EQ(other.Page().Header.Author, QStringLiteral("Ana"));
+    EXPECT_EQ(other.Controller().History().Count(), 1);
+    EXPECT_FALSE(other.Controller().IsModified());
+    EXPECT_EQ(other.Controller().Page().Header.Author, QStringLiteral("Ana"));
     EXPECT_EQ(other.HorzRange(), 2 * 1584);
-    EXPECT_EQ(other.Page().Count(), editor.Page().Count());
+    EXPECT_EQ(other.Controller().Page().Count(), controller.Page().Count());
 
-    EXPECT_FALSE(other.LoadFromFile(path + QStringLiteral(".missing")));
+    EXPECT_FALSE(other.Controller().LoadFromFile(path + QStringLiteral(".missing")));
     EXPECT_EQ(prompter->boxes.size(), 1u);
 
     // A second page loaded into the same editor starts a history of its own.
-    other.Select(dynamic_cast<TZkControl*>(other.Page().GetChild(0)));
-    other.SaveUndoState();
-    ASSERT_TRUE(other.LoadFromFile(path));
+    other.Controller().Select(dynamic_cast<TZkControl*>(other.Controller().Page().GetChild(0)));
+    other.Controller().SaveUndoState();
+    ASSERT_TRUE(other.Controller().LoadFromFile(path));
     EXPECT_TRUE(IndexMatchesPage(other));
-    EXPECT_EQ(other.History().Count(), 1);
-    EXPECT_FALSE(other.CanUndo());
-    EXPECT_TRUE(other.SelectedObjects().empty());
+    EXPECT_EQ(other.Controller().History().Count(), 1);
+    EXPECT_FALSE(other.Controller().CanUndo());
+    EXPECT_TRUE(other.Controller().Selection().empty());
 }
 
 // Snapshots are written into the room of older ones: after the page shrank, a snapshot holds
@@ -216,31 +216,31 @@ TEST_F(Undo, LoadAndSaveFiles) {
 // still gives back each state.
 TEST_F(Undo, ASnapshotHoldsThePageAloneWhateverRoomItIsWrittenIn) {
     const qsizetype records = TZkPageHeader::Size + TZkMacroPageInfo::Size + TZkMacroPageExtra::Size;
-    editor.SaveUndoState();
+    controller.SaveUndoState();
     const QByteArray small = PageBytes();
     for (int i = 0; i < 60; ++i) {
-        auto* box = editor.Page().AddNewChild<TZkTextBox>();
+        auto* box = controller.Page().AddNewChild<TZkTextBox>();
         box->Text = QStringLiteral("Caixa %1 com um texto longo o bastante para pesar na página").arg(i);
         box->Bounds = {40, 2 * i, 60, 2 * i + 1};
     }
-    editor.Page().SetCanvas(&editor.Canvas());
-    editor.SaveUndoState();
+    controller.Page().SetCanvas(&editor.Canvas());
+    controller.SaveUndoState();
     const QByteArray large = PageBytes();
-    for (const auto& child : editor.Page().Children.Items())
-        if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) editor.Select(box);
+    for (const auto& child : controller.Page().Children.Items())
+        if (auto* box = dynamic_cast<TZkTextBox*>(child.get())) controller.Select(box);
     Key(Qt::Key_Delete);
     ASSERT_EQ(PageBytes(), small);
 
-    const QByteArray snapshot = editor.TakeSnapshot();
+    const QByteArray snapshot = controller.TakeSnapshot();
     EXPECT_EQ(snapshot.size(), records + small.size());
     EXPECT_EQ(snapshot.mid(records), small);
-    EXPECT_EQ(snapshot, editor.History().At(editor.UndoPos())); // the delete took this very snapshot
-    editor.Undo();
+    EXPECT_EQ(snapshot, controller.History().At(controller.UndoPos())); // the delete took this very snapshot
+    controller.Undo();
     EXPECT_EQ(PageBytes(), large);
-    editor.Undo();
+    controller.Undo();
     EXPECT_EQ(PageBytes(), small);
-    editor.Redo();
-    editor.Redo();
+    controller.Redo();
+    controller.Redo();
     EXPECT_EQ(PageBytes(), small);
     EXPECT_TRUE(NoDanglingPin());
 }
@@ -274,13 +274,13 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     floats.ActiveEditor = [this] { return &editor; };
     FloatingHost floatingHost;
     floatingHost.floats = &floats;
-    editor.SetHost(&floatingHost);
+    controller.SetHost(&floatingHost);
     editor.SetPageKind(pageKind);
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto blocks = [&] {
         std::vector<TZkBlock*> out;
-        for (const auto& child : editor.Page().Children.Items()) {
+        for (const auto& child : controller.Page().Children.Items()) {
             auto* block = dynamic_cast<TZkBlock*>(child.get());
             if (block && !dynamic_cast<TZkConduit*>(block) && !dynamic_cast<TZkHook*>(block)) out.push_back(block);
         }
@@ -288,7 +288,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     };
     auto conduits = [&] {
         std::vector<TZkConduit*> out;
-        for (const auto& child : editor.Page().Children.Items())
+        for (const auto& child : controller.Page().Children.Items())
             if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count())
                 out.push_back(conduit);
         return out;
@@ -307,7 +307,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     };
     // Draws from the current start to Pin (or leaves it for a cancel), through a corner.
     auto routeTo = [&](TZkConnection* pin, bool cancel) {
-        const TPoint from = editor.StartConnection() ? editor.StartConnection()->Origin() : TPoint{};
+        const TPoint from = controller.StartConnection() ? controller.StartConnection()->Origin() : TPoint{};
         const TPoint to = pin ? pin->Origin() : TPoint{from.X + 3, from.Y + 4};
         Move(Px(to.X, from.Y));
         Click(Px(to.X, from.Y));
@@ -322,11 +322,11 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             Move(Px(to.X, to.Y));
             Click(Px(to.X, to.Y), Qt::RightButton);
         }
-        if (editor.IsDrawingConduit()) Key(Qt::Key_Escape); // the route did not line up
+        if (controller.IsDrawingConduit()) Key(Qt::Key_Escape); // the route did not line up
     };
 
     // More blocks with pins, and labels, to wire.
-    PageBuilder b(editor.Page());
+    PageBuilder b(controller.Page());
     b.TextBox(QStringLiteral("nota"), {44, 20, 51, 23});
     for (int i = 0; i < 6; ++i) {
         TZkBlock* block = b.Block(QStringLiteral("R%1").arg(i), {4 + 10 * i, 28, 8 + 10 * i, 31});
@@ -334,13 +334,13 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         b.Pin(block, "S", 4, 2, TZkDirection(1));
     }
     for (int i = 0; i < 3; ++i) b.Label(10 + i, 8 + 14 * i, 38);
-    editor.Page().SetCanvas(&editor.Canvas());
-    editor.SaveUndoState();
+    controller.Page().SetCanvas(&editor.Canvas());
+    controller.SaveUndoState();
 
     // Anything that can be selected alone (not a conduit or a hook).
     auto selectables = [&] {
         std::vector<TZkControl*> out;
-        for (const auto& child : editor.Page().Children.Items()) {
+        for (const auto& child : controller.Page().Children.Items()) {
             auto* o = dynamic_cast<TZkControl*>(child.get());
             if (o && !dynamic_cast<TZkConduit*>(o) && !dynamic_cast<TZkHook*>(o)) out.push_back(o);
         }
@@ -349,13 +349,13 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
     // What floats follows the mouse to a free spot and is clicked down (or let go with Esc).
     auto dropSomewhere = [&](bool cancel) {
         const QPoint to = Px(6 + pick(40), 6 + pick(30));
-        Move(to + QPoint(0, 3 * editor.ZoomLevel()));
+        Move(to + QPoint(0, 3 * controller.Zoom()));
         Move(to);
         if (cancel)
             Key(Qt::Key_Escape);
         else
             Click(to);
-        if (editor.IsFloating()) Key(Qt::Key_Escape);
+        if (controller.IsFloating()) Key(Qt::Key_Escape);
     };
     // The properties dialog on the selected object, with a new value typed into its first
     // frame that takes one, and Ok.
@@ -375,7 +375,7 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         SCOPED_TRACE(step);
         const QByteArray before = PageBytes();
         // Whatever the last step did (a cancel, an undo) left no change outside the history.
-        ASSERT_EQ(editor.Controller().TakeSnapshot(), editor.Controller().History().At(editor.Controller().UndoPos()));
+        ASSERT_EQ(controller.TakeSnapshot(), controller.History().At(controller.UndoPos()));
         const int kind = pick(10);
         SCOPED_TRACE(kind);
         if (kind == 0) { // move an element with a real drag: never refused inside the page
@@ -387,18 +387,18 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             // Off the grid lines, so that the grab and the drop round to the points dragged.
             const QPoint grab = Px(o.X + 0.3, o.Y + 0.3);
             const TPoint by{pick(7) - 3, pick(7) - 3};
-            editor.Controller().SelectOnly(nullptr);
-            const QPoint drop = grab + QPoint(by.X * editor.ZoomLevel(), by.Y * editor.ZoomLevel());
+            controller.SelectOnly(nullptr);
+            const QPoint drop = grab + QPoint(by.X * controller.Zoom(), by.Y * controller.Zoom());
             Press(grab);
             // Something over the block (a conduit, another block) may take the press instead.
-            const bool grabbed = editor.Controller().SelectedObject() == block;
+            const bool grabbed = controller.SelectedObject() == block;
             Move(grab + QPoint(3, 3));
             Move(drop);
             Release(drop);
             // A pointer beyond the view's edge moves nothing; inside, only the page's edge stops
             // a move.
             if (!grabbed || !editor.viewport()->rect().adjusted(2, 2, -2, -2).contains(drop)) continue;
-            const TRect limits = editor.Controller().GridBounds();
+            const TRect limits = controller.GridBounds();
             const TPoint moved{std::clamp(by.X, limits.Left - bounds.Left, limits.Right - bounds.Right),
                                std::clamp(by.Y, limits.Top - bounds.Top, limits.Bottom - bounds.Bottom)};
             ASSERT_EQ(block->Bounds, bounds.Offset(moved.X, moved.Y)) << "the move was refused";
@@ -409,31 +409,31 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
                 for (TZkBlock* x : blocks())
                     if (blocks().size() > 6) all.push_back(x);
             if (all.empty()) continue;
-            editor.SelectOnly(all[std::size_t(pick(int(all.size())))]);
+            controller.SelectOnly(all[std::size_t(pick(int(all.size())))]);
             Key(Qt::Key_Delete);
         } else if (kind == 2 || kind == 3) { // draw from a free pin to another, or cancel
             TZkConnection* from = freePin();
             TZkConnection* to = freePin();
             if (!from || from == to) continue;
-            editor.BeginConduit(from);
+            controller.BeginConduit(from);
             routeTo(kind == 2 ? to : nullptr, kind == 3 && pick(2));
         } else if (kind == 4) { // branch from a conduit into a hook
             std::vector<TZkConduit*> all = conduits();
             if (all.empty()) continue;
             TZkConduit* conduit = all[std::size_t(pick(int(all.size())))];
             const TPoint at = pointOn(conduit);
-            editor.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
-            if (!(editor.IsDrawingConduit())) continue;
+            controller.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
+            if (!(controller.IsDrawingConduit())) continue;
             routeTo(pick(2) ? freePin() : nullptr, pick(4) == 0);
         } else if (kind == 6) { // a text box, a label or a macro pin by floating insertion
             const char* classes[] = {"TZkTextBox", pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnIN",
                                      pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnOUT"};
             const QByteArray name = classes[pick(3)];
-            if (!editor.IsClassNameAllowed(QString::fromLatin1(name))) continue;
+            if (!controller.IsClassNameAllowed(QString::fromLatin1(name))) continue;
             std::unique_ptr<TZkSourceObject> object = TZkClassRegistry::Create(name, nullptr);
             ASSERT_NE(floats.PickUp(dynamic_cast<TZkControl*>(object.get())), -1);
             // Undo waits while anything floats.
-            ASSERT_FALSE(editor.CanUndo());
+            ASSERT_FALSE(controller.CanUndo());
             dropSomewhere(pick(5) == 0);
         } else if (kind == 7) { // a property edit through the dialog
             std::vector<TZkControl*> all;
@@ -441,38 +441,38 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
                 if (dynamic_cast<TZkLabel*>(o) || dynamic_cast<TZkTextBox*>(o) || dynamic_cast<TZkMacConnector*>(o))
                     all.push_back(o);
             if (all.empty()) continue;
-            editor.SelectOnly(all[std::size_t(pick(int(all.size())))]);
+            controller.SelectOnly(all[std::size_t(pick(int(all.size())))]);
             EditSelectedProps(editor);
-            editor.SelectOnly(nullptr);
+            controller.SelectOnly(nullptr);
         } else if (kind == 8 && selectables().size() > 40) { // the page full of copies: thin it out
-            editor.SelectOnly(nullptr);
+            controller.SelectOnly(nullptr);
             for (TZkControl* o : selectables())
-                if (dynamic_cast<TZkTextBox*>(o) || dynamic_cast<TZkLabel*>(o)) editor.Select(o);
+                if (dynamic_cast<TZkTextBox*>(o) || dynamic_cast<TZkLabel*>(o)) controller.Select(o);
             Key(Qt::Key_Delete);
         } else if (kind == 8) { // copy and duplicate of one or a few objects, dropped elsewhere
             std::vector<TZkControl*> all = selectables();
             if (all.empty()) continue;
-            editor.SelectOnly(nullptr);
-            for (int n = 1 + pick(3); n > 0; --n) editor.Select(all[std::size_t(pick(int(all.size())))]);
-            if (!editor.CanCopySelection()) continue;
+            controller.SelectOnly(nullptr);
+            for (int n = 1 + pick(3); n > 0; --n) controller.Select(all[std::size_t(pick(int(all.size())))]);
+            if (!controller.CanCopySelection()) continue;
             floats.PickUpSelection(&editor);
-            if (!(editor.IsFloating())) continue;
-            ASSERT_FALSE(editor.CanUndo());
+            if (!(controller.IsFloating())) continue;
+            ASSERT_FALSE(controller.CanUndo());
             dropSomewhere(pick(6) == 0);
-            editor.SelectOnly(nullptr);
+            controller.SelectOnly(nullptr);
         } else { // undo or redo as a user would
-            if (pick(2) && editor.CanUndo())
-                editor.Undo();
-            else if (editor.CanRedo())
-                editor.Redo();
+            if (pick(2) && controller.CanUndo())
+                controller.Undo();
+            else if (controller.CanRedo())
+                controller.Redo();
             continue;
         }
-        ASSERT_EQ(EditModesOf(editor.Controller()) & (Connecting | Moving | SelectBox | Adding | Copying), 0);
+        ASSERT_EQ(EditModesOf(controller) & (Connecting | Moving | SelectBox | Adding | Copying), 0);
         ASSERT_EQ(clipboard.Count(), 0) << "a float was left behind";
         ASSERT_TRUE(NoDanglingPin());
         ASSERT_TRUE(EveryEndOnItsPin());
         // Every change to the page is an undo step of its own.
-        ASSERT_EQ(editor.Controller().TakeSnapshot(), editor.Controller().History().At(editor.Controller().UndoPos()));
+        ASSERT_EQ(controller.TakeSnapshot(), controller.History().At(controller.UndoPos()));
         // Painting and hit-testing look the page up in the index: after every kind of edit,
         // and after the undo and redo that rebuild the page, it knows where each child lies.
         ASSERT_TRUE(IndexMatchesPage(editor));
@@ -480,17 +480,17 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
         // A cancel changes nothing.
         if (after == before) continue;
         ++edits;
-        editor.Undo();
+        controller.Undo();
         ASSERT_EQ(PageBytes(), before);
         ASSERT_TRUE(NoDanglingPin());
         ASSERT_TRUE(IndexMatchesPage(editor));
-        editor.Redo();
+        controller.Redo();
         ASSERT_EQ(PageBytes(), after);
         ASSERT_TRUE(NoDanglingPin());
         ASSERT_TRUE(IndexMatchesPage(editor));
     }
     SetPropsDialogRunner(nullptr);
-    editor.SetHost(&host);
+    controller.SetHost(&host);
     EXPECT_GT(edits, minEdits); // the sequence really edits (cancels change nothing)
 }
 

@@ -31,7 +31,7 @@ public:
 // to the dialog. Nothing of the press may outlive the dialog: the next move with no button
 // held moves nothing, and Undo and Duplicate are offered again at once.
 TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
-    editor.SaveUndoState(); // something to undo
+    controller.SaveUndoState(); // something to undo
     ConnectPropertiesDialog(editor);
     QWidget* view = editor.viewport();
     const QPoint onBlock = Px(7, 7);
@@ -42,7 +42,7 @@ TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
     SetPropsDialogRunner([&](TFormControlProps& dialog) {
         ++dialogs;
         QTimer::singleShot(0, &dialog, [&] {
-            pressedWhileOpen = editor.IsPressed();
+            pressedWhileOpen = controller.IsPressed();
             mouse.Release(view, onBlock); // the dialog's, not the page's
             dialog.reject();
         });
@@ -58,23 +58,23 @@ TEST_F(WindowSystem, NoPressOutlivesTheModalDialogADoubleClickOpens) {
     ASSERT_EQ(dialogs, 1);
     EXPECT_EQ(mouse.Held(), Qt::NoButton);
     EXPECT_FALSE(pressedWhileOpen) << "the press outlived the dialog's opening";
-    EXPECT_FALSE(editor.IsPressed());
+    EXPECT_FALSE(controller.IsPressed());
     ResetTrace();
 
     mouse.Move(view, onBlock + QPoint(40, 30));
     mouse.Move(view, onBlock + QPoint(80, 60));
     EXPECT_EQ(a->Bounds.Left, before.Left);
     EXPECT_EQ(a->Bounds.Top, before.Top);
-    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting); // idle, the block still selected
-    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a}));
-    EXPECT_TRUE(editor.CanUndo());
-    EXPECT_TRUE(editor.CanCopySelection());
+    EXPECT_EQ(EditModesOf(controller), Selecting); // idle, the block still selected
+    EXPECT_EQ(controller.Selection(), (std::vector<TZkControl*>{a}));
+    EXPECT_TRUE(controller.CanUndo());
+    EXPECT_TRUE(controller.CanCopySelection());
     EXPECT_EQ(Trace(), "");
 
     // The next click lands where it is, as any click: on another block it selects that block.
     mouse.Press(view, Px(22, 7));
     mouse.Release(view, Px(22, 7));
-    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{bBlock}));
+    EXPECT_EQ(controller.Selection(), (std::vector<TZkControl*>{bBlock}));
     EXPECT_EQ(a->Bounds.Left, before.Left);
     EXPECT_EQ(a->Bounds.Top, before.Top);
     EXPECT_EQ(bBlock->Bounds.Left, 20);
@@ -86,23 +86,23 @@ TEST_F(WindowSystem, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
     const TRect before = a->Bounds;
     Press(Px(7, 7));
     Send(QEvent::MouseMove, Px(7, 7) + QPoint(0, 25), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(editor.IsPressed());
-    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
+    EXPECT_FALSE(controller.IsPressed());
+    EXPECT_EQ(EditModesOf(controller), Selecting);
     EXPECT_EQ(a->Bounds.Top, before.Top);
 
     // A move under way drops where it is, with its undo step, when a modal window opens.
-    const int snapshots = editor.History().Count();
+    const int snapshots = controller.History().Count();
     Press(Px(7, 7));
     Move(Px(7, 7) + QPoint(0, 30));
     Move(Px(7, 7) + QPoint(0, 40));
-    ASSERT_TRUE(editor.IsMoving());
+    ASSERT_TRUE(controller.IsMoving());
     const int movedTop = a->Bounds.Top;
     EXPECT_NE(movedTop, before.Top);
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(&editor, &blocked);
-    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
-    EXPECT_FALSE(editor.IsPressed());
-    EXPECT_EQ(editor.History().Count(), snapshots + 1);
+    EXPECT_EQ(EditModesOf(controller), Selecting);
+    EXPECT_FALSE(controller.IsPressed());
+    EXPECT_EQ(controller.History().Count(), snapshots + 1);
     Send(QEvent::MouseMove, Px(7, 7) + QPoint(0, 90), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(a->Bounds.Top, movedTop);
 
@@ -110,10 +110,10 @@ TEST_F(WindowSystem, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
     Click(Px(50, 40));
     Press(Px(2, 2));
     Move(Px(13, 21));
-    ASSERT_TRUE(editor.IsRubberBanding());
+    ASSERT_TRUE(controller.IsRubberBanding());
     QCoreApplication::sendEvent(&editor, &blocked);
-    EXPECT_EQ(editor.SelectedObjects(), (std::vector<TZkControl*>{a, c}));
-    EXPECT_EQ(EditModesOf(editor.Controller()), Selecting);
+    EXPECT_EQ(controller.Selection(), (std::vector<TZkControl*>{a, c}));
+    EXPECT_EQ(EditModesOf(controller), Selecting);
 }
 
 // The status bar's text about a free pin under the pointer goes when the pointer leaves the
@@ -126,10 +126,10 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
     editor->setGeometry(0, 0, 640, 480);
     auto* elsewhere = new QLineEdit(&window);
     elsewhere->setGeometry(660, 10, 200, 30);
-    PageBuilder b(editor->Page());
+    PageBuilder b(editor->Controller().Page());
     TZkBlock* block = b.Block("E1", {5, 5, 11, 9});
     b.Pin(block, "S", 6, 2, TZkDirection(1));
-    editor->Page().SetCanvas(&editor->Canvas());
+    editor->Controller().Page().SetCanvas(&editor->Canvas());
     StatusTexts recorder;
     std::vector<QString>& tips = recorder.seen;
     window.installEventFilter(&recorder);
@@ -141,7 +141,7 @@ TEST(PinHint, GoesWhenThePointerLeavesOrTheFocusGoes) {
 
     QWidget* view = editor->viewport();
     // Just inside the block's right edge, where a click starts a conduit from the pin.
-    const QPoint onPin(11 * editor->ZoomLevel() - 1, 7 * editor->ZoomLevel());
+    const QPoint onPin(11 * editor->Controller().Zoom() - 1, 7 * editor->Controller().Zoom());
     WindowMouse mouse;
     const auto overPin = [&] {
         tips.clear();
@@ -171,7 +171,7 @@ protected:
     }
     QString Shown() const { return recorder.seen.empty() ? QString() : recorder.seen.back(); }
     bool PinHintShown() const { return Shown().startsWith(QStringLiteral("Pino livre: ")); }
-    int Zoom() { return editor.Controller().Zoom(); }
+    int Zoom() { return controller.Zoom(); }
 
     StatusTexts recorder;
     WindowMouse mouse;
@@ -194,7 +194,7 @@ TEST_P(StatusBarHints, ThePinHintShowsExactlyWhereAClickStartsAConduit) {
             const bool hinted = PinHintShown();
             mouse.Press(view, p);
             mouse.Release(view, p);
-            const bool started = editor.Controller().IsDrawingConduit();
+            const bool started = controller.IsDrawingConduit();
             EXPECT_EQ(hinted, started);
             if (started) {
                 (dx < 0 ? inside : outside) += 1;
@@ -218,7 +218,7 @@ TEST_P(StatusBarHints, AHintGoesWithTheActionItDescribes) {
     ASSERT_TRUE(PinHintShown());
     mouse.Press(view, onPin);
     mouse.Release(view, onPin);
-    ASSERT_TRUE(editor.Controller().IsDrawingConduit());
+    ASSERT_TRUE(controller.IsDrawingConduit());
     EXPECT_EQ(Shown(), QString()) << "the pin hint stayed while the conduit is drawn";
     mouse.Move(view, Px(15, 7));
     mouse.Move(view, Px(15, 12));
@@ -231,7 +231,7 @@ TEST_P(StatusBarHints, AHintGoesWithTheActionItDescribes) {
     mouse.Move(view, Px(20, 7) + QPoint(1, 0));
     mouse.Press(view, Px(20, 7) + QPoint(1, 0));
     mouse.Release(view, Px(20, 7) + QPoint(1, 0));
-    ASSERT_FALSE(editor.Controller().IsDrawingConduit());
+    ASSERT_FALSE(controller.IsDrawingConduit());
     ASSERT_TRUE(Shown().startsWith(QStringLiteral("Condutor cancelado"))) << Shown().toStdString();
 
     // C moved down two rows: the move is taken, and the cancel's text is gone.

@@ -16,19 +16,19 @@ protected:
 
     // The page point (grid units) at pixel P.
     QPointF GridAt(QPoint p) const {
-        return {(p.x() + editor.HorzPosition()) / double(editor.ZoomLevel()),
-                (p.y() + editor.VertPosition()) / double(editor.ZoomLevel())};
+        return {(p.x() + editor.HorzPosition()) / double(controller.Zoom()),
+                (p.y() + editor.VertPosition()) / double(controller.Zoom())};
     }
     // True when the page point G lies at pixel P within one pixel.
     bool LiesAt(QPointF g, QPoint p) const {
-        return std::abs(g.x() * editor.ZoomLevel() - editor.HorzPosition() - p.x()) <= 1 &&
-               std::abs(g.y() * editor.ZoomLevel() - editor.VertPosition() - p.y()) <= 1;
+        return std::abs(g.x() * controller.Zoom() - editor.HorzPosition() - p.x()) <= 1 &&
+               std::abs(g.y() * controller.Zoom() - editor.VertPosition() - p.y()) <= 1;
     }
     QPoint Centre() const { return editor.viewport()->rect().center(); }
 };
 
 TEST_F(ZoomView, TheCentreOfTheViewStaysInPlace) {
-    ASSERT_EQ(editor.ZoomLevel(), 10);
+    ASSERT_EQ(controller.Zoom(), 10);
     editor.SetHorzPosition(300);
     editor.SetVertPosition(200);
     ASSERT_EQ(editor.HorzPosition(), 300);
@@ -61,13 +61,13 @@ TEST_F(ZoomView, AZoomTypedDigitByDigitComesBackToWhereItWas) {
 
 TEST_F(ZoomView, TheConduitBeingDrawnStaysWhereThePointerLeftIt) {
     Click(Px(11, 7) - QPoint(1, 0)); // A's output pin
-    ASSERT_TRUE(editor.IsDrawingConduit());
+    ASSERT_TRUE(controller.IsDrawingConduit());
     const QPoint pointer = Px(40, 30);
     Move(pointer);
     // The pointer goes to the zoom box, off the page.
     editor.SetZoom(20);
     EXPECT_TRUE(LiesAt({40, 30}, pointer)) << editor.HorzPosition() << "," << editor.VertPosition();
-    EXPECT_TRUE(editor.IsDrawingConduit());
+    EXPECT_TRUE(controller.IsDrawingConduit());
     editor.SetZoom(15);
     EXPECT_TRUE(LiesAt({40, 30}, pointer)) << editor.HorzPosition() << "," << editor.VertPosition();
 }

@@ -336,9 +336,9 @@ TEST_F(MainActionsWindow, TheRefreshFollowsTheActivePageAndItsZoom) {
     QTest::qWait(10);
     EXPECT_TRUE(main->Action("acSrcProps")->isEnabled());
     EXPECT_TRUE(main->Menus().cboSrdScale->isEnabled());
-    EXPECT_EQ(main->Menus().cboSrdScale->currentText(), QString::number(page->Editor()->ZoomLevel()));
+    EXPECT_EQ(main->Menus().cboSrdScale->currentText(), QString::number(page->Editor()->Controller().Zoom()));
     main->Menus().ApplyZoomText(QStringLiteral("25"));
-    EXPECT_EQ(page->Editor()->ZoomLevel(), 20);
+    EXPECT_EQ(page->Editor()->Controller().Zoom(), 20);
     main->Action("acSrcGrid")->trigger();
     EXPECT_EQ(main->Action("acSrcGrid")->isChecked(), page->Editor()->DotsShown());
     // Actions of tools not in this build stay off whatever the state.
@@ -349,13 +349,13 @@ TEST_F(MainActionsWindow, TheZoomBoxGivesTheKeyboardBackToThePage) {
     TFormSourcePage* page = NewPage();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     TEditPage* editor = page->Editor();
-    PageBuilder b(editor->Page());
+    PageBuilder b(editor->Controller().Page());
     TZkConnection* out = b.Pin(b.Block("A", {5, 5, 11, 9}), "S", 6, 2, TZkDirection(1));
-    editor->Page().SetCanvas(&editor->Canvas());
+    editor->Controller().Page().SetCanvas(&editor->Canvas());
     QComboBox* box = main->Menus().cboSrdScale;
     const auto drawing = [&] {
-        editor->BeginConduit(out);
-        EXPECT_TRUE(editor->IsDrawingConduit());
+        editor->Controller().BeginConduit(out);
+        EXPECT_TRUE(editor->Controller().IsDrawingConduit());
     };
     // The key as the window system routes it: the press to the box, the release to whatever
     // has the keyboard by then.
@@ -370,10 +370,10 @@ TEST_F(MainActionsWindow, TheZoomBoxGivesTheKeyboardBackToThePage) {
     box->showPopup();
     QTest::keyClick(box->view(), Qt::Key_Down);
     QTest::keyClick(box->view(), Qt::Key_Return);
-    EXPECT_EQ(editor->ZoomLevel(), 12);
+    EXPECT_EQ(editor->Controller().Zoom(), 12);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(editor->IsDrawingConduit());
+    EXPECT_FALSE(editor->Controller().IsDrawingConduit());
 
     // Typed: each digit applies and the box keeps the keyboard until Enter; the list keeps
     // its items.
@@ -381,26 +381,26 @@ TEST_F(MainActionsWindow, TheZoomBoxGivesTheKeyboardBackToThePage) {
     box->setFocus();
     box->lineEdit()->selectAll();
     QTest::keyClicks(box, QStringLiteral("13"));
-    EXPECT_EQ(editor->ZoomLevel(), 13);
+    EXPECT_EQ(editor->Controller().Zoom(), 13);
     EXPECT_EQ(QApplication::focusWidget(), box);
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(box->count(), 8);
     escapeFromTheBox();
-    EXPECT_FALSE(editor->IsDrawingConduit());
+    EXPECT_FALSE(editor->Controller().IsDrawingConduit());
 
     // Escape in the box itself ends the drawing too.
     drawing();
     box->setFocus();
     escapeFromTheBox();
     EXPECT_EQ(QApplication::focusWidget(), editor);
-    EXPECT_FALSE(editor->IsDrawingConduit());
+    EXPECT_FALSE(editor->Controller().IsDrawingConduit());
 
     // The "Zoom" menu.
     drawing();
     box->setFocus();
     main->Menus().mnZoom->actions().at(2)->trigger();
-    EXPECT_EQ(editor->ZoomLevel(), 5);
+    EXPECT_EQ(editor->Controller().Zoom(), 5);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(box->currentText(), QStringLiteral("5"));
 }
@@ -472,8 +472,8 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     ASSERT_TRUE(main->PageActions().OpenPageFile(dir.filePath(QStringLiteral("b.zkg"))));
     TFormSourcePage* open = main->FindPageWindow(dir.filePath(QStringLiteral("b.zkg")));
     ASSERT_NE(open, nullptr);
-    PageBuilder(open->Editor()->Page()).Block("N1", {20, 20, 26, 24});
-    open->Editor()->SetModified();
+    PageBuilder(open->Editor()->Controller().Page()).Block("N1", {20, 20, 26, 24});
+    open->Editor()->Controller().SetModified();
 
     main->PageActions().PreCompileProject();
     const TPreCompiler& pc = *main->PreCompiler();
@@ -481,7 +481,7 @@ TEST_F(MainActionsWindow, PreCompilingTheProjectTakesAnOpenPageFromMemory) {
     ASSERT_EQ(pc.SourceCount(), 2);
     EXPECT_EQ(pc.GetSource(0)->Flag, 0);
     EXPECT_EQ(pc.GetSource(1)->Flag, 1);
-    EXPECT_EQ(pc.GetSource(1)->Page, &open->Editor()->Page());
+    EXPECT_EQ(pc.GetSource(1)->Page, &open->Editor()->Controller().Page());
     // The project stays open; its model box refuses another model meanwhile.
     main->DeviceChosen(main->DeviceBox()->findData(int(mdl200)));
     EXPECT_EQ(main->TargetModel, mdl201);

@@ -9,6 +9,7 @@
 #include "shell/main_messages.h"
 #include "shell/ui/cursors.h"
 #include "shell/ui/main_form.h"
+#include "tests/editor/edit_modes.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -91,7 +92,7 @@ protected:
     // A saved page with one block, named Name in the scratch folder.
     QString SavedPage(const char* name) {
         TFormSourcePage* page = main->PageActions().NewPageWindow(TZkPageSource::KindPage);
-        PageBuilder(page->Editor()->Page()).Block("B1", {5, 5, 11, 9});
+        PageBuilder(page->Editor()->Controller().Page()).Block("B1", {5, 5, 11, 9});
         const QString file = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(page->SavePageTo(file));
         page->SkipCloseQuery = true;
@@ -104,8 +105,8 @@ protected:
         return main->FindPageWindow(file);
     }
     static void Modify(TFormSourcePage* page) {
-        PageBuilder(page->Editor()->Page()).Block("N1", {20, 20, 26, 24});
-        page->Editor()->SetModified();
+        PageBuilder(page->Editor()->Controller().Page()).Block("N1", {20, 20, 26, 24});
+        page->Editor()->Controller().SetModified();
     }
 
     ScopedPrompter prompter;
@@ -244,7 +245,7 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
         Make();
         for (std::uint8_t kind : {0, 1}) {
             TFormSourcePage* window = main->PageActions().NewPageWindow(kind);
-            PageBuilder(window->Editor()->Page()).Block("B1", {5, 5, 11, 9});
+            PageBuilder(window->Editor()->Controller().Page()).Block("B1", {5, 5, 11, 9});
             window->SkipCloseQuery = true;
             ASSERT_TRUE(window->SavePageTo(kind ? macroPage : page));
         }
@@ -273,9 +274,9 @@ TEST_F(MainMessages, CommandLineFirstSwitchDecides) {
         if (k.pageWindows) {
             TFormSourcePage* opened = main->PageWindows().front();
             EXPECT_EQ(opened->FileName(), k.kind ? macroPage : page);
-            EXPECT_EQ(opened->Editor()->PageKind(), k.kind);
+            EXPECT_EQ(opened->Editor()->Controller().Page().Kind, k.kind);
             EXPECT_TRUE(opened->isVisible());
-            EXPECT_EQ(opened->Editor()->Page().Count(), 1);
+            EXPECT_EQ(opened->Editor()->Controller().Page().Count(), 1);
             EXPECT_EQ(main->ActiveSourcePage(), main->PageWindows().back());
             if (k.pageWindows == 2) {
                 EXPECT_EQ(main->PageWindows().back()->FileName(), page2);
@@ -319,12 +320,12 @@ TEST_F(MainMessages, MessageObjectsOfClosedPagesAreNotFound) {
     const QString a = SavedPage("a.zkg");
     TFormSourcePage* page = Opened(a);
     ASSERT_NE(page, nullptr);
-    auto* control = dynamic_cast<TZkControl*>(page->Editor()->Page().GetChild(0));
+    auto* control = dynamic_cast<TZkControl*>(page->Editor()->Controller().Page().GetChild(0));
     const TCompileMessageRef ref = TCompileMessageRef::Of(control, a.toUpper(), 50001);
     EXPECT_EQ(main->PageActions().FindMessageObject(ref), control);
     main->PageActions().ShowBlockInPage(control, QStringLiteral("ERRO"));
-    EXPECT_EQ(page->Editor()->SelectedObjects(), std::vector<TZkControl*>{control});
-    EXPECT_EQ(page->Editor()->HighlightedObjects(), std::vector<TZkControl*>{control});
+    EXPECT_EQ(page->Editor()->Controller().Selection(), std::vector<TZkControl*>{control});
+    EXPECT_EQ(page->Editor()->Controller().Highlights(), std::vector<TZkControl*>{control});
 
     page->CloseWithoutQuery();
     Flush();
@@ -346,7 +347,7 @@ TEST_F(MainMessages, IncompatibleRemovalWarnsAndAnswersOne) {
 TEST_F(MainMessages, PaletteMacroFloatsOnTheActivePage) {
     Make();
     TFormSourcePage* macroPage = main->PageActions().NewPageWindow(TZkPageSource::KindMacroPage);
-    PageBuilder b(macroPage->Editor()->Page());
+    PageBuilder b(macroPage->Editor()->Controller().Page());
     b.MacroIn("ENT", 2, 6, 1);
     b.MacroOut("SAI", 20, 6, 1);
     const QString file = dir.filePath(QStringLiteral("m.dmb"));

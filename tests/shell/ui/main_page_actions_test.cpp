@@ -81,7 +81,7 @@ protected:
     // A page with one block saved in the scratch folder, not open.
     QString SavedPage(const char* name) {
         TFormSourcePage* page = pages.NewPageWindow(TZkPageSource::KindPage);
-        PageBuilder(page->Editor()->Page()).Block("B1", {5, 5, 11, 9});
+        PageBuilder(page->Editor()->Controller().Page()).Block("B1", {5, 5, 11, 9});
         const QString file = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(page->SavePageTo(file));
         page->SkipCloseQuery = true;
@@ -134,8 +134,8 @@ TEST_F(MainPageActionsAlone, ClosingForTheProjectAsksAndClosesOnlyItsPages) {
     for (const QString& file : {a, b}) {
         TFormSourcePage* page = Opened(file);
         ASSERT_NE(page, nullptr);
-        PageBuilder(page->Editor()->Page()).Block("N1", {20, 20, 26, 24});
-        page->Editor()->SetModified();
+        PageBuilder(page->Editor()->Controller().Page()).Block("N1", {20, 20, 26, 24});
+        page->Editor()->Controller().SetModified();
     }
     // Asked for the project only: a is asked, b is not, and asking closes nothing.
     prompter->answers = {IDNO};

@@ -99,8 +99,8 @@ TEST(ProgramLanguage, QtDialogsAndButtonsAndDatesArePortugueseOnAnEnglishDesktop
     EXPECT_EQ(edit.text(), QStringLiteral("13/12/2026"));
     {
         TEditPage editor;
-        editor.Page().Header.CreationTime = day;
-        TFormEditSourceProps props(editor.Page().Header, &editor.Page(), TPageCounts{});
+        editor.Controller().Page().Header.CreationTime = day;
+        TFormEditSourceProps props(editor.Controller().Page().Header, &editor.Controller().Page(), TPageCounts{});
         const auto* date = props.findChild<QDateEdit*>(QStringLiteral("edDate"));
         ASSERT_NE(date, nullptr);
         EXPECT_EQ(date->text(), QStringLiteral("13/12/2026"));
@@ -151,7 +151,9 @@ TEST(MnemonicLabels, EveryLabelWithALetterInEveryDialogLeadsToItsField) {
          []() -> QWidget* { return new TFormEditMacroProps(TZkMacroPageInfo{}, TZkMacroPageExtra{}); }},
         {"TFormEditRemovePage", [&]() -> QWidget* { return new TFormEditRemovePage(pages, QString(), nullptr); }},
         {"TFormEditSourceProps",
-         [&]() -> QWidget* { return new TFormEditSourceProps(editor.Page().Header, &editor.Page(), TPageCounts{}); }},
+         [&]() -> QWidget* {
+             return new TFormEditSourceProps(editor.Controller().Page().Header, &editor.Controller().Page(), TPageCounts{});
+         }},
         {"TFormDlxInfo", []() -> QWidget* { return new TFormDlxInfo(TDLXHeader{}, QString()); }},
         {"TFormLibPackage", [&]() -> QWidget* { return new TFormLibPackage(package); }},
         {"TFormMemoWarning", []() -> QWidget* { return new TFormMemoWarning; }},
