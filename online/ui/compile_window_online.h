@@ -6,6 +6,7 @@
 
 #include "link/event_hook.h"
 #include "link/net_comm_vexa.h"
+#include "link/net_commands.h"
 #include "online/layout_provider.h"
 #include "online/monitoring_schedule.h"
 #include "online/program_session.h"
@@ -27,16 +28,6 @@ struct TCplOnlineOptions {
     bool StatusAfterPassword = false; // "Solicitar status automaticamente após envio de senha de prog."
     bool AutoMonitor = false;         // "Iniciar automaticamente a monitoração"
     bool AutoOpenRs232 = false;       // "Abrir automaticamente o comunicador quando usando RS-232"
-};
-
-// Control sub-commands of command 16.
-enum : std::uint8_t {
-    ccStart = 1,
-    ccStop = 2,
-    ccSoftReset = 3,
-    ccModoNormal = 4,
-    ccModoProg = 5,
-    ccHardReset = 6,
 };
 
 class TCplZlkRack;
@@ -71,12 +62,12 @@ public:
     void RequestStatus();
     void RefreshSystemNodes();
     bool SendControl(std::uint8_t subCommand);
-    bool SendCmdStart() { return SendControl(ccStart); }
-    bool SendCmdStop() { return SendControl(ccStop); }
-    bool SendCmdSoftReset() { return SendControl(ccSoftReset); }
-    bool SendCmdModoNormal() { return SendControl(ccModoNormal); }
-    bool SendCmdModoProg() { return SendControl(ccModoProg); }
-    bool SendCmdHardReset() { return SendControl(ccHardReset); }
+    bool SendCmdStart() { return SendControl(kCtlRun); }
+    bool SendCmdStop() { return SendControl(kCtlStop); }
+    bool SendCmdSoftReset() { return SendControl(kCtlSoftReset); }
+    bool SendCmdModoNormal() { return SendControl(kCtlNormalMode); }
+    bool SendCmdModoProg() { return SendControl(kCtlProgrammingMode); }
+    bool SendCmdHardReset() { return SendControl(kCtlHardReset); }
     // No value: the moment of sending.
     bool SetControllerClock(std::optional<QDateTime> when);
     void ChangeNetAddress(std::uint16_t address);
