@@ -169,6 +169,8 @@ FileSaver::FileSaver(QString fileName) : m_fileName(std::move(fileName)) {}
 
 FileSaver::~FileSaver() { cancel(); }
 
+QString FileSaver::newFileName() const { return m_fd >= 0 ? QFile::decodeName(m_scratch) : QString(); }
+
 bool FileSaver::fail(int error) {
     if (m_error.isEmpty()) {
         m_error = SystemErrorText(error);
