@@ -103,21 +103,29 @@ void RemoveStaleScratch(const QByteArray& target) {
     ::closedir(entries); // closes Folder too
 }
 
+// What became of a new file a save just made.
+enum class Scratch {
+    Held,    // the save's to use (locked, or unlocked where there are no locks)
+    Refused, // another holds its lock; still there under its name, and this save's to remove
+    Gone,    // another save's clean-up removed it: the name is no longer this save's
+};
+
 // Marks the new file Fd, just made as Path, as in use until it is renamed or removed (see
 // RemoveStaleScratch). A file system without locks (ENOLCK, EOPNOTSUPP) gives none, and the
-// file is used unlocked: the save goes on all the same. Answers false when the file is no
-// longer this save's to use: another save's clean-up removed it, or holds its lock (and is
-// about to remove it) unless Last, when a file still there is used unlocked.
-bool HoldScratch(int fd, const QByteArray& path, bool last) {
+// file is used unlocked: the save goes on all the same. A file whose lock another holds is
+// refused unless Last, when a file still there is used unlocked.
+Scratch HoldScratch(int fd, const QByteArray& path, bool last) {
     int locked = 0;
     do locked = ::flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0 && errno == EWOULDBLOCK && !last) return false;
+    const bool refused = locked != 0 && errno == EWOULDBLOCK && !last;
     struct stat mine {};
     struct stat named {};
-    if (::fstat(fd, &mine) != 0) return true; // nothing to tell: the writes will
-    return mine.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == mine.st_dev &&
-           named.st_ino == mine.st_ino;
+    if (::fstat(fd, &mine) != 0) return refused ? Scratch::Gone : Scratch::Held; // nothing to tell: the writes will
+    if (mine.st_nlink == 0 || ::lstat(path.constData(), &named) != 0 || named.st_dev != mine.st_dev ||
+        named.st_ino != mine.st_ino)
+        return Scratch::Gone;
+    return refused ? Scratch::Refused : Scratch::Held;
 }
 
 mode_t NewFileMode() {
@@ -169,6 +177,8 @@ FileSaver::FileSaver(QString fileName) : m_fileName(std::move(fileName)) {}
 
 FileSaver::~FileSaver() { cancel(); }
 
+QString FileSaver::newFileName() const { return m_fd >= 0 ? QFile::decodeName(m_scratch) : QString(); }
+
 bool FileSaver::fail(int error) {
     if (m_error.isEmpty()) {
         m_error = SystemErrorText(error);
@@ -196,8 +206,11 @@ bool FileSaver::open() {
             m_scratch.clear();
             return fail(errno);
         }
-        if (HoldScratch(m_fd, m_scratch, attempt == kScratchAttempts)) break;
-        // Taken by another save's clean-up, which removes it: a new one.
+        const Scratch held = HoldScratch(m_fd, m_scratch, attempt == kScratchAttempts);
+        if (held == Scratch::Held) break;
+        // Taken by another save's clean-up: a new one. What this save made and cannot use goes
+        // (the clean-up holding it then finds the name gone and removes nothing).
+        if (held == Scratch::Refused) ::unlink(m_scratch.constData());
         ::close(m_fd);
         m_fd = -1;
         m_scratch.clear();

@@ -40,6 +40,9 @@ public:
     void cancel();
 
     const QString& fileName() const { return m_fileName; }
+    // The new file while it is open (after open, before commit or cancel), else empty: what was
+    // written can be read back from the disk before it replaces the target.
+    QString newFileName() const;
     // The reason of the first failure, empty while there is none.
     const QString& errorString() const { return m_error; }
     // The errno value of that failure, 0 while there is none.

@@ -3,18 +3,20 @@
 #include "platform/file_saver.h"
 #include "platform/logging.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
 namespace {
+
+// Every value of a settings file by its whole key ("group/name").
+using SettingsMap = QMap<QString, QVariant>;
 
 std::unique_ptr<QSettings> OpenSettings(const QString& file) {
     if (file.isEmpty())
@@ -24,25 +26,212 @@ std::unique_ptr<QSettings> OpenSettings(const QString& file) {
 }
 
 // A value as text or bytes, the same whether it was set or read back from the INI file (which
-// keeps no types).
+// keeps no types: numbers come back as text, a list of one text as that text). Values of other
+// kinds compare by their data stream.
 QByteArray Comparable(const QVariant& v) {
-    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',').toUtf8();
-    return v.toString().toUtf8();
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: return 'b' + v.toByteArray();
+    case QMetaType::QStringList: return 't' + v.toStringList().join(u',').toUtf8();
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float: return 't' + v.toString().toUtf8();
+    default: break;
+    }
+    QByteArray bytes("v");
+    QDataStream stream(&bytes, QIODevice::Append);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << v;
+    return bytes;
 }
 
-QMap<QString, QByteArray> AllValues(QSettings& s) {
-    QMap<QString, QByteArray> values;
-    for (const QString& key : s.allKeys()) values.insert(key, Comparable(s.value(key)));
+SettingsMap AllValues(const QSettings& s) {
+    SettingsMap values;
+    for (const QString& key : s.allKeys()) values.insert(key, s.value(key));
     return values;
 }
 
-// QSettings saves its file through a buffered write whose last failure can go unseen (a full
-// disk then leaves a short or empty file in place of the user's). So a change is made on a
-// scratch copy, the copy is read back and compared with what was meant, and only then the
-// copy's bytes replace the file through the checked writer: on any failure the file keeps
-// what it had.
-bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>& edit, QString& error) {
+QMap<QString, QByteArray> ComparableValues(const SettingsMap& values) {
+    QMap<QString, QByteArray> comparable;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) comparable.insert(it.key(), Comparable(it.value()));
+    return comparable;
+}
+
+// A key as QSettings keeps it: its parts between single "/", none empty.
+QString NormalKey(const QString& key) { return key.split(u'/', Qt::SkipEmptyParts).join(u'/'); }
+
+// The settings file's text, written here rather than by QSettings, whose own save can fail
+// unseen. It is the INI form QSettings reads (and writes): "[section]" lines, the first part of
+// each key naming its section (keys of one part under "[General]"), "name=value" lines.
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void AppendHex(QByteArray& out, char16_t c, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
+}
+
+// A key or section name: letters, digits, "_", "-" and "." as they are, "/" between the parts
+// of a key as "\", any other character as %XX, or %UXXXX past U+00FF.
+void AppendIniKey(QByteArray& out, QStringView key) {
+    for (const QChar ch : key) {
+        const char16_t c = ch.unicode();
+        if (c == '/') {
+            out += '\\';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.') {
+            out += char(c);
+        } else if (c <= 0xFF) {
+            out += '%';
+            AppendHex(out, c, 2);
+        } else {
+            out += "%U";
+            AppendHex(out, c, 4);
+        }
+    }
+}
+
+// A section name; one that reads "general" in any case would name the keys of one part, so
+// its first letter is escaped.
+void AppendIniSection(QByteArray& out, const QString& section) {
+    out += '[';
+    if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0) {
+        out += '%';
+        AppendHex(out, section[0].unicode(), 2);
+        AppendIniKey(out, QStringView(section).mid(1));
+    } else {
+        AppendIniKey(out, section);
+    }
+    out += "]\n";
+}
+
+// One text between double quotes, so that no blank, ",", ";" or "=" in it is taken for syntax.
+// "\" and '"' are escaped, line ends and tabs as \n, \r, \t, other control characters, lone
+// surrogates and (for Bytes, where each character is one byte) everything past ASCII as \x
+// and the character's code; a hex digit right after such an escape is escaped too, or the
+// reader would take it for part of it. Other text goes as UTF-8.
+void AppendIniText(QByteArray& out, QStringView text, bool bytes) {
+    out += '"';
+    bool afterHex = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        if (c < 0x20 || c == 0x7F || (afterHex && IsHexDigit(c)) || (bytes && c >= 0x80) ||
+            (QChar::isSurrogate(c) && !pair)) {
+            if (c == '\n' || c == '\r' || c == '\t') {
+                out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+                afterHex = false;
+            } else {
+                out += "\\x";
+                AppendHex(out, c, c <= 0xFF ? 2 : 4);
+                afterHex = true;
+            }
+            continue;
+        }
+        afterHex = false;
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += text.mid(i, pair ? 2 : 1).toUtf8();
+            if (pair) ++i;
+        }
+    }
+    out += '"';
+}
+
+// A value in the form QSettings gives it: raw bytes as @ByteArray(...), an absent value as
+// @Invalid(), a list as its texts separated by ", ", a text or number as it is with a leading
+// "@" doubled, anything else as @Variant(...) of its data stream.
+void AppendIniValue(QByteArray& out, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: out += "@Invalid()"; return;
+    case QMetaType::QByteArray:
+        AppendIniText(out, QString(QLatin1String("@ByteArray(") + QLatin1String(v.toByteArray()) + u')'), true);
+        return;
+    case QMetaType::QStringList: {
+        const QStringList texts = v.toStringList();
+        if (texts.isEmpty()) out += "@Invalid()";
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0) out += ", ";
+            AppendIniText(out, texts[i].startsWith(u'@') ? u'@' + texts[i] : texts[i], false);
+        }
+        return;
+    }
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const QString text = v.toString();
+        AppendIniText(out, text.startsWith(u'@') ? u'@' + text : text, false);
+        return;
+    }
+    default: break;
+    }
+    QByteArray stream;
+    {
+        QDataStream s(&stream, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_4_0);
+        s << v;
+    }
+    AppendIniText(out, QString(QLatin1String("@Variant(") + QLatin1String(stream) + u')'), true);
+}
+
+QByteArray IniText(const SettingsMap& values) {
+    // Section by section: the keys of one part first, under "[General]".
+    QMap<QString, SettingsMap> sections;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(u'/');
+        if (slash < 0)
+            sections[QString()].insert(it.key(), it.value());
+        else
+            sections[it.key().left(slash)].insert(it.key().mid(slash + 1), it.value());
+    }
+    QByteArray out;
+    for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
+        if (!out.isEmpty()) out += '\n';
+        if (section.key().isEmpty())
+            out += "[General]\n";
+        else
+            AppendIniSection(out, section.key());
+        for (auto it = section->cbegin(); it != section->cend(); ++it) {
+            AppendIniKey(out, it.key());
+            out += '=';
+            AppendIniValue(out, it.value());
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+// The values QSettings reads from the new file of Saver (the bytes written so far). Its name is
+// new, so QSettings reads the disk: a name it has seen before it may answer from memory.
+bool ReadNewFile(const FileSaver& saver, SettingsMap& values) {
+    const QSettings settings(saver.newFileName(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) return false;
+    values = AllValues(settings);
+    return true;
+}
+
+// QSettings' own save can fail unseen (a full disk then leaves a short file in place of the
+// user's, and a second QSettings on the file answers from the process's memory, not from the
+// disk). So what the file holds is read from the disk, the change is made on that, the file's
+// text is made here and written through the checked writer beside the file, the new file is
+// read back, and only when it holds what was meant it replaces the old one. On any failure
+// the file keeps what it had and the reason is told.
+bool EditSettingsFile(const QString& file, const std::function<void(SettingsMap&)>& edit, QString& error) {
     const QString target = OpenSettings(file)->fileName();
     error.clear();
     const auto failed = [&](const QString& why) {
@@ -50,39 +239,36 @@ bool EditSettingsFile(const QString& file, const std::function<void(QSettings&)>
         error = why;
         return false;
     };
-    const QString folder = QFileInfo(target).absolutePath();
-    QDir().mkpath(folder);
-    // QSettings does not say why it could not write a file. So the scratch copy is made in the
-    // runtime folder (in memory on a desktop), where a full disk does not stop it, and a full
-    // disk fails the checked writer instead, which tells the system's reason. Beside the file
-    // where there is no runtime folder to use.
-    std::unique_ptr<QTemporaryDir> scratchDir;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) scratchDir = std::make_unique<QTemporaryDir>(runtime + QStringLiteral("/vexa-settings-XXXXXX"));
-    if (!scratchDir || !scratchDir->isValid())
-        scratchDir = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.settings-XXXXXX"));
-    if (!scratchDir->isValid()) return failed(scratchDir->errorString());
-    const QString scratch = scratchDir->filePath(QStringLiteral("settings.ini"));
-    QString reason;
-    if (QFileInfo::exists(target) && !CopyFileSafely(target, scratch, &reason)) return failed(reason);
-    QMap<QString, QByteArray> meant;
-    {
-        QSettings s(scratch, QSettings::IniFormat);
-        if (s.status() != QSettings::NoError) return failed(QStringLiteral("o arquivo de configurações não pôde ser lido"));
-        edit(s);
-        meant = AllValues(s);
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return failed(QStringLiteral("o arquivo de configurações não pôde ser gravado"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    SettingsMap meant;
+    if (QFileInfo::exists(target)) {
+        QFile old(target);
+        if (!old.open(QIODevice::ReadOnly)) return failed(old.errorString());
+        const QByteArray bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError) return failed(old.errorString());
+        // What QSettings answers for the file is taken when it is exactly what is on the disk
+        // (as after the store's own saves); otherwise the bytes are parsed from a new file.
+        const auto current = OpenSettings(target);
+        if (current->status() == QSettings::NoError) meant = AllValues(*current);
+        if (current->status() != QSettings::NoError || IniText(meant) != bytes) {
+            FileSaver copy(target); // discarded once read
+            if (!copy.open() || !copy.write(bytes)) return failed(copy.errorString());
+            if (!ReadNewFile(copy, meant)) return failed(QStringLiteral("o arquivo de configurações não pôde ser lido"));
+        }
     }
-    QSettings check(scratch, QSettings::IniFormat);
-    if (check.status() != QSettings::NoError || AllValues(check) != meant)
+    edit(meant);
+    const QByteArray text = IniText(meant);
+
+    FileSaver saver(target);
+    if (!saver.open() || !saver.write(text)) return failed(saver.errorString());
+    QFile written(saver.newFileName());
+    SettingsMap read;
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != text || !ReadNewFile(saver, read) ||
+        ComparableValues(read) != ComparableValues(meant)) {
+        saver.cancel();
         return failed(QStringLiteral("as configurações gravadas não puderam ser lidas de volta"));
-    QFile written(scratch);
-    if (!written.open(QIODevice::ReadOnly)) return failed(written.errorString());
-    const QByteArray bytes = written.readAll();
-    if (written.error() != QFileDevice::NoError) return failed(written.errorString());
-    if (!SaveFileBytes(target, bytes, &reason)) return failed(reason);
+    }
+    if (!saver.commit()) return failed(saver.errorString());
     return true;
 }
 
@@ -139,17 +325,29 @@ bool QSettingsStore::readKey(const QString& key, SettingsKey& values) {
 bool QSettingsStore::writeKey(const QString& key, const SettingsKey& values) {
     return EditSettingsFile(
         m_file,
-        [&](QSettings& s) {
-            s.beginGroup(key);
-            for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) s.setValue(it.key(), it.value());
-            s.endGroup();
+        [&](SettingsMap& all) {
+            for (auto it = values.values().cbegin(); it != values.values().cend(); ++it) {
+                const QString name = NormalKey(key + u'/' + it.key());
+                if (!name.isEmpty()) all.insert(name, it.value());
+            }
         },
         m_error);
 }
 
 bool QSettingsStore::deleteKey(const QString& key) {
     return EditSettingsFile(
-        m_file, [&](QSettings& s) { s.remove(key); }, m_error);
+        m_file,
+        [&](SettingsMap& all) {
+            // The key and everything under it; an empty key is the whole file, as for QSettings.
+            const QString name = NormalKey(key);
+            for (auto it = all.begin(); it != all.end();) {
+                if (name.isEmpty() || it.key() == name || it.key().startsWith(name + u'/'))
+                    it = all.erase(it);
+                else
+                    ++it;
+            }
+        },
+        m_error);
 }
 
 SettingsStore& CurrentSettingsStore() { return *SettingsSlot(); }

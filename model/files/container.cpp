@@ -431,20 +431,26 @@ void TZkSrcContainer::SetNodeIndex(std::int32_t index) {
 // TZkSource
 
 bool TZkSource::LoadFromFile(const QString& fileName) {
-    if (!QFileInfo::exists(fileName)) {
-        ShowError(QStringLiteral("Arquivo ") + fileName + QStringLiteral(" não encontrado."));
-        return false;
+    // The file object and its open need memory too: without it the load fails as a load out
+    // of memory does (LoadFromStream tells it for what follows).
+    try {
+        if (!QFileInfo::exists(fileName)) {
+            ShowError(QStringLiteral("Arquivo ") + fileName + QStringLiteral(" não encontrado."));
+            return false;
+        }
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
+            return false;
+        }
+        // The header is read and checked from the file; only a file that passed is read on for
+        // the tree (LoadFromStream of the container), so junk is refused at once.
+        const bool loaded = LoadFromStream(file);
+        FileName = fileName;
+        return loaded;
+    } catch (const std::bad_alloc& e) {
+        return ShowLoadFailure(kNoMemory, e);
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Não foi possível abrir o arquivo ") + fileName);
-        return false;
-    }
-    // The header is read and checked from the file; only a file that passed is read on for the
-    // tree (LoadFromStream of the container), so junk is refused at once.
-    const bool loaded = LoadFromStream(file);
-    FileName = fileName;
-    return loaded;
 }
 
 bool TZkSource::SaveToFile(const QString& fileName) {

@@ -32,6 +32,25 @@
 #endif
 #endif
 
+#ifndef VEXA_TEST_ASAN
+namespace {
+// Which allocation by operator new on this thread fails next, counted from 1; 0: none.
+thread_local long t_newThatFails = 0;
+} // namespace
+
+// The program's operator new (delete stays the library's, which frees what malloc gave): as
+// the library's, but the allocation t_newThatFails names fails with std::bad_alloc.
+void* operator new(std::size_t size) {
+    if (t_newThatFails > 0 && --t_newThatFails == 0) throw std::bad_alloc();
+    for (;;) {
+        if (void* block = std::malloc(size ? size : 1)) return block;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+#endif
+
 namespace {
 
 using namespace pagefix;
@@ -384,6 +403,62 @@ TEST(SaveOutOfMemory, ThePageIsEditedSavedAndClosedAfterwards) {
         return report;
     });
     EXPECT_EQ(childReport, "");
+#endif
+}
+
+// The allocations a load of a page file makes before it reads the file (the file object, its
+// open), each failing in turn: the load gives its message for a lack of memory and leaves the
+// page as it was. The load's own reading fails the same way in the tests above.
+TEST_F(LoadOutOfMemory, TheFileNotOpenedForLackOfMemoryIsTold) {
+#ifdef VEXA_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer keeps its own operator new";
+#else
+    // A page that stops the failures once its file is open and the reading begins.
+    class TPageReadFrom : public TZkPageSource {
+    public:
+        using TZkPageSource::LoadFromStream;
+        bool Reached = false;
+        bool LoadFromStream(QIODevice& device) override {
+            Reached = true;
+            t_newThatFails = 0;
+            return TZkPageSource::LoadFromStream(device);
+        }
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aberta.zkg"));
+    {
+        ScopedPrompter p;
+        TZkPageSource page;
+        FillOpenPage(page, TZkPageSource::KindPage);
+        ASSERT_TRUE(page.SaveToFile(path));
+    }
+    int failedLoads = 0;
+    for (long failing = 1;; ++failing) {
+        ASSERT_LT(failing, 10000) << "the load never reached its file";
+        SCOPED_TRACE(failing);
+        ScopedPrompter p;
+        TPageReadFrom page;
+        FillOpenPage(page, TZkPageSource::KindPage);
+        page.AddNewChild<TZkTextBox>(); // not in the file
+        const TState before = StateOf(page);
+        bool loaded = false;
+        t_newThatFails = failing;
+        EXPECT_NO_THROW(loaded = page.LoadFromFile(path));
+        t_newThatFails = 0;
+        if (page.Reached) {
+            // No allocation before the reading failed: the page loads.
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(page.Count(), 3);
+            EXPECT_EQ(page.FileName, path);
+            EXPECT_TRUE(p->texts().isEmpty());
+            break;
+        }
+        ++failedLoads;
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(p->texts(), QStringList{kNoMemory});
+        EXPECT_EQ(StateOf(page), before);
+    }
+    EXPECT_GE(failedLoads, 2) << "the file object and its open allocate";
 #endif
 }
 

@@ -31,6 +31,7 @@ enum class LockRefusal {
     NotSupported,     // EOPNOTSUPP: likewise
     TakenMeanwhile,   // an older program's clean-up holds the file locked and removes it
     RemovedMeanwhile, // ...or has removed it already
+    HeldMeanwhile,    // ...or holds it locked and leaves it there
 };
 LockRefusal g_lockRefusal = LockRefusal::NoLocks;
 int g_lockRefusalsLeft = 0;
@@ -62,7 +63,8 @@ extern "C" int flock(int fd, int operation) noexcept {
         errno = EOPNOTSUPP;
         return -1;
     case LockRefusal::TakenMeanwhile:
-    case LockRefusal::RemovedMeanwhile: break;
+    case LockRefusal::RemovedMeanwhile:
+    case LockRefusal::HeldMeanwhile: break;
     }
     // Only the save's own file (open for writing), not those its clean-up looks at.
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) return RealFlock(fd, operation);
@@ -76,7 +78,7 @@ extern "C" int flock(int fd, int operation) noexcept {
     }
     const int result = RealFlock(fd, operation);
     const int error = errno;
-    ::unlink(path.c_str());
+    if (g_lockRefusal != LockRefusal::HeldMeanwhile) ::unlink(path.c_str());
     ::close(other);
     errno = error;
     return result;
@@ -339,7 +341,8 @@ TEST(FileSaver, ALaterSaveRemovesScratchFilesOfKilledSavesOfThatFile) {
 }
 
 // A save goes on when its new file cannot be locked: on a file system without locks, and when
-// another save's clean-up takes the file from it (it then makes another).
+// another save's clean-up takes the file from it (it then makes another, and removes the one it
+// could not use when the clean-up left it there).
 TEST(FileSaver, ASaveWhoseLockIsRefusedStillSaves) {
     struct Case {
         const char* name;
@@ -353,6 +356,8 @@ TEST(FileSaver, ASaveWhoseLockIsRefusedStillSaves) {
         {"taken by a clean-up", LockRefusal::TakenMeanwhile, 1, false},
         {"taken by clean-ups three times", LockRefusal::TakenMeanwhile, 3, false},
         {"removed by a clean-up", LockRefusal::RemovedMeanwhile, 1, false},
+        {"held by a clean-up that leaves it", LockRefusal::HeldMeanwhile, 1, false},
+        {"held every time", LockRefusal::HeldMeanwhile, 1000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
