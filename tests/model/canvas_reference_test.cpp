@@ -165,6 +165,35 @@ TEST(CanvasShapes, DashedOutlinesAreDrawnAsQPainterDrawsThemWhereverTheyLie) {
     EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
+// A large bold italic line aligned right or centred: its last letter overhangs its advance,
+// and drawText places the line by the advance, not by the corner of its bounding rectangle.
+TEST(CanvasText, LargeItalicLinesAlignedRightOrCentredLieWhereDrawTextPutsThem) {
+    PaintState state;
+    state.Size = {640, 120};
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    int differing = 0;
+    std::string first;
+    for (const unsigned align : {unsigned(dtRight), unsigned(dtCenter)})
+        for (const QString& text : {QStringLiteral("Valor"), QStringLiteral("AVf"), QStringLiteral("Nf")})
+            for (int height = 40; height <= 100; ++height) {
+                // Near the top, so that no kept drawing of it is copied: the line is laid out.
+                const auto script = [&](TZkCanvas& c) {
+                    c.Brush.Style = TBrushStyle::Clear;
+                    c.Font = {QStringLiteral("Arial"), height, fsBold | fsItalic, clBlack};
+                    TRect area{30, 4, 530, 114};
+                    c.DrawText(text, area, dtSingleLine | dtNoPrefix | align);
+                };
+                if (DifferingPixels(PaintedUnder(canvas, state, script), PaintedUnder(reference, state, script))) {
+                    ++differing;
+                    if (first.empty())
+                        first =
+                            "\"" + text.toStdString() + "\" " + std::to_string(height) + " flags " + std::to_string(align);
+                }
+            }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
 // A text's background is its cell filled with the brush, also right after a shape drawn with a
 // clear pen (QPainter::boundingRect answers an empty rectangle while the pen is clear), on the
 // first paint and every paint after.
