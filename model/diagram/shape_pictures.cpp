@@ -11,7 +11,8 @@
 TZkShapePictures::Tool TZkShapePictures::ToolOf(const QPen& pen) {
     return {{std::int32_t(pen.color().rgba()), pen.width(),
              int(pen.style()) | int(pen.capStyle()) << 8 | int(pen.joinStyle()) << 16},
-            pen.style() == Qt::NoPen || (pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255)};
+            pen.style() == Qt::NoPen ||
+                (pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255)};
 }
 
 TZkShapePictures::Tool TZkShapePictures::ToolOf(const QBrush& brush) {
@@ -40,10 +41,10 @@ std::size_t TZkShapePictures::KeyHash::operator()(const Key& k) const {
 bool TZkShapePictures::Paint(QPainter& painter, const QPen& pen, const Tool& penTool, const QBrush& brush,
                              const Tool& brushTool, QPainter::CompositionMode mode, const QRect& box,
                              const TPictureShape& shape) {
-    // Only where the picture's pixels land on whole pixels unchanged: solid opaque colours,
-    // source-over, and a painter in its plain state (a translation by whole pixels at most, full
-    // opacity, a transparent background) on a picture of the screen.
-    if (!penTool.Opaque || !brushTool.Opaque || mode != QPainter::CompositionMode_SourceOver || box.isEmpty() ||
+    // Only where the picture's pixels land on whole pixels unchanged: solid opaque colours, a
+    // solid pen, source-over, and a painter in its plain state (a translation by whole pixels
+    // at most, full opacity, a transparent background) on a picture of the screen.
+    if (!penTool.Copyable || !brushTool.Copyable || mode != QPainter::CompositionMode_SourceOver || box.isEmpty() ||
         qint64(box.width()) * box.height() > kMaxArea)
         return false;
     const QTransform& t = painter.transform();

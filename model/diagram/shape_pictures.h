@@ -1,13 +1,15 @@
 #pragma once
 
 // Small shapes drawn once into a picture of their own and copied where they go. A shape drawn
-// without anti-aliasing in opaque colours leaves every pixel it touches in exactly the pen's
-// or the brush's colour, and touches the same pixels wherever it lies a whole number of pixels
-// away: copying its picture with source-over puts the same pixels in place as drawing it,
-// for a fraction of the cost of stroking and filling it (a pin's arrow, a wide conduit).
-// A shape whose picture holds a pixel neither opaque nor empty is drawn as it is. The canvas
-// hands over no ellipse Qt strokes in floating point (a pen wider than one pixel or not solid):
-// those it draws, since their pixels differ from one place to another.
+// without anti-aliasing in opaque colours with a solid pen (or none) leaves every pixel it
+// touches in exactly the pen's or the brush's colour, and touches the same pixels wherever it
+// lies a whole number of pixels away: copying its picture with source-over puts the same
+// pixels in place as drawing it, for a fraction of the cost of stroking and filling it (a
+// pin's arrow, a wide conduit). A shape whose picture holds a pixel neither opaque nor empty
+// is drawn as it is. A pen that is not solid is never copied: Qt lays its dashes out in
+// floating point at the shape's absolute place, so a dashed or dotted outline gains or loses
+// dots from one place to another. The canvas hands over no ellipse Qt strokes in floating
+// point (a pen wider than one pixel): those it draws, for the same reason.
 
 #include "model/diagram/canvas_pixels.h"
 
@@ -40,19 +42,20 @@ struct TPictureShape {
 
 class TZkShapePictures {
 public:
-    // What a shape drawn with a pen or a brush is kept under, and whether the pen or brush
-    // paints in one opaque colour; found once when the pen or brush is made.
+    // What a shape drawn with a pen or a brush is kept under, and whether its picture may be
+    // copied: the pen or brush paints in one opaque colour, and a pen is solid (or clear);
+    // found once when the pen or brush is made.
     struct Tool {
         std::array<std::int32_t, 3> Key{};
-        bool Opaque = true;
+        bool Copyable = true;
     };
     static Tool ToolOf(const QPen& pen);
     static Tool ToolOf(const QBrush& brush);
 
     // The pixels of Shape (drawn with Pen and Brush in Mode without anti-aliasing, relative to
     // Box's top-left corner) copied to Box, where that gives what drawing it so on Painter
-    // gives: solid opaque colours in source-over, the painter in its plain state
-    // (canvas_pixels::PlainState) on a picture of the screen (canvas_pixels::ScreenPicture:
+    // gives: solid opaque colours and a solid pen in source-over, the painter in its plain
+    // state (canvas_pixels::PlainState) on a picture of the screen (canvas_pixels::ScreenPicture:
     // printers get the painter's own drawing), the box wholly on the device (a shape crossing
     // the device's edge is drawn another way: a rectangle's corner pixel differs), and every
     // pixel the shape touches inside the box. The painter itself is left as it is. False where

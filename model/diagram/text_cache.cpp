@@ -486,11 +486,29 @@ public:
         const QRectF whole(QPointF(0, 0), QSizeF(area.size()));
         const QRectF bounds = painter.boundingRect(whole, qtFlags, text);
         std::optional<QPointF> at;
-        const bool oneLine = bounds.height() < 1.5 * QFontMetricsF(f.Made).height();
+        bool oneLine = bounds.height() < 1.5 * QFontMetricsF(f.Made).height();
+        // drawText aligns the line by its advance, its bounding rectangle by its width, which
+        // takes in what the last glyph overhangs its advance (a large italic letter's): right
+        // or centred, the line lies that much or half of it right of the rectangle's corner.
+        qreal left = bounds.left();
+        if (oneLine && (qtFlags & (Qt::AlignRight | Qt::AlignHCenter))) {
+            QTextLayout layout(text, painter.font());
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) line.setLineWidth(qreal(0x01000000));
+            layout.endLayout();
+            oneLine = layout.lineCount() == 1;
+            const qreal advance = oneLine ? layout.lineAt(0).horizontalAdvance() : 0;
+            left = (qtFlags & Qt::AlignRight) ? area.width() - advance : (area.width() - advance) / 2;
+        }
         // Only at a whole pixel across: there the laid-out glyphs fall where drawText puts
         // them, between pixels they take other sub-pixel positions.
-        const bool wholePixel = bounds.left() == std::floor(bounds.left());
-        if (oneLine && wholePixel && ((qtFlags & Qt::TextDontClip) || whole.contains(bounds))) at = bounds.topLeft();
+        const bool wholePixel = left == std::floor(left);
+        if (oneLine && wholePixel && ((qtFlags & Qt::TextDontClip) || whole.contains(bounds)))
+            at = QPointF(left, bounds.top());
         MakeRoom(kEntryBytes + TextBytes(text));
         m_lines.insert(key, at);
         return at;

@@ -134,6 +134,66 @@ TEST(CanvasShapes, EllipsesOfEveryAspectKeepTheirTips) {
     EXPECT_EQ(differing, 0) << first;
 }
 
+// Outlines drawn with a pen that is not solid, at each of 200 whole-pixel shifts over a stretch
+// where Qt's dashes fall otherwise than on the same outline drawn further left: each is drawn
+// as QPainter draws it there.
+TEST(CanvasShapes, DashedOutlinesAreDrawnAsQPainterDrawsThemWhereverTheyLie) {
+    PaintState state;
+    state.Size = {700, 130};
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    int differing = 0;
+    std::string first;
+    for (const TPenStyle style : {TPenStyle::Dot, TPenStyle::Dash, TPenStyle::DashDot, TPenStyle::DashDotDot})
+        for (const int width : {1, 2, 3})
+            for (int shift = 0; shift < 200; ++shift) {
+                const auto script = [&](TZkCanvas& c) {
+                    c.Pen = {clBlack, width, style, TPenMode::Copy};
+                    c.Brush.Style = TBrushStyle::Clear;
+                    const TPoint outline[4] = {{476 + shift, 78}, {460 + shift, 95}, {460 + shift, 110}, {478 + shift, 110}};
+                    c.Polygon(outline);
+                    c.Rectangle({300 + shift, 10, 330 + shift, 40});
+                    c.Line(200 + shift, 50, 240 + shift, 67);
+                };
+                if (DifferingPixels(PaintedUnder(canvas, state, script), PaintedUnder(reference, state, script))) {
+                    ++differing;
+                    if (first.empty())
+                        first = "style " + std::to_string(int(style)) + ", pen " + std::to_string(width) + ", shift " +
+                                std::to_string(shift);
+                }
+            }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
+// A large bold italic line aligned right or centred: its last letter overhangs its advance,
+// and drawText places the line by the advance, not by the corner of its bounding rectangle.
+TEST(CanvasText, LargeItalicLinesAlignedRightOrCentredLieWhereDrawTextPutsThem) {
+    PaintState state;
+    state.Size = {640, 120};
+    TZkCanvas canvas;
+    ReferenceCanvas reference;
+    int differing = 0;
+    std::string first;
+    for (const unsigned align : {unsigned(dtRight), unsigned(dtCenter)})
+        for (const QString& text : {QStringLiteral("Valor"), QStringLiteral("AVf"), QStringLiteral("Nf")})
+            for (int height = 40; height <= 100; ++height) {
+                // Near the top, so that no kept drawing of it is copied: the line is laid out.
+                const auto script = [&](TZkCanvas& c) {
+                    c.Brush.Style = TBrushStyle::Clear;
+                    c.Font = {QStringLiteral("Arial"), height, fsBold | fsItalic, clBlack};
+                    TRect area{30, 4, 530, 114};
+                    c.DrawText(text, area, dtSingleLine | dtNoPrefix | align);
+                };
+                if (DifferingPixels(PaintedUnder(canvas, state, script), PaintedUnder(reference, state, script))) {
+                    ++differing;
+                    if (first.empty())
+                        first =
+                            "\"" + text.toStdString() + "\" " + std::to_string(height) + " flags " + std::to_string(align);
+                }
+            }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
 // A text's background is its cell filled with the brush, also right after a shape drawn with a
 // clear pen (QPainter::boundingRect answers an empty rectangle while the pen is clear), on the
 // first paint and every paint after.

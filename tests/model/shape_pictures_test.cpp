@@ -101,8 +101,8 @@ TEST(ShapePictures, ShapesOfTheSameNumbersButAnotherKindKeepTheirOwnPictures) {
 }
 
 // Where a copy would not give the painter's pixels the caller is told to draw: colours that
-// are not opaque, another composition mode, a transform that is not a whole-pixel shift, an
-// opacity below 1, a box reaching beyond the picture.
+// are not opaque, a pen that is not solid, another composition mode, a transform that is not a
+// whole-pixel shift, an opacity below 1, a box reaching beyond the picture.
 TEST(ShapePictures, RefusesWhatACopyCannotDrawAlike) {
     TZkShapePictures pictures;
     const TPictureShape ellipse = ShapeOf(TShapeKind::Ellipse, {{3, 3}, {10, 6}});
@@ -121,6 +121,13 @@ TEST(ShapePictures, RefusesWhatACopyCannotDrawAlike) {
     EXPECT_FALSE(paint(pen, QBrush(QColor(0, 0, 255, 128)), QPainter::CompositionMode_SourceOver, box));
     EXPECT_FALSE(paint(pen, QBrush(Qt::blue, Qt::Dense4Pattern), QPainter::CompositionMode_SourceOver, box));
     EXPECT_FALSE(paint(pen, brush, QPainter::RasterOp_SourceXorDestination, box));
+    // Qt lays dashes out in floating point by where the shape lies.
+    for (const Qt::PenStyle style : {Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine})
+        for (const int width : {1, 2}) {
+            QPen dashed = PenOfWidth(width);
+            dashed.setStyle(style);
+            EXPECT_FALSE(paint(dashed, brush, QPainter::CompositionMode_SourceOver, box)) << style << " " << width;
+        }
     EXPECT_FALSE(paint(pen, brush, QPainter::CompositionMode_SourceOver, box.translated(50, 0)));
     p.translate(0.5, 0);
     EXPECT_FALSE(paint(pen, brush, QPainter::CompositionMode_SourceOver, box));

@@ -6,9 +6,10 @@
 // opaque background, an opacity below 1, a clip), and a recording with a page's size, replayed
 // magnified as a printer draws at its resolution. The calls include texts with characters the
 // font's face lacks (drawn with a fallback font, or its box for a missing glyph), texts large
-// enough for Qt to draw from outlines, and small ellipses with wide pens. The seed is fixed, so a
-// failure repeats; it names the case and the first call that drew otherwise. A page printed to
-// PDF holds no raster image.
+// enough for Qt to draw from outlines, large bold italic lines aligned right or centred, small
+// ellipses with wide pens, and dashed outlines far from the picture's left edge. The seed is
+// fixed, so a failure repeats; it names the case and the first call that drew otherwise. A page
+// printed to PDF holds no raster image.
 
 #include "bench/bench_page.h"
 #include "editor/page_renderer.h"
@@ -173,7 +174,7 @@ std::vector<Call> RandomCalls(Random& r, QSize area, const std::vector<QImage>& 
                                (r.Chance(60) ? unsigned(dtSingleLine) : 0u) | (r.Chance(30) ? unsigned(dtNoClip) : 0u) |
                                (r.Chance(50) ? unsigned(dtNoPrefix) : 0u);
         const std::string said = " \"" + text.toStdString() + "\"";
-        switch (r.In(0, 16)) {
+        switch (r.In(0, 18)) {
         case 0:
             calls.push_back({"Line" + at + tools, [=](TZkCanvas& c) {
                                  set(c);
@@ -285,6 +286,48 @@ std::vector<Call> RandomCalls(Random& r, QSize area, const std::vector<QImage>& 
                 calls.push_back({"IntersectClipRect " + Text(rect), [=](TZkCanvas& c) { c.IntersectClipRect(rect); }});
             }
             break;
+        case 17: {
+            // A hollow outline with a dashed or dotted pen, anywhere on a wide picture too: Qt
+            // lays the dashes out by where the outline lies.
+            const TZkPen dashed{r.Pick(kColors), r.In(1, 3), TPenStyle(r.In(1, 4)), TPenMode::Copy};
+            const TPoint o{r.In(-20, area.width()), r.In(-20, area.height())};
+            const std::vector<TPoint> outline = {{o.X + 16, o.Y}, {o.X, o.Y + 17}, {o.X, o.Y + 32}, {o.X + 18, o.Y + 32}};
+            calls.push_back({"Polygon, hollow, pen " + std::to_string(dashed.Width) + "/" +
+                                 std::to_string(int(dashed.Style)) + " at " + std::to_string(o.X) + "," +
+                                 std::to_string(o.Y),
+                             [=](TZkCanvas& c) {
+                                 c.Pen = dashed;
+                                 c.Brush.Style = TBrushStyle::Clear;
+                                 c.Polygon(outline);
+                             }});
+            break;
+        }
+        case 18: {
+            // One large bold italic line aligned right or centred: its last letter may overhang
+            // its advance.
+            static const std::array<QString, 6> words = {QStringLiteral("Valor"), QStringLiteral("AVf"),
+                                                         QStringLiteral("TMR"),   QStringLiteral("Nf"),
+                                                         QStringLiteral("saída"), QStringLiteral("T#5s")};
+            const TZkFont large{r.Pick(kFonts), r.In(40, 100), std::uint8_t(fsBold | fsItalic), clBlack};
+            const QString word = r.Pick(words);
+            const unsigned align = (r.Chance(70) ? unsigned(dtRight) : unsigned(dtCenter)) | dtSingleLine | dtNoPrefix |
+                                   (r.Chance(50) ? unsigned(dtNoClip) : 0u);
+            // Its right end on the picture, mostly near the top (where no kept drawing of it is
+            // copied).
+            const int right = r.In(area.width() / 2, area.width() + 10);
+            const int top = r.Chance(80) ? r.In(-10, 20) : r.In(-10, area.height());
+            const TRect in{right - r.In(60, 500), top, right, top + r.In(60, 120)};
+            calls.push_back({"DrawText " + Text(in) + " \"" + word.toStdString() + "\" flags " + std::to_string(align) +
+                                 ", font \"" + large.Name.toStdString() + "\" " + std::to_string(large.Height) +
+                                 " bold italic",
+                             [=](TZkCanvas& c) {
+                                 c.Font = large;
+                                 c.Brush.Style = TBrushStyle::Clear;
+                                 TRect box = in;
+                                 c.DrawText(word, box, align);
+                             }});
+            break;
+        }
         }
     }
     for (; clips; --clips) calls.push_back({"RestoreClip", [](TZkCanvas& c) { c.RestoreClip(); }});
@@ -294,6 +337,8 @@ std::vector<Call> RandomCalls(Random& r, QSize area, const std::vector<QImage>& 
 PaintState RandomState(Random& r, bool pages) {
     PaintState s;
     s.Size = pages ? QSize(r.In(200, 420), r.In(150, 300)) : QSize(r.In(60, 200), r.In(40, 140));
+    // Some wide ones, where shapes lie far from the left edge.
+    if (!pages && r.Chance(10)) s.Size.setWidth(r.In(400, 900));
     if (r.Chance(8)) {
         s.Recorded = true;
     } else {
