@@ -372,15 +372,35 @@ bool TZkConduit::JoinAt(TZkConduit* a, TZkConduit* b, TZkHook* hook) {
     ZkLinkPins(FirstPartner(bFar), EndPin());
     Normalize();
     UpdateBounds();
+    // Two conduits without segments make one at the hook's point, where both far ends lie.
+    if (Segments.Count() == 0) MoveTo(OriginInContainer(hook));
     return true;
 }
 
 void TZkConduit::ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) {
-    if (!endPin || !targetPin || Segments.Count() == 0) return;
+    if (!endPin || !targetPin) return;
     const bool atStart = endPin == StartPin();
     if (!atStart && endPin != EndPin()) return;
 
     const TPoint t = OriginInContainer(targetPin);
+    if (Segments.Count() == 0) {
+        // Both ends lie at Bounds' corner (drawn from a hook to a pin on the same point): the
+        // end that stays gets a route to the pin that moved, which it leaves or enters across.
+        const TPoint p = Bounds.TopLeft();
+        if (p == t) return;
+        const TPoint corner{p.X, t.Y};
+        if (atStart) {
+            AddSegment(t, corner);
+            AddSegment(corner, p);
+        } else {
+            AddSegment(p, corner);
+            AddSegment(corner, t);
+        }
+        Normalize();
+        UpdateBounds();
+        Invalidate();
+        return;
+    }
     int endIndex = atStart ? 0 : Segments.Count() - 1;
     TZkSegment* end = Segment(endIndex);
     auto endPoint = [&]() { return atStart ? end->Start() : end->End(); };

@@ -106,7 +106,8 @@ public:
     // of A's and of B's far ends. False (nothing changed) when either does not reach the hook,
     // or when A and B are the same conduit.
     bool JoinAt(TZkConduit* a, TZkConduit* b, TZkHook* hook);
-    // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog.
+    // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog, and one
+    // without segments a route of one or two from its other end.
     void ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) override;
 
     // Keeping re-routed conduits readable (Obstacles in grid units of the container).
