@@ -636,7 +636,7 @@ std::vector<TZkConduit*> TPageEditController::ReattachMovedConduits() {
             // A conduit moved whole: an end whose pin stayed where it was goes back onto it.
             for (TZkConnection* end : {conduit->StartPin(), conduit->EndPin()}) {
                 TZkConnection* partner = end && end->ConnectedTo.Count() ? end->ConnectedTo.GetConnection(0) : nullptr;
-                if (!partner || conduit->Segments.Count() == 0) continue;
+                if (!partner) continue;
                 const TPoint at = end == conduit->StartPin() ? conduit->RouteStart() : conduit->RouteEnd();
                 const TPoint pin = partner->Origin();
                 if (TPoint{at.X + base.X, at.Y + base.Y} == pin) continue;

@@ -3,6 +3,7 @@
 #include "model/base/errors.h"
 #include "model/base/rounding.h"
 #include "model/diagram/hook.h"
+#include "model/diagram/route_grid.h"
 #include "model/stream/source_stream.h"
 
 #include <algorithm>
@@ -372,15 +373,35 @@ bool TZkConduit::JoinAt(TZkConduit* a, TZkConduit* b, TZkHook* hook) {
     ZkLinkPins(FirstPartner(bFar), EndPin());
     Normalize();
     UpdateBounds();
+    // Two conduits without segments make one at the hook's point, where both far ends lie.
+    if (Segments.Count() == 0) MoveTo(OriginInContainer(hook));
     return true;
 }
 
 void TZkConduit::ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) {
-    if (!endPin || !targetPin || Segments.Count() == 0) return;
+    if (!endPin || !targetPin) return;
     const bool atStart = endPin == StartPin();
     if (!atStart && endPin != EndPin()) return;
 
     const TPoint t = OriginInContainer(targetPin);
+    if (Segments.Count() == 0) {
+        // Both ends lie at Bounds' corner (drawn from a hook to a pin on the same point): the
+        // end that stays gets a route to the pin that moved, which it leaves or enters across.
+        const TPoint p = Bounds.TopLeft();
+        if (p == t) return;
+        const TPoint corner{p.X, t.Y};
+        if (atStart) {
+            AddSegment(t, corner);
+            AddSegment(corner, p);
+        } else {
+            AddSegment(p, corner);
+            AddSegment(corner, t);
+        }
+        Normalize();
+        UpdateBounds();
+        Invalidate();
+        return;
+    }
     int endIndex = atStart ? 0 : Segments.Count() - 1;
     TZkSegment* end = Segment(endIndex);
     auto endPoint = [&]() { return atStart ? end->Start() : end->End(); };
@@ -503,137 +524,6 @@ bool RouteIsFree(const TRoute& route, const TZkRouteObstacles& near, TPoint s, T
     return true;
 }
 
-// The shortest free route from S to E over the grid points of Area, each turn counting as
-// kTurnLength grid units of length: every point but S and E lies off the bodies (edges
-// included) and the foreign pins, and no unit step runs along another conduit. Its corners, S
-// and E included; empty when there is none.
-constexpr int kTurnLength = 10;
-
-std::vector<TPoint> GridRoute(TPoint s, TPoint e, const TZkRouteObstacles& near, const TRect& area) {
-    // Area's edges are grid points of it.
-    auto inside = [&area](TPoint p) {
-        return p.X >= area.Left && p.X <= area.Right && p.Y >= area.Top && p.Y <= area.Bottom;
-    };
-    if (!inside(s) || !inside(e) || s == e) return {};
-    const int width = area.Right - area.Left + 1;
-    const int height = area.Bottom - area.Top + 1;
-    const auto cells = std::size_t(width) * std::size_t(height);
-    auto at = [&](TPoint p) { return std::size_t(p.Y - area.Top) * std::size_t(width) + std::size_t(p.X - area.Left); };
-    auto pointOf = [&](std::size_t cell) {
-        return TPoint{area.Left + int(cell % std::size_t(width)), area.Top + int(cell / std::size_t(width))};
-    };
-    auto clip = [&area](TRect r) {
-        return TRect{std::max(std::min(r.Left, r.Right), area.Left), std::max(std::min(r.Top, r.Bottom), area.Top),
-                     std::min(std::max(r.Left, r.Right), area.Right), std::min(std::max(r.Top, r.Bottom), area.Bottom)};
-    };
-    std::vector<std::uint8_t> blocked(cells, 0);
-    for (const TRect& body : near.Bodies) {
-        const TRect r = clip(body);
-        for (int y = r.Top; y <= r.Bottom; ++y)
-            for (int x = r.Left; x <= r.Right; ++x) blocked[at({x, y})] = 1;
-    }
-    for (const TPoint& p : near.Pins)
-        if (inside(p)) blocked[at(p)] = 1;
-    blocked[at(s)] = 0;
-    blocked[at(e)] = 0;
-    constexpr int kDx[4] = {1, -1, 0, 0};
-    constexpr int kDy[4] = {0, 0, 1, -1};
-
-    // Whether E can be reached at all (a walled-in end cannot): a flood over the free points,
-    // much cheaper than the search, which would otherwise try every way there is.
-    {
-        std::vector<std::uint8_t> seen(cells, 0);
-        std::vector<std::size_t> todo{at(s)};
-        seen[at(s)] = 1;
-        bool found = false;
-        while (!todo.empty() && !found) {
-            const TPoint p = pointOf(todo.back());
-            todo.pop_back();
-            for (int d = 0; d < 4; ++d) {
-                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
-                if (!inside(q) || blocked[at(q)] || seen[at(q)]) continue;
-                if (q == e) found = true;
-                seen[at(q)] = 1;
-                todo.push_back(at(q));
-            }
-        }
-        if (!found) return {};
-    }
-
-    // The unit steps from a point rightwards (bit 1) and downwards (bit 2) that lie on another
-    // conduit's segment of the same direction.
-    std::vector<std::uint8_t> along(cells, 0);
-    for (const TRect& o : near.Others) {
-        const bool horizontal = o.Top == o.Bottom && o.Left != o.Right;
-        const bool vertical = o.Left == o.Right && o.Top != o.Bottom;
-        if (!horizontal && !vertical) continue;
-        const TRect r = clip(o);
-        for (int y = r.Top; y <= r.Bottom; ++y)
-            for (int x = r.Left; x <= r.Right; ++x) {
-                if (horizontal && x < r.Right) along[at({x, y})] |= 1;
-                if (vertical && y < r.Bottom) along[at({x, y})] |= 2;
-            }
-    }
-    // A* over (point, heading), guided by the distance left to E. The estimates of the states
-    // taken out never go down (the distance left changes by one a step, a step costs at least
-    // one): the open states are kept in one bucket per estimate, taken in order.
-    auto remaining = [&e](TPoint p) { return std::abs(e.X - p.X) + std::abs(e.Y - p.Y); };
-    std::vector<std::int32_t> cost(cells * 4, INT32_MAX);
-    std::vector<std::int32_t> from(cells * 4, -1);
-    const std::int32_t first = remaining(s);
-    std::vector<std::vector<std::uint32_t>> buckets(1);
-    auto push = [&](std::int32_t estimate, std::size_t state) {
-        const auto index = std::size_t(estimate - first);
-        if (index >= buckets.size()) buckets.resize(index + 1);
-        buckets[index].push_back(std::uint32_t(state));
-    };
-    for (std::size_t d = 0; d < 4; ++d) {
-        cost[at(s) * 4 + d] = 0;
-        push(first, at(s) * 4 + d);
-    }
-    std::size_t reached = SIZE_MAX;
-    for (std::size_t index = 0; index < buckets.size() && reached == SIZE_MAX; ++index) {
-        for (std::size_t k = 0; k < buckets[index].size() && reached == SIZE_MAX; ++k) {
-            const std::size_t state = buckets[index][k];
-            const TPoint p = pointOf(state / 4);
-            const std::int32_t estimate = first + std::int32_t(index);
-            if (estimate - remaining(p) > cost[state]) continue; // reached more cheaply since
-            if (p == e) {
-                reached = state;
-                break;
-            }
-            for (std::size_t d = 0; d < 4; ++d) {
-                const TPoint q{p.X + kDx[d], p.Y + kDy[d]};
-                if (!inside(q) || blocked[at(q)]) continue;
-                const bool alongOther = d == 0   ? (along[at(p)] & 1)
-                                        : d == 1 ? (along[at(q)] & 1)
-                                        : d == 2 ? (along[at(p)] & 2)
-                                                 : (along[at(q)] & 2);
-                if (alongOther) continue;
-                const std::int32_t next = cost[state] + 1 + (d != state % 4 && p != s ? kTurnLength : 0);
-                const std::size_t to = at(q) * 4 + d;
-                if (next >= cost[to]) continue;
-                cost[to] = next;
-                from[to] = std::int32_t(state);
-                push(next + remaining(q), to);
-            }
-        }
-        std::vector<std::uint32_t>().swap(buckets[index]);
-    }
-    if (reached == SIZE_MAX) return {};
-    std::vector<TPoint> corners{e};
-    std::size_t state = reached;
-    while (from[state] >= 0) {
-        const auto previous = std::size_t(from[state]);
-        const TPoint p = pointOf(previous / 4);
-        if (previous % 4 != state % 4 && p != s) corners.push_back(p);
-        state = previous;
-    }
-    corners.push_back(s);
-    std::reverse(corners.begin(), corners.end());
-    return corners;
-}
-
 } // namespace
 
 bool TZkConduit::RouteCrosses(const TZkRouteObstacles& obstacles) const {
@@ -693,7 +583,7 @@ bool TZkConduit::FindFreeRoute(const TZkRouteObstacles& obstacles, const TRect& 
         const TRect area{
             std::max(limits.Left, std::min(s.X, e.X) - margin), std::max(limits.Top, std::min(s.Y, e.Y) - margin),
             std::min(limits.Right, std::max(s.X, e.X) + margin), std::min(limits.Bottom, std::max(s.Y, e.Y) + margin)};
-        corners = GridRoute(s, e, Near(obstacles, area, s, e), area);
+        corners = TZkRouteGrid(s, e, area).Route(Near(obstacles, area, s, e));
         if (!corners.empty()) return true;
     }
     return false;

@@ -13,6 +13,7 @@
 // replaced by one conduit made with JoinAt (the container's RemoveIdleHooks).
 
 #include "model/diagram/block.h"
+#include "model/diagram/route_grid.h"
 #include "model/diagram/segment.h"
 
 #include <vector>
@@ -23,17 +24,6 @@ class TZkHook;
 void ZkLinkPins(TZkConnection* a, TZkConnection* b);
 // Drops every link of Pin, on its side and on each partner's.
 void ZkUnlinkPin(TZkConnection* pin);
-
-// What a re-routed conduit keeps clear of, in grid units of the conduit's container.
-struct TZkRouteObstacles {
-    // Points the route does not pass over (the two it ends on excepted).
-    std::vector<TPoint> Pins;
-    // Segments of other conduits (start and end) the route does not run along.
-    std::vector<TRect> Others;
-    // Block bodies, normalised, edges included. The route touches one only at a point it
-    // ends on: it leaves and enters a pin from outside, never across or along a body.
-    std::vector<TRect> Bodies;
-};
 
 class TZkSegmentList : public TZkListOf<TZkSegment> {
 public:
@@ -106,7 +96,8 @@ public:
     // of A's and of B's far ends. False (nothing changed) when either does not reach the hook,
     // or when A and B are the same conduit.
     bool JoinAt(TZkConduit* a, TZkConduit* b, TZkHook* hook);
-    // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog.
+    // The end at EndPin follows TargetPin's origin; a one-segment conduit gets a jog, and one
+    // without segments a route of one or two from its other end.
     void ReattachEnd(TZkConnection* endPin, TZkConnection* targetPin) override;
 
     // Keeping re-routed conduits readable (Obstacles in grid units of the container).

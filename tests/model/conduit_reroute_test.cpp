@@ -138,4 +138,63 @@ TEST(ConduitReroute, ABodyHoldingAnEndOfTheRouteIsNotAnObstacleForIt) {
     EXPECT_EQ(conduit->RouteEnd(), (TPoint{25, 5}));
 }
 
+// The grid search's own rules, each deciding a small page: the route never runs along another
+// conduit (it may cross one), and a way round that lies beyond the near margin is looked for
+// further out.
+TEST(ConduitReroute, GridSearchRulesTable) {
+    struct Case {
+        const char* name;
+        TRect q;            // Q's body after the move; its input E on its left edge, 2 down
+        TRect wall;         // a block in the way (none when empty)
+        RouteBounds other;  // another conduit's route, from a pin of T at its first point
+        RouteBounds before; // the conduit from S to E, as the move left it
+        RouteBounds after;  // the free route it takes
+    };
+    const std::vector<Case> cases = {
+        {"Q under P: the shortest way out of P runs along another conduit's column",
+         {4, 14, 10, 18},
+         {},
+         {{40, 4, 11, 4}, {11, 4, 11, 14}},
+         {{10, 6, 17, 6}, {17, 6, 17, 16}, {17, 16, 4, 16}},
+         {{10, 6, 12, 6}, {12, 6, 12, 13}, {12, 13, 3, 13}, {3, 13, 3, 16}, {3, 16, 4, 16}}},
+        {"a wall from the page's top edge down past the near margin: round its foot",
+         {40, 4, 46, 8},
+         {20, 0, 24, 21},
+         {},
+         {{10, 6, 40, 6}},
+         {{10, 6, 19, 6}, {19, 6, 19, 22}, {19, 22, 39, 22}, {39, 22, 39, 6}, {39, 6, 40, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestSheet sheet;
+        sheet.Bounds = {0, 0, 200, 200};
+        PageBuilder b(sheet);
+        TZkBlock* p = b.Block("P", {4, 4, 10, 8});
+        TZkConnection* s = b.Pin(p, "S", 6, 2, TZkDirection(1)); // (10, 6)
+        TZkBlock* q = b.Block("Q", c.q);
+        TZkConnection* e = b.Pin(q, "E", 0, 2, TZkDirection(0));
+        if (c.wall != TRect{}) b.Block("W", c.wall);
+        if (!c.other.empty()) {
+            TZkBlock* t = b.Block("T", {40, 2, 44, 6});
+            TZkConduit* other = b.Add<TZkConduit>();
+            for (const TRect& r : c.other) other->AddSegment(r.TopLeft(), r.BottomRight());
+            ZkLinkPins(b.Pin(t, "S", 0, 2, TZkDirection(1)), other->StartPin());
+        }
+        TZkConduit* conduit = b.Add<TZkConduit>();
+        for (const TRect& r : c.before) conduit->AddSegment(r.TopLeft(), r.BottomRight());
+        ZkLinkPins(s, conduit->StartPin());
+        ZkLinkPins(e, conduit->EndPin());
+        ASSERT_EQ(conduit->RouteEnd(), e->Origin());
+        const TZkRouteObstacles obstacles = ObstaclesOf(sheet, conduit);
+        ASSERT_TRUE(conduit->RouteCrosses(obstacles));
+
+        EXPECT_EQ(conduit->RouteAround(obstacles, sheet.Bounds), TZkConduit::TReroute::Rerouted) << RouteText(*conduit);
+        EXPECT_EQ(BoundsOf(*conduit), c.after) << RouteText(*conduit);
+        EXPECT_FALSE(conduit->RouteCrosses(obstacles)) << RouteText(*conduit);
+        EXPECT_TRUE(TouchesBodiesOnlyAtItsPins(*conduit, obstacles.Bodies, {s->Origin(), e->Origin()}));
+        EXPECT_EQ(conduit->RouteStart(), s->Origin());
+        EXPECT_EQ(conduit->RouteEnd(), e->Origin());
+    }
+}
+
 } // namespace

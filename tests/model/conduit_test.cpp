@@ -337,6 +337,41 @@ TEST(ConduitReattach, MovingABlockReroutesItsConduitIntoAZ) {
     EXPECT_EQ(c->Segments.Count(), 3);
 }
 
+// A conduit drawn from a hook to a pin on the same point has no segments: when the pin moves,
+// the end that stayed gets a route to it, which leaves or enters the pin across.
+TEST(ConduitReattach, AConduitWithoutSegmentsGetsARouteToItsMovedPin) {
+    struct Case {
+        const char* name;
+        bool farEnd;
+        TPoint target;
+        Route after;
+    };
+    const Case cases[] = {
+        {"far end moved diagonally", true, {16, 14}, {{10, 10, 10, 14}, {10, 14, 16, 14}}},
+        {"start moved diagonally", false, {16, 14}, {{16, 14, 10, 14}, {10, 14, 10, 10}}},
+        {"far end moved along the row", true, {4, 10}, {{10, 10, 4, 10}}},
+        {"start moved along the column", false, {10, 3}, {{10, 3, 10, 10}}},
+        {"the pin stayed where it was", true, {10, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestSheet sheet;
+        PageBuilder b(sheet);
+        TZkHook* hook = b.Hook(10, 10);
+        TZkConnection* pin = PinAt(b, c.target);
+        TZkConduit* conduit = b.Add<TZkConduit>();
+        conduit->MoveTo({10, 10});
+        ZkLinkPins(c.farEnd ? hook->Pin() : pin, conduit->StartPin());
+        ZkLinkPins(c.farEnd ? pin : hook->Pin(), conduit->EndPin());
+
+        conduit->ReattachEnd(c.farEnd ? conduit->EndPin() : conduit->StartPin(), pin);
+        EXPECT_EQ(RouteOf(*conduit), c.after);
+        EXPECT_EQ(c.farEnd ? conduit->RouteEnd() : conduit->RouteStart(), c.target);
+        EXPECT_EQ(c.farEnd ? conduit->RouteStart() : conduit->RouteEnd(), (TPoint{10, 10}));
+        EXPECT_EQ(conduit->Bounds.TopLeft(), conduit->RouteStart());
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Splitting at a hook and joining at one
 
@@ -463,6 +498,31 @@ TEST(ConduitJoin, CollinearHalvesMergeAndAConduitThatMissesTheHookRefuses) {
     TZkConduit joined(&sheet);
     ASSERT_TRUE(joined.JoinAt(a, c, hook));
     EXPECT_EQ(RouteOf(joined), (Route{{0, 5, 20, 5}}));
+}
+
+// Two conduits without segments, from pins lying on the hook's point: the joined one has none
+// either and lies there, on both its pins.
+TEST(ConduitJoin, TwoConduitsWithoutSegmentsBecomeOneAtTheHook) {
+    TTestSheet sheet;
+    PageBuilder b(sheet);
+    TZkConnection* p = PinAt(b, {10, 5}, "P");
+    TZkConnection* q = PinAt(b, {10, 5}, "Q");
+    TZkHook* hook = b.Hook(10, 5);
+    auto pointConduit = [&](TZkConnection* from) {
+        TZkConduit* c = b.Add<TZkConduit>();
+        c->MoveTo({10, 5});
+        ZkLinkPins(from, c->StartPin());
+        ZkLinkPins(hook->Pin(), c->EndPin());
+        return c;
+    };
+    TZkConduit* a = pointConduit(p);
+    TZkConduit* c = pointConduit(q);
+    TZkConduit joined(&sheet);
+    ASSERT_TRUE(joined.JoinAt(a, c, hook));
+    EXPECT_EQ(joined.Segments.Count(), 0);
+    EXPECT_EQ(joined.RouteStart(), (TPoint{10, 5}));
+    EXPECT_TRUE(Linked(p, joined.StartPin()));
+    EXPECT_TRUE(Linked(q, joined.EndPin()));
 }
 
 TEST(ConduitSplit, SplitThenJoinGivesBackTheRoute) {

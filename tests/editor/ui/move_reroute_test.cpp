@@ -260,4 +260,84 @@ TEST_F(SamplePageMoves, AGroupMoveLeavesNoEndOffItsPin) {
     EXPECT_TRUE(NoDanglingPin());
 }
 
+// A branch drawn from a conduit where it passes over a free pin, let go on that pin: the
+// conduit from the hook to the pin has no segments. When the pin's block moves, alone or with
+// that conduit, the conduit follows; a delete that then joins it at the hook leaves one
+// conduit on both its pins.
+class PointConduit : public MoveReroute {
+protected:
+    // C's output to D's input at (30, 3), over B's free input at (20, 7); the branch at B's
+    // input. Answers the conduit without segments.
+    TZkConduit* Build() {
+        Edit().SelectOnly(nullptr);
+        PageBuilder b(controller.Page());
+        TZkBlock* d = b.Block("D", {30, 1, 34, 5});
+        b.Wire(cOut, b.Pin(d, "E", 0, 2, TZkDirection(0)), {{16, 17}, {16, 7}, {25, 7}, {25, 3}});
+        controller.Page().SetCanvas(&editor.Canvas());
+        Edit().StartHistory();
+        editor.Repaint();
+        Click(Px(20, 7), Qt::RightButton);
+        EXPECT_TRUE(Edit().IsDrawingConduit());
+        // On the pin, beyond the hook's reach and off the conduit.
+        const QPoint onPin = Px(20, 7) + QPoint(5, 6);
+        Move(onPin);
+        Release(onPin);
+        EXPECT_FALSE(Edit().IsDrawingConduit());
+        EXPECT_EQ(Hooks(), 1);
+        for (const auto& child : controller.Page().Children.Items())
+            if (auto* conduit = dynamic_cast<TZkConduit*>(child.get()); conduit && conduit->Segments.Count() == 0)
+                return conduit;
+        return nullptr;
+    }
+    // The conduit ending at Pin.
+    TZkConduit* EndingAt(TZkConnection* pin) const {
+        return pin->ConnectedTo.Count() ? dynamic_cast<TZkConduit*>(pin->ConnectedTo.GetConnection(0)->Block()) : nullptr;
+    }
+};
+
+TEST_F(PointConduit, ItFollowsItsPinWhenTheBlockMovesAloneOrWithIt) {
+    for (bool withConduit : {false, true}) {
+        SCOPED_TRACE(withConduit ? "the block and the conduit moved together" : "the block moved alone");
+        controller.Page().Clear();
+        BuildPage();
+        TZkConduit* point = Build();
+        ASSERT_NE(point, nullptr);
+        EXPECT_TRUE(EveryEndOnItsPin());
+        // Read back from the history, as an undo and a redo do.
+        Edit().Undo();
+        Edit().Redo();
+        TZkBlock& s1 = Required(Named("S1"), "S1");
+        TZkConnection* in = s1.GetPins().GetConnection(0);
+        point = &Required(EndingAt(in), "the branch");
+        ASSERT_EQ(point->Segments.Count(), 0);
+        Edit().SelectOnly(&s1);
+        if (withConduit) Edit().Select(point);
+        const QPoint grab = Px(s1.Bounds.Left + 1.3, s1.Bounds.Top + 0.3);
+        Drag(grab, {grab + QPoint(3, 3), grab + QPoint(2 * Edit().Zoom(), 3 * Edit().Zoom())});
+        Flush();
+        ASSERT_EQ(s1.Bounds, (TRect{22, 8, 28, 12}));
+        EXPECT_TRUE(EveryEndOnItsPin());
+        EXPECT_TRUE(NoDanglingPin());
+        EXPECT_EQ(EndingAt(in), point);
+        EXPECT_GT(point->Segments.Count(), 0);
+        EXPECT_EQ(Edit().TakeSnapshot(), Edit().History().At(Edit().UndoPos()));
+    }
+}
+
+TEST_F(PointConduit, ADeleteThatJoinsItAtTheHookLeavesOneConduitOnItsPins) {
+    ASSERT_NE(Build(), nullptr);
+    DragBy(bBlock, 0, 3);
+    ASSERT_EQ(bBlock->Bounds, (TRect{20, 8, 26, 12}));
+    // The half from the hook to D goes: the hook joins the other two.
+    TZkBlock& d = Required(Named("D"), "D");
+    Edit().SelectOnly(&Required(EndingAt(d.GetPins().GetConnection(0)), "the conduit to D"));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Hooks(), 0);
+    EXPECT_EQ(Conduits(), 1);
+    TZkConduit& joined = Required(EndingAt(bIn), "the joined conduit");
+    EXPECT_EQ(EndingAt(cOut), &joined);
+    EXPECT_TRUE(EveryEndOnItsPin()) << RouteText(joined);
+    EXPECT_TRUE(NoDanglingPin());
+}
+
 } // namespace

@@ -258,10 +258,10 @@ struct FloatingHost final : TSrcWindowHost {
 };
 
 // A long seeded sequence of edits as a user makes them: moves, deletes, conduits drawn or
-// cancelled, branches, text boxes, labels and macro pins inserted by floating, property edits
-// through the properties dialog, copies and duplicates dropped with the mouse, undo and redo.
-// After every edit the history holds the page exactly (no edit is lost), and undo then redo
-// give back identical bytes.
+// cancelled, branches (some let go on a pin at the hook's own point), text boxes, labels and
+// macro pins inserted by floating, property edits through the properties dialog, copies and
+// duplicates dropped with the mouse, undo and redo. After every edit the history holds the page
+// exactly (no edit is lost), and undo then redo give back identical bytes.
 class RandomUndo : public EditorFixture {
 protected:
     void RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, int minEdits);
@@ -425,6 +425,49 @@ void RandomUndo::RandomEdits(std::uint8_t pageKind, unsigned seed, int steps, in
             controller.BeginConduitFromConduit(conduit, Px(at.X, at.Y).x(), Px(at.X, at.Y).y());
             if (!(controller.IsDrawingConduit())) continue;
             routeTo(pick(2) ? freePin() : nullptr, pick(4) == 0);
+        } else if (kind == 5) { // a branch let go on a free pin its conduit passes over
+            // The conduit drawn from the hook to the pin on the same point has no segments. With
+            // no conduit over a free pin, a block is moved to put one of its free pins there.
+            TZkConnection* pin = nullptr;
+            TZkConduit* over = nullptr;
+            for (TZkBlock* block : blocks())
+                for (int p = 0; p < block->GetPins().Count() && !over; ++p) {
+                    TZkConnection* candidate = block->GetPins().GetConnection(p);
+                    const TPoint at = candidate->Origin();
+                    if (!block->IsPinFree(candidate)) continue;
+                    for (TZkConduit* conduit : conduits()) {
+                        if (at == conduit->RouteStart() || at == conduit->RouteEnd()) continue;
+                        for (int i = 0; i < conduit->Segments.Count() && !over; ++i) {
+                            const TRect r = conduit->Segment(i)->Normalized();
+                            if (at.X >= r.Left && at.X <= r.Right && at.Y >= r.Top && at.Y <= r.Bottom) over = conduit;
+                        }
+                        if (over) break;
+                    }
+                    if (over) pin = candidate;
+                }
+            if (over) {
+                const QPoint at = Px(pin->Origin().X, pin->Origin().Y);
+                controller.BeginConduitFromConduit(over, at.x(), at.y());
+                if (!controller.IsDrawingConduit()) continue;
+                // On the pin, beyond the hook's reach and off the conduit.
+                Move(at + QPoint(5, 6));
+                Release(at + QPoint(5, 6));
+                if (controller.IsDrawingConduit()) Key(Qt::Key_Escape);
+            } else {
+                TZkConnection* free = freePin();
+                std::vector<TZkConduit*> all = conduits();
+                if (!free || all.empty()) continue;
+                const TPoint to = pointOn(all[std::size_t(pick(int(all.size())))]);
+                const TPoint from = free->Origin();
+                const TPoint o = free->Block()->Origin();
+                const QPoint grab = Px(o.X + 0.3, o.Y + 0.3);
+                controller.SelectOnly(nullptr);
+                Press(grab);
+                Move(grab + QPoint(3, 3));
+                const QPoint drop = grab + QPoint((to.X - from.X) * controller.Zoom(), (to.Y - from.Y) * controller.Zoom());
+                Move(drop);
+                Release(drop);
+            }
         } else if (kind == 6) { // a text box, a label or a macro pin by floating insertion
             const char* classes[] = {"TZkTextBox", pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnIN",
                                      pageKind == TZkPageSource::KindPage ? "TZkLabel" : "TZkMacConnOUT"};
