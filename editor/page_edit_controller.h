@@ -131,11 +131,6 @@ public:
     bool IsRubberBanding() const { return m_tool == TEditTool::RubberBand; }
     // The main window was told there is a selection.
     bool IsSelecting() const { return m_selecting; }
-    // Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
-    // history and the objects under the mouse would disagree.
-    bool IsHistoryBusy() const {
-        return m_tool == TEditTool::Moving || m_tool == TEditTool::Floating || m_tool == TEditTool::DrawingConduit;
-    }
 
     // The pointer: whether a press made on the page is held, and where the mouse was last.
     bool IsPressed() const { return m_pressed; }
@@ -146,15 +141,12 @@ public:
     TZkConduit* NewConduit() const { return m_newConduit; }
     TZkConnection* StartConnection() const { return m_startConn; }
 
-    // Pixel (client) to grid with the current scroll position.
-    TPoint PixelToGridPoint(int x, int y) const;
     // Keeps the canvas offset at minus the scroll position.
     void SyncOffset();
 
     // Selection.
     const std::vector<TZkControl*>& Selection() const { return m_selection; }
     const std::vector<TZkControl*>& Highlights() const { return m_highlights; }
-    bool MultiSelect() const { return m_multiSelect; }
     void SetMultiSelect(bool multiSelect) { m_multiSelect = multiSelect; }
     TZkControl* SelectedObject() const { return Selected(0); }
     int SelCount() const { return int(m_selection.size()); }
@@ -163,7 +155,6 @@ public:
     void Deselect(TZkControl* object);
     void SelectOnly(TZkControl* object, bool scroll = false);
     void SelectInRect(const TRect& rect);
-    void ScrollIntoView(TZkControl* object);
     void HighlightOnly(TZkControl* object, bool scroll = false);
     bool CanCopySelection() const;
     void CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const;
@@ -174,16 +165,12 @@ public:
     void BeginConduit(TZkConnection* conn) override;
     void BeginConduitFromConduit(TZkConduit* conduit, int x, int y);
     void CancelConduit();
-    void FinishConduit(TZkControl* target, int x, int y);
     // A right release on a conduit starts a branch there.
     void ShowConduitMenu(TZkConduit* conduit, int x, int y) override;
 
-    // Moving and the rubber band.
+    // Moving.
     void BeginMove(int x, int y);
     void EndMove(bool withUndo);
-    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button);
-    void EndRubberBand();
-    void DrawRubberBand(bool repaint);
 
     // Floating insertion. The objects float on this page while they belong to the clipboard
     // page; a drop (left press after the mouse moved) makes this page their owner.
@@ -216,7 +203,6 @@ public:
     void Redo();
     bool CanUndo() const;
     bool CanRedo() const;
-    void ClearUndo() { m_undo.Clear(); }
 
     // The page's child under the pixel point, as the page's own hit test finds it (the first
     // in the child list, so the one on top), looking only at the children near the point.
@@ -243,6 +229,21 @@ public:
     void LoseMouse();
 
 private:
+    // Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
+    // history and the objects under the mouse would disagree.
+    bool IsHistoryBusy() const {
+        return m_tool == TEditTool::Moving || m_tool == TEditTool::Floating || m_tool == TEditTool::DrawingConduit;
+    }
+    // Pixel (client) to grid with the current scroll position.
+    TPoint PixelToGridPoint(int x, int y) const;
+    // Scrolls the view so that Object (with a margin) is seen.
+    void ScrollIntoView(TZkControl* object);
+    // Ends the conduit being drawn on Target (nullptr: let go where it is) at the pixel point.
+    void FinishConduit(TZkControl* target, int x, int y);
+    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button);
+    void EndRubberBand();
+    void DrawRubberBand(bool repaint);
+    void ClearUndo() { m_undo.Clear(); }
     // CopySelectionInto, with running out of memory thrown on.
     bool CopySelectionOrThrow(TZkPageSource& clipboard);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
