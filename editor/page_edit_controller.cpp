@@ -1260,6 +1260,9 @@ void TPageEditController::MouseMove(TShiftState shift, int x, int y) {
     // The button pressed here is up, yet its release never arrived (another window took it):
     // the press ends before this move, which must not drag anything.
     if (m_pressed && !IsFloating() && !(shift & HeldBit(m_pressButton))) LoseMouse();
+    // The pointer moved on: what the status bar said of the last action goes (the free pin's
+    // text describes where the pointer is, and is looked at again below).
+    if (!m_pinHint && (!m_mouseSeen || TPoint{x, y} != m_lastMouse)) ClearHint();
     SyncOffset();
     if (!m_floatMoved && (std::abs(x - m_floatAnchor.X) > m_zoom / 2 || std::abs(y - m_floatAnchor.Y) > m_zoom / 2))
         m_floatMoved = true;
@@ -1375,6 +1378,12 @@ void TPageEditController::KeyEscape() {
         CancelConnecting();
     }
     m_view.Repaint();
+}
+
+void TPageEditController::KeyDown() {
+    // What the status bar said of the last action goes; the free pin's text stays, the pointer
+    // is still over the pin.
+    if (!m_pinHint) ClearHint();
 }
 
 void TPageEditController::KeyDelete() {

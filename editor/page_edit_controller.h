@@ -217,6 +217,8 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void MouseMove(TShiftState shift, int x, int y);
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Any key went down on the page (Escape and Delete act on their release).
+    void KeyDown();
     void KeyEscape();
     void KeyDelete();
     // The view lost the input focus: a rubber band ends there.
