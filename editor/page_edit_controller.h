@@ -176,7 +176,9 @@ public:
     // page; a drop (left press after the mouse moved) makes this page their owner.
     // Obj is a copy the clipboard page owns.
     void InsertFloating(TZkControl* obj);
-    // Floats every child of Clipboard.
+    // Floats every child of Clipboard. A float starts whole or not at all: out of memory on
+    // the way, nothing floats, the user is told and the main window lets go of it (as for
+    // InsertFloating).
     void PasteFloating(TZkPageSource& clipboard);
     // Fills Clipboard with a copy of the selection (and the conduits between selected
     // objects) and floats it here.
@@ -248,6 +250,12 @@ private:
     void ClearUndo() { m_undo.Clear(); }
     // CopySelectionInto, with running out of memory thrown on.
     bool CopySelectionOrThrow(TZkPageSource& clipboard);
+    // Starts a float: Prepare ends what the float takes over, SetUp makes the objects float.
+    // Out of memory, the set-up's changes are put back, so nothing floats and the page and
+    // its selection stay as they were; the user is told and the main window lets go of the
+    // float.
+    template <class Prepare, class SetUp>
+    void StartFloat(Prepare prepare, SetUp setUp);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
     void EndFloatingMove(bool withUndo);
     // A float ends without a drop: its objects are only forgotten and a move under way ends
