@@ -794,28 +794,94 @@ void TPageEditController::EndFloatingMove(bool withUndo) {
     if (count > 0) Post(WM_SRC_INCOMPATREMOVED, count, 0);
 }
 
+template <class Prepare, class SetUp>
+void TPageEditController::StartFloat(Prepare prepare, SetUp setUp) {
+    try {
+        prepare();
+        // What the set-up changes, put back when it runs out of memory half way: a float that
+        // started in part would drop only some of its objects, their conduits still wired to
+        // the others left in the clipboard page.
+        std::vector<TZkControl*> selection(m_selection);
+        const TEditTool tool = m_tool;
+        const bool floatIsCopy = m_floatIsCopy;
+        const bool pressed = m_pressed;
+        const TPoint pressPoint = m_pressPoint;
+        const TPoint dragPoint = m_dragPoint;
+        const bool floatMoved = m_floatMoved;
+        const TPoint floatAnchor = m_floatAnchor;
+        const bool mouseSeen = m_mouseSeen;
+        const std::uint8_t multiSelection = m_view.Canvas().MultiSelection;
+        try {
+            setUp();
+        } catch (const std::bad_alloc&) {
+            m_tool = tool;
+            m_floatIsCopy = floatIsCopy;
+            m_pressed = pressed;
+            m_pressPoint = pressPoint;
+            m_dragPoint = dragPoint;
+            m_floatMoved = floatMoved;
+            m_floatAnchor = floatAnchor;
+            m_mouseSeen = mouseSeen;
+            m_selection.swap(selection);
+            m_view.Canvas().MultiSelection = multiSelection;
+            m_view.SetScrollingEnabled(true);
+            // The marks go back as they were; each repaints its object, and one that fails
+            // leaves its object only to the whole view's repaint.
+            auto mark = [](TZkControl* c, bool on) {
+                try {
+                    c->SetSelected(on);
+                } catch (const std::exception& e) {
+                    qCWarning(lcEditor) << "Marking an object after a failed float failed:" << e.what();
+                }
+            };
+            for (TZkControl* c : selection)
+                if (std::find(m_selection.begin(), m_selection.end(), c) == m_selection.end()) mark(c, false);
+            for (TZkControl* c : m_selection) mark(c, true);
+            throw;
+        }
+    } catch (const std::bad_alloc&) {
+        qCWarning(lcEditor) << "Out of memory while a float was set up: nothing floats";
+        try {
+            m_view.Invalidate();
+            ShowError(QStringLiteral("Memória insuficiente para copiar a seleção."));
+            // The main window is told the state as it is again, and lets go of the float it
+            // asked for.
+            TellMoving(false);
+            TellSelecting(!m_selection.empty());
+            Post(WM_SRC_RELEASE, 0, 0);
+        } catch (const std::exception& e) {
+            qCWarning(lcEditor) << "Telling of a float that did not start failed:" << e.what();
+        }
+    }
+}
+
 void TPageEditController::InsertFloating(TZkControl* obj) {
     if (!obj) return;
-    m_view.TakeFocus(false);
-    EndRubberBand();
-    // A conduit being drawn ends first: the float takes the mouse.
-    if (IsDrawingConduit()) CancelConnecting();
-    m_view.Canvas().Zoom = m_zoom;
-    const int width = obj->Bounds.Width();
-    const int height = obj->Bounds.Height();
-    obj->MoveTo({-width, -height});
-    obj->SetCanvas(&m_view.Canvas());
-    m_tool = TEditTool::Floating;
-    m_floatIsCopy = false;
-    SelectOnly(obj);
-    m_pressed = true;
-    SyncOffset();
-    const int x = -width * m_zoom + m_zoom / 2 - m_view.Scroll(TScrollAxis::Horz).Position;
-    const int y = -height * m_zoom + m_zoom / 2 - m_view.Scroll(TScrollAxis::Vert).Position;
-    m_floatMoved = false;
-    m_floatAnchor = m_lastMouse;
-    m_mouseSeen = false;
-    BeginMove(x, y);
+    StartFloat(
+        [&] {
+            m_view.TakeFocus(false);
+            EndRubberBand();
+            // A conduit being drawn ends first: the float takes the mouse.
+            if (IsDrawingConduit()) CancelConnecting();
+            m_view.Canvas().Zoom = m_zoom;
+        },
+        [&] {
+            const int width = obj->Bounds.Width();
+            const int height = obj->Bounds.Height();
+            obj->MoveTo({-width, -height});
+            obj->SetCanvas(&m_view.Canvas());
+            m_tool = TEditTool::Floating;
+            m_floatIsCopy = false;
+            SelectOnly(obj);
+            m_pressed = true;
+            SyncOffset();
+            const int x = -width * m_zoom + m_zoom / 2 - m_view.Scroll(TScrollAxis::Horz).Position;
+            const int y = -height * m_zoom + m_zoom / 2 - m_view.Scroll(TScrollAxis::Vert).Position;
+            m_floatMoved = false;
+            m_floatAnchor = m_lastMouse;
+            m_mouseSeen = false;
+            BeginMove(x, y);
+        });
 }
 
 void TPageEditController::PasteFloating(TZkPageSource& clipboard) {
@@ -823,38 +889,43 @@ void TPageEditController::PasteFloating(TZkPageSource& clipboard) {
         Post(WM_SRC_RELEASE, 0, 0);
         return;
     }
-    m_view.TakeFocus(false);
-    m_view.Repaint();
-    EndRubberBand();
-    // A conduit being drawn ends first: the float takes the mouse.
-    if (IsDrawingConduit()) CancelConnecting();
-    m_view.Canvas().Zoom = m_zoom;
-    // A running value of 0 counts as not yet set.
-    int left = 0, top = 0, right = 0, bottom = 0;
-    for (int i = 0; i < clipboard.Count(); ++i) {
-        const TZkControl* c = AsControl(clipboard.GetChild(i));
-        if (!c) continue;
-        const TRect b = Normalized(c->Bounds);
-        if (left == 0 || b.Left < left) left = b.Left;
-        if (top == 0 || b.Top < top) top = b.Top;
-        if (right == 0 || b.Right > right) right = b.Right;
-        if (bottom == 0 || b.Bottom > bottom) bottom = b.Bottom;
-    }
-    m_pressPoint = {0, 0};
-    for (int i = 0; i < clipboard.Count(); ++i)
-        if (TZkControl* c = AsControl(clipboard.GetChild(i))) c->SetCanvas(&m_view.Canvas());
-    m_tool = TEditTool::Floating;
-    m_floatIsCopy = false;
-    SelectOnly(nullptr);
-    for (int i = 0; i < clipboard.Count(); ++i) Select(AsControl(clipboard.GetChild(i)));
-    m_pressed = true;
-    SyncOffset();
-    const int x = (left + (right - left) / 2) * m_zoom - m_view.Scroll(TScrollAxis::Horz).Position;
-    const int y = (top + (bottom - top) / 2) * m_zoom - m_view.Scroll(TScrollAxis::Vert).Position;
-    m_floatMoved = false;
-    m_floatAnchor = m_lastMouse;
-    BeginMove(x, y);
-    m_floatIsCopy = true;
+    StartFloat(
+        [&] {
+            m_view.TakeFocus(false);
+            m_view.Repaint();
+            EndRubberBand();
+            // A conduit being drawn ends first: the float takes the mouse.
+            if (IsDrawingConduit()) CancelConnecting();
+            m_view.Canvas().Zoom = m_zoom;
+        },
+        [&] {
+            // A running value of 0 counts as not yet set.
+            int left = 0, top = 0, right = 0, bottom = 0;
+            for (int i = 0; i < clipboard.Count(); ++i) {
+                const TZkControl* c = AsControl(clipboard.GetChild(i));
+                if (!c) continue;
+                const TRect b = Normalized(c->Bounds);
+                if (left == 0 || b.Left < left) left = b.Left;
+                if (top == 0 || b.Top < top) top = b.Top;
+                if (right == 0 || b.Right > right) right = b.Right;
+                if (bottom == 0 || b.Bottom > bottom) bottom = b.Bottom;
+            }
+            m_pressPoint = {0, 0};
+            for (int i = 0; i < clipboard.Count(); ++i)
+                if (TZkControl* c = AsControl(clipboard.GetChild(i))) c->SetCanvas(&m_view.Canvas());
+            m_tool = TEditTool::Floating;
+            m_floatIsCopy = false;
+            SelectOnly(nullptr);
+            for (int i = 0; i < clipboard.Count(); ++i) Select(AsControl(clipboard.GetChild(i)));
+            m_pressed = true;
+            SyncOffset();
+            const int x = (left + (right - left) / 2) * m_zoom - m_view.Scroll(TScrollAxis::Horz).Position;
+            const int y = (top + (bottom - top) / 2) * m_zoom - m_view.Scroll(TScrollAxis::Vert).Position;
+            m_floatMoved = false;
+            m_floatAnchor = m_lastMouse;
+            BeginMove(x, y);
+            m_floatIsCopy = true;
+        });
 }
 
 void TPageEditController::CopySelection(TZkPageSource& clipboard) {
@@ -1260,6 +1331,9 @@ void TPageEditController::MouseMove(TShiftState shift, int x, int y) {
     // The button pressed here is up, yet its release never arrived (another window took it):
     // the press ends before this move, which must not drag anything.
     if (m_pressed && !IsFloating() && !(shift & HeldBit(m_pressButton))) LoseMouse();
+    // The pointer moved on: what the status bar said of the last action goes (the free pin's
+    // text describes where the pointer is, and is looked at again below).
+    if (!m_pinHint && (!m_mouseSeen || TPoint{x, y} != m_lastMouse)) ClearHint();
     SyncOffset();
     if (!m_floatMoved && (std::abs(x - m_floatAnchor.X) > m_zoom / 2 || std::abs(y - m_floatAnchor.Y) > m_zoom / 2))
         m_floatMoved = true;
@@ -1375,6 +1449,12 @@ void TPageEditController::KeyEscape() {
         CancelConnecting();
     }
     m_view.Repaint();
+}
+
+void TPageEditController::KeyDown() {
+    // What the status bar said of the last action goes; the free pin's text stays, the pointer
+    // is still over the pin.
+    if (!m_pinHint) ClearHint();
 }
 
 void TPageEditController::KeyDelete() {

@@ -131,11 +131,6 @@ public:
     bool IsRubberBanding() const { return m_tool == TEditTool::RubberBand; }
     // The main window was told there is a selection.
     bool IsSelecting() const { return m_selecting; }
-    // Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
-    // history and the objects under the mouse would disagree.
-    bool IsHistoryBusy() const {
-        return m_tool == TEditTool::Moving || m_tool == TEditTool::Floating || m_tool == TEditTool::DrawingConduit;
-    }
 
     // The pointer: whether a press made on the page is held, and where the mouse was last.
     bool IsPressed() const { return m_pressed; }
@@ -146,15 +141,12 @@ public:
     TZkConduit* NewConduit() const { return m_newConduit; }
     TZkConnection* StartConnection() const { return m_startConn; }
 
-    // Pixel (client) to grid with the current scroll position.
-    TPoint PixelToGridPoint(int x, int y) const;
     // Keeps the canvas offset at minus the scroll position.
     void SyncOffset();
 
     // Selection.
     const std::vector<TZkControl*>& Selection() const { return m_selection; }
     const std::vector<TZkControl*>& Highlights() const { return m_highlights; }
-    bool MultiSelect() const { return m_multiSelect; }
     void SetMultiSelect(bool multiSelect) { m_multiSelect = multiSelect; }
     TZkControl* SelectedObject() const { return Selected(0); }
     int SelCount() const { return int(m_selection.size()); }
@@ -163,7 +155,6 @@ public:
     void Deselect(TZkControl* object);
     void SelectOnly(TZkControl* object, bool scroll = false);
     void SelectInRect(const TRect& rect);
-    void ScrollIntoView(TZkControl* object);
     void HighlightOnly(TZkControl* object, bool scroll = false);
     bool CanCopySelection() const;
     void CountObjects(int& blocks, int& primitives, int& hooks, int& conduits, int& labels) const;
@@ -174,22 +165,20 @@ public:
     void BeginConduit(TZkConnection* conn) override;
     void BeginConduitFromConduit(TZkConduit* conduit, int x, int y);
     void CancelConduit();
-    void FinishConduit(TZkControl* target, int x, int y);
     // A right release on a conduit starts a branch there.
     void ShowConduitMenu(TZkConduit* conduit, int x, int y) override;
 
-    // Moving and the rubber band.
+    // Moving.
     void BeginMove(int x, int y);
     void EndMove(bool withUndo);
-    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button);
-    void EndRubberBand();
-    void DrawRubberBand(bool repaint);
 
     // Floating insertion. The objects float on this page while they belong to the clipboard
     // page; a drop (left press after the mouse moved) makes this page their owner.
     // Obj is a copy the clipboard page owns.
     void InsertFloating(TZkControl* obj);
-    // Floats every child of Clipboard.
+    // Floats every child of Clipboard. A float starts whole or not at all: out of memory on
+    // the way, nothing floats, the user is told and the main window lets go of it (as for
+    // InsertFloating).
     void PasteFloating(TZkPageSource& clipboard);
     // Fills Clipboard with a copy of the selection (and the conduits between selected
     // objects) and floats it here.
@@ -216,7 +205,6 @@ public:
     void Redo();
     bool CanUndo() const;
     bool CanRedo() const;
-    void ClearUndo() { m_undo.Clear(); }
 
     // The page's child under the pixel point, as the page's own hit test finds it (the first
     // in the child list, so the one on top), looking only at the children near the point.
@@ -231,6 +219,8 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void MouseMove(TShiftState shift, int x, int y);
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Any key went down on the page (Escape and Delete act on their release).
+    void KeyDown();
     void KeyEscape();
     void KeyDelete();
     // The view lost the input focus: a rubber band ends there.
@@ -243,8 +233,29 @@ public:
     void LoseMouse();
 
 private:
+    // Nothing is undone or redone while a conduit is drawn or anything floats or moves: the
+    // history and the objects under the mouse would disagree.
+    bool IsHistoryBusy() const {
+        return m_tool == TEditTool::Moving || m_tool == TEditTool::Floating || m_tool == TEditTool::DrawingConduit;
+    }
+    // Pixel (client) to grid with the current scroll position.
+    TPoint PixelToGridPoint(int x, int y) const;
+    // Scrolls the view so that Object (with a margin) is seen.
+    void ScrollIntoView(TZkControl* object);
+    // Ends the conduit being drawn on Target (nullptr: let go where it is) at the pixel point.
+    void FinishConduit(TZkControl* target, int x, int y);
+    void BeginRubberBand(int x, int y, TShiftState shift, TMouseButton button);
+    void EndRubberBand();
+    void DrawRubberBand(bool repaint);
+    void ClearUndo() { m_undo.Clear(); }
     // CopySelectionInto, with running out of memory thrown on.
     bool CopySelectionOrThrow(TZkPageSource& clipboard);
+    // Starts a float: Prepare ends what the float takes over, SetUp makes the objects float.
+    // Out of memory, the set-up's changes are put back, so nothing floats and the page and
+    // its selection stay as they were; the user is told and the main window lets go of the
+    // float.
+    template <class Prepare, class SetUp>
+    void StartFloat(Prepare prepare, SetUp setUp);
     // EndMove during a floating insertion: the drop (or the cancel of an unmoved one).
     void EndFloatingMove(bool withUndo);
     // A float ends without a drop: its objects are only forgotten and a move under way ends

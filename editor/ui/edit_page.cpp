@@ -366,6 +366,13 @@ void TEditPage::mouseReleaseEvent(QMouseEvent* event) {
     m_edit.MouseUp(ButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
+void TEditPage::keyPressEvent(QKeyEvent* event) {
+    // Every key reaches the controller first; the scroller then does what it does with it
+    // (the arrow keys scroll).
+    m_edit.KeyDown();
+    TPageScroller::keyPressEvent(event);
+}
+
 void TEditPage::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) {
         TPageScroller::keyReleaseEvent(event);

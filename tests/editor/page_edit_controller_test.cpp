@@ -6,6 +6,7 @@
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/stream/class_registry.h"
+#include "tests/editor/failing_allocation.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
 #include "tests/support/scripted_prompter.h"
@@ -369,6 +370,98 @@ TEST_F(PageEditController, ACopyThatRunsOutOfMemorySaysSoAndChangesNothing) {
     edit.CopySelection(clipboard);
     EXPECT_EQ(clipboard.Count(), 2);
     EXPECT_EQ(edit.Tool(), TEditTool::Floating);
+}
+
+// Keeps every rectangle the page's canvas invalidates, as a window keeps the region it will
+// repaint (which takes memory).
+class RegionWindow : public TZkCanvasWindow {
+public:
+    std::vector<TRect> invalidated;
+    void InvalidateRect(const TRect& rect, bool) override { invalidated.push_back(rect); }
+    void InvalidateWindow() override { invalidated.clear(); }
+};
+
+// A float whose set-up runs out of memory, wherever it does, floats nothing: the page and its
+// selection stay as they were, the clipboard page keeps what it holds, the user is told as for
+// a copy, and the main window is told the state again and asked to let go. A click afterwards
+// drops nothing. Each allocation of the set-up fails in turn, until one runs whole.
+TEST_F(PageEditController, AFloatThatRunsOutOfMemoryWhileSetUpFloatsNothing) {
+    RegionWindow window;
+    view.canvas.SetWindow(&window);
+    struct Restore {
+        TZkCanvas& canvas;
+        ~Restore() { canvas.SetWindow(nullptr); }
+    } restore{view.canvas};
+    const QByteArray page = edit.TakeSnapshot();
+    const struct {
+        const char* name;
+        bool paste;
+    } setUps[] = {{"a paste of two wired blocks and a third", true}, {"an insertion of one block", false}};
+    for (const auto& setUp : setUps) {
+        SCOPED_TRACE(setUp.name);
+        int failures = 0;
+        for (long n = 1; n < 100000; ++n) {
+            TZkPageSource clipboard;
+            PageBuilder b(clipboard);
+            TZkBlock* x = b.Block("X", {40, 30, 46, 34});
+            TZkBlock* y = b.Block("Y", {40, 40, 46, 44});
+            if (setUp.paste) {
+                b.Wire(b.Pin(x, "S", 6, 2, TZkDirection(1)), b.Pin(y, "E", 0, 2, TZkDirection(0)), {{50, 32}, {50, 42}});
+                b.Block("Z", {50, 50, 56, 54});
+            }
+            clipboard.SetCanvas(&view.canvas);
+            std::vector<TZkControl*> floating;
+            for (const auto& child : clipboard.Children.Items()) floating.push_back(dynamic_cast<TZkControl*>(child.get()));
+            edit.SelectOnly(a);
+            Messages();
+            const int history = edit.History().Count();
+            ScopedPrompter prompter;
+            bool failed = false;
+            {
+                FailingAllocation failing(n);
+                try {
+                    if (setUp.paste)
+                        edit.PasteFloating(clipboard);
+                    else
+                        edit.InsertFloating(x);
+                } catch (const std::bad_alloc&) {
+                    ADD_FAILURE() << "running out of memory escaped the float's set-up at allocation " << n;
+                }
+                failed = failing.Failed();
+            }
+            if (!failed) {
+                // Memory enough: the float starts whole.
+                EXPECT_EQ(edit.Tool(), TEditTool::Floating);
+                EXPECT_EQ(edit.Selection(), setUp.paste ? floating : std::vector<TZkControl*>{x});
+                EXPECT_TRUE(prompter->texts().isEmpty());
+                host.releaseResult = 0;
+                edit.KeyEscape();
+                EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+                break;
+            }
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " failed");
+            ++failures;
+            EXPECT_EQ(prompter->texts(), QStringList{QStringLiteral("Memória insuficiente para copiar a seleção.")});
+            EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+            EXPECT_FALSE(edit.IsPressed());
+            EXPECT_TRUE(view.scrolling);
+            EXPECT_EQ(edit.Selection(), std::vector<TZkControl*>{a});
+            EXPECT_TRUE(a->Selected);
+            for (const TZkControl* o : floating) EXPECT_FALSE(o->Selected);
+            EXPECT_EQ(clipboard.Count(), int(floating.size()));
+            const std::string told = Messages();
+            EXPECT_TRUE(told.ends_with("SELECTION(1,1) RELEASE(0,0)")) << told;
+            EXPECT_EQ(edit.TakeSnapshot(), page);
+
+            Click(Px(60), Px(45));
+            EXPECT_EQ(edit.Tool(), TEditTool::Idle);
+            EXPECT_EQ(edit.TakeSnapshot(), page) << "the click dropped something";
+            EXPECT_EQ(clipboard.Count(), int(floating.size()));
+            EXPECT_EQ(edit.History().Count(), history);
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(failures, 0) << "no allocation of the set-up was made to fail";
+    }
 }
 
 } // namespace

@@ -209,40 +209,71 @@ TEST_P(StatusBarHints, ThePinHintShowsExactlyWhereAClickStartsAConduit) {
 }
 
 // The pin's hint goes once a conduit is being drawn from it, and a hint that says why a
-// drawing was cancelled goes with the next action (a move here).
+// drawing was cancelled goes with whatever comes next: a glide over the page, an arrow key that
+// scrolls, a typed letter, a move of a block. The pin's hint itself stays while the pointer is
+// on the pin, a key pressed there or not.
 TEST_P(StatusBarHints, AHintGoesWithTheActionItDescribes) {
     QWidget* view = editor.viewport();
     const QPoint onPin = Px(11, 7) - QPoint(1, 0);
-    mouse.Move(view, Px(40, 30));
+    mouse.Move(view, Px(40, 30), 500);
     mouse.Move(view, onPin);
     ASSERT_TRUE(PinHintShown());
-    mouse.Press(view, onPin);
-    mouse.Release(view, onPin);
-    ASSERT_TRUE(controller.IsDrawingConduit());
-    EXPECT_EQ(Shown(), QString()) << "the pin hint stayed while the conduit is drawn";
-    mouse.Move(view, Px(15, 7));
-    mouse.Move(view, Px(15, 12));
-    EXPECT_EQ(Shown(), QString());
+    Key(Qt::Key_A);
+    EXPECT_TRUE(PinHintShown()) << "a key took the pin's hint away while the pointer is on the pin";
 
-    // The last leg ends one row below B's pin: released on the pin, the drawing is cancelled.
-    mouse.Press(view, Px(15, 12));
-    mouse.Release(view, Px(15, 12));
-    mouse.Move(view, Px(18, 8));
-    mouse.Move(view, Px(20, 7) + QPoint(1, 0));
-    mouse.Press(view, Px(20, 7) + QPoint(1, 0));
-    mouse.Release(view, Px(20, 7) + QPoint(1, 0));
-    ASSERT_FALSE(controller.IsDrawingConduit());
-    ASSERT_TRUE(Shown().startsWith(QStringLiteral("Condutor cancelado"))) << Shown().toStdString();
-
-    // C moved down two rows: the move is taken, and the cancel's text is gone.
-    const QPoint grab = Px(6.3, 15.3);
-    mouse.Move(view, grab, 500);
-    mouse.Press(view, grab);
-    mouse.Move(view, grab + QPoint(3, 3));
-    mouse.Move(view, grab + QPoint(0, 2 * Zoom()));
-    mouse.Release(view, grab + QPoint(0, 2 * Zoom()));
-    EXPECT_EQ(c->Bounds.Top, 17);
-    EXPECT_EQ(Shown(), QString()) << "the text about the cancel outlived it";
+    // A drawing from A's pin whose last leg ends one row below B's pin: released on the pin,
+    // it is cancelled.
+    const auto cancelADrawing = [&] {
+        const QPoint pin = Px(11, 7) - QPoint(1, 0);
+        mouse.Move(view, Px(40, 30), 500);
+        mouse.Move(view, pin);
+        mouse.Press(view, pin);
+        mouse.Release(view, pin);
+        ASSERT_TRUE(controller.IsDrawingConduit());
+        EXPECT_EQ(Shown(), QString()) << "the pin hint stayed while the conduit is drawn";
+        mouse.Move(view, Px(15, 7));
+        mouse.Move(view, Px(15, 12));
+        EXPECT_EQ(Shown(), QString());
+        mouse.Press(view, Px(15, 12));
+        mouse.Release(view, Px(15, 12));
+        mouse.Move(view, Px(18, 8));
+        mouse.Move(view, Px(20, 7) + QPoint(1, 0));
+        mouse.Press(view, Px(20, 7) + QPoint(1, 0));
+        mouse.Release(view, Px(20, 7) + QPoint(1, 0));
+        ASSERT_FALSE(controller.IsDrawingConduit());
+        ASSERT_TRUE(Shown().startsWith(QStringLiteral("Condutor cancelado"))) << Shown().toStdString();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } nexts[] = {
+        {"a glide over the page", [&] { mouse.Move(view, Px(16, 12)); }},
+        {"an arrow key",
+         [&] {
+             const int before = editor.VertPosition();
+             Key(Qt::Key_Down);
+             EXPECT_GT(editor.VertPosition(), before) << "the arrow key did not scroll";
+             Key(Qt::Key_Up);
+         }},
+        {"a typed letter", [&] { Key(Qt::Key_A); }},
+        {"a move of C two rows down",
+         [&] {
+             const QPoint grab = Px(6.3, 15.3);
+             mouse.Move(view, grab, 500);
+             mouse.Press(view, grab);
+             mouse.Move(view, grab + QPoint(3, 3));
+             mouse.Move(view, grab + QPoint(0, 2 * Zoom()));
+             mouse.Release(view, grab + QPoint(0, 2 * Zoom()));
+             EXPECT_EQ(c->Bounds.Top, 17);
+         }},
+    };
+    for (const auto& next : nexts) {
+        SCOPED_TRACE(next.name);
+        cancelADrawing();
+        if (HasFatalFailure()) return;
+        next.act();
+        EXPECT_EQ(Shown().toStdString(), "") << "the text about the cancel outlived it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, StatusBarHints, ::testing::Values(10, 20));
