@@ -2,6 +2,7 @@
 // conduit is being drawn, else the centre of the view.
 
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/shared_state.h"
 
 #include <QCursor>
 
@@ -25,6 +26,10 @@ protected:
                std::abs(g.y() * controller.Zoom() - editor.VertPosition() - p.y()) <= 1;
     }
     QPoint Centre() const { return editor.viewport()->rect().center(); }
+
+private:
+    // Put back when the test ends: later tests zoom with the pointer where they found it.
+    ScopedPointerPos m_pointer;
 };
 
 TEST_F(ZoomView, TheCentreOfTheViewStaysInPlace) {
