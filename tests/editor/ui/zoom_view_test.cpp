@@ -64,6 +64,23 @@ TEST_F(ZoomView, AZoomTypedDigitByDigitComesBackToWhereItWas) {
     EXPECT_TRUE(LiesAt(centre, Centre()));
 }
 
+// Typed with the event loop running between the digits: at zoom 2 the whole page fits, the
+// scroll bars go and the view's centre moves, yet zoom 20 comes back to the point of the start.
+TEST_F(ZoomView, AZoomTypedDigitByDigitKeepsItsPointWhileTheScrollBarsComeAndGo) {
+    editor.SetHorzPosition(500);
+    editor.SetVertPosition(300);
+    Flush();
+    const QPointF centre = GridAt(Centre());
+    editor.SetZoom(2);
+    Flush();
+    ASSERT_FALSE(editor.horizontalScrollBar()->isVisible());
+    ASSERT_FALSE(editor.verticalScrollBar()->isVisible());
+    editor.SetZoom(20);
+    Flush();
+    ASSERT_TRUE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(LiesAt(centre, Centre())) << editor.HorzPosition() << "," << editor.VertPosition();
+}
+
 TEST_F(ZoomView, TheConduitBeingDrawnStaysWhereThePointerLeftIt) {
     Click(Px(11, 7) - QPoint(1, 0)); // A's output pin
     ASSERT_TRUE(controller.IsDrawingConduit());
