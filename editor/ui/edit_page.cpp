@@ -145,24 +145,45 @@ void TEditPage::scrollContentsBy(int dx, int dy) {
 // Zoom and page
 
 void TEditPage::SetZoom(std::int32_t zoom) {
-    const QPoint anchor = ZoomAnchor();
+    bool atCentre = false;
+    const QPoint anchor = ZoomAnchor(&atCentre);
     const QPoint position(HorzPosition(), VertPosition());
     const std::int32_t old = m_edit.Zoom();
-    if (!m_zoomKeep || m_zoomKeep->Zoom != old || m_zoomKeep->Anchor != anchor || m_zoomKeep->Position != position)
-        m_zoomKeep = TZoomKeep{(position.x() + anchor.x()) / double(old), (position.y() + anchor.y()) / double(old), anchor,
-                               position, old};
+    // A change that follows the last one with no scrolling between continues its run: the page
+    // point kept is the run's first, even when a zoom on the way fitted the whole page (the
+    // scroll bars then went, and with them the view's centre moved).
+    const bool sameRun = m_zoomKeep && m_zoomKeep->Zoom == old && m_zoomKeep->Position == position &&
+                         m_zoomKeep->AtCentre == atCentre && (atCentre || m_zoomKeep->Anchor == anchor);
+    if (!sameRun)
+        m_zoomKeep = TZoomKeep{(position.x() + anchor.x()) / double(old),
+                               (position.y() + anchor.y()) / double(old),
+                               atCentre,
+                               anchor,
+                               position,
+                               old};
     m_edit.SetZoom(zoom);
     ApplyZoom();
-    const std::int32_t now = m_edit.Zoom();
-    SetHorzPosition(int(std::nearbyint(m_zoomKeep->X * now)) - anchor.x());
-    SetVertPosition(int(std::nearbyint(m_zoomKeep->Y * now)) - anchor.y());
-    m_zoomKeep->Position = {HorzPosition(), VertPosition()};
-    m_zoomKeep->Zoom = now;
+    m_zoomKeep->Zoom = m_edit.Zoom();
+    PlaceZoomKeep(anchor);
+    // The scroll bars come or go on a later turn of the event loop; until then a change of the
+    // client size places the kept point again (see viewportEvent).
+    ++m_zoomSettling;
+    QMetaObject::invokeMethod(
+        this, [this] { --m_zoomSettling; }, Qt::QueuedConnection);
     m_edit.SyncOffset();
     Repaint();
 }
 
-QPoint TEditPage::ZoomAnchor() const {
+void TEditPage::PlaceZoomKeep(QPoint anchor) {
+    const std::int32_t zoom = m_zoomKeep->Zoom;
+    SetHorzPosition(int(std::nearbyint(m_zoomKeep->X * zoom)) - anchor.x());
+    SetVertPosition(int(std::nearbyint(m_zoomKeep->Y * zoom)) - anchor.y());
+    m_zoomKeep->Anchor = anchor;
+    m_zoomKeep->Position = {HorzPosition(), VertPosition()};
+}
+
+QPoint TEditPage::ZoomAnchor(bool* atCentre) const {
+    *atCentre = false;
     const QRect client = viewport()->rect();
     const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
     if (viewport()->underMouse() && client.contains(pointer)) return pointer;
@@ -170,6 +191,7 @@ QPoint TEditPage::ZoomAnchor() const {
         const QPoint last(m_edit.LastMouse().X, m_edit.LastMouse().Y);
         if (client.contains(last)) return last;
     }
+    *atCentre = true;
     return client.center();
 }
 
@@ -399,7 +421,21 @@ void TEditPage::leaveEvent(QEvent* event) {
 bool TEditPage::viewportEvent(QEvent* event) {
     // The pointer may leave the page for a scroll bar without leaving the editor.
     if (event->type() == QEvent::Leave) m_edit.ClearPinHint();
-    return TPageScroller::viewportEvent(event);
+    // The scroll bars a zoom change made come or go: the point the change kept at the view's
+    // centre goes to the centre of the client they leave, unless the view was scrolled since.
+    const bool followZoom = event->type() == QEvent::Resize && m_zoomSettling > 0 && m_zoomKeep && m_zoomKeep->AtCentre &&
+                            m_zoomKeep->Zoom == m_edit.Zoom() &&
+                            m_zoomKeep->Position == QPoint(HorzPosition(), VertPosition());
+    const bool handled = TPageScroller::viewportEvent(event);
+    if (followZoom) {
+        PlaceZoomKeep(viewport()->rect().center());
+        // Bars shown or hidden now may make the other bar come or go on the next turn.
+        ++m_zoomSettling;
+        QMetaObject::invokeMethod(
+            this, [this] { --m_zoomSettling; }, Qt::QueuedConnection);
+        m_edit.SyncOffset();
+    }
+    return handled;
 }
 
 bool TEditPage::event(QEvent* event) {

@@ -32,7 +32,8 @@ public:
     // Zoom and page. A zoom change keeps in place the point of the page under the pointer, or
     // with the pointer off the page, the point where an object is being placed or a conduit
     // drawn, else the centre of the view; changes in a row with no scrolling between them (a
-    // zoom typed digit by digit) keep the point of the first.
+    // zoom typed digit by digit) keep the point of the first, at the centre of the view the
+    // last one leaves once its scroll bars have come or gone.
     void SetZoom(std::int32_t zoom);
     void ApplyZoom();
     void SetPageKind(std::uint8_t kind);
@@ -99,7 +100,10 @@ protected:
 
 private:
     void DrawDots();
-    QPoint ZoomAnchor() const;
+    // Where a zoom change keeps its page point; AtCentre: the view's centre.
+    QPoint ZoomAnchor(bool* atCentre) const;
+    // Scrolls the kept page point to Anchor at the kept zoom.
+    void PlaceZoomKeep(QPoint anchor);
     // The page's children that reach the area being painted.
     void PaintPage();
 
@@ -114,15 +118,19 @@ private:
     bool m_batchErase = false;
     bool m_batchAny = false;
     TRect m_batchRect;
-    // The page point (in grid units) the last zoom change kept under Anchor, and what it left.
+    // The page point (in grid units) the run of zoom changes keeps, where the last change put
+    // it (Anchor, client pixels) and the zoom and scroll position it left.
     struct TZoomKeep {
         double X = 0;
         double Y = 0;
+        bool AtCentre = false;
         QPoint Anchor;
         QPoint Position;
         std::int32_t Zoom = 0;
     };
     std::optional<TZoomKeep> m_zoomKeep;
+    // Turns of the event loop still due after a zoom change, in which its scroll bars settle.
+    int m_zoomSettling = 0;
 };
 
 // Mouse buttons and modifiers of a Qt event as the model's shift state.

@@ -5,12 +5,14 @@
 #include "link/net_comm_vexa.h"
 #include "link/net_drive_modem.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/simctl/sim_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 using simctl::Fault;
@@ -50,7 +52,7 @@ protected:
         if (m_transport != Transport::Tcp) {
             const QString path = sim.openPty();
             ASSERT_FALSE(path.isEmpty());
-            qputenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData(), path.toLocal8Bit());
+            m_ptyPortEnv.emplace("VEXA_COM" + QByteArray::number(kPtyPort), path.toLocal8Bit());
             // The link's settings: 38400 baud, no parity, two stop bits (RS-232) or one (modem).
             sim.setLineCheck(SimController::LineCheck{B38400, m_transport == Transport::Pty, 0});
         }
@@ -103,6 +105,8 @@ protected:
     int RetryPause() const { return m_transport == Transport::Pty ? 60 : 240; }
 
     Transport m_transport;
+    // The pseudo-terminal's port, named in the environment while the test runs.
+    std::optional<ScopedEnv> m_ptyPortEnv;
     int m_model = 2;
     bool m_connectOnSetUp = true;
     FakeClock clock;

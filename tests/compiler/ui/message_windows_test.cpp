@@ -193,6 +193,7 @@ TEST(CompileMessageList, DoubleClickShowsALiveBlockOnlyAndNeverFollowsAStaleOne)
         const QPoint at(30, grid->rowViewportPosition(row) + 4);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at); // the double click's release
     };
     doubleClickRow(0);
     EXPECT_EQ(shown, 0) << "a message without a block does nothing";

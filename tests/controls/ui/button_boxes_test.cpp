@@ -144,6 +144,7 @@ TEST(ButtonSBox, ClickFiresOnlyOnReleaseInsideAndButtonDownOnPress) {
     button->setEnabled(false);
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(downs, 2);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(20, 20));
 }
 
 TEST(ButtonSBox, DownStateMarginAndMacroLetterColour) {

@@ -121,5 +121,6 @@ TEST(SpecialGrid, RefusedSelectionKeepsTheRowButSelectedNamesTheAskedItem) {
     int doubleClicks = 0;
     QObject::connect(&grid, &TSpecialGrid::DblClick, [&] { ++doubleClicks; });
     QTest::mouseDClick(grid.InnerGrid()->viewport(), Qt::LeftButton, {}, secondRow);
+    QTest::mouseRelease(grid.InnerGrid()->viewport(), Qt::LeftButton, {}, secondRow); // the double click's release
     EXPECT_EQ(doubleClicks, 1);
 }

@@ -13,6 +13,7 @@
 #include "tests/model/paint_compare.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/shared_state.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -587,6 +588,7 @@ TEST(ControlProps, APartialApplyWarnsAndStillReportsTheChange) {
 
 TEST(ControlProps, ConnectionsListTheShownPinsAndFocusGoesToTheFirstEditableControl) {
     ScopedPrompter prompter;
+    ScopedFocus focus; // the dialog outlives the test
     Page p;
     p.prim->Pins.GetConnection(1)->Socket().Flags = 0; // "E" hidden
     DialogScript script;

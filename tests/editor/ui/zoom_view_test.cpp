@@ -2,6 +2,7 @@
 // conduit is being drawn, else the centre of the view.
 
 #include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/shared_state.h"
 
 #include <QCursor>
 
@@ -25,6 +26,10 @@ protected:
                std::abs(g.y() * controller.Zoom() - editor.VertPosition() - p.y()) <= 1;
     }
     QPoint Centre() const { return editor.viewport()->rect().center(); }
+
+private:
+    // Put back when the test ends: later tests zoom with the pointer where they found it.
+    ScopedPointerPos m_pointer;
 };
 
 TEST_F(ZoomView, TheCentreOfTheViewStaysInPlace) {
@@ -57,6 +62,23 @@ TEST_F(ZoomView, AZoomTypedDigitByDigitComesBackToWhereItWas) {
     const QPointF centre = GridAt(Centre());
     editor.SetZoom(20);
     EXPECT_TRUE(LiesAt(centre, Centre()));
+}
+
+// Typed with the event loop running between the digits: at zoom 2 the whole page fits, the
+// scroll bars go and the view's centre moves, yet zoom 20 comes back to the point of the start.
+TEST_F(ZoomView, AZoomTypedDigitByDigitKeepsItsPointWhileTheScrollBarsComeAndGo) {
+    editor.SetHorzPosition(500);
+    editor.SetVertPosition(300);
+    Flush();
+    const QPointF centre = GridAt(Centre());
+    editor.SetZoom(2);
+    Flush();
+    ASSERT_FALSE(editor.horizontalScrollBar()->isVisible());
+    ASSERT_FALSE(editor.verticalScrollBar()->isVisible());
+    editor.SetZoom(20);
+    Flush();
+    ASSERT_TRUE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(LiesAt(centre, Centre())) << editor.HorzPosition() << "," << editor.VertPosition();
 }
 
 TEST_F(ZoomView, TheConduitBeingDrawnStaysWhereThePointerLeftIt) {

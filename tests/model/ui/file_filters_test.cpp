@@ -4,6 +4,7 @@
 #include "model/base/file_filters.h"
 #include "model/ui/qt_prompter.h"
 #include "platform/pump_wait.h"
+#include "tests/support/shared_state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,6 +96,7 @@ TEST(FileFilters, ConvertedToQtForm) {
 // file of every extension any filter names (lower and upper case), one of another extension and
 // one without: every entry must list exactly what its description names.
 TEST(FileFilters, EveryEntryListsTheFilesItNames) {
+    ScopedToolkitSettings toolkit; // the file dialogs keep their last folder there
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSet<QString> all;

@@ -103,6 +103,7 @@ TEST_F(LayoutEditor, ActionsKeysAndDoubleClickMarkTheSelectedEntries) {
     const QRect row3 = nodes->visualRect(nodes->model()->index(3, 0));
     QTest::mouseClick(nodes->viewport(), Qt::LeftButton, {}, row3.center());
     QTest::mouseDClick(nodes->viewport(), Qt::LeftButton, {}, row3.center());
+    QTest::mouseRelease(nodes->viewport(), Qt::LeftButton, {}, row3.center()); // the double click's release
     EXPECT_EQ(HiddenMap(layout, true), "0001000000");
     EXPECT_EQ(HiddenMap(layout, false), QString(19, '0')) << "only the active page's list";
     EXPECT_FALSE(layout.Modified()) << "marking sets the editor's flag, not the layout's";

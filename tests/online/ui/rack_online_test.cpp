@@ -123,6 +123,7 @@ TEST_F(RackOnline, MonitoringLightsTheExpansionLampsAndClicksForceThePoints) {
     // 30000 + 8 + 2 + 32, bit 10 of word 30002, where monitoring reads module 2's inputs back.
     sim.clearJournal();
     QTest::mouseDClick(m2, Qt::LeftButton, {}, m2->Led(3)->Rect().center());
+    QTest::mouseRelease(m2, Qt::LeftButton, {}, m2->Led(3)->Rect().center()); // the double click's release
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Frames(2), (std::vector<std::pair<int, int>>{{0x41, 30042}}));
     EXPECT_EQ(sim.ioWord(2, true), 1u << 10);
@@ -158,6 +159,7 @@ TEST_F(RackOnline, HmiDisplayRefreshForcingAndCursorWrites) {
     // "ATUALIZAR" switches display reading on: the display shows the controller's memory.
     ASSERT_TRUE(window->Online().Monitor().StartMonitoring(true));
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmAtualizar)->Rect().center());
+    QTest::mouseRelease(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmAtualizar)->Rect().center()); // the double click's release
     EXPECT_TRUE(window->Online().DisplayRead());
     EXPECT_TRUE(window->Online().IsMonitoring()) << "restarted";
     EXPECT_EQ(ihm->LedByTag(ihmAtualizar)->LampState, 2);
@@ -185,6 +187,7 @@ TEST_F(RackOnline, HmiDisplayRefreshForcingAndCursorWrites) {
     // A lamp of the HMI: forced on while it is dark (BUZZ, address 21).
     sim.clearJournal();
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmBuzz)->Rect().center());
+    QTest::mouseRelease(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmBuzz)->Rect().center()); // the double click's release
     ASSERT_TRUE(ClockWaitUntil([&] { return !Frames(2).empty(); }, 5000));
     EXPECT_EQ(Frames(2), (std::vector<std::pair<int, int>>{{0x41, 21}}));
     // The status asked for after the command rebuilds the lists (monitoring was stopped): let it.
@@ -213,6 +216,8 @@ TEST_F(RackOnline, HmiDisplayRefreshForcingAndCursorWrites) {
 
     sim.clearJournal();
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->Display().Rect().topLeft() + QPoint(1 + 2 * 17, 1 + 2 * 9));
+    QTest::mouseRelease(ihm, Qt::LeftButton, {},
+                        ihm->Display().Rect().topLeft() + QPoint(1 + 2 * 17, 1 + 2 * 9)); // the double click's release
     ASSERT_TRUE(ClockWaitUntil([&] { return sim.dataWord(3) == 17 && sim.dataWord(5) == 9; }, 5000))
         << sim.dataWord(3) << " " << sim.dataWord(5) << " frames " << Frames(4).size() << " col " << ihm->MouseColumn()
         << " boxes " << prompter->boxes.size() << " "

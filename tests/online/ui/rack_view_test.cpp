@@ -219,12 +219,14 @@ TEST(ZlkFronts, ClicksReportKindIndexAndAction) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         got.clear();
-        if (c.action == faClick)
+        if (c.action == faClick) {
             QTest::mouseClick(c.front, Qt::LeftButton, {}, c.at);
-        else if (c.action == faDblClick)
+        } else if (c.action == faDblClick) {
             QTest::mouseDClick(c.front, Qt::LeftButton, {}, c.at);
-        else
+            QTest::mouseRelease(c.front, Qt::LeftButton, {}, c.at);
+        } else {
             RightClick(c.front, c.at);
+        }
         // A double click reports its first click too; the double click comes last.
         if (c.action == faDblClick && !got.empty() && got.front().action == faClick) got.erase(got.begin());
         EXPECT_EQ(got, c.expected) << "case " << i;
@@ -271,11 +273,14 @@ TEST_F(RackFixture, ForcingMenuOnOutputLampsOnlyAndDoubleClickEvents) {
     });
     QObject::connect(&rack, &TCplZlkRack::OnCardDblClick, [&] { ++cards; });
     QObject::connect(&rack, &TCplZlkRack::OnCaptionDblClick, [&] { ++captions; });
-    QTest::mouseDClick(m2, Qt::LeftButton, {}, m2->Led(2)->Rect().center()); // E2
+    QTest::mouseDClick(m2, Qt::LeftButton, {}, m2->Led(2)->Rect().center());  // E2
+    QTest::mouseRelease(m2, Qt::LeftButton, {}, m2->Led(2)->Rect().center()); // the double click's release
     auto* cpu = rack.Cpu();
     ASSERT_NE(cpu, nullptr);
     QTest::mouseDClick(cpu, Qt::LeftButton, {}, cpu->Card().Rect().center());
+    QTest::mouseRelease(cpu, Qt::LeftButton, {}, cpu->Card().Rect().center()); // the double click's release
     QTest::mouseDClick(cpu, Qt::LeftButton, {}, cpu->CaptionBox().Rect().center());
+    QTest::mouseRelease(cpu, Qt::LeftButton, {}, cpu->CaptionBox().Rect().center()); // the double click's release
     QTest::mouseClick(cpu, Qt::LeftButton, {}, cpu->Card().Rect().center());
     EXPECT_EQ(leds, (std::vector<Action>{{2, fkInput, 2, faDblClick, 0, 0}}));
     EXPECT_EQ(cards, 1);
@@ -294,8 +299,12 @@ TEST_F(RackFixture, ForcingMenuOnOutputLampsOnlyAndDoubleClickEvents) {
     QObject::connect(&rack, &TCplZlkRack::OnIHMLedDblClick, [&](TCplZlkRack*, int i) { hmiLeds.push_back(i); });
     QObject::connect(&rack, &TCplZlkRack::OnIHMVarDblClick, [&] { ++vars; });
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->Display().Rect().topLeft() + QPoint(21, 9));
+    QTest::mouseRelease(ihm, Qt::LeftButton, {},
+                        ihm->Display().Rect().topLeft() + QPoint(21, 9)); // the double click's release
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmBuzz)->Rect().center());
+    QTest::mouseRelease(ihm, Qt::LeftButton, {}, ihm->LedByTag(ihmBuzz)->Rect().center()); // the double click's release
     QTest::mouseDClick(ihm, Qt::LeftButton, {}, ihm->CursorVarX()->Rect().center());
+    QTest::mouseRelease(ihm, Qt::LeftButton, {}, ihm->CursorVarX()->Rect().center()); // the double click's release
     EXPECT_EQ(dots, (std::vector<std::pair<int, int>>{{10, 4}}));
     EXPECT_EQ(hmiLeds, std::vector<int>{ihmBuzz});
     EXPECT_EQ(vars, 1);

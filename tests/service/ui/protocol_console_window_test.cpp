@@ -3,6 +3,7 @@
 #include "service/ui/protocol_console_window.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/shared_state.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -90,6 +91,7 @@ TEST_F(ConsoleWindow, CopiesAndSavesTheLog) {
     const QString log = window.mmLog->toPlainText();
     ASSERT_GT(log.split('\n').size(), 2) << log.toStdString();
 
+    ScopedClipboard clipboard;
     QApplication::clipboard()->setText(QStringLiteral("antes"));
     ASSERT_NE(window.btCopy, nullptr);
     EXPECT_EQ(window.btCopy->text(), QStringLiteral("Copiar"));

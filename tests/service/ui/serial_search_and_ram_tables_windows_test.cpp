@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         SimLinkFixture::SetUp();
         // COM2 is the controller's pty (a pty keeps no parity bit: None only); COM1 leads nowhere.
-        qputenv("VEXA_COM2", qgetenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData()));
-        qputenv("VEXA_COM1", dir.filePath("none").toLocal8Bit());
+        com2.emplace("VEXA_COM2", qgetenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData()));
+        com1.emplace("VEXA_COM1", dir.filePath("none").toLocal8Bit());
         sim.setLineCheck(SimController::LineCheck{B9600, false, 0});
         // Each try makes a new driver: traffic is counted from that driver's start.
         clock.setSettled([this] {
@@ -59,10 +59,11 @@ protected:
         comm.SetDriveKind(1);
     }
     void TearDown() override {
-        qunsetenv("VEXA_COM1");
-        qunsetenv("VEXA_COM2");
+        com1.reset();
+        com2.reset();
         SimLinkFixture::TearDown();
     }
+    std::optional<ScopedEnv> com1, com2;
 
     // COM1 and COM2 at 9600, None, one stop bit: the controller answers on the second try.
     void Tick(TFormZlkRSSearch& w) {

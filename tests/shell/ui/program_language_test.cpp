@@ -29,6 +29,7 @@
 #include "shell/ui/project_tree_dock.h"
 #include "shell/ui/warn_language.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/shared_state.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -84,6 +85,7 @@ TEST(ProgramLanguage, QtDialogsAndButtonsAndDatesArePortugueseOnAnEnglishDesktop
     EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text(), QStringLiteral("&Não"));
 
     // The toolkit's own file dialog (the one the program's open and save boxes use here).
+    ScopedToolkitSettings toolkit; // where the dialog keeps its state when it goes
     QFileDialog files(nullptr, QStringLiteral("Abrir projeto"));
     files.setOption(QFileDialog::DontUseNativeDialog);
     QStringList texts;
