@@ -36,7 +36,9 @@
 #include "shell/ui/project_tree_dock.h"
 #include "tests/acceptance/modal_dialog.h"
 #include "tests/support/required.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/shared_state.h"
 #include "tests/support/simctl/sim_controller.h"
 
 #include <QAction>
@@ -75,6 +77,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -108,7 +111,7 @@ protected:
         if (GetParam() == Link::Pty) {
             const QString path = m_sim->openPty();
             ASSERT_FALSE(path.isEmpty());
-            qputenv(("VEXA_COM" + QByteArray::number(kPtyPort)).constData(), path.toLocal8Bit());
+            m_comPort.emplace("VEXA_COM" + QByteArray::number(kPtyPort), path.toLocal8Bit());
         }
         m_main = std::make_unique<TFormMain>(m_factory);
         ASSERT_TRUE(m_main->StartUp()) << m_main->StartUpFailure().toStdString();
@@ -1366,6 +1369,12 @@ protected:
         }
     }
 
+    // What the run changes outside itself comes back when it ends: the pointer it moves, the
+    // configuration the program saves on close and the serial port it points at the simulator.
+    ScopedPointerPos m_pointer;
+    ScopedFileBytes m_config{
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorin"), QStringLiteral("Vexa")).fileName()};
+    std::optional<ScopedEnv> m_comPort;
     AcceptanceFactory m_factory;
     ScopedPrompter m_prompter;
     QTemporaryDir m_work;

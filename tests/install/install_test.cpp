@@ -5,6 +5,7 @@
 // The update check of a fresh configuration is pointed at a closed port on 127.0.0.1.
 
 #include "shell/project_sources.h"
+#include "tests/support/scoped_env.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -120,7 +121,7 @@ TEST_F(Installed, MimeTypesNameTheFilesByTheirExtensions) {
     ASSERT_EQ(update.exitCode(), 0) << update.readAll().toStdString();
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("share/mime/application/x-vexa-project.xml"))));
 
-    qputenv("XDG_DATA_DIRS", (Path(QStringLiteral("share")) + QStringLiteral(":/usr/share")).toLocal8Bit());
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", (Path(QStringLiteral("share")) + QStringLiteral(":/usr/share")).toLocal8Bit());
     const QMimeDatabase db;
     const struct {
         const char* file;

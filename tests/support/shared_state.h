@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The global mouse pointer (QCursor::setPos, and QTest::mouseMove with no button held).
 class ScopedPointerPos {
@@ -67,17 +68,14 @@ private:
     QPointer<QWidget> m_focus;
 };
 
-// The toolkit's own settings file (QtProject.conf in the user's configuration folder), where a
-// file dialog keeps the folder and the view it was left on for the next one.
-class ScopedToolkitSettings {
+// A file's bytes, or its absence, put back when the guard goes.
+class ScopedFileBytes {
 public:
-    ScopedToolkitSettings()
-        : m_path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                 QStringLiteral("/QtProject.conf")) {
+    explicit ScopedFileBytes(QString path) : m_path(std::move(path)) {
         QFile file(m_path);
         if (file.open(QIODevice::ReadOnly)) m_saved = file.readAll();
     }
-    ~ScopedToolkitSettings() {
+    ~ScopedFileBytes() {
         if (!m_saved) {
             QFile::remove(m_path);
             return;
@@ -85,10 +83,19 @@ public:
         QFile file(m_path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(*m_saved);
     }
-    ScopedToolkitSettings(const ScopedToolkitSettings&) = delete;
-    ScopedToolkitSettings& operator=(const ScopedToolkitSettings&) = delete;
+    ScopedFileBytes(const ScopedFileBytes&) = delete;
+    ScopedFileBytes& operator=(const ScopedFileBytes&) = delete;
 
 private:
     QString m_path;
     std::optional<QByteArray> m_saved;
+};
+
+// The toolkit's own settings file (QtProject.conf in the user's configuration folder), where a
+// file dialog keeps the folder and the view it was left on for the next one.
+class ScopedToolkitSettings : public ScopedFileBytes {
+public:
+    ScopedToolkitSettings()
+        : ScopedFileBytes(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                          QStringLiteral("/QtProject.conf")) {}
 };
