@@ -220,6 +220,7 @@ bool TCommonConfig::LoadFormBounds(const SettingsKey& key, const QString& prefix
     const auto height = key.integer(prefix + QStringLiteral("_Height"));
     if (!height) return false;
     window.setBoundsHeight(*height);
+    window.fitBoundsOnScreen();
     return true;
 }
 

@@ -26,6 +26,10 @@ public:
     virtual void setBoundsLeft(int value) = 0;
     virtual void setBoundsWidth(int value) = 0;
     virtual void setBoundsHeight(int value) = 0;
+    // Called once the four bounds are applied: brings the window back inside the screen it is
+    // shown on where the bounds (kept from a larger or another screen) reach past its edges,
+    // and leaves bounds that fit as they are. A window that knows no screen has nothing to fit.
+    virtual void fitBoundsOnScreen() {}
 };
 
 // The docking framework as the configuration uses it: it writes its layout into a key

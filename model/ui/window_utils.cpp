@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QToolBar>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -106,4 +108,50 @@ void PlaceToolWindow(QWidget* window, const QRect& available) {
     if (placed == frame) return;
     if (placed.size() != frame.size()) window->resize(placed.size().shrunkBy(margins));
     window->move(placed.topLeft());
+}
+
+void FitWindowOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen) screen = window->screen();
+    if (screen) FitWindowOnScreen(window, screen->availableGeometry());
+}
+
+void FitWindowOnScreen(QWidget* window, const QRect& available) {
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QMargins margins = FrameMargins(window);
+    const QRect frame = window->geometry().marginsAdded(margins);
+    const QRect placed = FitInside(frame, available);
+    if (placed == frame) return;
+    // Placed by its client area, as its bounds are given (a move would place the frame instead).
+    window->setGeometry(placed.marginsRemoved(margins));
+}
+
+namespace {
+
+// Fits its window on the window's first exposure, then goes.
+class FitOnExpose final : public QObject {
+public:
+    FitOnExpose(QWidget* window, QWindow* handle) : QObject(handle), m_window(window), m_handle(handle) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_done && watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed()) {
+            m_done = true;
+            if (m_window) FitWindowOnScreen(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QWindow* m_handle;
+    bool m_done = false;
+};
+
+} // namespace
+
+void FitWindowOnScreenWhenFramed(QWidget* window) {
+    FitWindowOnScreen(window);
+    if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
+        handle->installEventFilter(new FitOnExpose(window, handle));
 }

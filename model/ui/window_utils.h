@@ -41,3 +41,13 @@ QRect FitInside(const QRect& frame, const QRect& available);
 // owner's screen while it has no place yet).
 void PlaceToolWindow(QWidget* window);
 void PlaceToolWindow(QWidget* window, const QRect& available);
+
+// Keeps a restored window's whole frame inside `available`, by default the available area of the
+// screen its frame lies on (of the window's own screen when it lies on none): moved, and shrunk
+// where it is larger; a window that fits keeps its bounds. A maximized or full-screen window is
+// left as it is. Before the window system framed the window, its client area is what fits.
+void FitWindowOnScreen(QWidget* window);
+void FitWindowOnScreen(QWidget* window, const QRect& available);
+// The same at once and again when the window is first exposed: by then the window system has
+// framed it, so the whole frame, title bar included, is what fits. For a window being shown.
+void FitWindowOnScreenWhenFramed(QWidget* window);

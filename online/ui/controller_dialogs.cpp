@@ -296,6 +296,9 @@ TFormWarnAutoStopMonitor::TFormWarnAutoStopMonitor(std::function<void()> onHide,
     : QDialog(parent), m_onHide(std::move(onHide)) {
     setWindowTitle(QStringLiteral("Aviso"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Merely parented, a click in the window behind (a modal one above all) lifts that window
+    // over the notice, which then stays open unseen.
+    setWindowModality(Qt::WindowModal);
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(this);

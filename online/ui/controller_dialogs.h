@@ -116,8 +116,10 @@ private:
     std::optional<QDateTime> m_result;
 };
 
-// The notice shown when another tool stops monitoring for a while. It does not block: a pause
-// happens inside other windows' waits. `onHide` runs when it closes with the box ticked.
+// The notice shown when another tool stops monitoring for a while. It is shown, never run in
+// an event loop of its own (a pause happens inside other windows' waits), and is window-modal
+// to the window it opens over (its parent), so the window manager keeps it in front of that
+// window until it is answered. `onHide` runs when it closes with the box ticked.
 class TFormWarnAutoStopMonitor : public QDialog {
     Q_OBJECT
 public:

@@ -505,6 +505,9 @@ void TFormMain::showEvent(QShowEvent* event) {
     // Restoring from minimised shows the window again: the work below runs once.
     if (m_shown || event->spontaneous()) return;
     m_shown = true;
+    // Bounds kept from a larger screen, or the default ones on a small screen, come back inside
+    // this one, the frame included once the window system has drawn it.
+    FitWindowOnScreenWhenFramed(this);
     FormShow();
 }
 
@@ -583,3 +586,4 @@ void TFormMain::setBoundsLeft(int value) {
 
 void TFormMain::setBoundsWidth(int value) { resize(value, height()); }
 void TFormMain::setBoundsHeight(int value) { resize(width(), value); }
+void TFormMain::fitBoundsOnScreen() { FitWindowOnScreen(this); }

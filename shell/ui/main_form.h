@@ -130,6 +130,7 @@ public:
     void setBoundsLeft(int value) override;
     void setBoundsWidth(int value) override;
     void setBoundsHeight(int value) override;
+    void fitBoundsOnScreen() override;
 
     // TSrcWindowHost: a page window's or editor's message, handled as the WinMessage would be.
     std::intptr_t SrcMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;

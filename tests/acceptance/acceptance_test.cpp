@@ -23,6 +23,7 @@
 #include "model/diagram/primitive.h"
 #include "model/files/macro.h"
 #include "online/ui/compile_window.h"
+#include "online/ui/controller_dialogs.h"
 #include "online/ui/element_list_view.h"
 #include "online/ui/graphic_monitor_dialogs.h"
 #include "online/ui/graphic_monitor_window.h"
@@ -1303,7 +1304,12 @@ protected:
         const int before = m_sim->frameCount(8);
         QString total, used, box;
         bool wasMonitoring = true;
+        // The first pause brings its notice up over the card window, which waits for its "Ok".
+        const auto noticed = OnModal<TFormWarnAutoStopMonitor>([&](TFormWarnAutoStopMonitor& notice) {
+            if (QPushButton* ok = Button(notice, QStringLiteral("Ok"))) QTest::mouseClick(ok, Qt::LeftButton);
+        });
         const auto ran = OnModal<TFormCplMMC>([&](TFormCplMMC& card) {
+            WaitFor([&] { return *noticed && QApplication::activeModalWidget() == &card; });
             wasMonitoring = online.IsMonitoring();
             const bool statusRead = WaitFor([&] { return !card.Reader().StatusWanted(); });
             total = card.PanelText(0);
@@ -1324,6 +1330,7 @@ protected:
         });
         ASSERT_TRUE(Trigger("acMMCConsulta"));
         ASSERT_TRUE(*ran) << "the memory card window did not show";
+        EXPECT_TRUE(*noticed) << "the pause notice did not show over the card window";
         EXPECT_FALSE(wasMonitoring) << "monitoring pauses while the card window is up";
         EXPECT_EQ(total, QStringLiteral("974784"));
         EXPECT_EQ(used, QStringLiteral("2"));

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,9 @@ struct FakeWindow final : WindowBounds {
     void setBoundsLeft(int v) override { left = v; }
     void setBoundsWidth(int v) override { width = v; }
     void setBoundsHeight(int v) override { height = v; }
+    // The bounds as they stood when the window was asked to fit them on its screen.
+    void fitBoundsOnScreen() override { fitted.push_back({top, left, width, height}); }
+    std::vector<std::array<int, 4>> fitted;
 };
 
 // A settings file of its own, a program folder below a scratch folder and the scripted prompter.
@@ -144,6 +149,24 @@ TEST_F(ConfigTest, ShortParamsReplaceOnlyTheirFirstBytes) {
     EXPECT_EQ(config->Params.CheckNewVersion, 1); // defaults beyond it
     EXPECT_EQ(config->Params.DefaultModel, 2);
     EXPECT_EQ(m_window.top, 100); // bounds applied
+}
+
+TEST_F(ConfigTest, RestoredBoundsAreFittedOnTheScreenOnceAllFourAreApplied) {
+    Put(QStringLiteral("MainForm_Top"), 80);
+    Put(QStringLiteral("MainForm_Left"), 79);
+    Put(QStringLiteral("MainForm_Width"), 1442);
+    Put(QStringLiteral("MainForm_Height"), 825);
+    ASSERT_TRUE(NewConfig()->LoadFromRegistry());
+    EXPECT_EQ(m_window.fitted, (std::vector<std::array<int, 4>>{{80, 79, 1442, 825}}));
+
+    // A value missing: the load fails and nothing is fitted.
+    m_window.fitted.clear();
+    m_store->deleteKey(kKey);
+    Put(QStringLiteral("MainForm_Top"), 80);
+    Put(QStringLiteral("MainForm_Left"), 79);
+    Put(QStringLiteral("MainForm_Width"), 1442);
+    EXPECT_FALSE(NewConfig()->LoadFromRegistry());
+    EXPECT_TRUE(m_window.fitted.empty());
 }
 
 TEST_F(ConfigTest, FirstRunDefaultsAreStoredByteForByte) {

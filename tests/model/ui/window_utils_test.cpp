@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QRect>
+#include <QTest>
 #include <QToolBar>
 #include <QWidget>
 
@@ -103,6 +104,38 @@ TEST(WindowUtils, AToolWindowComesUpOverItsOwnerAndStaysInsideTheArea) {
     tool->resize(2000, 1200);
     PlaceToolWindow(tool, available);
     EXPECT_EQ(tool->frameGeometry(), available);
+}
+
+TEST(WindowUtils, ARestoredWindowComesBackInsideTheScreen) {
+    const QRect small(0, 0, 1024, 768);
+    const QRect belowTaskBar(0, 30, 1024, 738);
+    const struct {
+        const char* name;
+        QRect bounds, available, expected;
+    } cases[] = {
+        {"fits: kept", {120, 130, 800, 500}, small, {120, 130, 800, 500}},
+        {"from a larger screen", {79, 80, 1442, 825}, small, {0, 0, 1024, 768}},
+        {"past the right and bottom edges", {600, 500, 500, 400}, small, {524, 368, 500, 400}},
+        {"under a task bar", {10, 0, 500, 400}, belowTaskBar, {10, 30, 500, 400}},
+        {"on a screen since removed", {-1700, -50, 600, 400}, small, {0, 0, 600, 400}},
+        {"wider only", {100, 100, 1300, 300}, small, {0, 100, 1024, 300}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.setGeometry(c.bounds);
+        FitWindowOnScreen(&window, c.available);
+        EXPECT_EQ(window.geometry(), c.expected) << c.name;
+    }
+}
+
+TEST(WindowUtils, AMaximizedWindowStaysMaximized) {
+    QWidget window;
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect maximized = window.geometry();
+    FitWindowOnScreen(&window, QRect(0, 0, maximized.width() / 2, maximized.height() / 2));
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_EQ(window.geometry(), maximized);
 }
 
 } // namespace

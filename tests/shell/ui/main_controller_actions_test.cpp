@@ -53,16 +53,20 @@ public:
     void startUpdateCheck(TFormMain&, bool) override {}
 };
 
-// Runs `fn` on the next modal dialog of type T once it shows.
+// Runs `fn` on the next modal dialog of type T once it shows (also while a window-modal
+// notice of its own is up over it).
 template <typename T>
 void OnModal(std::function<void(T&)> fn) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            fn(*dialog);
+        for (QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget()) {
+            if (auto* dialog = qobject_cast<T*>(w)) {
+                timer->stop();
+                timer->deleteLater();
+                fn(*dialog);
+                return;
+            }
         }
     });
     timer->start();
@@ -340,32 +344,51 @@ TEST_F(MainControllerActions, ThePauseNoticeComesUpOverTheWindowThatPausesAndGoe
     ASSERT_TRUE(Trigger("acZLKMonitStart"));
 
     // Over the buffer window, which is modal; left unanswered, it goes when the window does.
+    // It is window-modal to that window (its transient parent), the one stacking the window
+    // manager keeps: a click in the window behind cannot lift that window over it.
     int noticesInBuffer = 0;
+    bool heldInFront = false;
     OnModal<TFormCplBuffRS232>([&](TFormCplBuffRS232& d) {
         PumpUntil([] { return !VisibleNotices().isEmpty(); }, 2000);
         noticesInBuffer = int(VisibleNotices().size());
+        if (noticesInBuffer == 1) {
+            TFormWarnAutoStopMonitor* notice = VisibleNotices().front();
+            heldInFront = notice->parentWidget() == &d && notice->windowModality() == Qt::WindowModal &&
+                          notice->windowHandle() && notice->windowHandle()->transientParent() == d.windowHandle() &&
+                          QApplication::activeModalWidget() == notice;
+        }
         d.reject();
     });
     ASSERT_TRUE(Trigger("acZLKBuffer232"));
     EXPECT_EQ(noticesInBuffer, 1);
+    EXPECT_TRUE(heldInFront);
     QCoreApplication::processEvents();
     EXPECT_TRUE(VisibleNotices().isEmpty());
 
-    // Over the card window: one notice, and a click answers it although the window is modal.
+    // Over the card window: one notice, held in front of it the same way; a click answers it,
+    // and the card window takes the input again.
     int noticesInCard = 0;
+    bool cardHeldBehind = false;
     bool closedByClick = false;
+    bool cardFreeAgain = false;
     OnModal<TFormCplMMC>([&](TFormCplMMC& d) {
         PumpUntil([] { return !VisibleNotices().isEmpty(); }, 2000);
         noticesInCard = int(VisibleNotices().size());
         if (noticesInCard == 1) {
-            ClickOk(VisibleNotices().front());
+            TFormWarnAutoStopMonitor* notice = VisibleNotices().front();
+            cardHeldBehind = notice->parentWidget() == &d && notice->windowModality() == Qt::WindowModal &&
+                             QApplication::activeModalWidget() == notice;
+            ClickOk(notice);
             closedByClick = PumpUntil([] { return VisibleNotices().isEmpty(); }, 2000);
+            cardFreeAgain = QApplication::activeModalWidget() == &d;
         }
         d.reject();
     });
     ASSERT_TRUE(Trigger("acMMCConsulta"));
     EXPECT_EQ(noticesInCard, 1);
+    EXPECT_TRUE(cardHeldBehind);
     EXPECT_TRUE(closedByClick);
+    EXPECT_TRUE(cardFreeAgain);
 
     // A notice over the main window alone does not keep the program running once it closes.
     form->Online().Monitor().PauseMonitoring();

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -339,13 +340,36 @@ TEST_F(StartTest, ARefusedProjectCloseKeepsTheWindowOpenAndUnsaved) {
     EXPECT_TRUE(KeyStored());
 }
 
-TEST_F(StartTest, WindowBoundsComeBackOnTheNextStart) {
-    auto first = Start();
-    first->form->setGeometry(120, 130, 800, 600);
-    Close(*first);
-    auto second = Start();
-    ASSERT_TRUE(second->started);
-    EXPECT_EQ(second->form->geometry(), QRect(120, 130, 800, 600));
+TEST_F(StartTest, WindowBoundsComeBackOnTheNextStartInsideTheScreen) {
+    // The offscreen platform's screen is 800 x 800 and its windows have a frame of 2 pixels:
+    // the saved bounds are the client area, and the whole frame is what must fit.
+    const struct {
+        const char* name;
+        QRect saved, frame;
+        bool kept;
+    } cases[] = {
+        {"fits: as saved", {120, 130, 500, 400}, {118, 128, 504, 404}, true},
+        {"from a larger screen", {79, 80, 1442, 825}, {0, 0, 800, 800}, false},
+        {"past the right and bottom edges", {500, 600, 400, 300}, {396, 496, 404, 304}, false},
+        {"on a screen since removed", {-1700, 40, 600, 400}, {0, 38, 604, 404}, false},
+    };
+    for (const auto& c : cases) {
+        auto first = Start();
+        ASSERT_EQ(first->form->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+        first->form->setGeometry(c.saved);
+        Close(*first);
+        auto second = Start();
+        ASSERT_TRUE(second->started) << c.name;
+        EXPECT_EQ(second->form->frameGeometry(), c.frame) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(second->form->geometry(), c.saved) << c.name;
+        }
+        // Shown, it stays where the start put it.
+        second->form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(second->form.get())) << c.name;
+        EXPECT_EQ(second->form->frameGeometry(), c.frame) << c.name;
+        Close(*second);
+    }
 }
 
 TEST_F(StartTest, TheLanguageWarningShowsUntilTickedOnce) {
