@@ -6,7 +6,7 @@
 #include "model/diagram/conduit.h"
 #include "model/diagram/hook.h"
 #include "model/stream/class_registry.h"
-#include "tests/editor/failing_allocation.h"
+#include "tests/support/allocation/failing_allocation.h"
 #include "tests/support/page_builder.h"
 #include "tests/support/recording_src_host.h"
 #include "tests/support/scripted_prompter.h"

@@ -8,6 +8,7 @@
 #include "model/stream/class_registry.h"
 #include "model/stream/source_stream.h"
 #include "tests/model/page_fixtures.h"
+#include "tests/support/allocation/failing_allocation.h"
 #include "tests/support/scripted_prompter.h"
 
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <malloc.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,25 +32,6 @@
 #if __has_feature(address_sanitizer)
 #define VEXA_TEST_ASAN 1
 #endif
-#endif
-
-#ifndef VEXA_TEST_ASAN
-namespace {
-// Which allocation by operator new on this thread fails next, counted from 1; 0: none.
-thread_local long t_newThatFails = 0;
-} // namespace
-
-// The program's operator new (delete stays the library's, which frees what malloc gave): as
-// the library's, but the allocation t_newThatFails names fails with std::bad_alloc.
-void* operator new(std::size_t size) {
-    if (t_newThatFails > 0 && --t_newThatFails == 0) throw std::bad_alloc();
-    for (;;) {
-        if (void* block = std::malloc(size ? size : 1)) return block;
-        const std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
 #endif
 
 namespace {
@@ -410,17 +393,15 @@ TEST(SaveOutOfMemory, ThePageIsEditedSavedAndClosedAfterwards) {
 // open), each failing in turn: the load gives its message for a lack of memory and leaves the
 // page as it was. The load's own reading fails the same way in the tests above.
 TEST_F(LoadOutOfMemory, TheFileNotOpenedForLackOfMemoryIsTold) {
-#ifdef VEXA_TEST_ASAN
-    GTEST_SKIP() << "the address sanitizer keeps its own operator new";
-#else
     // A page that stops the failures once its file is open and the reading begins.
     class TPageReadFrom : public TZkPageSource {
     public:
         using TZkPageSource::LoadFromStream;
         bool Reached = false;
+        std::optional<FailingAllocation> Failure;
         bool LoadFromStream(QIODevice& device) override {
             Reached = true;
-            t_newThatFails = 0;
+            Failure.reset();
             return TZkPageSource::LoadFromStream(device);
         }
     };
@@ -442,9 +423,9 @@ TEST_F(LoadOutOfMemory, TheFileNotOpenedForLackOfMemoryIsTold) {
         page.AddNewChild<TZkTextBox>(); // not in the file
         const TState before = StateOf(page);
         bool loaded = false;
-        t_newThatFails = failing;
+        page.Failure.emplace(failing);
         EXPECT_NO_THROW(loaded = page.LoadFromFile(path));
-        t_newThatFails = 0;
+        page.Failure.reset();
         if (page.Reached) {
             // No allocation before the reading failed: the page loads.
             EXPECT_TRUE(loaded);
@@ -459,7 +440,6 @@ TEST_F(LoadOutOfMemory, TheFileNotOpenedForLackOfMemoryIsTold) {
         EXPECT_EQ(StateOf(page), before);
     }
     EXPECT_GE(failedLoads, 2) << "the file object and its open allocate";
-#endif
 }
 
 } // namespace

@@ -1,7 +1,17 @@
-#include "tests/editor/failing_allocation.h"
+#include "tests/support/allocation/failing_allocation.h"
 
 #include <cstdlib>
 #include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VEXA_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VEXA_LEAK_CHECK 1
+#endif
 
 // The test program's own operator new and delete (over malloc and free), so that one
 // allocation can be made to fail. Aligned allocations keep the library's own pair.
@@ -28,12 +38,22 @@ void* Allocate(std::size_t size) {
 
 } // namespace
 
+// A failure thrown through the toolkit's own code can leave its caches half made, never freed;
+// under the leak checker what this thread allocates meanwhile is not counted as leaked.
 FailingAllocation::FailingAllocation(long n) {
+#ifdef VEXA_LEAK_CHECK
+    __lsan_disable();
+#endif
     t_failed = false;
     t_allocationsLeft = n;
 }
 
-FailingAllocation::~FailingAllocation() { t_allocationsLeft = 0; }
+FailingAllocation::~FailingAllocation() {
+    t_allocationsLeft = 0;
+#ifdef VEXA_LEAK_CHECK
+    __lsan_enable();
+#endif
+}
 
 bool FailingAllocation::Failed() const { return t_failed; }
 
