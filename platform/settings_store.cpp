@@ -25,14 +25,9 @@ std::unique_ptr<QSettings> OpenSettings(const QString& file) {
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
-// A value as text or bytes, the same whether it was set or read back from the INI file (which
-// keeps no types: numbers come back as text, a list of one text as that text). Values of other
-// kinds compare by their data stream.
-QByteArray Comparable(const QVariant& v) {
+// A value the INI file keeps as its text: a text or a number.
+bool IsTextValue(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QByteArray: return 'b' + v.toByteArray();
-    case QMetaType::QStringList: return 't' + v.toStringList().join(u',').toUtf8();
-    case QMetaType::UnknownType:
     case QMetaType::QString:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -40,14 +35,28 @@ QByteArray Comparable(const QVariant& v) {
     case QMetaType::ULongLong:
     case QMetaType::Bool:
     case QMetaType::Double:
-    case QMetaType::Float: return 't' + v.toString().toUtf8();
-    default: break;
+    case QMetaType::Float: return true;
+    default: return false;
     }
-    QByteArray bytes("v");
-    QDataStream stream(&bytes, QIODevice::Append);
+}
+
+// A value of another kind as QSettings keeps it: its data stream.
+QByteArray StreamOf(const QVariant& v) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_4_0);
     stream << v;
     return bytes;
+}
+
+// A value as text or bytes, the same whether it was set or read back from the INI file (which
+// keeps no types: numbers come back as text, a list of one text as that text). Values of other
+// kinds compare by their data stream.
+QByteArray Comparable(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) return 'b' + v.toByteArray();
+    if (v.typeId() == QMetaType::QStringList) return 't' + v.toStringList().join(u',').toUtf8();
+    if (!v.isValid() || IsTextValue(v)) return 't' + v.toString().toUtf8();
+    return 'v' + StreamOf(v);
 }
 
 SettingsMap AllValues(const QSettings& s) {
@@ -148,6 +157,11 @@ void AppendIniText(QByteArray& out, QStringView text, bool bytes) {
     out += '"';
 }
 
+// A text of the user's, whose leading "@" is doubled so that it is not read as a type's mark.
+void AppendIniPlainText(QByteArray& out, const QString& text) {
+    AppendIniText(out, text.startsWith(u'@') ? u'@' + text : text, false);
+}
+
 // A value in the form QSettings gives it: raw bytes as @ByteArray(...), an absent value as
 // @Invalid(), a list as its texts separated by ", ", a text or number as it is with a leading
 // "@" doubled, anything else as @Variant(...) of its data stream.
@@ -162,31 +176,16 @@ void AppendIniValue(QByteArray& out, const QVariant& v) {
         if (texts.isEmpty()) out += "@Invalid()";
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (i > 0) out += ", ";
-            AppendIniText(out, texts[i].startsWith(u'@') ? u'@' + texts[i] : texts[i], false);
+            AppendIniPlainText(out, texts[i]);
         }
-        return;
-    }
-    case QMetaType::QString:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const QString text = v.toString();
-        AppendIniText(out, text.startsWith(u'@') ? u'@' + text : text, false);
         return;
     }
     default: break;
     }
-    QByteArray stream;
-    {
-        QDataStream s(&stream, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_4_0);
-        s << v;
-    }
-    AppendIniText(out, QString(QLatin1String("@Variant(") + QLatin1String(stream) + u')'), true);
+    if (IsTextValue(v))
+        AppendIniPlainText(out, v.toString());
+    else
+        AppendIniText(out, QString(QLatin1String("@Variant(") + QLatin1String(StreamOf(v)) + u')'), true);
 }
 
 QByteArray IniText(const SettingsMap& values) {

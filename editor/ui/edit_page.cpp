@@ -165,11 +165,7 @@ void TEditPage::SetZoom(std::int32_t zoom) {
     ApplyZoom();
     m_zoomKeep->Zoom = m_edit.Zoom();
     PlaceZoomKeep(anchor);
-    // The scroll bars come or go on a later turn of the event loop; until then a change of the
-    // client size places the kept point again (see viewportEvent).
-    ++m_zoomSettling;
-    QMetaObject::invokeMethod(
-        this, [this] { --m_zoomSettling; }, Qt::QueuedConnection);
+    AwaitScrollBars();
     m_edit.SyncOffset();
     Repaint();
 }
@@ -180,6 +176,14 @@ void TEditPage::PlaceZoomKeep(QPoint anchor) {
     SetVertPosition(int(std::nearbyint(m_zoomKeep->Y * zoom)) - anchor.y());
     m_zoomKeep->Anchor = anchor;
     m_zoomKeep->Position = {HorzPosition(), VertPosition()};
+}
+
+void TEditPage::AwaitScrollBars() {
+    // The scroll bars come or go on a later turn of the event loop; until then a change of the
+    // client size places the kept point again (see viewportEvent).
+    ++m_zoomSettling;
+    QMetaObject::invokeMethod(
+        this, [this] { --m_zoomSettling; }, Qt::QueuedConnection);
 }
 
 QPoint TEditPage::ZoomAnchor(bool* atCentre) const {
@@ -430,9 +434,7 @@ bool TEditPage::viewportEvent(QEvent* event) {
     if (followZoom) {
         PlaceZoomKeep(viewport()->rect().center());
         // Bars shown or hidden now may make the other bar come or go on the next turn.
-        ++m_zoomSettling;
-        QMetaObject::invokeMethod(
-            this, [this] { --m_zoomSettling; }, Qt::QueuedConnection);
+        AwaitScrollBars();
         m_edit.SyncOffset();
     }
     return handled;

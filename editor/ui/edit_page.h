@@ -104,6 +104,8 @@ private:
     QPoint ZoomAnchor(bool* atCentre) const;
     // Scrolls the kept page point to Anchor at the kept zoom.
     void PlaceZoomKeep(QPoint anchor);
+    // Keeps the kept point following the client size until the next turn of the event loop.
+    void AwaitScrollBars();
     // The page's children that reach the area being painted.
     void PaintPage();
 

@@ -153,6 +153,14 @@ bool DrawnFromOutlines(const QFont& font) {
 // must be drawn for its probe to hold: more than any glyph reaches beyond its advance.
 int ProbeMargin(const QFont& font) { return 2 * std::max(1, font.pixelSize()) + 8; }
 
+// Where drawText puts a line of the given advance across an area of the given width: by its
+// advance, not its bounding rectangle (which takes in what a last italic glyph overhangs).
+qreal LineLeft(int qtFlags, qreal areaWidth, qreal advance) {
+    if (qtFlags & Qt::AlignRight) return areaWidth - advance;
+    if (qtFlags & Qt::AlignHCenter) return (areaWidth - advance) / 2;
+    return 0;
+}
+
 // The pixels Draw leaves on a clear picture of Size, drawn with Hints and Font (and clipped
 // to Clip when one is given, as a painter without a clip sets it).
 template <class Draw>
@@ -501,8 +509,7 @@ public:
             if (line.isValid()) line.setLineWidth(qreal(0x01000000));
             layout.endLayout();
             oneLine = layout.lineCount() == 1;
-            const qreal advance = oneLine ? layout.lineAt(0).horizontalAdvance() : 0;
-            left = (qtFlags & Qt::AlignRight) ? area.width() - advance : (area.width() - advance) / 2;
+            left = LineLeft(qtFlags, area.width(), oneLine ? layout.lineAt(0).horizontalAdvance() : 0);
         }
         // Only at a whole pixel across: there the laid-out glyphs fall where drawText puts
         // them, between pixels they take other sub-pixel positions.
@@ -571,11 +578,7 @@ public:
             laid.Y = area.height() - height;
         else if (qtFlags & Qt::AlignVCenter)
             laid.Y = (area.height() - height) / 2;
-        auto across = [&](qreal w) {
-            if (qtFlags & Qt::AlignRight) return area.width() - w;
-            if (qtFlags & Qt::AlignHCenter) return (area.width() - w) / 2;
-            return qreal(0);
-        };
+        auto across = [&](qreal w) { return LineLeft(qtFlags, area.width(), w); };
         for (int i = 0; i < layout->lineCount(); ++i) laid.X.push_back(across(layout->lineAt(i).horizontalAdvance()));
         const QRectF box(across(width), laid.Y, width, height);
         laid.Clip = clips && !QRectF(QPointF(0, 0), QSizeF(area.size())).contains(box);
